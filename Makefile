@@ -1,0 +1,38 @@
+# Front door: `make run` sets up and starts Orvex, `make test` sets up and runs every test.
+JOBS ?= $(shell nproc)
+
+.PHONY: all deps build test run bench fuzz format clean
+
+all: build
+
+deps:
+	@scripts/install-deps
+
+build:
+	cmake --preset default
+	cmake --build --preset default -j $(JOBS)
+
+test: deps
+	$(MAKE) build
+	ctest --preset default
+
+run: deps
+	$(MAKE) build
+	@if [ -x build/bin/orvex ]; then build/bin/orvex; else build/bin/orvex-tool --help; fi
+
+bench:
+	@scripts/install-deps --bench
+	cmake --preset bench
+	cmake --build --preset bench -j $(JOBS)
+	bench/run-all build-bench
+
+fuzz: deps
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+	tests/fuzz/run-all build-fuzz 60
+
+format:
+	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+clean:
+	rm -rf build build-asan build-bench build-fuzz

@@ -1,0 +1,42 @@
+// How the engine talks to the user: message boxes, questions and file choice, implemented by the
+// Qt shell, the command-line tools and the tests' scripted dialogs.
+#pragma once
+
+#include <string>
+
+namespace orvex {
+
+// The text a file-name variable holds when it names no file; also what a cancelled dialog returns.
+inline constexpr const char* NoFile = " [none]";
+
+// Title of every message box and base name of the configuration file.
+inline constexpr const char* AppName = "Tessaly";
+
+enum class DialogMode { Open = 1, Save = 2 };
+
+// Which filters a file dialog offers: SysEx only, SysEx and MIDI, or SysEx, MIDI and SVD.
+enum class FileKindSet { SysEx = 0, SysExMidi = 1, SysExMidiSvd = 2 };
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+
+    // A message with an OK button, titled AppName. The one way errors and results are reported.
+    virtual void ShowMessage(const std::string& text) = 0;
+
+    // A Yes/No question titled with the owner window's caption; true for Yes.
+    virtual bool AskYesNo(const std::string& question, const std::string& ownerCaption) = 0;
+
+    // The open or save dialog; returns a path or NoFile. `fileName` is the caller's current file
+    // or NoFile. Front ends without a file dialog return NoFile.
+    virtual std::string SelectFile(const std::string& title, const std::string& fileName,
+                                   DialogMode mode, FileKindSet kinds) {
+        (void)title;
+        (void)fileName;
+        (void)mode;
+        (void)kinds;
+        return NoFile;
+    }
+};
+
+} // namespace orvex

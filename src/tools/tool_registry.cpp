@@ -1,0 +1,16 @@
+// The table of orvex-tool commands.
+#include "tool_commands.h"
+
+namespace orvex::tool {
+
+int RunIdentify(const std::vector<std::string>& args);
+extern const char* const kIdentifyHelp;
+
+const std::vector<Command>& Commands() {
+    static const std::vector<Command> commands{
+        {"identify", "what each file holds: model, dump area, count", kIdentifyHelp, RunIdentify},
+    };
+    return commands;
+}
+
+} // namespace orvex::tool
