@@ -1,0 +1,23 @@
+// Loading and saving the SysEx buffer as a raw SysEx file: the buffer's bytes, nothing more.
+#pragma once
+
+#include "engine/sysex/dialogs.h"
+#include "engine/sysex/sysex_buffer.h"
+
+#include <string>
+
+namespace orvex {
+
+// Replaces the buffer by the whole file. Messages: "Input file is empty" (buffer unchanged),
+// "Not enough memory to load file" and "Can't read <path>" (buffer left empty).
+[[nodiscard]] bool BufferLoad(SysExBuffer& buffer, const std::string& path, Dialogs& dialogs);
+
+// Writes the whole buffer; an empty buffer writes nothing and succeeds. The bytes go to a
+// temporary file in the target's folder that is renamed over the target, so a failed save never
+// destroys the file that was there. Messages: "Can't create file <path>", "Write Error".
+[[nodiscard]] bool BufferSave(const SysExBuffer& buffer, const std::string& path, Dialogs& dialogs);
+
+// The same atomic write for any byte string, for callers that save other data.
+[[nodiscard]] bool SaveBytesAtomically(ByteView bytes, const std::string& path, Dialogs& dialogs);
+
+} // namespace orvex

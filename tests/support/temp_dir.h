@@ -1,0 +1,29 @@
+// A fresh folder for one test, removed with everything in it when the test ends.
+#pragma once
+
+#include "engine/sysex/bytes.h"
+
+#include <filesystem>
+#include <string>
+
+namespace orvex::testing {
+
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& Path() const { return path_; }
+    // Path of `name` inside the folder.
+    std::string File(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+void WriteFile(const std::string& path, ByteView bytes);
+Bytes ReadFile(const std::string& path);
+
+} // namespace orvex::testing
