@@ -1,0 +1,22 @@
+// Runs one of the project's programs from build/bin and captures what it printed.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace orvex::testing {
+
+struct ToolResult {
+    int exitCode = -1;
+    std::string out; // standard output
+    std::string err; // standard error
+};
+
+// Runs ${ORVEX_TEST_BIN_DIR}/<program> with `args` (no shell), standard input from /dev/null.
+ToolResult RunProgram(const std::string& program, const std::vector<std::string>& args);
+
+inline ToolResult RunTool(const std::vector<std::string>& args) {
+    return RunProgram("orvex-tool", args);
+}
+
+} // namespace orvex::testing
