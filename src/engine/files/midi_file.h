@@ -51,7 +51,9 @@ struct MidiFileResult {
 // The destination is written through a temporary file in its folder that replaces it only when
 // everything was written, so a failure never destroys the file that was there.
 // Messages on failure: "Can't read <path>: <reason>", "Can't create file <path>: <reason>",
-// "Can't write <path>: <reason>", "<path> is too large to convert".
+// "Can't write <path>: <reason>", "<path> is too large to convert" (sources over
+// kMaxMidiFileSource bytes; "The data are too large to convert" for data in memory),
+// "Not enough memory to read <path>".
 
 // The whole MIDI file image for SysEx bytes in memory (an empty result only when `data` is larger
 // than kMaxMidiFileSource, with a message).

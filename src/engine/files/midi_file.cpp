@@ -1,0 +1,556 @@
+// MIDI file export of SysEx data, SysEx extraction from MIDI files, and MIDI-file recognition.
+#include "engine/files/midi_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orvex {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint8_t kF0 = 0xF0;
+constexpr std::uint8_t kF7 = 0xF7;
+constexpr std::uint8_t kDelta = 0x0A; // ticks between two events
+constexpr std::size_t kTrackLengthOffset = 18;
+constexpr std::size_t kChunkHeadersLength = 22; // header chunk plus the track chunk's id and length
+
+constexpr std::uint8_t kFileStart[] = {
+    'M',  'T',  'h', 'd', 0x00, 0x00, 0x00, 0x06, // header chunk, 6 bytes
+    0x00, 0x00,                                   // format 0
+    0x00, 0x01,                                   // one track
+    0x00, 0x60,                                   // 96 ticks per quarter note
+    'M',  'T',  'r', 'k', 0x00, 0x00, 0x00, 0x00, // track chunk; length filled in at the end
+};
+static_assert(sizeof(kFileStart) == kChunkHeadersLength);
+
+constexpr std::uint8_t kFixedMetaEvents[] = {
+    0x00, 0xFF, 0x54, 0x05, 0x60, 0x00, 0x03, 0x00, 0x00, // SMPTE offset 30 fps, 0:00:03.00.00
+    0x00, 0xFF, 0x58, 0x04, 0x04, 0x02, 0x18, 0x08,       // time signature 4/4
+    0x00, 0xFF, 0x59, 0x02, 0x00, 0x00,                   // key signature C major
+    0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,             // tempo 500000 us per quarter
+};
+
+constexpr std::uint8_t kClosingEvents[] = {
+    kDelta, 0xFF, 0x06, 0x0C, 'E',  'n', 'd', ' ', 'o', 'f', ' ', 'S', 'y', 's', 'E', 'x', // marker
+    0x82,   0x5B, 0xFF, 0x2F, 0x00, // 347 ticks later, end of track
+};
+
+std::string Reason(int error) {
+    return std::strerror(error);
+}
+
+// The track name as stored: at most kMaxTrackNameLength bytes, never cut inside a UTF-8 character.
+std::string_view FitTrackName(std::string_view name) {
+    if (name.size() <= kMaxTrackNameLength) {
+        return name;
+    }
+    std::size_t cut = kMaxTrackNameLength;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) {
+        --cut;
+    }
+    return name.substr(0, cut);
+}
+
+// Collects the output in memory.
+class MemorySink {
+public:
+    explicit MemorySink(Bytes& out) : out_(out) {}
+    void Put(const std::uint8_t* p, std::size_t n) { out_.insert(out_.end(), p, p + n); }
+    void Put(std::uint8_t b) { out_.push_back(b); }
+    std::uint64_t Size() const { return out_.size(); }
+    void PatchAt(std::size_t offset, const std::uint8_t* p, std::size_t n) {
+        std::memcpy(out_.data() + offset, p, n);
+    }
+
+private:
+    Bytes& out_;
+};
+
+// Writes the output through a temporary file next to the destination that is renamed over it on
+// Commit(), so a failed or abandoned write leaves the old file as it was.
+class AtomicFileSink {
+public:
+    static constexpr std::size_t kBufferSize = std::size_t{1} << 20;
+
+    AtomicFileSink(const std::string& destination, Dialogs& dialogs)
+        : destination_(destination), dialogs_(dialogs) {}
+    AtomicFileSink(const AtomicFileSink&) = delete;
+    AtomicFileSink& operator=(const AtomicFileSink&) = delete;
+    ~AtomicFileSink() { Discard(); }
+
+    // Creates the temporary file; false with a message when that is not possible.
+    bool Open() {
+        const std::string cantCreate = "Can't create file " + destination_ + ": ";
+        std::error_code ec;
+        if (destination_.empty()) {
+            dialogs_.ShowMessage("Can't create file: no name given");
+            return false;
+        }
+        if (fs::is_directory(destination_, ec)) {
+            dialogs_.ShowMessage(cantCreate + "it is a folder");
+            return false;
+        }
+        // Writing through a symbolic link replaces the file it points to, not the link.
+        target_ = fs::path(destination_);
+        if (fs::is_symlink(target_, ec)) {
+            const fs::path resolved = fs::weakly_canonical(target_, ec);
+            if (!ec) {
+                target_ = resolved;
+            }
+        }
+        const fs::path folder = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
+        temp_ = (folder / ("." + target_.filename().string() + ".XXXXXX")).string();
+        fd_ = ::mkstemp(temp_.data());
+        if (fd_ < 0) {
+            dialogs_.ShowMessage(cantCreate + Reason(errno));
+            temp_.clear();
+            return false;
+        }
+        // Keep the permissions of a file being replaced; a new file gets the usual ones.
+        struct stat old {};
+        if (::stat(target_.c_str(), &old) == 0) {
+            (void)::fchmod(fd_, old.st_mode & 07777);
+        } else {
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            (void)::fchmod(fd_, 0666 & ~mask);
+        }
+        buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(kBufferSize);
+        return true;
+    }
+
+    void Put(const std::uint8_t* p, std::size_t n) {
+        size_ += n;
+        if (used_ + n > kBufferSize) {
+            Flush();
+            if (n >= kBufferSize) {
+                WriteAll(p, n);
+                return;
+            }
+        }
+        std::memcpy(buffer_.get() + used_, p, n);
+        used_ += n;
+    }
+    void Put(std::uint8_t b) {
+        if (used_ == kBufferSize) {
+            Flush();
+        }
+        buffer_[used_++] = b;
+        ++size_;
+    }
+    std::uint64_t Size() const { return size_; }
+
+    void PatchAt(std::size_t offset, const std::uint8_t* p, std::size_t n) {
+        Flush();
+        if (error_ == 0 &&
+            ::pwrite(fd_, p, n, static_cast<off_t>(offset)) != static_cast<ssize_t>(n)) {
+            error_ = errno != 0 ? errno : EIO;
+        }
+    }
+
+    // Finishes the file and puts it in place; false with a message on any write error.
+    bool Commit() {
+        Flush();
+        if (error_ == 0 && ::fsync(fd_) != 0) {
+            error_ = errno;
+        }
+        if (::close(fd_) != 0 && error_ == 0) {
+            error_ = errno;
+        }
+        fd_ = -1;
+        if (error_ == 0 && ::rename(temp_.c_str(), target_.c_str()) != 0) {
+            const int e = errno;
+            Discard();
+            dialogs_.ShowMessage("Can't create file " + destination_ + ": " + Reason(e));
+            return false;
+        }
+        if (error_ != 0) {
+            Discard();
+            dialogs_.ShowMessage("Can't write " + destination_ + ": " + Reason(error_));
+            return false;
+        }
+        temp_.clear();
+        return true;
+    }
+
+    // Removes the temporary file; the destination is not touched.
+    void Discard() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+        if (!temp_.empty()) {
+            ::unlink(temp_.c_str());
+            temp_.clear();
+        }
+    }
+
+private:
+    void Flush() {
+        if (used_ > 0) {
+            WriteAll(buffer_.get(), used_);
+            used_ = 0;
+        }
+    }
+
+    void WriteAll(const std::uint8_t* p, std::size_t n) {
+        while (n > 0 && error_ == 0) {
+            const ssize_t w = ::write(fd_, p, n);
+            if (w < 0 && errno == EINTR) {
+                continue;
+            }
+            if (w <= 0) {
+                error_ = w < 0 ? errno : ENOSPC;
+                break;
+            }
+            p += w;
+            n -= static_cast<std::size_t>(w);
+        }
+    }
+
+    std::string destination_;
+    Dialogs& dialogs_;
+    fs::path target_;
+    std::string temp_;
+    int fd_ = -1;
+    int error_ = 0;
+    std::unique_ptr<std::uint8_t[]> buffer_;
+    std::size_t used_ = 0;
+    std::uint64_t size_ = 0; // bytes taken, written or still in the buffer
+};
+
+// A whole source file in memory.
+struct SourceFile {
+    std::unique_ptr<std::uint8_t[]> data;
+    std::size_t size = 0;
+    ByteView View() const { return {data.get(), size}; }
+};
+
+constexpr const char* kDataTooLarge = "The data are too large to convert";
+
+std::string TooLarge(const std::string& path) {
+    return path + " is too large to convert";
+}
+
+std::optional<SourceFile> ReadSource(const std::string& path, Dialogs& dialogs) {
+    const std::string cantRead = "Can't read " + path + ": ";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        dialogs.ShowMessage(cantRead + Reason(errno));
+        return std::nullopt;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int e = errno;
+        ::close(fd);
+        dialogs.ShowMessage(cantRead + Reason(e));
+        return std::nullopt;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        dialogs.ShowMessage(cantRead + "it is a folder");
+        return std::nullopt;
+    }
+    // A regular file is read in one go; pipes and devices grow the buffer up to the limit.
+    std::size_t capacity = S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0;
+    if (capacity > kMaxMidiFileSource) {
+        ::close(fd);
+        dialogs.ShowMessage(TooLarge(path));
+        return std::nullopt;
+    }
+    capacity = std::max<std::size_t>(capacity + 1, 65536); // one byte more notices growth
+    SourceFile file;
+    try {
+        file.data = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
+    } catch (const std::bad_alloc&) {
+        ::close(fd);
+        dialogs.ShowMessage("Not enough memory to read " + path);
+        return std::nullopt;
+    }
+    for (;;) {
+        if (file.size == capacity) {
+            if (capacity > kMaxMidiFileSource) {
+                ::close(fd);
+                dialogs.ShowMessage(TooLarge(path));
+                return std::nullopt;
+            }
+            const std::size_t grown = std::min<std::size_t>(capacity * 2, kMaxMidiFileSource + 1);
+            std::unique_ptr<std::uint8_t[]> bigger;
+            try {
+                bigger = std::make_unique_for_overwrite<std::uint8_t[]>(grown);
+            } catch (const std::bad_alloc&) {
+                ::close(fd);
+                dialogs.ShowMessage("Not enough memory to read " + path);
+                return std::nullopt;
+            }
+            std::memcpy(bigger.get(), file.data.get(), file.size);
+            file.data = std::move(bigger);
+            capacity = grown;
+        }
+        const ssize_t n = ::read(fd, file.data.get() + file.size, capacity - file.size);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            const int e = errno;
+            ::close(fd);
+            dialogs.ShowMessage(cantRead + Reason(e));
+            return std::nullopt;
+        }
+        if (n == 0) {
+            break;
+        }
+        file.size += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    if (file.size > kMaxMidiFileSource) {
+        dialogs.ShowMessage(TooLarge(path));
+        return std::nullopt;
+    }
+    return file;
+}
+
+template <class Sink>
+void WriteMidiFile(std::string_view trackName, ByteView source, Sink& sink, Dialogs& dialogs) {
+    const std::string_view name = FitTrackName(trackName);
+    sink.Put(kFileStart, sizeof kFileStart);
+    const std::uint8_t nameHead[] = {0x00, 0xFF, 0x03, static_cast<std::uint8_t>(name.size())};
+    sink.Put(nameHead, sizeof nameHead);
+    sink.Put(reinterpret_cast<const std::uint8_t*>(name.data()), name.size());
+    sink.Put(kFixedMetaEvents, sizeof kFixedMetaEvents);
+
+    // A message's F0 and F7 must lie in one piece of kMidiScanPiece bytes. A piece that holds an F0
+    // but no F7 is read again from that F0; when it already begins with the F0 the message is too
+    // long, and the scan goes on after the piece.
+    const std::uint8_t* const src = source.data();
+    const std::size_t total = source.size();
+    std::size_t pos = 0;
+    while (pos + 1 < total) {
+        const std::size_t start = pos;
+        const std::size_t n = std::min(kMidiScanPiece, total - start);
+        const std::uint8_t* piece = src + start;
+        pos = start + n;
+        const auto* f0 = static_cast<const std::uint8_t*>(std::memchr(piece, kF0, n));
+        if (f0 == nullptr) {
+            continue;
+        }
+        const std::size_t i = static_cast<std::size_t>(f0 - piece);
+        const auto* f7 = static_cast<const std::uint8_t*>(std::memchr(f0, kF7, n - i));
+        if (f7 != nullptr) {
+            const std::size_t length = static_cast<std::size_t>(f7 - f0); // bytes after F0
+            std::uint8_t head[4] = {kDelta, kF0};
+            std::size_t headLength = 2;
+            if (length < 0x80) {
+                head[headLength++] = static_cast<std::uint8_t>(length);
+            } else {
+                head[headLength++] = static_cast<std::uint8_t>((length >> 7) | 0x80);
+                head[headLength++] = static_cast<std::uint8_t>(length & 0x7F);
+            }
+            sink.Put(head, headLength);
+            sink.Put(f0 + 1, length);
+            pos = start + i + length + 1;
+            continue;
+        }
+        if (i > 0) {
+            pos = start + i;
+            continue;
+        }
+        dialogs.ShowMessage(kLongSysExMessage);
+    }
+
+    sink.Put(kClosingEvents, sizeof kClosingEvents);
+    const std::uint64_t trackLength = sink.Size() - kChunkHeadersLength;
+    const std::uint8_t lengthBytes[] = {
+        static_cast<std::uint8_t>(trackLength >> 24), static_cast<std::uint8_t>(trackLength >> 16),
+        static_cast<std::uint8_t>(trackLength >> 8), static_cast<std::uint8_t>(trackLength)};
+    sink.PatchAt(kTrackLengthOffset, lengthBytes, sizeof lengthBytes);
+}
+
+// Returns false when the scan ends inside a split message; the caller then throws away what the
+// sink received.
+template <class Sink>
+bool ExtractSysEx(ByteView midiFile, Sink& sink) {
+    const std::uint8_t* const src = midiFile.data();
+    const std::size_t length = midiFile.size();
+    std::size_t pos = 0;
+    std::uint8_t wanted = kF0; // the status byte being looked for: F0, or F7 for a continuation
+    do {
+        const std::size_t start = pos;
+        const std::size_t n = start < length ? std::min(kMidiScanPiece, length - start) : 0;
+        pos = start + n;
+        if (n == 0) {
+            continue;
+        }
+        const auto* status = static_cast<const std::uint8_t*>(std::memchr(src + start, wanted, n));
+        if (status == nullptr) {
+            continue;
+        }
+        // The length: a variable-length number of at most 4 bytes, cut short by the end of file.
+        std::size_t q = static_cast<std::size_t>(status - src) + 1;
+        const std::size_t vlqEnd = std::min(q + 4, length);
+        std::uint32_t value = 0;
+        while (q < vlqEnd) {
+            const std::uint8_t b = src[q++];
+            value = (value << 7) | (b & 0x7Fu);
+            if (b < 0x80) {
+                break;
+            }
+        }
+        pos = q;
+        if (value == 0 || value >= kMaxSysExPacket) {
+            continue; // not a SysEx event we take; scan on after its length
+        }
+        const std::size_t dataStart = pos;
+        pos += value;
+        if (pos > length) {
+            continue; // cut off by the end of the file
+        }
+        const std::uint8_t* data = src + dataStart;
+        if (data[value - 1] == kF7) {
+            if (wanted == kF0) {
+                sink.Put(kF0);
+            }
+            sink.Put(data, value);
+            wanted = kF0;
+            continue;
+        }
+        // Not finished: keep the packet only when a continuation event (delta time, F7) follows.
+        const std::size_t lookEnd = std::min(pos + 5, length);
+        if (std::memchr(src + pos, kF7, lookEnd - pos) != nullptr) {
+            if (wanted == kF0) {
+                sink.Put(kF0);
+            }
+            sink.Put(data, value);
+            wanted = kF7;
+        }
+    } while (pos + 1 < length);
+    return wanted == kF0;
+}
+
+bool RecognizeMidi(std::uint64_t size, const std::uint8_t* head, const std::uint8_t* tail) {
+    if (size < 12) {
+        return false;
+    }
+    if (head[0] == kF0 && tail[2] == kF7) {
+        return false;
+    }
+    static constexpr std::uint8_t kMagic[] = {'M', 'T', 'h', 'd', 0x00, 0x00, 0x00, 0x06};
+    if (std::memcmp(head, kMagic, sizeof kMagic) != 0) {
+        return false;
+    }
+    const unsigned format = (unsigned{head[8]} << 8) | head[9];
+    return format <= 2 && tail[0] == 0xFF && tail[1] == 0x2F && tail[2] == 0x00;
+}
+
+MidiFileResult WriteToFile(std::string_view trackName, ByteView source,
+                           const std::string& destination, Dialogs& dialogs) {
+    if (source.size() > kMaxMidiFileSource) {
+        dialogs.ShowMessage(kDataTooLarge);
+        return {};
+    }
+    AtomicFileSink sink(destination, dialogs);
+    if (!sink.Open()) {
+        return {};
+    }
+    WriteMidiFile(trackName, source, sink, dialogs);
+    const std::uint64_t size = sink.Size();
+    if (!sink.Commit()) {
+        return {};
+    }
+    return {true, static_cast<std::uint32_t>(size)};
+}
+
+} // namespace
+
+Bytes BuildMidiFileFromSysEx(std::string_view trackName, ByteView data, Dialogs& dialogs) {
+    Bytes out;
+    if (data.size() > kMaxMidiFileSource) {
+        dialogs.ShowMessage(kDataTooLarge);
+        return out;
+    }
+    out.reserve(data.size() + data.size() / 8 + 256);
+    MemorySink sink(out);
+    WriteMidiFile(trackName, data, sink, dialogs);
+    return out;
+}
+
+MidiFileResult WriteSysExAsMidiFile(std::string_view trackName, ByteView data,
+                                    const std::string& destination, Dialogs& dialogs) {
+    return WriteToFile(trackName, data, destination, dialogs);
+}
+
+MidiFileResult WriteSysExAsMidiFile(std::string_view trackName, const std::string& sourcePath,
+                                    const std::string& destination, Dialogs& dialogs) {
+    const std::optional<SourceFile> source = ReadSource(sourcePath, dialogs);
+    if (!source) {
+        return {};
+    }
+    return WriteToFile(trackName, source->View(), destination, dialogs);
+}
+
+Bytes ExtractSysExFromMidiData(ByteView midiFile) {
+    Bytes out;
+    MemorySink sink(out);
+    if (!ExtractSysEx(midiFile, sink)) {
+        out.clear();
+    }
+    return out;
+}
+
+MidiFileResult ExtractSysExFromMidiFile(const std::string& sourcePath,
+                                        const std::string& destination, Dialogs& dialogs) {
+    const std::optional<SourceFile> source = ReadSource(sourcePath, dialogs);
+    if (!source) {
+        return {};
+    }
+    // Scanning first in memory would double the peak; the sink's temporary file is simply
+    // dropped when nothing is found.
+    AtomicFileSink sink(destination, dialogs);
+    if (!sink.Open()) {
+        return {};
+    }
+    if (!ExtractSysEx(source->View(), sink) || sink.Size() == 0) {
+        sink.Discard();
+        return {true, 0};
+    }
+    const std::uint64_t size = sink.Size();
+    if (!sink.Commit()) {
+        return {};
+    }
+    return {true, static_cast<std::uint32_t>(size)};
+}
+
+bool IsMidiFile(ByteView content) {
+    if (content.size() < 12) {
+        return false;
+    }
+    return RecognizeMidi(content.size(), content.data(), content.data() + content.size() - 3);
+}
+
+bool FileIsMidiFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat st {};
+    std::uint8_t head[10];
+    std::uint8_t tail[3];
+    const bool ok =
+        ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 12 &&
+        ::pread(fd, head, sizeof head, 0) == static_cast<ssize_t>(sizeof head) &&
+        ::pread(fd, tail, sizeof tail, st.st_size - 3) == static_cast<ssize_t>(sizeof tail);
+    ::close(fd);
+    return ok && RecognizeMidi(static_cast<std::uint64_t>(st.st_size), head, tail);
+}
+
+} // namespace orvex
