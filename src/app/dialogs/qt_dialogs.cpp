@@ -1,0 +1,104 @@
+// Message boxes and file dialogs on Qt widgets.
+#include "app/dialogs/qt_dialogs.h"
+
+#include "engine/files/paths.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+
+#include <algorithm>
+#include <cctype>
+
+namespace orvex {
+
+QStringList FileFilters(FileKindSet kinds) {
+    QStringList filters{QStringLiteral("Sysex files (*.SYX)")};
+    if (kinds != FileKindSet::SysEx) {
+        filters << QStringLiteral("Midi files (*.MID)");
+    }
+    if (kinds == FileKindSet::SysExMidiSvd) {
+        filters << QStringLiteral("SVD files (*.SVD)");
+    }
+    filters << QStringLiteral("All files (*.*)");
+    return filters;
+}
+
+int PreselectedFilter(const std::string& fileName, FileKindSet kinds) {
+    const int count = static_cast<int>(FileFilters(kinds).size());
+    if (fileName == NoFile) {
+        return 0;
+    }
+    std::string name, folder, extension;
+    SplitPath(fileName, name, folder, extension);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    int index = 3;
+    if (extension == "SYX") {
+        index = 0;
+    } else if (extension == "MID") {
+        index = 1;
+    } else if (extension == "SVD") {
+        index = 2;
+    }
+    return std::min(index, count - 1);
+}
+
+void QtDialogs::ShowMessage(const std::string& text) {
+    QMessageBox box(QMessageBox::Warning, QString::fromUtf8(AppName), QString::fromStdString(text),
+                    QMessageBox::Ok, owner_);
+    box.exec();
+}
+
+bool QtDialogs::AskYesNo(const std::string& question, const std::string& ownerCaption) {
+    QMessageBox box(QMessageBox::Warning, QString::fromStdString(ownerCaption),
+                    QString::fromStdString(question), QMessageBox::Yes | QMessageBox::No, owner_);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+std::string QtDialogs::SelectFile(const std::string& title, const std::string& fileName,
+                                  DialogMode mode, FileKindSet kinds) {
+    if (busy_) {
+        return NoFile;
+    }
+    busy_ = true;
+    const QStringList filters = FileFilters(kinds);
+
+    QFileDialog dialog(owner_, QString::fromStdString(title));
+    // Qt's own dialog matches the filter patterns without regard to case, so "*.SYX" also lists
+    // bank.syx; the desktop's native dialogs do not all do that.
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setNameFilters(filters);
+    dialog.selectNameFilter(filters.at(PreselectedFilter(fileName, kinds)));
+    dialog.setDefaultSuffix(QStringLiteral("SYX"));
+    if (mode == DialogMode::Open) {
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+    } else {
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+    }
+    if (fileName == NoFile) {
+        dialog.setDirectory(QString::fromStdString(
+            patchDir_.empty() ? QDir::currentPath().toStdString() : patchDir_));
+    } else {
+        const QFileInfo current(QString::fromStdString(fileName));
+        dialog.setDirectory(current.absolutePath());
+        dialog.selectFile(current.fileName());
+    }
+
+    std::string result = NoFile;
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+        result = dialog.selectedFiles().constFirst().toStdString();
+        // The chosen name exists when the dialog returns, as callers have always relied on.
+        if (mode == DialogMode::Save && !FileExists(result)) {
+            CreateBinaryFile(result);
+        }
+    }
+    busy_ = false;
+    return result;
+}
+
+} // namespace orvex

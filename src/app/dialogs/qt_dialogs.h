@@ -1,0 +1,43 @@
+// The Qt face of the engine's Dialogs: message boxes and the open/save file dialog.
+#pragma once
+
+#include "engine/sysex/dialogs.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <string>
+
+class QWidget;
+
+namespace orvex {
+
+// The filters a file dialog offers for a kind set, in their fixed order; "All files (*.*)" last.
+QStringList FileFilters(FileKindSet kinds);
+
+// The 0-based filter to preselect for the caller's current file: SysEx for NoFile and ".SYX",
+// then ".MID", ".SVD", anything else; an index past the list becomes the last filter.
+int PreselectedFilter(const std::string& fileName, FileKindSet kinds);
+
+class QtDialogs : public Dialogs {
+public:
+    explicit QtDialogs(QWidget* owner = nullptr) : owner_(owner) {}
+
+    void SetOwner(QWidget* owner) { owner_ = owner; }
+    // The folder a dialog opens in when the caller has no file yet.
+    void SetPatchDir(const std::string& folder) { patchDir_ = folder; }
+    // True while a file dialog is open; the program must not close then.
+    bool Busy() const { return busy_; }
+
+    void ShowMessage(const std::string& text) override;
+    bool AskYesNo(const std::string& question, const std::string& ownerCaption) override;
+    std::string SelectFile(const std::string& title, const std::string& fileName, DialogMode mode,
+                           FileKindSet kinds) override;
+
+private:
+    QWidget* owner_;
+    std::string patchDir_;
+    bool busy_ = false;
+};
+
+} // namespace orvex

@@ -1,0 +1,54 @@
+// The record through which windows hand dumps to each other, and the program-wide transfer lock.
+#pragma once
+
+#include "engine/sysex/bytes.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace orvex {
+
+// The one lock of the program: every sender checks for Idle before it starts.
+enum class TransferMode : int {
+    Sending = 1,
+    Receiving = 2,
+    Idle = 3,
+    WaitingForAnswer = 4,
+    EditorSending = 5,
+};
+
+// Who filled the TransferRecord.
+enum TransferOrigin : int {
+    OriginMainWindow = 1,
+    OriginPatchEditor = 2,
+    OriginOrganizer = 3,
+    OriginPerformanceEditor = 4,
+    OriginRhythmEditor = 5,
+    OriginBankViewerDrag = 6,
+};
+
+// Filled by a sender before a drag or before opening an editor, read by the receiver; it keeps
+// its values until the next sender overwrites them.
+struct TransferRecord {
+    int origin = 0;
+    const void* originWindow = nullptr; // compared, never dereferenced
+    int part = 0;                       // part or note index, or the grid a drag starts from
+    int channel = 0;                    // 0..15, or the sender's set index for a rhythm note
+    int kind = 0;                       // dump-area code of the payload
+    std::string label;                  // paste caption of a copied rhythm note
+    Bytes data;                         // whole SysEx messages as they stand in the buffer
+};
+
+// Length of the complete message that starts at `pos`: up to and including the next F7.
+// 0 when no F7 follows, so trailing bytes without an end are never sent.
+inline std::size_t NextMessageLength(ByteView bytes, std::size_t pos) {
+    for (std::size_t i = pos; i < bytes.size(); ++i) {
+        if (bytes[i] == 0xF7) {
+            return i - pos + 1;
+        }
+    }
+    return 0;
+}
+
+} // namespace orvex
