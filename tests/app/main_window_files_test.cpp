@@ -1,0 +1,273 @@
+// The SysEx Manager as a user sees it with files: loading, saving, dropping, the command line,
+// the file dialogs' filters and closing with an unsaved buffer.
+#include "app/dialogs/qt_dialogs.h"
+#include "app_fixture.h"
+#include "support/dumps.h"
+#include "support/scripted_dialogs.h"
+#include "support/temp_dir.h"
+
+#include "engine/sysex/models.h"
+
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QListView>
+#include <QMimeData>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+namespace orvex::testing {
+namespace {
+
+class FilesTest : public ::testing::Test {
+protected:
+    void Start(const std::string& file = "") {
+        ShellSettings s;
+        s.patchDir = dir.Path().string();
+        window.Startup(s, file);
+    }
+    std::string Put(const std::string& name, const Bytes& bytes) {
+        const std::string path = dir.File(name);
+        WriteFile(path, bytes);
+        return path;
+    }
+    void Drop(const QStringList& paths) {
+        auto* mime = new QMimeData;
+        QList<QUrl> urls;
+        for (const QString& p : paths) {
+            urls << QUrl::fromLocalFile(p);
+        }
+        mime->setUrls(urls);
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&window, &enter);
+        if (enter.isAccepted()) {
+            QDropEvent drop(QPointF(10, 10), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(&window, &drop);
+        }
+        delete mime;
+    }
+
+    TempDir dir;
+    ScriptedDialogs dialogs;
+    MainWindow window{dialogs, nullptr};
+};
+
+TEST_F(FilesTest, StartsIdleWithAnEmptyBuffer) {
+    Start();
+    EXPECT_EQ(window.windowTitle().toStdString(), "SysEx Manager");
+    EXPECT_EQ(Text(&window, "lblBuffer"), " [empty]");
+    EXPECT_EQ(Text(&window, "lblBufCont"), "SysEx Buffer");
+    EXPECT_EQ(Text(&window, "lblEditMode"), "JV2080 MODE");
+    EXPECT_FALSE(Enabled(&window, "cmdSend"));
+    EXPECT_FALSE(Enabled(&window, "cmdSave"));
+    EXPECT_FALSE(Enabled(&window, "cmdViewer"));
+    EXPECT_TRUE(Enabled(&window, "cmdExec"));
+    auto* modes = Find<QComboBox>(&window, "lstEditMode");
+    ASSERT_EQ(modes->count(), 3);
+    EXPECT_EQ(modes->itemText(2).toStdString(), "GM - General Midi");
+    EXPECT_EQ(Find<QComboBox>(&window, "lstCmd")->itemText(0).toStdString(), "[Manual dump]");
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(FilesTest, LoadingAPatchNamesItAndEnablesSendSaveAndViewer) {
+    Start();
+    // Until an editor plugs in, Viewer has nothing to open.
+    const std::string path = Put("one.syx", MakePatch(ModelJV2080));
+    dialogs.files.push_back(path);
+    Click(&window, "cmdOpen");
+    EXPECT_EQ(dialogs.fileTitles.back(), "Load SysEx data");
+    EXPECT_EQ(Text(&window, "lblBuffer"), " 645 bytes");
+    EXPECT_EQ(Text(&window, "lblBufCont"), "SysEx Buffer: JV2080 patch");
+    EXPECT_TRUE(Enabled(&window, "cmdSend"));
+    EXPECT_TRUE(Enabled(&window, "cmdSave"));
+    EXPECT_FALSE(Enabled(&window, "cmdViewer"));
+    EXPECT_EQ(window.BufferFileName(), path);
+    EXPECT_EQ(Find<QLabel>(&window, "lblFileName")->text().toStdString(), path);
+
+    QWidget* opened = nullptr;
+    window.Pool().SetFactory(PatchEditor, [&](EditorPool& pool, int) {
+        pool.TakeEditorInstance(PatchEditor);
+        opened = new QWidget;
+        opened->setAttribute(Qt::WA_DeleteOnClose);
+        return opened;
+    });
+    window.RefreshBufferInfo();
+    ASSERT_TRUE(Enabled(&window, "cmdViewer"));
+    Click(&window, "cmdViewer");
+    ASSERT_NE(opened, nullptr);
+    EXPECT_TRUE(opened->isVisible());
+    const TransferRecord& r = window.Record();
+    EXPECT_EQ(r.origin, OriginMainWindow);
+    EXPECT_EQ(r.kind, AreaPatch);
+    EXPECT_EQ(r.channel, window.PatchChannel());
+    EXPECT_EQ(r.data, MakePatch(ModelJV2080));
+    opened->close();
+}
+
+TEST_F(FilesTest, BytesOfNoKnownSizeShowNoKind) {
+    Start();
+    window.LoadFile(Put("odd.syx", Bytes(1000, 0x41)), false);
+    EXPECT_EQ(Text(&window, "lblBuffer"), " 1,000 bytes");
+    EXPECT_EQ(Text(&window, "lblBufCont"), "SysEx Buffer");
+    EXPECT_FALSE(Enabled(&window, "cmdViewer"));
+    EXPECT_TRUE(Enabled(&window, "cmdSend"));
+}
+
+TEST_F(FilesTest, EmptyFileAndCancelledDialogLeaveTheBufferAlone) {
+    Start();
+    window.LoadFile(Put("bank.syx", MakePatchBank(ModelJV2080, 128)), false);
+    EXPECT_EQ(Text(&window, "lblBufCont"), "SysEx Buffer: JV2080 patch bank");
+    EXPECT_EQ(Text(&window, "lblBuffer"), " 82,560 bytes");
+
+    dialogs.files.push_back(Put("empty.syx", {}));
+    Click(&window, "cmdOpen");
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0], "File is empty!");
+    Click(&window, "cmdOpen"); // cancelled
+    EXPECT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(Text(&window, "lblBuffer"), " 82,560 bytes");
+}
+
+TEST_F(FilesTest, CommandLineFileIsLoadedAndAMissingOneIsIgnored) {
+    const std::string path = Put("perf.syx", MakePerformance(ModelJV2080));
+    Start("  " + path + "  ");
+    EXPECT_EQ(Text(&window, "lblBufCont"), "SysEx Buffer: JV2080 performance");
+
+    ScriptedDialogs quiet;
+    MainWindow other(quiet, nullptr);
+    ShellSettings s;
+    other.Startup(s, dir.File("nothing-here.syx"));
+    EXPECT_EQ(Text(&other, "lblBuffer"), " [empty]");
+    EXPECT_TRUE(quiet.messages.empty());
+    other.hide();
+}
+
+TEST_F(FilesTest, SaveWritesTheBufferAndRefusesAnEmptyOne) {
+    Start();
+    Click(&window, "cmdSave"); // disabled: nothing happens
+    EXPECT_TRUE(window.SaveBuffer() == false);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0], "Buffer contains no data.");
+
+    const Bytes patch = MakePatch(ModelJV2080, 5);
+    window.LoadFile(Put("in.syx", patch), false);
+    const std::string target = dir.File("out.syx");
+    dialogs.files.push_back(target);
+    Click(&window, "cmdSave");
+    EXPECT_EQ(dialogs.fileTitles.back(), "Save SysEx Data");
+    EXPECT_EQ(ReadFile(target), patch);
+    EXPECT_EQ(window.BufferFileName(), target);
+}
+
+TEST_F(FilesTest, DroppingLoadsTheFirstFileOnly) {
+    Start();
+    const std::string a = Put("a.syx", MakePatch(ModelJV2080));
+    const std::string b = Put("b.syx", MakeRhythm());
+    Drop({QString::fromStdString(a), QString::fromStdString(b)});
+    EXPECT_EQ(window.BufferFileName(), a);
+    EXPECT_EQ(Text(&window, "lblBufCont"), "SysEx Buffer: JV2080 patch");
+}
+
+TEST_F(FilesTest, OtherWindowsReportBufferChangesAndChannels) {
+    Start();
+    const std::string path = Put("r.syx", MakeRhythm());
+    window.Buffer().Replace(Bytes(MakeRhythm()));
+    emit window.bufferChanged(QString::fromStdString(path));
+    EXPECT_EQ(window.BufferFileName(), path);
+    EXPECT_EQ(Text(&window, "lblBufCont"), "SysEx Buffer: JV2080 rhythm");
+
+    emit window.channelReported(6); // patch mode: not adopted
+    EXPECT_EQ(window.TxChannel(), 0);
+}
+
+TEST_F(FilesTest, ClosingWithAnUnsavedBufferAsksFirst) {
+    Start();
+    window.Buffer().Replace(MakePatch(ModelJV2080));
+    window.RefreshBufferInfo();
+
+    dialogs.answers.push_back(false); // No: save it; then the save dialog is cancelled
+    EXPECT_FALSE(window.close());
+    ASSERT_EQ(dialogs.questions.size(), 1u);
+    EXPECT_EQ(dialogs.questions[0], "Throw SysEx Buffer?");
+    EXPECT_EQ(dialogs.captions[0], "SysEx Manager");
+    EXPECT_TRUE(window.isVisible());
+
+    dialogs.answers.push_back(false); // No again, and this time it is saved
+    dialogs.files.push_back(dir.File("kept.syx"));
+    EXPECT_TRUE(window.close());
+    EXPECT_EQ(ReadFile(dir.File("kept.syx")), MakePatch(ModelJV2080));
+}
+
+TEST_F(FilesTest, ClosingWithAFileBackedBufferDoesNotAsk) {
+    Start();
+    window.LoadFile(Put("p.syx", MakePatch(ModelJV2080)), false);
+    EXPECT_TRUE(window.close());
+    EXPECT_TRUE(dialogs.questions.empty());
+}
+
+TEST_F(FilesTest, ShortcutsReachTheirButtons) {
+    Start();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_O, Qt::AltModifier);
+    ASSERT_TRUE(WaitFor([&] { return dialogs.fileTitles.size() == 1; }, 1000));
+    EXPECT_EQ(dialogs.fileTitles[0], "Load SysEx data");
+    window.Buffer().Replace(MakePatch(ModelJV2080));
+    window.RefreshBufferInfo();
+    QTest::keyClick(&window, Qt::Key_S, Qt::AltModifier);
+    ASSERT_TRUE(WaitFor([&] { return dialogs.fileTitles.size() == 2; }, 1000));
+    EXPECT_EQ(dialogs.fileTitles[1], "Save SysEx Data");
+}
+
+struct FilterCase {
+    const char* file;
+    FileKindSet kinds;
+    int expected;
+};
+
+TEST(FileDialogs, FiltersAndPreselection) {
+    EXPECT_EQ(FileFilters(FileKindSet::SysEx),
+              QStringList({"Sysex files (*.SYX)", "All files (*.*)"}));
+    EXPECT_EQ(FileFilters(FileKindSet::SysExMidiSvd),
+              QStringList({"Sysex files (*.SYX)", "Midi files (*.MID)", "SVD files (*.SVD)",
+                           "All files (*.*)"}));
+    const FilterCase cases[] = {
+        {NoFile, FileKindSet::SysEx, 0},
+        {"/x/a.syx", FileKindSet::SysEx, 0},
+        {"/x/a.MID", FileKindSet::SysEx, 1}, // past the list: "All files (*.*)"
+        {"/x/a.mid", FileKindSet::SysExMidiSvd, 1},
+        {"/x/a.svd", FileKindSet::SysExMidiSvd, 2},
+        {"/x/a.txt", FileKindSet::SysExMidi, 2},
+        {"/x/a.txt", FileKindSet::SysExMidiSvd, 3},
+    };
+    for (const FilterCase& c : cases) {
+        EXPECT_EQ(PreselectedFilter(c.file, c.kinds), c.expected) << c.file;
+    }
+}
+
+TEST(FileDialogs, UpperCasePatternListsLowerCaseNames) {
+    TempDir dir;
+    WriteFile(dir.File("bank.syx"), Bytes{0xF0, 0xF7});
+    WriteFile(dir.File("notes.txt"), Bytes{0x20});
+    QFileDialog dialog(nullptr, "Load SysEx data", QString::fromStdString(dir.Path().string()));
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setNameFilters(FileFilters(FileKindSet::SysEx));
+    dialog.selectNameFilter("Sysex files (*.SYX)");
+    dialog.show();
+    auto* list = dialog.findChild<QListView*>("listView");
+    ASSERT_NE(list, nullptr);
+    auto names = [&] {
+        QStringList out;
+        const QModelIndex root = list->rootIndex();
+        for (int i = 0; i < list->model()->rowCount(root); ++i) {
+            out << list->model()->index(i, 0, root).data().toString();
+        }
+        return out;
+    };
+    EXPECT_TRUE(WaitFor([&] { return names().contains("bank.syx"); }));
+    EXPECT_FALSE(names().contains("notes.txt"));
+    dialog.hide();
+}
+
+} // namespace
+} // namespace orvex::testing
