@@ -217,7 +217,7 @@ consteval int ParamNameIndex(std::string_view name) {
     throw std::logic_error("EFX parameter name missing from the name table");
 }
 
-struct SlotSpec {
+struct SlotData {
     int type;
     int slot;
     int nameIndex;
@@ -227,14 +227,14 @@ struct SlotSpec {
     int defaultValue;
     R rule;
 
-    consteval SlotSpec(int t, int s, std::string_view name, int mark, int lo, int hi, int def, R r)
+    consteval SlotData(int t, int s, std::string_view name, int mark, int lo, int hi, int def, R r)
         : type(t), slot(s), nameIndex(ParamNameIndex(name)), ctrlMark(mark), min(lo), max(hi),
           defaultValue(def), rule(r) {}
 };
 
 // Used slots of every type, in type order. Types 28-30 and 37-39 start as copies of the types
 // in kCopies, so only their differing slots appear here.
-constexpr SlotSpec kSlots[] = {
+constexpr SlotData kSlots[] = {
     {0, 1, "Lo Freq [Hz]", 0, 0, 1, 0, R::L1},
     {0, 2, "Lo Gain [dB]", 0, 0, 30, 15, R::VMinus15},
     {0, 3, "Hi Freq [Hz]", 0, 0, 1, 0, R::L2},
@@ -771,14 +771,14 @@ void BuildDefs(EfxTables& tables) {
             }
         }
         for (; next < std::size(kSlots) && kSlots[next].type == type; ++next) {
-            const SlotSpec& spec = kSlots[next];
-            EfxParamDef& def = tables.paramDefs[type][spec.slot - 1];
-            def.min = spec.min;
-            def.max = spec.max;
-            def.defaultValue = spec.defaultValue;
-            def.textBase = TextBaseOf(spec.rule, tables.starts);
-            def.nameIndex = spec.nameIndex;
-            def.ctrlMark = spec.ctrlMark;
+            const SlotData& slotData = kSlots[next];
+            EfxParamDef& def = tables.paramDefs[type][slotData.slot - 1];
+            def.min = slotData.min;
+            def.max = slotData.max;
+            def.defaultValue = slotData.defaultValue;
+            def.textBase = TextBaseOf(slotData.rule, tables.starts);
+            def.nameIndex = slotData.nameIndex;
+            def.ctrlMark = slotData.ctrlMark;
         }
     }
     for (auto& type : tables.paramDefs) {

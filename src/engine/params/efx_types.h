@@ -1,7 +1,7 @@
 // EFX types of the multi-effect: type and parameter names, the 12 slot definitions of every
 // type, and the pool of value texts (EfxTexts) that the slots index into.
 //
-// For the other half of params/: this module builds the whole EfxTexts pool (1661 entries) and
+// For the rest of params/: this module builds the whole EfxTexts pool (1661 entries) and
 // its list starts; nothing else needs to add to it. The EFX rows 1-12 of a patch or performance
 // are shown with EfxSlotText(efxType, row, v) and labelled with EfxSlotLabel(efxType, row); row 0
 // with EfxTypeText(v). All texts are UTF-8 ("¹" U+00B9, "²" U+00B2, "·" U+00B7).
@@ -20,7 +20,7 @@ inline constexpr int kEfxParamNameCount = 109; // index 0 is the empty name of a
 inline constexpr int kEfxTextCount = 1661;     // entries of the EfxTexts pool
 
 // Compile-time name tables: EfxTypeNames[type] ("Stereo EQ" ... "Cho/Flanger") and
-// EfxParamNames[nameIndex] ("" , "Lo Freq [Hz]", ...), names in order of first use by type.
+// EfxParamNames[nameIndex] ("", "Lo Freq [Hz]", ...), names in order of first use by type.
 extern const std::array<std::string_view, kEfxTypeCount> EfxTypeNames;
 extern const std::array<std::string_view, kEfxParamNameCount> EfxParamNames;
 
@@ -30,10 +30,12 @@ struct EfxParamDef {
     int min = 0;
     int max = 127;
     int defaultValue = 0; // stored by the editors when a type is first shown
-    int textBase = 0;     // pool index of the text of raw value 0: text of v = texts[textBase + v]
-    int nameIndex = 0;    // into EfxParamNames
-    int ctrlMark = 0;     // 0 none; 1 or 2: the slot that EFX control 1 or 2 moves
-    std::string label;    // "EFX:" + name, then " ¹" / " ²" for ctrlMark 1 / 2
+    // Pool index of the text of raw value 0: text of v = texts[textBase + v], valid only for v
+    // within min..max (SlotText checks that).
+    int textBase = 0;
+    int nameIndex = 0; // into EfxParamNames
+    int ctrlMark = 0;  // 0 none; 1 or 2: the slot that EFX control 1 or 2 moves
+    std::string label; // "EFX:" + name, then " ¹" / " ²" for ctrlMark 1 / 2
 };
 
 // Where each list of the pool begins (index of its first entry). The formula lists serve
