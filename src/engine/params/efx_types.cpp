@@ -584,14 +584,22 @@ struct NumericRun {
     int breakCount;
 };
 
+// 100-300 by 10; 320-1000 by 20; 1100-8000 by 100
 constexpr NumericRun kL6 = {10000, 1000, 0, 800000, {{{30000, 2000, 0}, {100000, 10000, 0}}}, 2};
+// 0.05-4.95 by 0.05; 5.0-7.0 by 0.1; 7.5-10.0 by 0.5
 constexpr NumericRun kL7 = {5, 5, 2, 1000, {{{500, 10, 1}, {700, 50, 1}}}, 2};
+// 0.0-5.0 by 0.1; 5.5-9.5 by 0.5; 10-50 by 1; 52-100 by 2
 constexpr NumericRun kL12 = {0, 10, 1, 10000, {{{500, 50, 1}, {1000, 100, 0}, {5000, 200, 0}}}, 3};
+// Step rate on the JV-2080: 0.10-7.90 by 0.10; 8.0-13.8 by 0.2; 14-20 by 1 (then the notes)
 constexpr NumericRun kL14Jv2080 = {10, 10, 2, 2000, {{{800, 20, 1}, {1400, 100, 0}}}, 2};
+// Step rate on the other models: 0.05-3.95 by 0.05; 4.0-7.0 by 0.1; 7.5-10.0 by 0.5
 constexpr NumericRun kL14Other = {5, 5, 2, 1000, {{{400, 10, 1}, {700, 50, 1}}}, 2};
+// 0.0-5.0 by 0.1; 5.5-9.5 by 0.5; 10-40 by 1; 50-300 by 10; 320-500 by 20
 constexpr NumericRun kL16 = {
     0, 10, 1, 50000, {{{500, 50, 1}, {1000, 100, 0}, {4000, 1000, 0}, {30000, 2000, 0}}}, 4};
+// 200-550 by 5; 560-1000 by 10 (then the notes)
 constexpr NumericRun kL19 = {20000, 500, 0, 100000, {{{55000, 1000, 0}}}, 1};
+// 200-600 by 5; 610-1000 by 10
 constexpr NumericRun kL20 = {20000, 500, 0, 100000, {{{60000, 1000, 0}}}, 1};
 
 std::string FormatHundredths(int value, int decimals) {
