@@ -1,0 +1,105 @@
+// The MIDI device dialog's controls and its OK and Cancel.
+#include "app/dialogs/midi_device_dialog.h"
+
+#include <QDialogButtonBox>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace orvex {
+
+namespace {
+
+QListWidget* DeviceList(QWidget* parent, const char* name, const std::vector<std::string>& names,
+                        int selected) {
+    auto* list = new QListWidget(parent);
+    list->setObjectName(QString::fromLatin1(name));
+    for (const std::string& n : names) {
+        list->addItem(QString::fromStdString(n));
+    }
+    if (selected >= 0 && selected < list->count()) {
+        list->setCurrentRow(selected);
+    } else {
+        list->setCurrentRow(-1);
+        list->clearSelection();
+    }
+    const int rows = std::max(3, std::min(6, list->count()));
+    list->setFixedHeight(list->sizeHintForRow(0) * rows + 2 * list->frameWidth() + 4);
+    return list;
+}
+
+QFrame* Line(QWidget* parent, const char* name) {
+    auto* line = new QFrame(parent);
+    line->setObjectName(QString::fromLatin1(name));
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
+} // namespace
+
+MidiDeviceDialog::MidiDeviceDialog(const std::vector<std::string>& inputs, int selectedInput,
+                                   const std::vector<std::string>& outputs, int selectedOutput,
+                                   Apply apply, QWidget* parent)
+    : QDialog(parent), apply_(std::move(apply)) {
+    setObjectName(QStringLiteral("frmMidiDevConfig"));
+    setWindowTitle(QStringLiteral("MIDI Devices"));
+    setModal(true);
+
+    auto* layout = new QVBoxLayout(this);
+    auto* inLabel = new QLabel(QStringLiteral("MIDI &Input Port"), this);
+    inLabel->setObjectName(QStringLiteral("Label1"));
+    inputDevice_ = DeviceList(this, "inputDevice", inputs, selectedInput);
+    inLabel->setBuddy(inputDevice_);
+    auto* outLabel = new QLabel(QStringLiteral("MIDI O&utput Port"), this);
+    outLabel->setObjectName(QStringLiteral("Label2"));
+    outputDevice_ = DeviceList(this, "outputDevice", outputs, selectedOutput);
+    outLabel->setBuddy(outputDevice_);
+
+    layout->addWidget(inLabel);
+    layout->addWidget(inputDevice_);
+    layout->addWidget(Line(this, "Line1"));
+    layout->addWidget(outLabel);
+    layout->addWidget(outputDevice_);
+    layout->addWidget(Line(this, "Line2"));
+
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    ok->setObjectName(QStringLiteral("OK"));
+    ok->setDefault(true);
+    QPushButton* cancel =
+        buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("Cancel"));
+    connect(ok, &QPushButton::clicked, this, &MidiDeviceDialog::OnOk);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    layout->addWidget(buttons);
+
+    resize(std::max(sizeHint().width(), 320), sizeHint().height());
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect s = screen->availableGeometry();
+        move(s.x() + (s.width() - width()) / 2, s.y() + (s.height() - height()) / 2);
+    }
+}
+
+void MidiDeviceDialog::OnOk() {
+    std::optional<std::string> input;
+    std::optional<std::string> output;
+    if (QListWidgetItem* item = inputDevice_->currentItem();
+        item != nullptr && item->isSelected()) {
+        input = item->text().toStdString();
+    }
+    if (QListWidgetItem* item = outputDevice_->currentItem();
+        item != nullptr && item->isSelected()) {
+        output = item->text().toStdString();
+    }
+    if (apply_) {
+        apply_(input, output);
+    }
+    accept();
+}
+
+} // namespace orvex
