@@ -182,6 +182,7 @@ TEST(WriteSysExAsMidiFile, OneShortMessageGivesTheExactFile) {
     EXPECT_EQ(file, expected);
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(r.bytesWritten, file.size());
+    EXPECT_EQ(r.messages, 1u);
     EXPECT_TRUE(dialogs.messages.empty());
     EXPECT_EQ(BuildMidiFileFromSysEx("Veviru conversion", msg, dialogs), expected);
     EXPECT_TRUE(IsMidiFile(file));
@@ -272,7 +273,14 @@ TEST(WriteSysExAsMidiFile, FromAFileAndOntoItself) {
     const auto r = WriteSysExAsMidiFile("n", dir.File("bank.syx"), dir.File("bank.mid"), dialogs);
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(r.bytesWritten, expected.size());
+    EXPECT_EQ(r.messages, 15u);
     EXPECT_EQ(ReadFile(dir.File("bank.mid")), expected);
+
+    const auto back = ExtractSysExFromMidiFile(dir.File("bank.mid"), dir.File("back.syx"), dialogs);
+    EXPECT_TRUE(back.ok);
+    EXPECT_EQ(back.messages, 15u);
+    EXPECT_EQ(ReadFile(dir.File("back.syx")), testing::MakePatchBank(ModelJV2080, 3));
+    std::filesystem::remove(dir.File("back.syx"));
 
     // The source is read whole before the destination is replaced.
     const auto same =
@@ -490,6 +498,7 @@ TEST(ExtractSysExFromMidiFile, MalformedFiles) {
         const auto r = ExtractSysExFromMidiFile(dir.File("in.mid"), dir.File("out.syx"), dialogs);
         EXPECT_TRUE(r.ok);
         EXPECT_EQ(r.bytesWritten, cs.extracted.size());
+        EXPECT_EQ(r.messages == 0, cs.extracted.empty());
         EXPECT_TRUE(dialogs.messages.empty());
         if (cs.extracted.empty()) {
             // Nothing found: no file, not even a temporary one.

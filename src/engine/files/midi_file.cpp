@@ -320,8 +320,10 @@ std::optional<SourceFile> ReadSource(const std::string& path, Dialogs& dialogs) 
     return file;
 }
 
+// Returns the number of messages written.
 template <class Sink>
-void WriteMidiFile(std::string_view trackName, ByteView source, Sink& sink, Dialogs& dialogs) {
+std::uint32_t WriteMidiFile(std::string_view trackName, ByteView source, Sink& sink,
+                            Dialogs& dialogs) {
     const std::string_view name = FitTrackName(trackName);
     sink.Put(kFileStart, sizeof kFileStart);
     const std::uint8_t nameHead[] = {0x00, 0xFF, 0x03, static_cast<std::uint8_t>(name.size())};
@@ -335,6 +337,7 @@ void WriteMidiFile(std::string_view trackName, ByteView source, Sink& sink, Dial
     const std::uint8_t* const src = source.data();
     const std::size_t total = source.size();
     std::size_t pos = 0;
+    std::uint32_t messages = 0;
     while (pos + 1 < total) {
         const std::size_t start = pos;
         const std::size_t n = std::min(kMidiScanPiece, total - start);
@@ -358,6 +361,7 @@ void WriteMidiFile(std::string_view trackName, ByteView source, Sink& sink, Dial
             }
             sink.Put(head, headLength);
             sink.Put(f0 + 1, length);
+            ++messages;
             pos = start + i + length + 1;
             continue;
         }
@@ -374,16 +378,18 @@ void WriteMidiFile(std::string_view trackName, ByteView source, Sink& sink, Dial
         static_cast<std::uint8_t>(trackLength >> 24), static_cast<std::uint8_t>(trackLength >> 16),
         static_cast<std::uint8_t>(trackLength >> 8), static_cast<std::uint8_t>(trackLength)};
     sink.PatchAt(kTrackLengthOffset, lengthBytes, sizeof lengthBytes);
+    return messages;
 }
 
-// Returns false when the scan ends inside a split message; the caller then throws away what the
-// sink received.
+// Returns the number of complete messages, or nothing when the scan ends inside a split message;
+// the caller then throws away what the sink received.
 template <class Sink>
-bool ExtractSysEx(ByteView midiFile, Sink& sink) {
+std::optional<std::uint32_t> ExtractSysEx(ByteView midiFile, Sink& sink) {
     const std::uint8_t* const src = midiFile.data();
     const std::size_t length = midiFile.size();
     std::size_t pos = 0;
     std::uint8_t wanted = kF0; // the status byte being looked for: F0, or F7 for a continuation
+    std::uint32_t messages = 0;
     do {
         const std::size_t start = pos;
         const std::size_t n = start < length ? std::min(kMidiScanPiece, length - start) : 0;
@@ -422,6 +428,7 @@ bool ExtractSysEx(ByteView midiFile, Sink& sink) {
             }
             sink.Put(data, value);
             wanted = kF0;
+            ++messages;
             continue;
         }
         // Not finished: keep the packet only when a continuation event (delta time, F7) follows.
@@ -434,7 +441,10 @@ bool ExtractSysEx(ByteView midiFile, Sink& sink) {
             wanted = kF7;
         }
     } while (pos + 1 < length);
-    return wanted == kF0;
+    if (wanted != kF0) {
+        return std::nullopt;
+    }
+    return messages;
 }
 
 bool RecognizeMidi(std::uint64_t size, const std::uint8_t* head, const std::uint8_t* tail) {
@@ -462,12 +472,12 @@ MidiFileResult WriteToFile(std::string_view trackName, ByteView source,
     if (!sink.Open()) {
         return {};
     }
-    WriteMidiFile(trackName, source, sink, dialogs);
+    const std::uint32_t messages = WriteMidiFile(trackName, source, sink, dialogs);
     const std::uint64_t size = sink.Size();
     if (!sink.Commit()) {
         return {};
     }
-    return {true, static_cast<std::uint32_t>(size)};
+    return {true, static_cast<std::uint32_t>(size), messages};
 }
 
 } // namespace
@@ -502,7 +512,7 @@ Bytes ExtractSysExFromMidiData(ByteView midiFile) {
     Bytes out;
     MemorySink sink(out);
     if (!ExtractSysEx(midiFile, sink)) {
-        out.clear();
+        out = Bytes();
     }
     return out;
 }
@@ -519,15 +529,16 @@ MidiFileResult ExtractSysExFromMidiFile(const std::string& sourcePath,
     if (!sink.Open()) {
         return {};
     }
-    if (!ExtractSysEx(source->View(), sink) || sink.Size() == 0) {
+    const std::optional<std::uint32_t> messages = ExtractSysEx(source->View(), sink);
+    if (!messages || sink.Size() == 0) {
         sink.Discard();
-        return {true, 0};
+        return {true, 0, 0};
     }
     const std::uint64_t size = sink.Size();
     if (!sink.Commit()) {
         return {};
     }
-    return {true, static_cast<std::uint32_t>(size)};
+    return {true, static_cast<std::uint32_t>(size), *messages};
 }
 
 bool IsMidiFile(ByteView content) {

@@ -37,6 +37,8 @@ struct MidiFileResult {
     // (or the last message was left open); then no destination file is written and one that
     // already exists is left untouched.
     std::uint32_t bytesWritten = 0;
+    // Complete SysEx messages written (a message split into packets counts once).
+    std::uint32_t messages = 0;
 };
 
 // --- Writing SysEx as a MIDI file --------------------------------------------------------------
