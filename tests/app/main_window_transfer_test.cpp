@@ -1,0 +1,263 @@
+// Receiving, sending, thru, the sound mode and the test note of the SysEx Manager, with a MIDI
+// link that records every byte on the wire.
+#include "app/main/lamp.h"
+#include "app_fixture.h"
+#include "fake_midi.h"
+#include "support/dumps.h"
+#include "support/scripted_dialogs.h"
+
+#include "engine/sysex/models.h"
+
+#include <QElapsedTimer>
+
+#include <set>
+
+#include <gtest/gtest.h>
+
+namespace orvex::testing {
+namespace {
+
+const Bytes kRequest = BuildRq1(kDefaultSysExHeader, {0x11, 0x00, 0x00, 0x00}, {0, 0, 0x70, 0});
+
+class TransferTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ShellSettings s;
+        s.sendBlockSize = 128;
+        s.sendDelay = 10;
+        s.macros = {{"[Manual dump]", {}}, {"User patches", kRequest}};
+        window.Startup(s, "");
+    }
+    void ChooseCommand(int index) {
+        auto* list = Find<QComboBox>(&window, "lstCmd");
+        list->setCurrentIndex(index);
+        emit list->activated(index);
+    }
+    Lamp* InLamp() { return Find<Lamp>(&window, "shpLED_2"); }
+    bool Idle() const { return window.Mode() == TransferMode::Idle; }
+
+    ScriptedDialogs dialogs;
+    FakeMidi midi;
+    MainWindow window{dialogs, &midi};
+};
+
+TEST_F(TransferTest, ExecuteWithAMacroReceivesUntilTheInstrumentFallsSilent) {
+    const Bytes bank = MakePatchBank(ModelJV2080, 128);
+    midi.onSend = [&](const Bytes& m) {
+        if (m == kRequest) {
+            // The answer comes in bursts well under the watchdog's period apart.
+            for (int i = 0; i < 4; ++i) {
+                const Bytes part(bank.begin() + i * (bank.size() / 4),
+                                 bank.begin() + (i + 1) * (bank.size() / 4));
+                QTimer::singleShot(50 + 150 * i, [this, part] { midi.Deliver(part); });
+            }
+        }
+    };
+    ChooseCommand(1);
+    Click(&window, "cmdExec");
+    EXPECT_EQ(window.Mode(), TransferMode::Receiving);
+    EXPECT_EQ(Text(&window, "cmdExec"), "Sto&p");
+    EXPECT_FALSE(Enabled(&window, "lstCmd"));
+    EXPECT_FALSE(Enabled(&window, "cmdOpen"));
+    EXPECT_FALSE(Enabled(&window, "cmdSend"));
+    EXPECT_EQ(Text(&window, "lblBuffer"), " 0 bytes");
+    ASSERT_FALSE(midi.longMessages.empty());
+    EXPECT_EQ(midi.longMessages.back(), kRequest);
+
+    // The size label follows the arriving data.
+    std::set<std::string> shown;
+    ASSERT_TRUE(WaitFor([&] {
+        shown.insert(Text(&window, "lblBuffer"));
+        return Idle();
+    }));
+    EXPECT_TRUE(shown.count(FormatByteCount(41280)) || shown.count(FormatByteCount(61920)));
+    EXPECT_EQ(window.Buffer().Data(), bank);
+    EXPECT_EQ(Text(&window, "lblBufCont"), "SysEx Buffer: JV2080 patch bank");
+    EXPECT_EQ(Text(&window, "lblBuffer"), " 82,560 bytes");
+    EXPECT_EQ(Text(&window, "cmdExec"), "E&xecute");
+    EXPECT_TRUE(Enabled(&window, "cmdSend"));
+    EXPECT_TRUE(Enabled(&window, "lstCmd"));
+    EXPECT_FALSE(InLamp()->IsOn());
+}
+
+TEST_F(TransferTest, ARequestWithoutAnswerEndsAfterTheWatchdog) {
+    window.Buffer().Replace(MakePatch(ModelJV2080));
+    ChooseCommand(1);
+    QElapsedTimer clock;
+    clock.start();
+    Click(&window, "cmdExec");
+    ASSERT_TRUE(WaitFor([&] { return Idle(); }, 3000));
+    EXPECT_GE(clock.elapsed(), 450);
+    EXPECT_LT(clock.elapsed(), 1500);
+    EXPECT_EQ(Text(&window, "lblBuffer"), " [empty]");
+    EXPECT_EQ(Text(&window, "lblBufCont"), "SysEx Buffer");
+    EXPECT_EQ(window.BufferFileName(), NoFile);
+}
+
+TEST_F(TransferTest, AManualDumpBlinksAndRunsUntilStop) {
+    ChooseCommand(1);
+    ChooseCommand(0); // back to "[Manual dump]": no request
+    const std::size_t before = midi.longMessages.size();
+    Click(&window, "cmdExec");
+    EXPECT_EQ(midi.longMessages.size(), before);
+    EXPECT_TRUE(InLamp()->IsOn());
+    // The lamp changes with the watchdog's rhythm while nothing arrives.
+    std::vector<bool> seen;
+    for (int i = 0; i < 5; ++i) {
+        QTest::qWait(260);
+        seen.push_back(InLamp()->IsOn());
+    }
+    EXPECT_NE(std::count(seen.begin(), seen.end(), true), 0);
+    EXPECT_NE(std::count(seen.begin(), seen.end(), false), 0);
+
+    midi.Deliver(MakePatch(ModelJV2080, 1));
+    QTest::qWait(700);
+    midi.Deliver(MakePatch(ModelJV2080, 2));
+    QTest::qWait(700);
+    EXPECT_EQ(window.Mode(), TransferMode::Receiving);
+    // Bytes that arrived but were not yet announced are still kept at Stop.
+    midi.pending = MakePatch(ModelJV2080, 3);
+    Click(&window, "cmdExec");
+    EXPECT_TRUE(Idle());
+    EXPECT_EQ(window.Buffer().Size(), 3 * kPatchLength);
+    EXPECT_EQ(Text(&window, "lblBufCont"), "SysEx Buffer: JV2080 patch bank");
+    EXPECT_FALSE(InLamp()->IsOn());
+}
+
+TEST_F(TransferTest, SendDeliversTheBufferInPacedPieces) {
+    const Bytes bank = MakePatchBank(ModelJV2080, 3);
+    window.Buffer().Replace(Bytes(bank));
+    window.RefreshBufferInfo();
+    std::vector<qint64> times;
+    QElapsedTimer clock;
+    clock.start();
+    midi.onSend = [&](const Bytes&) { times.push_back(clock.elapsed()); };
+    Click(&window, "cmdSend");
+    EXPECT_TRUE(Idle());
+    Bytes wire;
+    for (const Bytes& piece : midi.longMessages) {
+        EXPECT_LE(piece.size(), 128u);
+        // A piece ends after the first F7 in it.
+        const auto f7 = std::find(piece.begin(), piece.end(), 0xF7);
+        EXPECT_TRUE(f7 == piece.end() || f7 == piece.end() - 1);
+        wire.insert(wire.end(), piece.begin(), piece.end());
+    }
+    EXPECT_EQ(wire, bank);
+    for (std::size_t i = 1; i < times.size(); ++i) {
+        EXPECT_GE(times[i] - times[i - 1], 10);
+    }
+    EXPECT_EQ(Text(&window, "cmdSend"), "S&end");
+    EXPECT_EQ(Text(&window, "lblBuffer"), FormatByteCount(3 * kPatchLength));
+}
+
+TEST_F(TransferTest, StopAsksAndEndsTheSendAfterTheCurrentPiece) {
+    window.Buffer().Replace(MakePatchBank(ModelJV2080, 20));
+    window.RefreshBufferInfo();
+    dialogs.answers = {false, true};
+    int asked = 0;
+    midi.onSend = [&](const Bytes&) {
+        if (midi.longMessages.size() == 5 || midi.longMessages.size() == 10) {
+            ++asked;
+            QTimer::singleShot(0, [this] {
+                EXPECT_EQ(Text(&window, "cmdSend"), "Sto&p");
+                EXPECT_FALSE(Enabled(&window, "cmdExec"));
+                EXPECT_FALSE(Enabled(&window, "cmdSave"));
+                Click(&window, "cmdSend");
+            });
+        }
+    };
+    Click(&window, "cmdSend");
+    EXPECT_TRUE(Idle());
+    EXPECT_EQ(asked, 2);
+    ASSERT_EQ(dialogs.questions.size(), 2u);
+    EXPECT_EQ(dialogs.questions[0],
+              "Interrupting the transfer may cause\nunpredictable effects.\nOk to proceed?");
+    // No went on past piece 5; Yes stopped right after piece 10 or the one in flight.
+    EXPECT_GE(midi.longMessages.size(), 10u);
+    EXPECT_LE(midi.longMessages.size(), 11u);
+    EXPECT_EQ(Text(&window, "cmdSend"), "S&end");
+    EXPECT_TRUE(Enabled(&window, "cmdExec"));
+}
+
+TEST_F(TransferTest, PerformanceModeWithThruResetsTheOldChannelFirst) {
+    window.SetChannel(3);
+    Find<QCheckBox>(&window, "chkThru")->click();
+    EXPECT_TRUE(window.ThruEnabled());
+    midi.sent.clear();
+    emit window.channelReported(5); // the performance editor's channel
+    Find<QComboBox>(&window, "lstEditMode")->setCurrentIndex(1);
+    ASSERT_EQ(midi.sent.size(), 3u);
+    EXPECT_EQ(midi.sent[0], (Bytes{0xB3, 0x78, 0x00}));
+    EXPECT_EQ(midi.sent[1], (Bytes{0xB3, 0x79, 0x00}));
+    Bytes mode = {0xF0, 0x7E, 0x7F, 0x09, 0x02, 0xF7};
+    const Bytes perf = BuildFixedMessages(kDefaultSysExHeader).performanceMode;
+    mode.insert(mode.end(), perf.begin(), perf.end());
+    EXPECT_EQ(midi.sent[2], mode);
+    EXPECT_EQ(window.TxChannel(), 5);
+    EXPECT_EQ(Text(&window, "lblChn"), "Ch.6");
+    EXPECT_EQ(window.EditMode(), 1);
+}
+
+TEST_F(TransferTest, ThruRechannelsNotesInPerformanceModeAndDropsProgramChanges) {
+    Find<QCheckBox>(&window, "chkThru")->click();
+    emit window.channelReported(2);
+    Find<QComboBox>(&window, "lstEditMode")->setCurrentIndex(1);
+    midi.sent.clear();
+    midi.DeliverShort(0x000005C0); // C0 05
+    midi.DeliverShort(0x00643C93); // 93 3C 64
+    midi.DeliverShort(0x000000F8); // clock
+    midi.DeliverShort(0x00001AD4); // D4 1A
+    QTest::qWait(20);
+    ASSERT_EQ(midi.sent.size(), 2u);
+    EXPECT_EQ(midi.sent[0], (Bytes{0x92, 0x3C, 0x64}));
+    EXPECT_EQ(midi.sent[1], (Bytes{0xD2, 0x1A}));
+
+    // Patch mode passes the channel unchanged; thru off passes nothing.
+    Find<QComboBox>(&window, "lstEditMode")->setCurrentIndex(0);
+    midi.sent.clear();
+    midi.DeliverShort(0x00643C93);
+    QTest::qWait(20);
+    ASSERT_EQ(midi.sent.size(), 1u);
+    EXPECT_EQ(midi.sent[0], (Bytes{0x93, 0x3C, 0x64}));
+    Find<QCheckBox>(&window, "chkThru")->click();
+    midi.sent.clear();
+    midi.DeliverShort(0x00643C93);
+    QTest::qWait(20);
+    EXPECT_TRUE(midi.sent.empty());
+}
+
+TEST_F(TransferTest, TestButtonPlaysWhileHeld) {
+    window.SetChannel(4);
+    QWidget* test = Find(&window, "cmdTest");
+    QTest::mousePress(test, Qt::LeftButton);
+    EXPECT_TRUE(Find<Lamp>(&window, "shpLED_1")->IsOn());
+    QTest::mouseRelease(test, Qt::LeftButton);
+    EXPECT_FALSE(Find<Lamp>(&window, "shpLED_1")->IsOn());
+    test->setFocus();
+    QTest::keyPress(test, Qt::Key_A);
+    QTest::keyRelease(test, Qt::Key_A);
+    EXPECT_EQ(midi.notes, (std::vector<int>{0x94, -0x94, 0x94, -0x94}));
+}
+
+TEST_F(TransferTest, ChannelSliderFollowsTheMouse) {
+    QWidget* slider = Find(&window, "picChannel");
+    const int y = slider->height() / 2;
+    QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(slider->width() - 1, y));
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(slider->width() - 1, y));
+    EXPECT_EQ(window.TxChannel(), 15);
+    EXPECT_EQ(Text(&window, "lblChn"), "Ch.16");
+    slider->setFocus();
+    QTest::keyClick(slider, Qt::Key_Left);
+    EXPECT_EQ(window.TxChannel(), 14);
+}
+
+TEST_F(TransferTest, ClosingIsRefusedWhileReceiving) {
+    Click(&window, "cmdExec");
+    EXPECT_FALSE(window.close());
+    Click(&window, "cmdExec");
+    EXPECT_TRUE(window.close());
+    EXPECT_EQ(midi.closes, 1);
+}
+
+} // namespace
+} // namespace orvex::testing
