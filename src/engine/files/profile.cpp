@@ -1,0 +1,384 @@
+// Private profile (INI) files: a line scanner shared by the reads and the in-place write.
+#include "engine/files/profile.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orvex {
+
+namespace {
+
+struct Line {
+    std::size_t begin = 0;      // first byte
+    std::size_t contentEnd = 0; // first byte of the line ending (or end of text)
+    std::size_t end = 0;        // first byte after the line ending
+};
+
+std::vector<Line> SplitLines(const std::string& text) {
+    std::vector<Line> lines;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        Line line;
+        line.begin = pos;
+        std::size_t i = pos;
+        while (i < text.size() && text[i] != '\n' && text[i] != '\r') {
+            ++i;
+        }
+        line.contentEnd = i;
+        if (i < text.size()) {
+            i += (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
+        }
+        line.end = i;
+        lines.push_back(line);
+        pos = i;
+    }
+    return lines;
+}
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// [first, last) of `text` without leading and trailing blanks.
+void TrimRange(const std::string& text, std::size_t& first, std::size_t& last) {
+    while (first < last && IsBlank(text[first])) {
+        ++first;
+    }
+    while (last > first && IsBlank(text[last - 1])) {
+        --last;
+    }
+}
+
+bool SameName(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto ca = static_cast<unsigned char>(a[i]);
+        const auto cb = static_cast<unsigned char>(b[i]);
+        const auto la = (ca >= 'A' && ca <= 'Z') ? ca + 32 : ca;
+        const auto lb = (cb >= 'A' && cb <= 'Z') ? cb + 32 : cb;
+        if (la != lb) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string Trimmed(const std::string& s) {
+    std::size_t first = 0;
+    std::size_t last = s.size();
+    TrimRange(s, first, last);
+    return s.substr(first, last - first);
+}
+
+// What one line is: a section header, a key line, or anything else (comment, blank, junk).
+struct Parsed {
+    enum Kind { Other, Section, Key } kind = Other;
+    std::string name;           // section or key name, trimmed
+    std::size_t valueBegin = 0; // key lines: the trimmed value
+    std::size_t valueEnd = 0;
+    std::size_t valueRawBegin = 0; // key lines: first byte after the blanks that follow '='
+};
+
+Parsed ParseLine(const std::string& text, const Line& line) {
+    Parsed p;
+    std::size_t first = line.begin;
+    std::size_t last = line.contentEnd;
+    TrimRange(text, first, last);
+    if (first == last || text[first] == ';') {
+        return p;
+    }
+    if (text[first] == '[') {
+        std::size_t close = text.find(']', first + 1);
+        if (close == std::string::npos || close > last) {
+            close = last;
+        }
+        std::size_t nb = first + 1;
+        std::size_t ne = close;
+        TrimRange(text, nb, ne);
+        p.kind = Parsed::Section;
+        p.name = text.substr(nb, ne - nb);
+        return p;
+    }
+    const std::size_t eq = text.find('=', first);
+    if (eq == std::string::npos || eq >= last) {
+        return p;
+    }
+    std::size_t kb = first;
+    std::size_t ke = eq;
+    TrimRange(text, kb, ke);
+    p.kind = Parsed::Key;
+    p.name = text.substr(kb, ke - kb);
+    std::size_t vb = eq + 1;
+    std::size_t ve = last;
+    TrimRange(text, vb, ve);
+    p.valueBegin = vb;
+    p.valueEnd = ve;
+    p.valueRawBegin = vb;
+    return p;
+}
+
+// Line index range [first, last) of the first section named `section` (after its header), or
+// first == npos when there is none. `header` gets the header line's index.
+struct SectionSpan {
+    std::size_t header = std::string::npos;
+    std::size_t first = 0;
+    std::size_t last = 0;
+};
+
+SectionSpan FindSection(const std::string& text, const std::vector<Line>& lines,
+                        const std::string& section) {
+    SectionSpan span;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const Parsed p = ParseLine(text, lines[i]);
+        if (p.kind != Parsed::Section) {
+            continue;
+        }
+        if (span.header != std::string::npos) {
+            span.last = i;
+            return span;
+        }
+        if (SameName(p.name, section)) {
+            span.header = i;
+            span.first = i + 1;
+        }
+    }
+    span.last = lines.size();
+    return span;
+}
+
+std::string LineEnding(const std::string& text) {
+    if (text.find("\r\n") != std::string::npos) {
+        return "\r\n";
+    }
+    if (text.find('\n') != std::string::npos) {
+        return "\n";
+    }
+    if (text.find('\r') != std::string::npos) {
+        return "\r";
+    }
+    return "\n";
+}
+
+bool EndsWithLineEnd(const std::string& text) {
+    return !text.empty() && (text.back() == '\n' || text.back() == '\r');
+}
+
+} // namespace
+
+Profile::Profile(std::string text) : text_(std::move(text)) {}
+
+Profile Profile::Load(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return Profile();
+    }
+    return Profile(
+        std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+}
+
+std::optional<std::string> Profile::Find(const std::string& section, const std::string& key) const {
+    const std::vector<Line> lines = SplitLines(text_);
+    const SectionSpan span = FindSection(text_, lines, section);
+    if (span.header == std::string::npos) {
+        return std::nullopt;
+    }
+    const std::string wanted = Trimmed(key);
+    for (std::size_t i = span.first; i < span.last; ++i) {
+        const Parsed p = ParseLine(text_, lines[i]);
+        if (p.kind == Parsed::Key && SameName(p.name, wanted)) {
+            return text_.substr(p.valueBegin, p.valueEnd - p.valueBegin);
+        }
+    }
+    return std::nullopt;
+}
+
+std::string Profile::GetString(const std::string& section, const std::string& key,
+                               const std::string& defaultValue, std::size_t maxChars) const {
+    std::string value = Find(section, key).value_or(defaultValue);
+    if (maxChars > 0 && value.size() > maxChars - 1) {
+        value.resize(maxChars - 1);
+    }
+    return value;
+}
+
+int Profile::GetInt(const std::string& section, const std::string& key, int defaultValue) const {
+    const auto value = Find(section, key);
+    if (!value || value->empty()) {
+        return defaultValue;
+    }
+    long long n = 0;
+    for (const char c : *value) {
+        if (c < '0' || c > '9') {
+            break;
+        }
+        n = n * 10 + (c - '0');
+        if (n > INT_MAX) {
+            return INT_MAX;
+        }
+    }
+    return static_cast<int>(n);
+}
+
+std::vector<std::string> Profile::KeyNames(const std::string& section) const {
+    std::vector<std::string> names;
+    const std::vector<Line> lines = SplitLines(text_);
+    const SectionSpan span = FindSection(text_, lines, section);
+    if (span.header == std::string::npos) {
+        return names;
+    }
+    for (std::size_t i = span.first; i < span.last; ++i) {
+        Parsed p = ParseLine(text_, lines[i]);
+        if (p.kind == Parsed::Key) {
+            names.push_back(std::move(p.name));
+        }
+    }
+    return names;
+}
+
+std::string Profile::WithValue(const std::string& section, const std::string& key,
+                               const std::string& value) const {
+    const std::vector<Line> lines = SplitLines(text_);
+    const SectionSpan span = FindSection(text_, lines, section);
+    const std::string eol = LineEnding(text_);
+    const std::string wantedKey = Trimmed(key);
+    const std::string newValue = Trimmed(value);
+
+    if (span.header == std::string::npos) {
+        std::string out = text_;
+        if (!out.empty()) {
+            if (!EndsWithLineEnd(out)) {
+                out += eol;
+            }
+            out += eol;
+        }
+        out += "[" + section + "]" + eol + wantedKey + "=" + newValue + eol;
+        return out;
+    }
+
+    std::size_t lastKeyLine = span.header;
+    for (std::size_t i = span.first; i < span.last; ++i) {
+        const Parsed p = ParseLine(text_, lines[i]);
+        if (p.kind != Parsed::Key) {
+            continue;
+        }
+        if (SameName(p.name, wantedKey)) {
+            // Keep the key's spelling and the blanks around '='; replace the value only.
+            return text_.substr(0, p.valueRawBegin) + newValue + text_.substr(lines[i].contentEnd);
+        }
+        lastKeyLine = i;
+    }
+    const Line& after = lines[lastKeyLine];
+    std::string out = text_.substr(0, after.end);
+    if (after.end == after.contentEnd) {
+        out += eol; // the line had no ending of its own (last line of the file)
+    }
+    out += wantedKey + "=" + newValue + eol;
+    out += text_.substr(after.end);
+    return out;
+}
+
+bool WriteProfileString(const std::string& path, const std::string& section, const std::string& key,
+                        const std::string& value, Dialogs& dialogs) {
+    auto fail = [&](const std::string& reason) {
+        dialogs.ShowMessage("Can't write " + path + ": " + reason);
+        return false;
+    };
+    const auto hasBreak = [](const std::string& s) {
+        return s.find_first_of("\r\n") != std::string::npos;
+    };
+    if (hasBreak(section) || hasBreak(key) || hasBreak(value) ||
+        section.find(']') != std::string::npos || key.find('=') != std::string::npos ||
+        Trimmed(key).empty()) {
+        return fail("the key or value cannot be stored in a profile file");
+    }
+
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path target(path);
+    // Write through a link to the file it points at, so the link stays a link.
+    if (fs::is_symlink(target, ec)) {
+        const fs::path resolved = fs::canonical(target, ec);
+        if (!ec) {
+            target = resolved;
+        }
+    }
+    if (target.has_parent_path()) {
+        fs::create_directories(target.parent_path(), ec);
+        if (ec) {
+            return fail(ec.message());
+        }
+    }
+
+    std::string oldText;
+    mode_t mode = 0644;
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            return fail("it is a folder");
+        }
+        mode = st.st_mode & 07777;
+        std::ifstream in(target, std::ios::binary);
+        if (!in) {
+            return fail(std::strerror(EACCES));
+        }
+        oldText.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (in.bad()) {
+            return fail("read error");
+        }
+    } else if (errno != ENOENT) {
+        return fail(std::strerror(errno));
+    }
+    const std::string newText = Profile(oldText).WithValue(section, key, value);
+
+    std::string tmpl = target.string() + ".XXXXXX";
+    const int fd = ::mkstemp(tmpl.data());
+    if (fd < 0) {
+        return fail(std::strerror(errno));
+    }
+    const char* p = newText.data();
+    std::size_t left = newText.size();
+    bool ok = true;
+    int err = 0;
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            ok = false;
+            err = errno;
+            break;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    if (ok && (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)) {
+        ok = false;
+        err = errno;
+    }
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && ::rename(tmpl.c_str(), target.c_str()) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        ::unlink(tmpl.c_str());
+        return fail(std::strerror(err));
+    }
+    return true;
+}
+
+} // namespace orvex
