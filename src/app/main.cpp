@@ -49,7 +49,7 @@ int main(int argc, char* argv[]) {
         window.activateWindow();
     });
 
-    orvex::ShellSettings settings;
+    orvex::Config settings;
     settings.patchDir = QDir::currentPath().toStdString();
     window.Startup(settings, files.isEmpty() ? std::string() : files.join(' ').toStdString());
     return app.exec();

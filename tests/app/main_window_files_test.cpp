@@ -22,7 +22,7 @@ namespace {
 class FilesTest : public ::testing::Test {
 protected:
     void Start(const std::string& file = "") {
-        ShellSettings s;
+        Config s;
         s.patchDir = dir.Path().string();
         window.Startup(s, file);
     }
@@ -135,7 +135,7 @@ TEST_F(FilesTest, CommandLineFileIsLoadedAndAMissingOneIsIgnored) {
 
     ScriptedDialogs quiet;
     MainWindow other(quiet, nullptr);
-    ShellSettings s;
+    Config s;
     other.Startup(s, dir.File("nothing-here.syx"));
     EXPECT_EQ(Text(&other, "lblBuffer"), " [empty]");
     EXPECT_TRUE(quiet.messages.empty());

@@ -22,10 +22,10 @@ const Bytes kRequest = BuildRq1(kDefaultSysExHeader, {0x11, 0x00, 0x00, 0x00}, {
 class TransferTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ShellSettings s;
+        Config s;
         s.sendBlockSize = 128;
         s.sendDelay = 10;
-        s.macros = {{"[Manual dump]", {}}, {"User patches", kRequest}};
+        s.dumpMacros = {{"[Manual dump]", {}}, {"User patches", kRequest}};
         window.Startup(s, "");
     }
     void ChooseCommand(int index) {

@@ -328,37 +328,33 @@ void MainWindow::BuildControls() {
     connect(cmdClose_, &QPushButton::clicked, this, &QWidget::close);
 
     UpdateToolButtons();
-    SetMacros(settings_.macros);
+    SetMacros(settings_.dumpMacros);
 }
 
-void MainWindow::SetMacros(std::vector<std::pair<std::string, Bytes>> macros) {
-    if (macros.empty() || macros.front().first != "[Manual dump]") {
-        macros.insert(macros.begin(), {"[Manual dump]", {}});
+void MainWindow::SetMacros(std::vector<DumpRequestMacro> macros) {
+    if (macros.empty() || macros.front().name != kManualDump) {
+        macros.insert(macros.begin(), DumpRequestMacro{kManualDump, {}});
     }
-    settings_.macros = std::move(macros);
+    settings_.dumpMacros = std::move(macros);
     lstCmd_->clear();
-    for (const auto& m : settings_.macros) {
-        lstCmd_->addItem(QString::fromLatin1(m.first.c_str()));
+    for (const DumpRequestMacro& m : settings_.dumpMacros) {
+        lstCmd_->addItem(QString::fromLatin1(m.name.c_str()));
     }
     lstCmd_->setCurrentIndex(0);
     currentRequest_.clear();
 }
 
-void MainWindow::Startup(const ShellSettings& settings, const std::string& file) {
+void MainWindow::Startup(const Config& config, const std::string& file) {
     pool_.CreateEditorWindows();
-    settings_.sendBlockSize = settings.sendBlockSize;
-    settings_.sendDelay = settings.sendDelay;
-    settings_.txChannel = settings.txChannel;
-    settings_.header = settings.header;
-    settings_.patchDir = settings.patchDir;
-    SetMacros(settings.macros);
+    settings_ = config;
+    SetMacros(config.dumpMacros);
     if (auto* qd = dynamic_cast<QtDialogs*>(&dialogs_)) {
         qd->SetPatchDir(settings_.patchDir);
     }
-    txChannel_ = settings.txChannel;
-    patchChannel_ = settings.txChannel;
-    editorChannel_ = settings.txChannel;
-    rhythmChannel_ = 9;
+    txChannel_ = config.txChannel;
+    patchChannel_ = config.patchChannel;
+    editorChannel_ = config.txChannel;
+    rhythmChannel_ = config.rhythmChannel;
 
     bufferFileName_ = NoFile;
     if (midi_ != nullptr) {
@@ -367,7 +363,7 @@ void MainWindow::Startup(const ShellSettings& settings, const std::string& file)
     SetChannel(txChannel_);
     SetMode(0);
 
-    fixed_ = BuildFixedMessages(settings_.header);
+    fixed_ = BuildFixedMessages(settings_.sysExHeader);
     lblEditMode_->setText(QString::fromLatin1(ModelName(kTargetModel).data()) +
                           QStringLiteral(" MODE"));
     {
@@ -726,22 +722,22 @@ void MainWindow::SendWithProgress(ByteView messages, QWidget* progressBox, QProg
 }
 
 int MainWindow::SendPatchTo(int target, ByteView image) {
-    const Bytes dump = BuildPatchDump(settings_.header, target, image);
+    const Bytes dump = BuildPatchDump(settings_.sysExHeader, target, image);
     return midi_ != nullptr && !dump.empty() ? midi_->SendLong(dump) : 0;
 }
 
 int MainWindow::SendPerformanceTo(int target, ByteView image) {
-    const Bytes dump = BuildPerformanceDump(settings_.header, target, image);
+    const Bytes dump = BuildPerformanceDump(settings_.sysExHeader, target, image);
     return midi_ != nullptr && !dump.empty() ? midi_->SendLong(dump) : 0;
 }
 
 // ---- receiving -----------------------------------------------------------------------------
 
 void MainWindow::OnCommandChosen(int index) {
-    if (!isVisible() || index < 0 || index >= static_cast<int>(settings_.macros.size())) {
+    if (!isVisible() || index < 0 || index >= static_cast<int>(settings_.dumpMacros.size())) {
         return;
     }
-    currentRequest_ = settings_.macros[static_cast<std::size_t>(index)].second;
+    currentRequest_ = settings_.dumpMacros[static_cast<std::size_t>(index)].data;
     cmdExec_->setFocus();
 }
 
@@ -1097,7 +1093,7 @@ void MainWindow::CheckInstrument() {
     std::string text = std::string("Current mode:\n- ") + modeNames[mode];
 
     const Bytes patchRequest =
-        BuildRq1(settings_.header, Address{0x00, 0x00, 0x00, 0x02}, Address{0, 0, 0, 4});
+        BuildRq1(settings_.sysExHeader, Address{0x00, 0x00, 0x00, 0x02}, Address{0, 0, 0, 4});
     Bytes answer;
     if (!midi_->RequestAnswer(patchRequest, 15, false, mode_, answer)) {
         dialogs_.ShowMessage("Receive data error.");
@@ -1107,8 +1103,8 @@ void MainWindow::CheckInstrument() {
     restore.insert(restore.end(), modeAnswer.begin(), modeAnswer.end());
 
     Bytes request = fixed_.patchMode;
-    const Bytes selectUser =
-        BuildDt1(settings_.header, Address{0x00, 0x00, 0x00, 0x02}, Bytes{0x00, 0x03, 0x00, 0x00});
+    const Bytes selectUser = BuildDt1(settings_.sysExHeader, Address{0x00, 0x00, 0x00, 0x02},
+                                      Bytes{0x00, 0x03, 0x00, 0x00});
     request.insert(request.end(), selectUser.begin(), selectUser.end());
     request.insert(request.end(), patchRequest.begin(), patchRequest.end());
     Bytes reference;

@@ -4,6 +4,7 @@
 
 #include "app/main/editor_pool.h"
 #include "app/main/midi_link.h"
+#include "engine/config/config.h"
 #include "engine/sysex/dialogs.h"
 #include "engine/sysex/roland.h"
 #include "engine/sysex/sysex_buffer.h"
@@ -66,9 +67,9 @@ public:
 
     // Start-up from the configuration on: the command list, MIDI, the channel, the fixed
     // messages, the sound-mode list; shows the window and loads `file` when it is not empty.
-    void Startup(const ShellSettings& settings, const std::string& file);
+    void Startup(const Config& config, const std::string& file);
     // The command list again, after the configuration was read anew.
-    void SetMacros(std::vector<std::pair<std::string, Bytes>> macros);
+    void SetMacros(std::vector<DumpRequestMacro> macros);
 
     // The transfer state machine: 0 start, 1 sending, 2 receiving, 3 idle.
     void SetMode(int newMode);
@@ -91,7 +92,7 @@ public:
     int RhythmChannel() const { return rhythmChannel_; }
     int EditMode() const { return editMode_; }
     bool ThruEnabled() const { return thruEnabled_; }
-    const ShellSettings& Settings() const { return settings_; }
+    const Config& Settings() const { return settings_; }
     const FixedMessages& Fixed() const { return fixed_; }
     Dialogs& UserDialogs() { return dialogs_; }
     MidiLink* Midi() { return midi_; }
@@ -166,7 +167,7 @@ private:
     Dialogs& dialogs_;
     MidiLink* midi_;
     EditorPool pool_;
-    ShellSettings settings_;
+    Config settings_;
     FixedMessages fixed_;
 
     SysExBuffer buffer_;

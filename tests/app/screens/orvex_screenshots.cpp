@@ -39,8 +39,8 @@ int main(int argc, char** argv) {
 
     orvex::testing::ScriptedDialogs dialogs;
     orvex::MainWindow window(dialogs, nullptr);
-    orvex::ShellSettings settings;
-    settings.macros = {
+    orvex::Config settings;
+    settings.dumpMacros = {
         {"[Manual dump]", {}}, {"Temporary patch", {}}, {"User patches", {}}, {"System", {}}};
     window.Startup(settings, "");
     QTest::qWait(100);
