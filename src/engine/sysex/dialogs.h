@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace orvex {
 
@@ -16,6 +17,12 @@ enum class DialogMode { Open = 1, Save = 2 };
 
 // Which filters a file dialog offers: SysEx only, SysEx and MIDI, or SysEx, MIDI and SVD.
 enum class FileKindSet { SysEx = 0, SysExMidi = 1, SysExMidiSvd = 2 };
+
+// One row of the external-wave question: the group id of a board or card and the row's text.
+struct ExternalWaveChoice {
+    int groupId = 0;
+    std::string text;
+};
 
 class Dialogs {
 public:
@@ -36,6 +43,18 @@ public:
         (void)mode;
         (void)kinds;
         return NoFile;
+    }
+
+    // Which board or card an imported tone's external waveform belongs to. `kind` is 1 for a PCM
+    // card, 2 for an expansion board; `info` is the question and `choices` the rows to pick from,
+    // "[no selection]" (group id 0) first. Returns the group id of the chosen row; front ends
+    // that cannot ask return 0.
+    virtual int AskExternalWave(int kind, const std::string& info,
+                                const std::vector<ExternalWaveChoice>& choices) {
+        (void)kind;
+        (void)info;
+        (void)choices;
+        return 0;
     }
 };
 
