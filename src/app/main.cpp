@@ -7,6 +7,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <string>
 
@@ -52,5 +53,9 @@ int main(int argc, char* argv[]) {
     orvex::Config settings;
     settings.patchDir = QDir::currentPath().toStdString();
     window.Startup(settings, files.isEmpty() ? std::string() : files.join(' ').toStdString());
+    // For the start-up benchmark: end as soon as the window is up.
+    if (qEnvironmentVariableIsSet("ORVEX_QUIT_WHEN_SHOWN")) {
+        QTimer::singleShot(0, &app, &QApplication::quit);
+    }
     return app.exec();
 }

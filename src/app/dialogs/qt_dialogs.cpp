@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QMessageBox>
 
 #include <algorithm>
@@ -99,6 +100,26 @@ std::string QtDialogs::SelectFile(const std::string& title, const std::string& f
     }
     busy_ = false;
     return result;
+}
+
+int QtDialogs::AskExternalWave(int kind, const std::string& info,
+                               const std::vector<ExternalWaveChoice>& choices) {
+    if (choices.empty()) {
+        return 0;
+    }
+    QStringList rows;
+    for (const ExternalWaveChoice& c : choices) {
+        rows << QString::fromStdString(c.text);
+    }
+    bool ok = false;
+    const QString title = QString::fromLatin1(kind == 1 ? "PCM card" : "Expansion board");
+    const QString chosen =
+        QInputDialog::getItem(owner_, title, QString::fromStdString(info), rows, 0, false, &ok);
+    if (!ok) {
+        return 0;
+    }
+    const auto index = static_cast<std::size_t>(rows.indexOf(chosen));
+    return index < choices.size() ? choices[index].groupId : 0;
 }
 
 } // namespace orvex

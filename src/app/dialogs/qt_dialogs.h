@@ -33,6 +33,8 @@ public:
     bool AskYesNo(const std::string& question, const std::string& ownerCaption) override;
     std::string SelectFile(const std::string& title, const std::string& fileName, DialogMode mode,
                            FileKindSet kinds) override;
+    int AskExternalWave(int kind, const std::string& info,
+                        const std::vector<ExternalWaveChoice>& choices) override;
 
 private:
     QWidget* owner_;
