@@ -11,6 +11,12 @@ int RunToMidi(const std::vector<std::string>& args);
 extern const char* const kToMidiHelp;
 int RunExtractSysEx(const std::vector<std::string>& args);
 extern const char* const kExtractSysExHelp;
+int RunList(const std::vector<std::string>& args);
+extern const char* const kListHelp;
+int RunShow(const std::vector<std::string>& args);
+extern const char* const kShowHelp;
+int RunDiff(const std::vector<std::string>& args);
+extern const char* const kDiffHelp;
 
 const std::vector<Command>& Commands() {
     static const std::vector<Command> commands{
@@ -20,6 +26,10 @@ const std::vector<Command>& Commands() {
         {"to-midi", "SysEx file to a format-0 Standard MIDI File", kToMidiHelp, RunToMidi},
         {"extract-sysex", "the SysEx events of a MIDI file to a SysEx file", kExtractSysExHelp,
          RunExtractSysEx},
+        {"list", "names of the patches, performances or rhythm sets in a file", kListHelp, RunList},
+        {"show", "parameter sheet of a patch, performance or rhythm set", kShowHelp, RunShow},
+        {"diff", "parameters that differ between two patches, performances or rhythm sets",
+         kDiffHelp, RunDiff},
     };
     return commands;
 }

@@ -1,0 +1,30 @@
+// orvex-tool list: the names of the patches, performances or rhythm sets in a file.
+#include "tool_commands.h"
+#include "tool_sheets.h"
+
+#include <cstdio>
+
+namespace orvex::tool {
+
+extern const char* const kListHelp =
+    "Usage: orvex-tool list FILE\n"
+    "Prints the names of the patches, performances or rhythm sets in FILE (any model; the kind\n"
+    "follows from the file size, as the main window finds it), one line each: NNN. NAME\n"
+    "(1-based number, three digits; the 12-character name without trailing blanks).\n";
+
+int RunList(const std::vector<std::string>& args) {
+    if (args.size() != 1 || (args[0].size() > 1 && args[0].front() == '-')) {
+        std::fputs(kListHelp, stderr);
+        return kExitUsage;
+    }
+    const auto file = LoadObjectFile(args[0]);
+    if (!file) {
+        return kExitUsage;
+    }
+    for (std::size_t k = 0; k < file->objects.size(); ++k) {
+        std::printf("%03zu. %s\n", k + 1, ImageName(file->objects[k], true).c_str());
+    }
+    return kExitDone;
+}
+
+} // namespace orvex::tool
