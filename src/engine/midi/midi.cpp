@@ -1,0 +1,460 @@
+// MIDI I/O: device lists over the back ends, open/close, sending, draining, request/answer.
+#include "engine/midi/midi.h"
+
+#include "engine/sysex/roland.h"
+
+#include <chrono>
+#include <new>
+#include <thread>
+
+namespace orvex {
+
+namespace {
+
+constexpr std::uint8_t kTestNotes[4] = {0x3C, 0x40, 0x43, 0x48};
+
+std::string Trim(const std::string& text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+} // namespace
+
+std::string MidiErrorText(int code) {
+    switch (code) {
+    case kMidiOk:
+        return "The operation completed successfully.";
+    case kMidiErrUnspecified:
+        return "An unspecified error occurred.";
+    case kMidiErrBadDevice:
+        return "There is no MIDI device with this number.";
+    case kMidiErrAllocated:
+        return "The MIDI device is already in use.";
+    case kMidiErrInvalidHandle:
+        return "The MIDI device is not open.";
+    case kMidiErrNoMemory:
+        return "Not enough memory for the MIDI device.";
+    case kMidiErrTooLong:
+        return "The message is longer than the MIDI port can carry.";
+    case kMidiErrStillPlaying:
+        return "The MIDI device is still sending.";
+    case kMidiErrNotReady:
+        return "The MIDI device is not ready.";
+    case kMidiErrPortGone:
+        return "The MIDI device is no longer there.";
+    default:
+        return "Unknown error";
+    }
+}
+
+Midi::Midi(Dialogs& dialogs) : dialogs_(dialogs) {}
+
+Midi::~Midi() {
+    inputs_.clear(); // stops the back ends' threads before anything else goes
+    outputs_.clear();
+}
+
+void Midi::AddBackend(std::unique_ptr<MidiBackend> backend) {
+    if (backend) {
+        backends_.push_back(std::move(backend));
+    }
+}
+
+void Midi::EnumerateMidiDevices() {
+    devices_ = {};
+    inputRefs_.clear();
+    outputRefs_.clear();
+    for (const auto& b : backends_) {
+        for (const std::string& name : b->InputNames()) {
+            const std::string shown = Trim(name.substr(0, name.find('\0')));
+            devices_.inputDeviceCaps.push_back(shown.empty() ? "(none)" : shown);
+            inputRefs_.push_back({b.get(), name});
+        }
+        for (const std::string& name : b->OutputNames()) {
+            const std::string shown = Trim(name.substr(0, name.find('\0')));
+            devices_.outputDeviceCaps.push_back(shown.empty() ? "(none)" : shown);
+            outputRefs_.push_back({b.get(), name});
+        }
+    }
+    if (devices_.inputDeviceCaps.empty() || devices_.outputDeviceCaps.empty()) {
+        dialogs_.ShowMessage("Warning: No MIDI I/O found.");
+        // One entry each; a list that had devices keeps its first one.
+        if (devices_.inputDeviceCaps.empty()) {
+            devices_.inputDeviceCaps = {"(none)"};
+            inputRefs_ = {DeviceRef{}};
+        } else {
+            devices_.inputDeviceCaps.resize(1);
+            inputRefs_.resize(1);
+        }
+        if (devices_.outputDeviceCaps.empty()) {
+            devices_.outputDeviceCaps = {"(none)"};
+            outputRefs_ = {DeviceRef{}};
+        } else {
+            devices_.outputDeviceCaps.resize(1);
+            outputRefs_.resize(1);
+        }
+    }
+}
+
+int Midi::FindInputDevice(const std::string& name) const {
+    return orvex::FindInputDevice(devices_, name);
+}
+
+int Midi::FindOutputDevice(const std::string& name) const {
+    return orvex::FindOutputDevice(devices_, name);
+}
+
+void Midi::ApplyConfig(const Config& config) {
+    selectedInputDevice.index = config.selectedInputDevice.index;
+    selectedInputDevice.name = config.selectedInputDevice.name;
+    selectedOutputDevice.index = config.selectedOutputDevice.index;
+    selectedOutputDevice.name = config.selectedOutputDevice.name;
+    SetRingSize(config.recBufCount, config.recBufSize);
+}
+
+void Midi::SetRingSize(int recBufCount, int recBufSize) {
+    recBufCount_ = recBufCount;
+    recBufSize_ = recBufSize;
+}
+
+int Midi::Fail(const MidiStatus& status, const std::string& operation, bool isInput) {
+    const int code = status.code != kMidiOk ? status.code : kMidiErrUnspecified;
+    lastErrorText_[code] = status.text;
+    ReportMidiError(code, operation, isInput);
+    lastErrorText_.erase(code);
+    return code;
+}
+
+void Midi::ReportMidiError(int code, const std::string& operation, bool isInput) {
+    (void)isInput; // both directions share one table of texts here
+    std::string text = "Unknown error";
+    const auto detail = lastErrorText_.find(code);
+    if (detail != lastErrorText_.end() && !detail->second.empty()) {
+        text = detail->second;
+    } else {
+        text = MidiErrorText(code);
+    }
+    dialogs_.ShowMessage(operation + ":\n" + text.substr(0, text.find('\0')));
+}
+
+void Midi::OpenMidi() {
+    if (selectedOutputDevice.handle <= 0) {
+        selectedOutputDevice.handle = vbMidiOutOpen(selectedOutputDevice.index);
+    }
+    if (selectedInputDevice.handle <= 0) {
+        selectedInputDevice.handle = vbMidiInOpen(selectedInputDevice.index);
+    }
+    const auto in = inputs_.find(selectedInputDevice.handle);
+    ring_ = in != inputs_.end() ? in->second.ring.get() : nullptr;
+}
+
+void Midi::CloseMidi() {
+    ring_ = nullptr;
+    if (selectedInputDevice.handle > 0) {
+        (void)vbMidiInClose(selectedInputDevice.handle);
+    }
+    selectedInputDevice.handle = -1;
+    if (selectedOutputDevice.handle > 0) {
+        (void)vbMidiOutClose(selectedOutputDevice.handle);
+    }
+    selectedOutputDevice.handle = -1;
+}
+
+bool Midi::InputActive() const {
+    return ring_ != nullptr;
+}
+
+int Midi::vbMidiInOpen(int deviceIndex) {
+    if (deviceIndex < 0 || deviceIndex >= static_cast<int>(inputRefs_.size()) ||
+        inputRefs_[static_cast<std::size_t>(deviceIndex)].backend == nullptr) {
+        Fail({kMidiErrBadDevice, {}}, "vbMidiInOpen", true);
+        return -1;
+    }
+    const DeviceRef& ref = inputRefs_[static_cast<std::size_t>(deviceIndex)];
+    OpenInput open;
+    try {
+        open.ring = std::make_unique<InputRing>(recBufCount_, recBufSize_);
+    } catch (const std::bad_alloc&) {
+        dialogs_.ShowMessage("Can't allocate buffer memory");
+        return -1;
+    }
+    open.ring->onPending = [this] {
+        if (onInputPending) {
+            onInputPending();
+        }
+    };
+    MidiStatus status;
+    open.port = ref.backend->OpenInput(ref.name, *open.ring, status);
+    if (!open.port) {
+        Fail(status, "vbMidiInOpen", true);
+        return -1;
+    }
+    const int handle = nextHandle_++;
+    inputs_.emplace(handle, std::move(open));
+    return handle;
+}
+
+int Midi::vbMidiInClose(int handle) {
+    const auto it = inputs_.find(handle);
+    if (it == inputs_.end()) {
+        return Fail({kMidiErrInvalidHandle, {}}, "vbMidiInClose", true);
+    }
+    if (ring_ == it->second.ring.get()) {
+        ring_ = nullptr;
+    }
+    inputs_.erase(it); // the port first (its thread stops), then the ring
+    return kMidiOk;
+}
+
+int Midi::vbMidiOutOpen(int deviceIndex) {
+    if (deviceIndex < 0 || deviceIndex >= static_cast<int>(outputRefs_.size()) ||
+        outputRefs_[static_cast<std::size_t>(deviceIndex)].backend == nullptr) {
+        Fail({kMidiErrBadDevice, {}}, "vbMidiOutOpen", false);
+        return -1;
+    }
+    const DeviceRef& ref = outputRefs_[static_cast<std::size_t>(deviceIndex)];
+    MidiStatus status;
+    auto port = ref.backend->OpenOutput(ref.name, status);
+    if (!port) {
+        Fail(status, "vbMidiOutOpen", false);
+        return -1;
+    }
+    const int handle = nextHandle_++;
+    outputs_.emplace(handle, std::move(port));
+    return handle;
+}
+
+int Midi::vbMidiOutClose(int handle) {
+    const auto it = outputs_.find(handle);
+    if (it == outputs_.end()) {
+        return Fail({kMidiErrInvalidHandle, {}}, "vbMidiOutClose", false);
+    }
+    const MidiStatus reset = it->second->Reset();
+    outputs_.erase(it);
+    if (!reset.Ok()) {
+        return Fail(reset, "vbMidiOutClose", false);
+    }
+    return kMidiOk;
+}
+
+MidiOutputPort* Midi::OutputFor(int handle) {
+    const auto it = outputs_.find(handle);
+    return it == outputs_.end() ? nullptr : it->second.get();
+}
+
+int Midi::vbMidiOutLongMsg(int handle, ByteView bytes) {
+    if (bytes.empty()) {
+        return kMidiOk;
+    }
+    MidiOutputPort* port = OutputFor(handle);
+    if (port == nullptr) {
+        return Fail({kMidiErrInvalidHandle, {}}, "vbMidiOutLongMsg", false);
+    }
+    const auto handedOver = std::chrono::steady_clock::now();
+    const MidiStatus status = port->Send(bytes);
+    if (!status.Ok()) {
+        return Fail(status, "vbMidiOutLongMsg", false);
+    }
+    if (port->KeepsWireTime()) {
+        // The message has left when the cable has carried it; until then the next one would
+        // only queue up behind it and overrun the instrument.
+        const auto wire =
+            std::chrono::duration<double>(kWireSecondsPerByte * static_cast<double>(bytes.size()));
+        std::this_thread::sleep_until(
+            handedOver + std::chrono::duration_cast<std::chrono::steady_clock::duration>(wire));
+    }
+    return kMidiOk;
+}
+
+int Midi::SendMidiMessage(int handle, ByteView bytes) {
+    if (bytes.size() > 3) {
+        return vbMidiOutLongMsg(handle, bytes);
+    }
+    if (bytes.empty()) {
+        return kMidiOk;
+    }
+    const std::uint32_t packed = PackShortMessage(bytes);
+    MidiOutputPort* port = OutputFor(handle);
+    if (port == nullptr) {
+        return Fail({kMidiErrInvalidHandle, {}}, "midiOutShortMsg", false);
+    }
+    // As the driver does: the status byte says how many bytes of the packed value go out.
+    const auto first = static_cast<std::uint8_t>(packed & 0xFF);
+    const int length = first < 0x80 ? static_cast<int>(bytes.size()) : ShortMessageLength(first);
+    const std::uint8_t wire[3] = {first, static_cast<std::uint8_t>((packed >> 8) & 0xFF),
+                                  static_cast<std::uint8_t>((packed >> 16) & 0xFF)};
+    const MidiStatus status = port->Send(ByteView(wire, static_cast<std::size_t>(length)));
+    if (!status.Ok()) {
+        return Fail(status, "midiOutShortMsg", false);
+    }
+    return kMidiOk;
+}
+
+int Midi::SendInPieces(ByteView data, int blockSize, int sendDelay,
+                       const std::function<bool(std::size_t, std::size_t)>& progress) {
+    std::size_t pos = 0;
+    int stopwatch = 0;
+    ElapsedOver(false, stopwatch, sendDelay);
+    while (true) {
+        const std::size_t piece =
+            NextSendPiece(data, pos, static_cast<std::size_t>(blockSize > 0 ? blockSize : 1));
+        if (piece == 0) {
+            return kMidiOk;
+        }
+        while (!ElapsedOver(true, stopwatch, sendDelay)) {
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        const int rc = SendLong(data.subspan(pos, piece));
+        if (rc != kMidiOk) {
+            return rc;
+        }
+        ElapsedOver(false, stopwatch, sendDelay);
+        pos += piece;
+        if (progress && !progress(pos, data.size())) {
+            return kMidiOk;
+        }
+    }
+}
+
+void Midi::TestNoteOn(int channel) {
+    const std::uint8_t msg[3] = {static_cast<std::uint8_t>(0x90 + (channel & 0x0F)),
+                                 kTestNotes[notePosition_], 0x7F};
+    (void)SendMessage(ByteView(msg, 3));
+}
+
+void Midi::TestNoteOff(int channel) {
+    const std::uint8_t msg[3] = {static_cast<std::uint8_t>(0x90 + (channel & 0x0F)),
+                                 kTestNotes[notePosition_], 0x00};
+    (void)SendMessage(ByteView(msg, 3));
+    notePosition_ = (notePosition_ + 1) % 4;
+}
+
+void Midi::ProcessInput() {
+    if (inInput_ || ring_ == nullptr) {
+        return;
+    }
+    inInput_ = true;
+    ring_->TakePending();
+    std::uint32_t shortMessage = 0;
+    while (ring_ != nullptr && ring_->PopShort(shortMessage)) {
+        if (onShortData) {
+            onShortData(shortMessage);
+        }
+    }
+    const bool longWaiting = ring_ != nullptr && (ring_->CurrentDone() || ring_->Overrun());
+    inInput_ = false;
+    if (longWaiting) {
+        OnLongData();
+    }
+}
+
+void Midi::WaitForInput(int timeoutMs) {
+    if (ring_ == nullptr) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));
+        return;
+    }
+    ring_->WaitPending(timeoutMs);
+}
+
+void Midi::OnLongData() {
+    if (ring_ == nullptr || inInput_) {
+        return;
+    }
+    inInput_ = true;
+    receivedData_.clear();
+    if (ring_->Overrun()) {
+        ++overflows_;
+        CloseMidi();
+        dialogs_.ShowMessage("Midi input overflow.");
+        OpenMidi();
+        inInput_ = false;
+        return;
+    }
+    ring_->TakeDone(receivedData_);
+    if (awaitingAnswer_) {
+        answerData_.insert(answerData_.end(), receivedData_.begin(), receivedData_.end());
+    }
+    inInput_ = false;
+    if (!receivedData_.empty() && onLongData) {
+        onLongData();
+    }
+}
+
+Bytes Midi::TakeReceivedData() {
+    Bytes out;
+    out.swap(receivedData_);
+    return out;
+}
+
+void Midi::DrainInput(bool keep, SysExBuffer& buffer, bool unfinishedToo) {
+    if (ring_ == nullptr) {
+        return;
+    }
+    Bytes collected;
+    ring_->TakeDone(collected);
+    if (unfinishedToo) {
+        ring_->TakeUnfinished(collected);
+    }
+    if (keep && !collected.empty()) {
+        (void)buffer.Append(collected, dialogs_);
+    }
+}
+
+bool Midi::InputInSysEx() const {
+    return ring_ != nullptr && ring_->InSysEx();
+}
+
+bool Midi::InputStillThere() const {
+    const auto it = inputs_.find(selectedInputDevice.handle);
+    return it != inputs_.end() && it->second.port->StillThere();
+}
+
+bool Midi::OutputStillThere() const {
+    const auto it = outputs_.find(selectedOutputDevice.handle);
+    return it != outputs_.end() && it->second->StillThere();
+}
+
+bool Midi::RequestAnswer(ByteView request, std::size_t expectedLength, bool quick,
+                         TransferMode& mode, const std::function<void()>& yield) {
+    if (mode != TransferMode::Idle) {
+        return false;
+    }
+    SysExBuffer discard;
+    DrainInput(false, discard);
+    answerData_.clear();
+    mode = TransferMode::WaitingForAnswer;
+    awaitingAnswer_ = true;
+    if (SendLong(request) != kMidiOk) {
+        // The error has been shown; no answer can come to a request that did not go out.
+        awaitingAnswer_ = false;
+        mode = TransferMode::Idle;
+        return false;
+    }
+    int limit = quick ? 200 : 1000;
+    int stopwatch = 0;
+    ElapsedOver(false, stopwatch, limit);
+    std::size_t length = 0;
+    do {
+        if (yield) {
+            yield();
+        } else {
+            WaitForInput(2);
+        }
+        ProcessInput();
+        length = answerData_.size();
+        if (length > 0) {
+            limit = 1000;
+        }
+        if (ElapsedOver(true, stopwatch, limit)) {
+            break;
+        }
+    } while (length != expectedLength);
+    awaitingAnswer_ = false;
+    mode = TransferMode::Idle;
+    return length == expectedLength;
+}
+
+} // namespace orvex
