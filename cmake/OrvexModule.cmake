@@ -24,22 +24,22 @@ function(orvex_module name)
     endif()
 endfunction()
 
-# add_orvex_test(NAME SOURCES... [LIBS lib...] [GUI] [LABELS label...])
-# One GoogleTest executable. Every test gets a fresh HOME and XDG_CONFIG_HOME so that no test reads
-# or writes a user's settings; GUI tests run on the offscreen platform.
+# add_orvex_test(NAME SOURCES... [LIBS lib...] [GUI] [LABELS label])
+# One GoogleTest executable. Every test program runs with a fresh HOME and XDG_CONFIG_HOME (see
+# tests/support/test_env.cpp) so that no test reads or writes a user's settings; GUI tests run on
+# the offscreen platform. One label per program (ctest's discovered tests lose list properties).
 function(add_orvex_test name)
     cmake_parse_arguments(T "GUI" "" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${name} ${T_SOURCES} ${T_UNPARSED_ARGUMENTS})
-    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-    set(home ${CMAKE_BINARY_DIR}/test-home/${name})
-    file(MAKE_DIRECTORY ${home}/config)
-    set(env "HOME=${home}" "XDG_CONFIG_HOME=${home}/config"
-            "ORVEX_TEST_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
+    target_link_libraries(${name} PRIVATE orvex_test_env ${T_LIBS} GTest::gtest GTest::gmock
+                                          GTest::gtest_main)
+    set(props)
     if(T_GUI)
-        list(APPEND env "QT_QPA_PLATFORM=offscreen")
-        list(APPEND T_LABELS gui)
+        list(APPEND props ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+        if(NOT T_LABELS)
+            set(T_LABELS gui)
+        endif()
     endif()
-    gtest_discover_tests(${name}
-        PROPERTIES ENVIRONMENT "${env}" LABELS "${T_LABELS}"
-        DISCOVERY_TIMEOUT 60)
+    list(GET T_LABELS 0 label)
+    gtest_discover_tests(${name} PROPERTIES ${props} LABELS "${label}" DISCOVERY_TIMEOUT 60)
 endfunction()
