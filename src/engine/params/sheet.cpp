@@ -18,7 +18,10 @@ void AddNameRow(std::vector<SheetRow>& rows, ByteView image) {
     r.section = "Common";
     r.name = "Name";
     r.text = ImageName(image, true);
-    r.rawName = ImageName(image, false);
+    if (image.size() >= kNamePos - 1 + kNameLength) {
+        r.rawName.assign(image.begin() + (kNamePos - 1),
+                         image.begin() + (kNamePos - 1 + kNameLength));
+    }
     rows.push_back(std::move(r));
 }
 
@@ -61,7 +64,9 @@ std::string ImageName(ByteView image, bool trim) {
     const auto at = static_cast<std::size_t>(kNamePos - 1);
     for (std::size_t k = 0; k < kNameLength && at + k < image.size(); ++k) {
         const std::uint8_t c = image[at + k];
-        if (c < 0x80) {
+        if (c < 0x20 || c == 0x7F) {
+            out.push_back(' '); // control bytes would break lines and columns
+        } else if (c < 0x80) {
             out.push_back(static_cast<char>(c));
         } else {
             out.push_back(static_cast<char>(0xC0 | (c >> 6)));

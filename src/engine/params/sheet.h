@@ -17,7 +17,7 @@ struct SheetRow {
     std::string text;        // the display rule's text
     std::optional<int> raw;  // none for the name row
     bool outOfRange = false; // raw lies outside the row's Min-Max
-    std::string rawName;     // the name row only: the 12 characters as stored (UTF-8)
+    std::string rawName;     // the name row only: the 12 bytes as stored
 };
 
 // Each sheet starts with the object's name (section "Common", name "Name", text trimmed), then:
@@ -34,8 +34,8 @@ std::vector<SheetRow> RhythmSheet(ByteView image, const WaveCards& cards);
 // "!" when out of range; the name row has an empty RAW.
 std::string SheetTsvLine(const SheetRow& row);
 
-// The 12-character name at image positions 10-21, Latin-1 shown as UTF-8; `trim` removes the
-// blanks on the right.
+// The 12-character name at image positions 10-21, Latin-1 shown as UTF-8, control bytes shown
+// as blanks; `trim` removes the blanks on the right.
 std::string ImageName(ByteView image, bool trim = true);
 
 } // namespace orvex
