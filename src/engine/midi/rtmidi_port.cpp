@@ -1,0 +1,510 @@
+// The RtMidi back end: listing and opening ALSA and JACK ports, pacing JACK output per period.
+#include "engine/midi/rtmidi_port.h"
+
+#include <RtMidi.h>
+#include <jack/jack.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+
+namespace orvex {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+RtMidi::Api ToRtApi(RtMidiApi api) {
+    switch (api) {
+    case RtMidiApi::Alsa:
+        return RtMidi::LINUX_ALSA;
+    case RtMidiApi::Jack:
+        return RtMidi::UNIX_JACK;
+    default:
+        return RtMidi::UNSPECIFIED;
+    }
+}
+
+// RtMidi's JACK ring holds 16,384 bytes, a message takes 4 more for its length, and one byte of
+// a JACK ring is never used: a longer message is dropped by RtMidi without a word.
+constexpr std::size_t kJackMaxMessage = 16384 - 1 - 4;
+// What we let into the ring per JACK period, and at most at once: the ring then never fills, so
+// RtMidi's writer never spins against the process thread (where bursts were lost).
+constexpr double kJackBytesPerPeriod = 8192;
+constexpr double kJackBurst = 4096;
+
+// Collects RtMidi's error texts instead of letting it print or throw.
+struct ErrorTrap {
+    std::mutex mutex;
+    std::string text;
+    bool error = false;
+
+    static void Callback(RtMidiError::Type type, const std::string& errorText, void* user) {
+        auto* self = static_cast<ErrorTrap*>(user);
+        std::lock_guard<std::mutex> lock(self->mutex);
+        if (type == RtMidiError::WARNING || type == RtMidiError::DEBUG_WARNING) {
+            if (self->text.empty()) {
+                self->text = errorText;
+            }
+            return;
+        }
+        self->error = true;
+        self->text = errorText;
+    }
+    // The error since the last call, if any (warnings count when `warningsToo`).
+    bool Take(std::string& out, bool warningsToo = false) {
+        std::lock_guard<std::mutex> lock(mutex);
+        const bool had = error || (warningsToo && !text.empty());
+        out = text;
+        text.clear();
+        error = false;
+        return had;
+    }
+};
+
+// A JACK client of our own, only to ask the server about itself: whether it runs, its period,
+// and whether a port still exists. Never activated, so it takes no part in processing.
+class JackProbe {
+public:
+    explicit JackProbe(const std::string& name) {
+        jack_status_t status{};
+        client_ = jack_client_open(name.c_str(), JackNoStartServer, &status);
+        if (client_ != nullptr) {
+            jack_on_shutdown(client_, &JackProbe::OnShutdown, this);
+        }
+    }
+    ~JackProbe() {
+        if (client_ != nullptr && !gone_.load()) {
+            jack_client_close(client_);
+        }
+    }
+    bool Running() const { return client_ != nullptr && !gone_.load(); }
+    // Seconds per period; 1024 frames at 48 kHz when the server cannot be asked.
+    double PeriodSeconds() const {
+        if (!Running()) {
+            return 1024.0 / 48000.0;
+        }
+        const double frames = jack_get_buffer_size(client_);
+        const double rate = jack_get_sample_rate(client_);
+        return (frames > 0 && rate > 0) ? frames / rate : 1024.0 / 48000.0;
+    }
+    bool PortExists(const std::string& name) const {
+        return Running() && jack_port_by_name(client_, name.c_str()) != nullptr;
+    }
+
+private:
+    static void OnShutdown(void* arg) { static_cast<JackProbe*>(arg)->gone_.store(true); }
+    jack_client_t* client_ = nullptr;
+    std::atomic<bool> gone_{false};
+};
+
+bool AlsaUsable() {
+    return ::access("/dev/snd/seq", R_OK | W_OK) == 0;
+}
+
+bool Compiled(RtMidi::Api api) {
+    std::vector<RtMidi::Api> apis;
+    RtMidi::getCompiledApi(apis);
+    return std::find(apis.begin(), apis.end(), api) != apis.end();
+}
+
+std::string OwnPrefix(const std::string& clientName) {
+    return clientName + "-" + std::to_string(::getpid());
+}
+
+// ALSA names end in " client:port" numbers that change from run to run; they are left out.
+std::string StableName(RtMidiApi api, const std::string& raw) {
+    if (api != RtMidiApi::Alsa) {
+        return raw;
+    }
+    const auto space = raw.rfind(' ');
+    if (space == std::string::npos) {
+        return raw;
+    }
+    const std::string tail = raw.substr(space + 1);
+    const auto colon = tail.find(':');
+    const bool numbers = colon != std::string::npos && colon > 0 && colon + 1 < tail.size() &&
+                         tail.find_first_not_of("0123456789:") == std::string::npos;
+    return numbers ? raw.substr(0, space) : raw;
+}
+
+template <class Port>
+std::vector<std::string> ListPorts(Port& port, RtMidiApi api, const std::string& ownPrefix) {
+    std::vector<std::string> names;
+    const unsigned n = port.getPortCount();
+    for (unsigned i = 0; i < n; ++i) {
+        const std::string name = StableName(api, port.getPortName(i));
+        if (name.empty() || name.rfind(ownPrefix, 0) == 0) {
+            continue;
+        }
+        names.push_back(name);
+    }
+    return names;
+}
+
+template <class Port>
+int FindPort(Port& port, RtMidiApi api, const std::string& wanted) {
+    const unsigned n = port.getPortCount();
+    for (unsigned i = 0; i < n; ++i) {
+        if (StableName(api, port.getPortName(i)) == wanted) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+void OnRtMidiInput(double, std::vector<unsigned char>* message, void* user) {
+    if (message != nullptr && !message->empty()) {
+        static_cast<MidiInputSink*>(user)->OnMidiBytes(ByteView(message->data(), message->size()));
+    }
+}
+
+class RtInputPort : public MidiInputPort {
+public:
+    RtInputPort(RtMidiApi api, std::unique_ptr<RtMidiIn> in, std::unique_ptr<ErrorTrap> trap,
+                std::string source, std::shared_ptr<JackProbe> probe)
+        : api_(api), in_(std::move(in)), trap_(std::move(trap)), source_(std::move(source)),
+          probe_(std::move(probe)) {}
+    ~RtInputPort() override {
+        // Deleting the RtMidiIn closes its client, so no callback runs once we return.
+        in_->cancelCallback();
+        in_.reset();
+    }
+    bool StillThere() override {
+        if (source_.empty()) {
+            return true; // a port of our own that others connect to
+        }
+        if (api_ == RtMidiApi::Jack && probe_) {
+            return probe_->PortExists(source_);
+        }
+        return FindPort(*in_, api_, source_) >= 0;
+    }
+
+private:
+    RtMidiApi api_;
+    std::unique_ptr<RtMidiIn> in_;
+    std::unique_ptr<ErrorTrap> trap_;
+    std::string source_;
+    std::shared_ptr<JackProbe> probe_;
+};
+
+class RtOutputPort : public MidiOutputPort {
+public:
+    RtOutputPort(RtMidiApi api, std::unique_ptr<RtMidiOut> out, std::unique_ptr<ErrorTrap> trap,
+                 std::string target, std::shared_ptr<JackProbe> probe)
+        : api_(api), out_(std::move(out)), trap_(std::move(trap)), target_(std::move(target)),
+          probe_(std::move(probe)) {
+        if (api_ == RtMidiApi::Jack) {
+            const double period = probe_ ? probe_->PeriodSeconds() : 1024.0 / 48000.0;
+            rate_ = kJackBytesPerPeriod / period;
+            // Whole periods worth of slack after a pause, no more.
+            tokens_ = kJackBurst;
+            lastRefill_ = Clock::now();
+        }
+    }
+    ~RtOutputPort() override { out_.reset(); }
+
+    MidiStatus Send(ByteView message) override {
+        if (message.empty()) {
+            return {};
+        }
+        if (api_ == RtMidiApi::Jack) {
+            if (message.size() > kJackMaxMessage) {
+                return {kMidiErrTooLong, "The message of " + std::to_string(message.size()) +
+                                             " bytes is longer than the " +
+                                             std::to_string(kJackMaxMessage) +
+                                             " bytes a JACK MIDI port can carry at once."};
+            }
+            WaitForRoom(static_cast<double>(message.size()));
+        }
+        try {
+            out_->sendMessage(message.data(), message.size());
+        } catch (const RtMidiError& e) {
+            return {kMidiErrUnspecified, e.getMessage()};
+        }
+        std::string text;
+        if (trap_->Take(text)) {
+            return {kMidiErrUnspecified, text};
+        }
+        return {};
+    }
+    bool KeepsWireTime() const override { return true; }
+    bool StillThere() override {
+        if (target_.empty()) {
+            return true;
+        }
+        if (api_ == RtMidiApi::Jack && probe_) {
+            return probe_->PortExists(target_);
+        }
+        return FindPort(*out_, api_, target_) >= 0;
+    }
+
+private:
+    // A token bucket: `rate_` bytes a second, at most kJackBurst ahead (a message larger than
+    // that waits for an empty bucket and goes alone).
+    void WaitForRoom(double bytes) {
+        const double need = std::min(bytes, kJackBurst);
+        while (true) {
+            const auto now = Clock::now();
+            tokens_ = std::min(
+                kJackBurst,
+                tokens_ + rate_ * std::chrono::duration<double>(now - lastRefill_).count());
+            lastRefill_ = now;
+            if (tokens_ >= need) {
+                tokens_ -= bytes; // may go below zero for a large message: later ones wait longer
+                return;
+            }
+            const double wait = (need - tokens_) / rate_;
+            std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+        }
+    }
+
+    RtMidiApi api_;
+    std::unique_ptr<RtMidiOut> out_;
+    std::unique_ptr<ErrorTrap> trap_;
+    std::string target_;
+    std::shared_ptr<JackProbe> probe_;
+    double rate_ = 0;
+    double tokens_ = 0;
+    Clock::time_point lastRefill_;
+};
+
+struct ApiLists {
+    RtMidiApi api;
+    std::unique_ptr<ErrorTrap> trap;
+    std::unique_ptr<RtMidiIn> in;   // lists the ports we can read from
+    std::unique_ptr<RtMidiOut> out; // lists the ports we can write to
+    std::shared_ptr<JackProbe> probe;
+};
+
+std::unique_ptr<RtMidiIn> MakeIn(RtMidiApi api, const std::string& client, ErrorTrap& trap) {
+    try {
+        auto in = std::make_unique<RtMidiIn>(ToRtApi(api), client);
+        in->setErrorCallback(&ErrorTrap::Callback, &trap);
+        return in;
+    } catch (const RtMidiError& e) {
+        trap.Callback(RtMidiError::DRIVER_ERROR, e.getMessage(), &trap);
+        return nullptr;
+    }
+}
+
+std::unique_ptr<RtMidiOut> MakeOut(RtMidiApi api, const std::string& client, ErrorTrap& trap) {
+    try {
+        auto out = std::make_unique<RtMidiOut>(ToRtApi(api), client);
+        out->setErrorCallback(&ErrorTrap::Callback, &trap);
+        return out;
+    } catch (const RtMidiError& e) {
+        trap.Callback(RtMidiError::DRIVER_ERROR, e.getMessage(), &trap);
+        return nullptr;
+    }
+}
+
+class RtBackend : public MidiBackend {
+public:
+    RtBackend(const std::string& clientName, RtMidiApi only) : prefix_(OwnPrefix(clientName)) {
+        for (RtMidiApi api : UsableRtMidiApis()) {
+            if (only != RtMidiApi::Any && api != only) {
+                continue;
+            }
+            ApiLists lists;
+            lists.api = api;
+            lists.trap = std::make_unique<ErrorTrap>();
+            lists.in = MakeIn(api, prefix_ + "-list", *lists.trap);
+            lists.out = MakeOut(api, prefix_ + "-list", *lists.trap);
+            if (api == RtMidiApi::Jack) {
+                lists.probe = std::make_shared<JackProbe>(prefix_ + "-probe");
+            }
+            if (lists.in && lists.out) {
+                apis_.push_back(std::move(lists));
+            }
+        }
+    }
+
+    std::vector<std::string> InputNames() override {
+        std::vector<std::string> names;
+        for (ApiLists& a : apis_) {
+            const auto more = ListPorts(*a.in, a.api, prefix_);
+            names.insert(names.end(), more.begin(), more.end());
+        }
+        return names;
+    }
+
+    std::vector<std::string> OutputNames() override {
+        std::vector<std::string> names;
+        for (ApiLists& a : apis_) {
+            const auto more = ListPorts(*a.out, a.api, prefix_);
+            names.insert(names.end(), more.begin(), more.end());
+        }
+        return names;
+    }
+
+    std::unique_ptr<MidiInputPort> OpenInput(const std::string& name, MidiInputSink& sink,
+                                             MidiStatus& status) override {
+        for (ApiLists& a : apis_) {
+            if (FindPort(*a.in, a.api, name) < 0) {
+                continue;
+            }
+            auto trap = std::make_unique<ErrorTrap>();
+            auto in = MakeIn(a.api, prefix_ + "-in", *trap);
+            std::string text;
+            if (!in) {
+                trap->Take(text, true);
+                status = {kMidiErrNotReady, text};
+                return nullptr;
+            }
+            const int index = FindPort(*in, a.api, name);
+            if (index < 0) {
+                status = {kMidiErrPortGone, {}};
+                return nullptr;
+            }
+            in->ignoreTypes(false, false, false);
+            in->setCallback(&OnRtMidiInput, &sink);
+            in->openPort(static_cast<unsigned>(index), "in");
+            if (trap->Take(text) || !in->isPortOpen()) {
+                status = {kMidiErrNotReady, text};
+                return nullptr;
+            }
+            return std::make_unique<RtInputPort>(a.api, std::move(in), std::move(trap), name,
+                                                 a.probe);
+        }
+        status = {kMidiErrPortGone, {}};
+        return nullptr;
+    }
+
+    std::unique_ptr<MidiOutputPort> OpenOutput(const std::string& name,
+                                               MidiStatus& status) override {
+        for (ApiLists& a : apis_) {
+            if (FindPort(*a.out, a.api, name) < 0) {
+                continue;
+            }
+            auto trap = std::make_unique<ErrorTrap>();
+            auto out = MakeOut(a.api, prefix_ + "-out", *trap);
+            std::string text;
+            if (!out) {
+                trap->Take(text, true);
+                status = {kMidiErrNotReady, text};
+                return nullptr;
+            }
+            const int index = FindPort(*out, a.api, name);
+            if (index < 0) {
+                status = {kMidiErrPortGone, {}};
+                return nullptr;
+            }
+            out->openPort(static_cast<unsigned>(index), "out");
+            if (trap->Take(text) || !out->isPortOpen()) {
+                status = {kMidiErrNotReady, text};
+                return nullptr;
+            }
+            return std::make_unique<RtOutputPort>(a.api, std::move(out), std::move(trap), name,
+                                                  a.probe);
+        }
+        status = {kMidiErrPortGone, {}};
+        return nullptr;
+    }
+
+private:
+    std::string prefix_;
+    std::vector<ApiLists> apis_;
+};
+
+} // namespace
+
+bool ParseRtMidiApi(const std::string& text, RtMidiApi& api) {
+    if (text == "alsa") {
+        api = RtMidiApi::Alsa;
+        return true;
+    }
+    if (text == "jack") {
+        api = RtMidiApi::Jack;
+        return true;
+    }
+    return false;
+}
+
+std::vector<RtMidiApi> UsableRtMidiApis() {
+    std::vector<RtMidiApi> apis;
+    if (Compiled(RtMidi::LINUX_ALSA) && AlsaUsable()) {
+        apis.push_back(RtMidiApi::Alsa);
+    }
+    if (Compiled(RtMidi::UNIX_JACK)) {
+        JackProbe probe("orvex-" + std::to_string(::getpid()) + "-check");
+        if (probe.Running()) {
+            apis.push_back(RtMidiApi::Jack);
+        }
+    }
+    return apis;
+}
+
+std::unique_ptr<MidiBackend> MakeRtMidiBackend(const std::string& clientName, RtMidiApi api) {
+    return std::make_unique<RtBackend>(clientName, api);
+}
+
+namespace {
+
+bool ApiUsable(RtMidiApi api, MidiStatus& status) {
+    const auto apis = UsableRtMidiApis();
+    if (std::find(apis.begin(), apis.end(), api) == apis.end()) {
+        status = {kMidiErrNotReady, api == RtMidiApi::Jack
+                                        ? "No JACK server is running."
+                                        : "The ALSA sequencer (/dev/snd/seq) is not available."};
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::unique_ptr<MidiInputPort> OpenRtMidiVirtualInput(RtMidiApi api, const std::string& client,
+                                                      MidiInputSink& sink, MidiStatus& status) {
+    if (!ApiUsable(api, status)) {
+        return nullptr;
+    }
+    auto trap = std::make_unique<ErrorTrap>();
+    auto in = MakeIn(api, client + "-in", *trap);
+    std::string text;
+    if (!in) {
+        trap->Take(text, true);
+        status = {kMidiErrNotReady, text};
+        return nullptr;
+    }
+    in->ignoreTypes(false, false, false);
+    in->setCallback(&OnRtMidiInput, &sink);
+    in->openVirtualPort("in");
+    if (trap->Take(text)) {
+        status = {kMidiErrNotReady, text};
+        return nullptr;
+    }
+    return std::make_unique<RtInputPort>(api, std::move(in), std::move(trap), std::string(),
+                                         nullptr);
+}
+
+std::unique_ptr<MidiOutputPort> OpenRtMidiVirtualOutput(RtMidiApi api, const std::string& client,
+                                                        MidiStatus& status) {
+    if (!ApiUsable(api, status)) {
+        return nullptr;
+    }
+    auto trap = std::make_unique<ErrorTrap>();
+    auto out = MakeOut(api, client + "-out", *trap);
+    std::string text;
+    if (!out) {
+        trap->Take(text, true);
+        status = {kMidiErrNotReady, text};
+        return nullptr;
+    }
+    out->openVirtualPort("out");
+    if (trap->Take(text)) {
+        status = {kMidiErrNotReady, text};
+        return nullptr;
+    }
+    std::shared_ptr<JackProbe> probe;
+    if (api == RtMidiApi::Jack) {
+        probe = std::make_shared<JackProbe>(client + "-probe");
+    }
+    return std::make_unique<RtOutputPort>(api, std::move(out), std::move(trap), std::string(),
+                                          probe);
+}
+
+} // namespace orvex
