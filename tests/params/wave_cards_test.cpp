@@ -128,6 +128,22 @@ TEST(LoadWaveCards, FirstFolderThatHasEachFile) {
     EXPECT_EQ(WaveName(cards, 1, 1, -1), "Near Card");
 }
 
+TEST(LoadWaveCards, ShippedExamplesReadAsDocumented) {
+    const auto examples =
+        std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "docs" /
+        "examples";
+    const WaveCards cards = LoadWaveCards({examples});
+    ASSERT_EQ(cards.expansion.Count(), 2);
+    ASSERT_EQ(cards.pcm.Count(), 2);
+    EXPECT_EQ(WaveName(cards, 2, 2, -1), "Northern Strings");
+    EXPECT_EQ(WaveName(cards, 2, 2, 4), "Harp Glissando");
+    EXPECT_EQ(WaveName(cards, 2, 2, 5), "---");
+    EXPECT_EQ(WaveName(cards, 2, 3, 5), "Sub Pulse");
+    EXPECT_EQ(WaveName(cards, 1, 1, 0), "Deep Kick");
+    EXPECT_EQ(WaveName(cards, 1, 4, -1), "Village Choir");
+    EXPECT_EQ(WaveName(cards, 1, 4, 2), "Solo Breath");
+}
+
 TEST(WaveListFolders, ConfigFolderOrUsualPlacesThenDataFolder) {
     const char* saved = std::getenv("XDG_CONFIG_HOME");
     const std::string savedValue = saved != nullptr ? saved : "";
