@@ -165,6 +165,24 @@ void InputRing::OnMidiBytes(ByteView bytes) {
     }
 }
 
+bool InputRing::CanTake(std::size_t bytes) const {
+    if (overrun_.load(std::memory_order_relaxed)) {
+        return true; // lost anyway until the ring is made anew; waiting would not help
+    }
+    const std::size_t size = static_cast<std::size_t>(slotSize_);
+    std::size_t room = fillOwned_ ? size - fillCount_ : 0;
+    std::size_t index = fillOwned_ ? (fill_ + 1) % slots_.size() : fill_;
+    const std::size_t others = slots_.size() - (fillOwned_ ? 1 : 0);
+    for (std::size_t n = 0; room < bytes && n < others; ++n) {
+        if (slots_[index].done.load(std::memory_order_acquire)) {
+            return false;
+        }
+        room += size;
+        index = (index + 1) % slots_.size();
+    }
+    return room >= bytes;
+}
+
 bool InputRing::CurrentDone() const {
     return slots_[current_].done.load(std::memory_order_acquire);
 }

@@ -36,6 +36,8 @@ public:
     // Real-time bytes (F8..FF) inside a SysEx message are taken out of it and queued as short
     // messages, so the stored message is the one the sender sent.
     void OnMidiBytes(ByteView bytes) override;
+    // Whether the slots ahead of the producer are free for `bytes` more SysEx bytes.
+    bool CanTake(std::size_t bytes) const override;
     // Called (on the producer's thread) the first time something is waiting after a TakePending.
     std::function<void()> onPending;
 

@@ -113,6 +113,9 @@ void Midi::ApplyConfig(const Config& config) {
     selectedOutputDevice.index = config.selectedOutputDevice.index;
     selectedOutputDevice.name = config.selectedOutputDevice.name;
     SetRingSize(config.recBufCount, config.recBufSize);
+    for (const auto& b : backends_) {
+        b->ApplySettings(config, dialogs_);
+    }
 }
 
 void Midi::SetRingSize(int recBufCount, int recBufSize) {

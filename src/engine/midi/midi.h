@@ -62,7 +62,8 @@ public:
     int FindInputDevice(const std::string& name) const;
     int FindOutputDevice(const std::string& name) const;
 
-    // Takes the selected devices and the input ring's size from the configuration (while closed).
+    // Takes the selected devices and the input ring's size from the configuration (while
+    // closed), and hands the configuration to each back end.
     void ApplyConfig(const Config& config);
     void SetRingSize(int recBufCount, int recBufSize);
     int RecBufCount() const { return recBufCount_; }

@@ -15,6 +15,9 @@
 
 namespace orvex {
 
+struct Config;
+class Dialogs;
+
 // Error codes of the MIDI layer; the numbers of the multimedia MIDI services where one exists.
 enum MidiErrorCode : int {
     kMidiOk = 0,
@@ -45,6 +48,12 @@ public:
     virtual ~MidiInputSink() = default;
     // One or more whole messages, or part of a long one, in arrival order.
     virtual void OnMidiBytes(ByteView bytes) = 0;
+    // Whether `bytes` more would fit without overrunning (asked by a sender that can wait, such
+    // as the in-process instrument; a cable cannot).
+    virtual bool CanTake(std::size_t bytes) const {
+        (void)bytes;
+        return true;
+    }
 };
 
 class MidiInputPort {
@@ -79,6 +88,12 @@ public:
                                                      MidiStatus& status) = 0;
     virtual std::unique_ptr<MidiOutputPort> OpenOutput(const std::string& name,
                                                        MidiStatus& status) = 0;
+    // Takes what the configuration says about this back end (called by Midi::ApplyConfig);
+    // a problem is shown through `dialogs` and the setting left as it was.
+    virtual void ApplySettings(const Config& config, Dialogs& dialogs) {
+        (void)config;
+        (void)dialogs;
+    }
 };
 
 // Wire time of `bytes` bytes on a MIDI cable: 320 µs a byte at 31,250 baud.
