@@ -38,12 +38,30 @@ public:
         return f;
     }
 
+    int AskExternalWave(int kind, const std::string& info,
+                        const std::vector<ExternalWaveChoice>& choices) override {
+        waveKinds.push_back(kind);
+        waveInfos.push_back(info);
+        waveChoices.push_back(choices);
+        if (waveAnswers.empty()) {
+            return 0;
+        }
+        const int answer = waveAnswers.front();
+        waveAnswers.pop_front();
+        return answer;
+    }
+
     std::vector<std::string> messages;
     std::vector<std::string> questions;
     std::vector<std::string> captions;
     std::vector<std::string> fileTitles;
     std::deque<bool> answers;
     std::deque<std::string> files;
+    // The external-wave questions asked, and the group ids to answer them with (0 when empty).
+    std::vector<int> waveKinds;
+    std::vector<std::string> waveInfos;
+    std::vector<std::vector<ExternalWaveChoice>> waveChoices;
+    std::deque<int> waveAnswers;
 };
 
 } // namespace orvex::testing
