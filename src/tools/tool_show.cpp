@@ -108,7 +108,8 @@ void PrintAligned(const ObjectFile& file, int index, const std::vector<SheetRow>
     std::printf("%s: %s %d of %zu (%s %s)\n", file.path.c_str(), kind.c_str(), index,
                 file.objects.size(), std::string(ModelName(file.model)).c_str(),
                 std::string(DumpAreaName(file.area)).c_str());
-    std::printf("Name: %s\n\n", sheet.front().text.c_str());
+    const std::string& name = sheet.front().text;
+    std::printf("Name:%s%s\n\n", name.empty() ? "" : " ", name.c_str());
     const std::vector<Section> sections = Sections(sheet);
     const std::size_t perBlock = file.kind == ObjectKind::Performance ? 8 : 4;
     std::size_t k = 0;
