@@ -1,12 +1,13 @@
 // Orvex's entry point: one instance, the configuration, the MIDI devices and the main window.
 #include "app/dialogs/qt_dialogs.h"
-#include "app/main/main_window.h"
+#include "app/main/shell.h"
 #include "app/main/single_instance.h"
+#include "engine/config/config.h"
+#include "engine/midi/rtmidi_port.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
-#include <QStandardPaths>
 #include <QTimer>
 
 #include <string>
@@ -27,21 +28,20 @@ int main(int argc, char* argv[]) {
                                  QStringLiteral("A SysEx file to load into the buffer."),
                                  QStringLiteral("[file]"));
     parser.process(app);
-    const QString configPath = parser.value(configOption);
+    const std::string configPath = parser.value(configOption).toStdString();
     const QStringList files = parser.positionalArguments();
 
-    // A second start brings the first one to the front and ends.
-    orvex::SingleInstance instance(
-        QDir::homePath() + QLatin1Char('|') +
-        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('|') +
-        configPath);
+    // A second start with the same configuration brings the first one to the front and ends.
+    orvex::SingleInstance instance(QDir::homePath() + QLatin1Char('|') +
+                                   QString::fromStdString(orvex::FindIniPath(configPath)));
     if (instance.ActivateOther()) {
         return 0;
     }
     instance.Listen();
 
     orvex::QtDialogs dialogs;
-    orvex::MainWindow window(dialogs, nullptr);
+    orvex::Shell shell(dialogs);
+    orvex::MainWindow& window = shell.Window();
     dialogs.SetOwner(&window);
     QObject::connect(&instance, &orvex::SingleInstance::activationRequested, &window, [&window] {
         window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
@@ -50,9 +50,16 @@ int main(int argc, char* argv[]) {
         window.activateWindow();
     });
 
-    orvex::Config settings;
-    settings.patchDir = QDir::currentPath().toStdString();
-    window.Startup(settings, files.isEmpty() ? std::string() : files.join(' ').toStdString());
+    orvex::ShellOptions options;
+    options.configOption = configPath;
+    options.file = files.isEmpty() ? std::string() : files.join(' ').toStdString();
+    options.extraBackends = [] {
+        std::vector<std::unique_ptr<orvex::MidiBackend>> backends;
+        backends.push_back(orvex::MakeRtMidiBackend("Orvex"));
+        return backends;
+    };
+    shell.Start(options);
+
     // For the start-up benchmark: end as soon as the window is up.
     if (qEnvironmentVariableIsSet("ORVEX_QUIT_WHEN_SHOWN")) {
         QTimer::singleShot(0, &app, &QApplication::quit);

@@ -1,0 +1,88 @@
+// Start-up order of the program and the device dialog's apply step.
+#include "app/main/shell.h"
+
+#include "app/dialogs/midi_device_dialog.h"
+#include "engine/files/paths.h"
+#include "engine/files/profile.h"
+#include "engine/params/display_rules.h"
+
+#include <filesystem>
+
+namespace orvex {
+
+Shell::Shell(Dialogs& dialogs) : dialogs_(dialogs), midi_(dialogs) {
+    link_ = std::make_unique<EngineMidiLink>(midi_);
+    window_ = std::make_unique<MainWindow>(dialogs_, link_.get());
+}
+
+Shell::~Shell() {
+    window_.reset();
+    midi_.CloseMidi();
+}
+
+void Shell::Start(const ShellOptions& options) {
+    config_.iniPath = FindIniPath(options.configOption);
+    // The virtual instrument is device 0, so a fresh install works without hardware; it takes
+    // its settings from the configuration with the others (ApplyConfig).
+    auto instrument = std::make_unique<VirtualBackend>();
+    virtual_ = instrument.get();
+    midi_.AddBackend(std::move(instrument));
+    if (options.extraBackends) {
+        for (auto& backend : options.extraBackends()) {
+            midi_.AddBackend(std::move(backend));
+        }
+    }
+    midi_.EnumerateMidiDevices();
+    LoadConfiguration(config_, midi_.Devices(), dialogs_);
+    tables_ =
+        InitParameterTables(WaveListFolders(std::filesystem::path(config_.iniPath).parent_path()));
+    midi_.ApplyConfig(config_);
+
+    std::vector<ProbeGroup> probes;
+    for (const PatchGroup& g : tables_.patchGroups) {
+        if (g.optional) {
+            probes.push_back(ProbeGroup{std::string(g.name), g.bankMsb, g.bankLsb, g.waveSource,
+                                        g.groupId, g.present});
+        }
+    }
+    window_->SetProbeGroups(std::move(probes));
+    window_->SetCardNamer(
+        [this](int source, int groupId) { return WaveName(tables_.cards, source, groupId, -1); });
+    window_->SetToolOpener(Tool::DeviceDialog, [this] { OpenDeviceDialog(); });
+
+    window_->Startup(config_, options.file);
+}
+
+void Shell::ApplyDeviceChoice(const std::optional<std::string>& input,
+                              const std::optional<std::string>& output) {
+    midi_.CloseMidi();
+    const MidiDeviceLists& lists = midi_.Devices();
+    if (input) {
+        (void)WriteProfileString(config_.iniPath, AppName, "Input", *input, dialogs_);
+        LoadDeviceSetting(config_.iniPath, "Input", config_.selectedInputDevice, 0,
+                          lists.inputDeviceCaps.empty() ? std::string() : lists.inputDeviceCaps[0],
+                          lists.inputDeviceCaps, dialogs_);
+    }
+    if (output) {
+        (void)WriteProfileString(config_.iniPath, AppName, "Output", *output, dialogs_);
+        LoadDeviceSetting(config_.iniPath, "Output", config_.selectedOutputDevice, 0,
+                          lists.outputDeviceCaps.empty() ? std::string()
+                                                         : lists.outputDeviceCaps[0],
+                          lists.outputDeviceCaps, dialogs_);
+    }
+    midi_.ApplyConfig(config_);
+    midi_.OpenMidi();
+}
+
+void Shell::OpenDeviceDialog() {
+    MidiDeviceDialog dialog(
+        midi_.Devices().inputDeviceCaps, midi_.selectedInputDevice.index,
+        midi_.Devices().outputDeviceCaps, midi_.selectedOutputDevice.index,
+        [this](const std::optional<std::string>& in, const std::optional<std::string>& out) {
+            ApplyDeviceChoice(in, out);
+        },
+        window_.get());
+    dialog.exec();
+}
+
+} // namespace orvex

@@ -1,0 +1,59 @@
+// The running program: configuration, MIDI, parameter tables and the main window, started in the
+// order the program has always started in, and the MIDI device dialog's apply step.
+#pragma once
+
+#include "app/main/engine_midi_link.h"
+#include "app/main/main_window.h"
+#include "engine/config/config.h"
+#include "engine/midi/midi.h"
+#include "engine/midi/virtual_port.h"
+#include "engine/params/tables.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvex {
+
+struct ShellOptions {
+    std::string configOption; // --config PATH, or empty
+    std::string file;         // the command line's file, or empty
+    // Back ends after the virtual JV-2080; main() adds the system's ports, tests add none.
+    std::function<std::vector<std::unique_ptr<MidiBackend>>()> extraBackends;
+};
+
+class Shell {
+public:
+    explicit Shell(Dialogs& dialogs);
+    ~Shell();
+
+    // Lists the devices, reads the configuration and the tables, opens MIDI, shows the window
+    // and loads the command line's file.
+    void Start(const ShellOptions& options);
+
+    MainWindow& Window() { return *window_; }
+    Midi& MidiEngine() { return midi_; }
+    Config& Configuration() { return config_; }
+    const Tables& ParameterTables() const { return tables_; }
+    // The in-process instrument (device 0); null before Start.
+    VirtualBackend* VirtualInstrument() { return virtual_; }
+
+    // The device dialog's OK: closes MIDI, writes and re-applies each chosen name, opens again.
+    void ApplyDeviceChoice(const std::optional<std::string>& input,
+                           const std::optional<std::string>& output);
+    // Opens the device dialog (modal).
+    void OpenDeviceDialog();
+
+private:
+    Dialogs& dialogs_;
+    Config config_;
+    Midi midi_;
+    Tables tables_;
+    VirtualBackend* virtual_ = nullptr;
+    std::unique_ptr<EngineMidiLink> link_;
+    std::unique_ptr<MainWindow> window_;
+};
+
+} // namespace orvex
