@@ -1,4 +1,5 @@
 // orvex-tool: the command-line front end of the engine, for handling banks in scripts.
+#include "engine/config/config.h"
 #include "tool_commands.h"
 
 #include <cstdio>
@@ -20,13 +21,23 @@ void PrintUsage(std::FILE* out) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
-        PrintUsage(argc < 2 ? stderr : stdout);
-        return argc < 2 ? orvex::tool::kExitUsage : orvex::tool::kExitDone;
+    // --config PATH may stand anywhere; every command that reads the configuration uses it.
+    std::vector<std::string> all(argv + 1, argv + argc);
+    std::string configError;
+    if (const auto path = orvex::TakeConfigOption(all, configError)) {
+        orvex::tool::ConfigOption() = *path;
     }
-    const std::vector<std::string> args(argv + 2, argv + argc);
+    if (!configError.empty()) {
+        return orvex::tool::Fail(configError);
+    }
+    if (all.empty() || all[0] == "--help" || all[0] == "-h") {
+        PrintUsage(all.empty() ? stderr : stdout);
+        return all.empty() ? orvex::tool::kExitUsage : orvex::tool::kExitDone;
+    }
+    const std::string command = all[0];
+    const std::vector<std::string> args(all.begin() + 1, all.end());
     for (const orvex::tool::Command& c : orvex::tool::Commands()) {
-        if (argv[1] == std::string(c.name)) {
+        if (command == c.name) {
             for (const std::string& a : args) {
                 if (a == "--help" || a == "-h") {
                     std::fputs(c.help, stdout);
@@ -36,7 +47,7 @@ int main(int argc, char** argv) {
             return c.run(args);
         }
     }
-    std::fprintf(stderr, "orvex-tool: unknown command '%s'\n", argv[1]);
+    std::fprintf(stderr, "orvex-tool: unknown command '%s'\n", command.c_str());
     PrintUsage(stderr);
     return orvex::tool::kExitUsage;
 }

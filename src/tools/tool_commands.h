@@ -32,6 +32,9 @@ public:
     bool AskYesNo(const std::string& question, const std::string& ownerCaption) override;
 };
 
+// The configuration file named with --config anywhere on the command line; empty when none.
+std::string& ConfigOption();
+
 // Prints "orvex-tool: <text>" on standard error and returns kExitUsage.
 int Fail(const std::string& text);
 

@@ -26,6 +26,11 @@ bool ConsoleDialogs::AskYesNo(const std::string& question, const std::string& ow
     return !line.empty() && (line[0] == 'y' || line[0] == 'Y');
 }
 
+std::string& ConfigOption() {
+    static std::string path;
+    return path;
+}
+
 int Fail(const std::string& text) {
     std::cerr << "orvex-tool: " << text << '\n';
     return kExitUsage;

@@ -17,6 +17,12 @@ int RunShow(const std::vector<std::string>& args);
 extern const char* const kShowHelp;
 int RunDiff(const std::vector<std::string>& args);
 extern const char* const kDiffHelp;
+int RunPorts(const std::vector<std::string>& args);
+extern const char* const kPortsHelp;
+int RunSend(const std::vector<std::string>& args);
+extern const char* const kSendHelp;
+int RunReceive(const std::vector<std::string>& args);
+extern const char* const kReceiveHelp;
 
 const std::vector<Command>& Commands() {
     static const std::vector<Command> commands{
@@ -30,6 +36,11 @@ const std::vector<Command>& Commands() {
         {"show", "parameter sheet of a patch, performance or rhythm set", kShowHelp, RunShow},
         {"diff", "parameters that differ between two patches, performances or rhythm sets",
          kDiffHelp, RunDiff},
+        {"ports", "the MIDI input and output devices", kPortsHelp, RunPorts},
+        {"send", "send a SysEx file to a MIDI device, paced as the main window does", kSendHelp,
+         RunSend},
+        {"receive", "request a dump (or wait for one) and store what arrives", kReceiveHelp,
+         RunReceive},
     };
     return commands;
 }

@@ -75,6 +75,9 @@ public:
     // Stops anything still being sent.
     virtual MidiStatus Reset() { return {}; }
     virtual bool StillThere() { return true; }
+    // How many ports read from this one (a port of our own others connect to); -1 when the
+    // back end cannot tell.
+    virtual int Connections() { return -1; }
 };
 
 class MidiBackend {

@@ -65,11 +65,24 @@ struct ErrorTrap {
     }
 };
 
+void Quiet(const char*) {}
+
+// libjack prints to standard error when no server runs; that is an answer here, not an error.
+void SilenceJack() {
+    static const bool once = [] {
+        jack_set_error_function(&Quiet);
+        jack_set_info_function(&Quiet);
+        return true;
+    }();
+    (void)once;
+}
+
 // A JACK client of our own, only to ask the server about itself: whether it runs, its period,
 // and whether a port still exists. Never activated, so it takes no part in processing.
 class JackProbe {
 public:
     explicit JackProbe(const std::string& name) {
+        SilenceJack();
         jack_status_t status{};
         client_ = jack_client_open(name.c_str(), JackNoStartServer, &status);
         if (client_ != nullptr) {
@@ -93,6 +106,13 @@ public:
     }
     bool PortExists(const std::string& name) const {
         return Running() && jack_port_by_name(client_, name.c_str()) != nullptr;
+    }
+    int Connections(const std::string& name) const {
+        if (!Running()) {
+            return -1;
+        }
+        jack_port_t* port = jack_port_by_name(client_, name.c_str());
+        return port != nullptr ? jack_port_connected(port) : -1;
     }
 
 private:
@@ -194,9 +214,9 @@ private:
 class RtOutputPort : public MidiOutputPort {
 public:
     RtOutputPort(RtMidiApi api, std::unique_ptr<RtMidiOut> out, std::unique_ptr<ErrorTrap> trap,
-                 std::string target, std::shared_ptr<JackProbe> probe)
+                 std::string target, std::shared_ptr<JackProbe> probe, std::string ownName = {})
         : api_(api), out_(std::move(out)), trap_(std::move(trap)), target_(std::move(target)),
-          probe_(std::move(probe)) {
+          probe_(std::move(probe)), ownName_(std::move(ownName)) {
         if (api_ == RtMidiApi::Jack) {
             const double period = probe_ ? probe_->PeriodSeconds() : 1024.0 / 48000.0;
             rate_ = kJackBytesPerPeriod / period;
@@ -241,6 +261,11 @@ public:
         }
         return FindPort(*out_, api_, target_) >= 0;
     }
+    int Connections() override {
+        return (api_ == RtMidiApi::Jack && probe_ && !ownName_.empty())
+                   ? probe_->Connections(ownName_)
+                   : -1;
+    }
 
 private:
     // A token bucket: `rate_` bytes a second, at most kJackBurst ahead (a message larger than
@@ -267,6 +292,7 @@ private:
     std::unique_ptr<ErrorTrap> trap_;
     std::string target_;
     std::shared_ptr<JackProbe> probe_;
+    std::string ownName_; // full name of a port of our own ("client:out")
     double rate_ = 0;
     double tokens_ = 0;
     Clock::time_point lastRefill_;
@@ -504,7 +530,7 @@ std::unique_ptr<MidiOutputPort> OpenRtMidiVirtualOutput(RtMidiApi api, const std
         probe = std::make_shared<JackProbe>(client + "-probe");
     }
     return std::make_unique<RtOutputPort>(api, std::move(out), std::move(trap), std::string(),
-                                          probe);
+                                          probe, client + "-out:out");
 }
 
 } // namespace orvex
