@@ -51,33 +51,41 @@ std::string RandomPitchDepthText(int v) {
 }
 
 std::string StructureTypeText(int v) {
-    return "Type " + std::to_string(v + 1);
+    std::string text = "Type ";
+    text += std::to_string(v + 1);
+    return text;
 }
 
 } // namespace
 
 std::string FormatSigned(int n) {
-    if (n > 0) {
-        return "+" + std::to_string(n);
-    }
-    return std::to_string(n);
+    char buf[16];
+    std::snprintf(buf, sizeof buf, n > 0 ? "+%d" : "%d", n);
+    return buf;
 }
 
 std::string NoteName(int n) {
     static constexpr std::string_view kNames = "C C#D D#E F F#G G#A A# B";
     const int note = ((n % 12) + 12) % 12;
     const int octave = (n - note) / 12 - 1;
-    return Trimmed(kNames.substr(static_cast<std::size_t>(2 * note), 2)) + std::to_string(octave);
+    std::string text = Trimmed(kNames.substr(static_cast<std::size_t>(2 * note), 2));
+    text += std::to_string(octave);
+    return text;
 }
 
 std::string PanText(int v) {
     if (v == 64) {
         return "0";
     }
+    std::string text;
     if (v > 64) {
-        return TwoDigits(v - 64) + "R";
+        text = TwoDigits(v - 64);
+        text += 'R';
+    } else {
+        text = "L";
+        text += TwoDigits(64 - v);
     }
-    return "L" + TwoDigits(64 - v);
+    return text;
 }
 
 std::string WaveName(const WaveCards& cards, int source, int group, int number) {
