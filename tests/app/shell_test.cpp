@@ -1,0 +1,312 @@
+// The whole program against the in-process virtual JV-2080: start-up, requests, manual dumps,
+// sending into the instrument's memory, the instrument check, the sound mode, thru and the MIDI
+// device dialog writing the configuration.
+#include "app/dialogs/midi_device_dialog.h"
+#include "app/main/lamp.h"
+#include "app/main/shell.h"
+#include "app_fixture.h"
+#include "support/dumps.h"
+#include "support/scripted_dialogs.h"
+#include "support/temp_dir.h"
+
+#include "engine/instrument/memory_map.h"
+#include "engine/sysex/models.h"
+
+#include <QListWidget>
+
+#include <gtest/gtest.h>
+
+namespace orvex::testing {
+namespace {
+
+// A second device beside the instrument, so the device dialog has a choice.
+class LoopbackBackend : public MidiBackend {
+public:
+    struct In : MidiInputPort {};
+    struct Out : MidiOutputPort {
+        MidiStatus Send(ByteView) override { return {}; }
+        bool KeepsWireTime() const override { return false; }
+    };
+    std::vector<std::string> InputNames() override { return {"Test Loopback"}; }
+    std::vector<std::string> OutputNames() override { return {"Test Loopback"}; }
+    std::unique_ptr<MidiInputPort> OpenInput(const std::string&, MidiInputSink&,
+                                             MidiStatus&) override {
+        return std::make_unique<In>();
+    }
+    std::unique_ptr<MidiOutputPort> OpenOutput(const std::string&, MidiStatus&) override {
+        return std::make_unique<Out>();
+    }
+};
+
+std::string Hex(const Bytes& bytes) {
+    std::string out;
+    char b[4];
+    for (std::uint8_t x : bytes) {
+        std::snprintf(b, sizeof b, "%02X ", x);
+        out += b;
+    }
+    if (!out.empty()) {
+        out.pop_back();
+    }
+    return out;
+}
+
+Bytes AreaRequest(int area) {
+    Address start{}, size{};
+    EXPECT_TRUE(DumpAreaRange(area, start, size));
+    return BuildRq1(kDefaultSysExHeader, start, size);
+}
+
+class ShellTest : public ::testing::Test {
+protected:
+    void WriteConfig(const std::string& extra = "") {
+        std::string text =
+            "[Tessaly]\nInput=Orvex Virtual JV-2080\nOutput=Orvex Virtual JV-2080\n"
+            "SendDelay=10\nPatchDir=" +
+            dir.Path().string() + "\n" + extra +
+            "\n[Dump Request Macros]\nUser patches=" + Hex(AreaRequest(AreaPatchBank)) +
+            "\nNobody home=" + Hex(BuildRq1(kDefaultSysExHeader, {0x7E, 0, 0, 0}, {0, 0, 0, 1})) +
+            "\n";
+        WriteFile(ini, Bytes(text.begin(), text.end()));
+    }
+    void Start(bool loopback = false) {
+        ShellOptions options;
+        options.configOption = ini;
+        if (loopback) {
+            options.extraBackends = [] {
+                std::vector<std::unique_ptr<MidiBackend>> b;
+                b.push_back(std::make_unique<LoopbackBackend>());
+                return b;
+            };
+        }
+        shell.Start(options);
+        window = &shell.Window();
+    }
+    void Instrument(const std::function<void(VirtualJv2080&, SimTime)>& action) {
+        shell.VirtualInstrument()->WithInstrument(action);
+    }
+    void ChooseCommand(const char* name) {
+        auto* list = Find<QComboBox>(window, "lstCmd");
+        const int index = list->findText(name);
+        ASSERT_GE(index, 0) << name;
+        list->setCurrentIndex(index);
+        emit list->activated(index);
+    }
+    bool Idle() const { return window->Mode() == TransferMode::Idle; }
+
+    TempDir dir;
+    std::string ini = dir.File("Tessaly.INI");
+    ScriptedDialogs dialogs;
+    Shell shell{dialogs};
+    MainWindow* window = nullptr;
+};
+
+TEST_F(ShellTest, FirstStartWithoutConfigurationSaysSoAndUsesTheInstrument) {
+    Start();
+    ASSERT_EQ(dialogs.messages.size(), 2u);
+    EXPECT_EQ(
+        dialogs.messages[0],
+        "Can't find configured MIDI device Not Configured\nDefaulting to Orvex Virtual JV-2080");
+    EXPECT_EQ(dialogs.messages[1], dialogs.messages[0]);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->pos(), QPoint(0, 0));
+    EXPECT_EQ(Find<QComboBox>(window, "lstCmd")->count(), 1);
+    EXPECT_EQ(shell.MidiEngine().selectedOutputDevice.name, "Orvex Virtual JV-2080");
+    EXPECT_GT(shell.MidiEngine().selectedOutputDevice.handle, 0);
+}
+
+TEST_F(ShellTest, ExecuteReceivesAPatchBankFromTheInstrument) {
+    WriteConfig();
+    Start();
+    EXPECT_TRUE(dialogs.messages.empty());
+    ChooseCommand("User patches");
+    Click(window, "cmdExec");
+    ASSERT_TRUE(WaitFor([&] { return Idle(); }, 10000));
+    EXPECT_EQ(window->Buffer().Size(), 128 * kPatchLength);
+    EXPECT_EQ(Text(window, "lblBufCont"), "SysEx Buffer: JV2080 patch bank");
+    EXPECT_EQ(Text(window, "lblBuffer"), " 82,560 bytes");
+
+    // Closing now asks about the unsaved buffer; Yes throws it away.
+    dialogs.answers.push_back(true);
+    EXPECT_TRUE(window->close());
+    ASSERT_EQ(dialogs.questions.size(), 1u);
+    EXPECT_EQ(dialogs.questions[0], "Throw SysEx Buffer?");
+}
+
+TEST_F(ShellTest, ARequestNobodyAnswersEndsEmpty) {
+    WriteConfig();
+    Start();
+    ChooseCommand("Nobody home");
+    Click(window, "cmdExec");
+    EXPECT_EQ(window->Mode(), TransferMode::Receiving);
+    ASSERT_TRUE(WaitFor([&] { return Idle(); }, 3000));
+    EXPECT_EQ(Text(window, "lblBuffer"), " [empty]");
+    EXPECT_FALSE(Enabled(window, "cmdSend"));
+}
+
+TEST_F(ShellTest, AManualDumpFromThePanelIsReceivedUntilStop) {
+    WriteConfig();
+    Start();
+    Click(window, "cmdExec");
+    auto* lamp = Find<Lamp>(window, "shpLED_2");
+    EXPECT_TRUE(lamp->IsOn());
+    QTest::qWait(1100);
+    EXPECT_EQ(window->Mode(), TransferMode::Receiving);
+    Instrument([](VirtualJv2080& jv, SimTime now) { jv.StartPanelDump(AreaRhythm, now); });
+    ASSERT_TRUE(WaitFor([&] { return window->Buffer().Size() == kRhythmLength; }));
+    QTest::qWait(1100); // silence does not end a manual dump
+    EXPECT_EQ(window->Mode(), TransferMode::Receiving);
+    Click(window, "cmdExec");
+    EXPECT_TRUE(Idle());
+    EXPECT_EQ(Text(window, "lblBufCont"), "SysEx Buffer: JV2080 rhythm");
+    EXPECT_FALSE(lamp->IsOn());
+}
+
+TEST_F(ShellTest, SendPutsTheBufferIntoTheInstrumentsMemory) {
+    WriteConfig();
+    Start();
+    const Bytes bank = MakePatchBank(ModelJV2080, 3);
+    window->Buffer().Replace(Bytes(bank));
+    window->RefreshBufferInfo();
+    Click(window, "cmdSend");
+    ASSERT_TRUE(Idle());
+    std::size_t pos = 0;
+    int messages = 0;
+    while (pos < bank.size()) {
+        const std::size_t n = NextMessageLength(bank, pos);
+        ASSERT_GT(n, 11u);
+        const Address a{bank[pos + 5], bank[pos + 6], bank[pos + 7], bank[pos + 8]};
+        const Bytes data(bank.begin() + pos + 9, bank.begin() + pos + n - 2);
+        Bytes stored;
+        Instrument([&](VirtualJv2080& jv, SimTime) {
+            const ByteView b = jv.Block(a);
+            stored.assign(b.begin(), b.end());
+        });
+        EXPECT_EQ(stored, data) << "message " << messages;
+        pos += n;
+        ++messages;
+    }
+    EXPECT_EQ(messages, 15);
+}
+
+TEST_F(ShellTest, StopWithYesEndsTheSendAfterTheCurrentPiece) {
+    WriteConfig();
+    Start();
+    const Bytes bank = MakePatchBank(ModelJV2080, 128);
+    window->Buffer().Replace(Bytes(bank));
+    window->RefreshBufferInfo();
+    std::uint64_t before = 0;
+    Instrument([&](VirtualJv2080& jv, SimTime) { before = jv.Stats().bytesIn; });
+    dialogs.answers.push_back(true);
+    QTimer::singleShot(400, [&] { Click(window, "cmdSend"); });
+    Click(window, "cmdSend");
+    EXPECT_TRUE(Idle());
+    EXPECT_EQ(Text(window, "cmdSend"), "S&end");
+    std::uint64_t received = 0;
+    Instrument([&](VirtualJv2080& jv, SimTime) { received = jv.Stats().bytesIn - before; });
+    EXPECT_GT(received, 0u);
+    EXPECT_LT(received, bank.size());
+    // What went out ends on a piece boundary.
+    std::size_t pos = 0;
+    while (pos < received) {
+        pos += NextSendPiece(bank, pos, 256);
+    }
+    EXPECT_EQ(pos, received);
+}
+
+TEST_F(ShellTest, CheckReportsTheModeAndExactlyTheFittedBoards) {
+    WriteConfig("");
+    Start();
+    Click(window, "cmdCheck");
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0], "Current mode:\n- Patch\n\nExpansions detected:\n- none.");
+
+    PatchReference before{};
+    Instrument([&](VirtualJv2080& jv, SimTime) {
+        jv.FitBoard(0, 2);  // XPA
+        jv.FitBoard(3, 17); // XPD
+        jv.FitBoard(kCardSlot, 1);
+        before = jv.CurrentPatch();
+    });
+    Find<QComboBox>(window, "lstEditMode")->setCurrentIndex(1);
+    Click(window, "cmdCheck");
+    ASSERT_EQ(dialogs.messages.size(), 2u);
+    EXPECT_EQ(dialogs.messages[1], "Current mode:\n- Performance\n\nExpansions detected:\n"
+                                   "- XPA: SR-JV80-002\n- XPD: SR-JV80-017\n- Data card\n");
+    // The instrument is back in the mode and on the patch it was on.
+    Instrument([&](VirtualJv2080& jv, SimTime) {
+        EXPECT_EQ(jv.Mode(), SoundMode::Performance);
+        EXPECT_EQ(jv.CurrentPatch(), before);
+    });
+    EXPECT_TRUE(Idle());
+}
+
+TEST_F(ShellTest, PerformanceModeWithThruResetsTheOldChannelAndRechannelsNotes) {
+    WriteConfig("TxChannel=4\n");
+    Start();
+    Find<QCheckBox>(window, "chkThru")->click();
+    emit window->channelReported(1);
+    Instrument([](VirtualJv2080& jv, SimTime) { jv.ClearChannelEvents(); });
+    Find<QComboBox>(window, "lstEditMode")->setCurrentIndex(1);
+    Instrument([](VirtualJv2080& jv, SimTime) {
+        const auto& e = jv.ChannelEvents();
+        ASSERT_EQ(e.size(), 2u);
+        EXPECT_EQ(e[0].status, 0xB3);
+        EXPECT_EQ(e[0].data1, 0x78);
+        EXPECT_EQ(e[1].status, 0xB3);
+        EXPECT_EQ(e[1].data1, 0x79);
+        EXPECT_EQ(jv.Mode(), SoundMode::Performance);
+        jv.ClearChannelEvents();
+    });
+    // Input from a keyboard: a note on channel 4 follows the editor's channel 2; a program
+    // change is never passed.
+    shell.MidiEngine().onShortData(0x000005C3);
+    shell.MidiEngine().onShortData(0x00643C93);
+    Instrument([](VirtualJv2080& jv, SimTime) {
+        const auto& e = jv.ChannelEvents();
+        ASSERT_EQ(e.size(), 1u);
+        EXPECT_EQ(e[0].status, 0x91);
+        EXPECT_EQ(e[0].data1, 0x3C);
+        EXPECT_EQ(e[0].data2, 0x64);
+    });
+}
+
+TEST_F(ShellTest, DeviceDialogWritesExactlyTheChosenNameAndCancelChangesNothing) {
+    WriteConfig();
+    Start(true);
+    const Bytes original = ReadFile(ini);
+
+    auto withDialog = [&](const std::function<void(MidiDeviceDialog&)>& act) {
+        QTimer::singleShot(50, [&] {
+            auto* d = qobject_cast<MidiDeviceDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            EXPECT_EQ(d->windowTitle().toStdString(), "MIDI Devices");
+            act(*d);
+        });
+        Click(window, "cmdConfig");
+    };
+    withDialog([](MidiDeviceDialog& d) {
+        Find<QListWidget>(&d, "outputDevice")->setCurrentRow(1);
+        Click(&d, "Cancel");
+    });
+    EXPECT_EQ(ReadFile(ini), original);
+
+    withDialog([](MidiDeviceDialog& d) {
+        auto* out = Find<QListWidget>(&d, "outputDevice");
+        EXPECT_EQ(out->currentRow(), 0);
+        EXPECT_EQ(Find<QListWidget>(&d, "inputDevice")->item(1)->text().toStdString(),
+                  "Test Loopback");
+        out->setCurrentRow(1);
+        Click(&d, "OK");
+    });
+    const Bytes now = ReadFile(ini);
+    const std::string text(now.begin(), now.end());
+    EXPECT_NE(text.find("\nOutput=Test Loopback\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nInput=Orvex Virtual JV-2080\n"), std::string::npos) << text;
+    EXPECT_EQ(shell.MidiEngine().selectedOutputDevice.name, "Test Loopback");
+    EXPECT_GT(shell.MidiEngine().selectedOutputDevice.handle, 0);
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+} // namespace
+} // namespace orvex::testing
