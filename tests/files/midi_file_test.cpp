@@ -586,6 +586,55 @@ TEST(ExtractSysExFromMidiFile, RandomBytes) {
     }
 }
 
+// Files are read in windows of some hundred kilobytes; whatever lies across a window's edge must
+// come out exactly as when the bytes are handled in one piece.
+TEST(MidiFileFunctions, LargeFilesGiveTheSameResultAsDataInMemory) {
+    TempDir dir;
+    std::mt19937 rng(777);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        // SysEx of all lengths, long ones, split packets with their continuation, and noise.
+        Bytes data;
+        while (data.size() < (std::size_t{3} << 20)) {
+            const unsigned kind = rng() % 10;
+            if (kind < 5) {
+                const Bytes m = Message(2 + rng() % 600, static_cast<std::uint8_t>(rng()));
+                data.insert(data.end(), m.begin(), m.end());
+            } else if (kind < 7) {
+                const Bytes e = SysExEvent(Message(2 + rng() % 1100));
+                data.insert(data.end(), e.begin(), e.end());
+            } else if (kind < 8) {
+                const Bytes part =
+                    Concat({{0x00, 0xF0, 0x05, 1, 2, 3, 4, 5, 0x02, 0xF7, 0x03, 6, 7, 0xF7}});
+                data.insert(data.end(), part.begin(), part.end());
+            } else {
+                for (unsigned k = rng() % 40; k > 0; --k) {
+                    data.push_back(rng() % 4 == 0 ? 0xF7 : static_cast<std::uint8_t>(rng() & 0x7F));
+                }
+            }
+        }
+        WriteFile(dir.File("data.bin"), data);
+
+        ScriptedDialogs inMemory;
+        const Bytes expected = BuildMidiFileFromSysEx("big", data, inMemory);
+        ScriptedDialogs fromFile;
+        const auto w =
+            WriteSysExAsMidiFile("big", dir.File("data.bin"), dir.File("out.mid"), fromFile);
+        ASSERT_TRUE(w.ok);
+        EXPECT_TRUE(ReadFile(dir.File("out.mid")) == expected); // not EXPECT_EQ: megabytes
+        EXPECT_EQ(fromFile.messages.size(), inMemory.messages.size());
+        EXPECT_GT(inMemory.messages.size(), 0u);
+
+        const Bytes extracted = ExtractSysExFromMidiData(data);
+        ASSERT_GT(extracted.size(), 0u);
+        const auto x =
+            ExtractSysExFromMidiFile(dir.File("data.bin"), dir.File("out.syx"), fromFile);
+        ASSERT_TRUE(x.ok);
+        EXPECT_EQ(x.bytesWritten, extracted.size());
+        EXPECT_TRUE(ReadFile(dir.File("out.syx")) == extracted);
+    }
+}
+
 // --- Recognition --------------------------------------------------------------------------------
 
 TEST(IsMidiFile, TheRule) {

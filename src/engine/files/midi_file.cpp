@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <memory>
 #include <new>
-#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -109,7 +108,10 @@ public:
             }
         }
         const fs::path folder = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
-        temp_ = (folder / ("." + target_.filename().string() + ".XXXXXX")).string();
+        // Built by appending: GCC 12 warns falsely (-Wrestrict) about "." + string at -O3.
+        std::string hidden(".");
+        hidden.append(target_.filename().string()).append(".XXXXXX");
+        temp_ = (folder / hidden).string();
         fd_ = ::mkstemp(temp_.data());
         if (fd_ < 0) {
             dialogs_.ShowMessage(cantCreate + Reason(errno));
@@ -229,116 +231,118 @@ private:
     std::uint64_t size_ = 0; // bytes taken, written or still in the buffer
 };
 
-// A whole source file in memory.
-struct SourceFile {
-    std::unique_ptr<std::uint8_t[]> data;
-    std::size_t size = 0;
-    ByteView View() const { return {data.get(), size}; }
-};
-
 constexpr const char* kDataTooLarge = "The data are too large to convert";
 
 std::string TooLarge(const std::string& path) {
     return path + " is too large to convert";
 }
 
-std::optional<SourceFile> ReadSource(const std::string& path, Dialogs& dialogs) {
+// Bytes one scanning step may look at from its position: the writer's piece; the extractor's
+// piece, the length after a status byte found at its end, the longest packet and the 5 bytes
+// looked at after it.
+constexpr std::size_t kWriterLookahead = kMidiScanPiece;
+constexpr std::size_t kExtractorLookahead = kMidiScanPiece + 4 + kMaxSysExPacket + 5;
+
+// Feeds a file to `scan(window, final)` in windows of about kChunk bytes. `scan` consumes the
+// window up to where it returns; when `final` is false it stops where fewer than its lookahead
+// remain, and the rest is carried over into the next window. Memory stays the same whatever
+// the file's size. False with a message when the file cannot be read or is too large.
+template <class Scan>
+bool ScanFile(const std::string& path, std::size_t lookahead, Dialogs& dialogs, Scan&& scan) {
+    constexpr std::size_t kChunk = std::size_t{512} << 10;
     const std::string cantRead = "Can't read " + path + ": ";
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         dialogs.ShowMessage(cantRead + Reason(errno));
-        return std::nullopt;
+        return false;
     }
+    auto fail = [&](const std::string& message) {
+        ::close(fd);
+        dialogs.ShowMessage(message);
+        return false;
+    };
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
-        const int e = errno;
-        ::close(fd);
-        dialogs.ShowMessage(cantRead + Reason(e));
-        return std::nullopt;
+        return fail(cantRead + Reason(errno));
     }
     if (S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        dialogs.ShowMessage(cantRead + "it is a folder");
-        return std::nullopt;
+        return fail(cantRead + "it is a folder");
     }
-    // A regular file is read in one go; pipes and devices grow the buffer up to the limit.
-    std::size_t capacity = S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0;
-    if (capacity > kMaxMidiFileSource) {
-        ::close(fd);
-        dialogs.ShowMessage(TooLarge(path));
-        return std::nullopt;
+    if (S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > kMaxMidiFileSource) {
+        return fail(TooLarge(path));
     }
-    capacity = std::max<std::size_t>(capacity + 1, 65536); // one byte more notices growth
-    SourceFile file;
+    (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    const std::size_t capacity = kChunk + lookahead;
+    std::unique_ptr<std::uint8_t[]> buffer;
     try {
-        file.data = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
+        buffer = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
     } catch (const std::bad_alloc&) {
-        ::close(fd);
-        dialogs.ShowMessage("Not enough memory to read " + path);
-        return std::nullopt;
+        return fail("Not enough memory to read " + path);
     }
-    for (;;) {
-        if (file.size == capacity) {
-            if (capacity > kMaxMidiFileSource) {
-                ::close(fd);
-                dialogs.ShowMessage(TooLarge(path));
-                return std::nullopt;
+    std::size_t have = 0;    // bytes in the window
+    std::uint64_t taken = 0; // bytes read from the file so far
+    bool atEnd = false;
+    while (!atEnd) {
+        // Fill the window (pipes deliver a little at a time).
+        while (have < capacity) {
+            const ssize_t n = ::read(fd, buffer.get() + have, capacity - have);
+            if (n < 0 && errno == EINTR) {
+                continue;
             }
-            const std::size_t grown = std::min<std::size_t>(capacity * 2, kMaxMidiFileSource + 1);
-            std::unique_ptr<std::uint8_t[]> bigger;
-            try {
-                bigger = std::make_unique_for_overwrite<std::uint8_t[]>(grown);
-            } catch (const std::bad_alloc&) {
-                ::close(fd);
-                dialogs.ShowMessage("Not enough memory to read " + path);
-                return std::nullopt;
+            if (n < 0) {
+                return fail(cantRead + Reason(errno));
             }
-            std::memcpy(bigger.get(), file.data.get(), file.size);
-            file.data = std::move(bigger);
-            capacity = grown;
+            if (n == 0) {
+                atEnd = true;
+                break;
+            }
+            have += static_cast<std::size_t>(n);
+            taken += static_cast<std::uint64_t>(n);
         }
-        const ssize_t n = ::read(fd, file.data.get() + file.size, capacity - file.size);
-        if (n < 0 && errno == EINTR) {
-            continue;
+        if (taken > kMaxMidiFileSource) {
+            return fail(TooLarge(path)); // a file that grew, or a pipe or device without end
         }
-        if (n < 0) {
-            const int e = errno;
-            ::close(fd);
-            dialogs.ShowMessage(cantRead + Reason(e));
-            return std::nullopt;
+        const std::size_t used = scan(ByteView(buffer.get(), have), atEnd);
+        if (!atEnd) {
+            std::memmove(buffer.get(), buffer.get() + used, have - used);
+            have -= used;
         }
-        if (n == 0) {
-            break;
-        }
-        file.size += static_cast<std::size_t>(n);
     }
     ::close(fd);
-    if (file.size > kMaxMidiFileSource) {
-        dialogs.ShowMessage(TooLarge(path));
-        return std::nullopt;
-    }
-    return file;
+    return true;
 }
 
-// Returns the number of messages written.
 template <class Sink>
-std::uint32_t WriteMidiFile(std::string_view trackName, ByteView source, Sink& sink,
-                            Dialogs& dialogs) {
+void WriteMidiStart(std::string_view trackName, Sink& sink) {
     const std::string_view name = FitTrackName(trackName);
     sink.Put(kFileStart, sizeof kFileStart);
     const std::uint8_t nameHead[] = {0x00, 0xFF, 0x03, static_cast<std::uint8_t>(name.size())};
     sink.Put(nameHead, sizeof nameHead);
     sink.Put(reinterpret_cast<const std::uint8_t*>(name.data()), name.size());
     sink.Put(kFixedMetaEvents, sizeof kFixedMetaEvents);
+}
 
-    // A message's F0 and F7 must lie in one piece of kMidiScanPiece bytes. A piece that holds an F0
-    // but no F7 is read again from that F0; when it already begins with the F0 the message is too
-    // long, and the scan goes on after the piece.
+template <class Sink>
+void WriteMidiEnd(Sink& sink) {
+    sink.Put(kClosingEvents, sizeof kClosingEvents);
+    const std::uint64_t trackLength = sink.Size() - kChunkHeadersLength;
+    const std::uint8_t lengthBytes[] = {
+        static_cast<std::uint8_t>(trackLength >> 24), static_cast<std::uint8_t>(trackLength >> 16),
+        static_cast<std::uint8_t>(trackLength >> 8), static_cast<std::uint8_t>(trackLength)};
+    sink.PatchAt(kTrackLengthOffset, lengthBytes, sizeof lengthBytes);
+}
+
+// Writes the SysEx events for the messages in `source` and returns the position reached (see
+// ScanFile for `final`). A message's F0 and F7 must lie in one piece of kMidiScanPiece bytes. A
+// piece that holds an F0 but no F7 is read again from that F0; when it already begins with the
+// F0 the message is too long, and the scan goes on after the piece.
+template <class Sink>
+std::size_t WriteSysExEvents(ByteView source, bool final, Sink& sink, Dialogs& dialogs,
+                             std::uint32_t& messages) {
     const std::uint8_t* const src = source.data();
     const std::size_t total = source.size();
     std::size_t pos = 0;
-    std::uint32_t messages = 0;
-    while (pos + 1 < total) {
+    while (final ? pos + 1 < total : pos + kWriterLookahead <= total) {
         const std::size_t start = pos;
         const std::size_t n = std::min(kMidiScanPiece, total - start);
         const std::uint8_t* piece = src + start;
@@ -371,33 +375,28 @@ std::uint32_t WriteMidiFile(std::string_view trackName, ByteView source, Sink& s
         }
         dialogs.ShowMessage(kLongSysExMessage);
     }
-
-    sink.Put(kClosingEvents, sizeof kClosingEvents);
-    const std::uint64_t trackLength = sink.Size() - kChunkHeadersLength;
-    const std::uint8_t lengthBytes[] = {
-        static_cast<std::uint8_t>(trackLength >> 24), static_cast<std::uint8_t>(trackLength >> 16),
-        static_cast<std::uint8_t>(trackLength >> 8), static_cast<std::uint8_t>(trackLength)};
-    sink.PatchAt(kTrackLengthOffset, lengthBytes, sizeof lengthBytes);
-    return messages;
+    return std::min(pos, total);
 }
 
-// Returns the number of complete messages, or nothing when the scan ends inside a split message;
-// the caller then throws away what the sink received.
+// What the extractor carries from one window to the next.
+struct ExtractState {
+    std::uint8_t wanted = kF0; // the status byte looked for: F0, or F7 for a continuation
+    std::uint32_t messages = 0;
+};
+
+// Appends the SysEx found in `midiFile` and returns the position reached (see ScanFile).
+// After the last window, state.wanted == F7 means the last message was left open.
 template <class Sink>
-std::optional<std::uint32_t> ExtractSysEx(ByteView midiFile, Sink& sink) {
+std::size_t ExtractSysEx(ByteView midiFile, bool final, Sink& sink, ExtractState& state) {
     const std::uint8_t* const src = midiFile.data();
     const std::size_t length = midiFile.size();
     std::size_t pos = 0;
-    std::uint8_t wanted = kF0; // the status byte being looked for: F0, or F7 for a continuation
-    std::uint32_t messages = 0;
-    do {
+    while (final ? pos + 1 < length : pos + kExtractorLookahead <= length) {
         const std::size_t start = pos;
-        const std::size_t n = start < length ? std::min(kMidiScanPiece, length - start) : 0;
+        const std::size_t n = std::min(kMidiScanPiece, length - start);
         pos = start + n;
-        if (n == 0) {
-            continue;
-        }
-        const auto* status = static_cast<const std::uint8_t*>(std::memchr(src + start, wanted, n));
+        const auto* status =
+            static_cast<const std::uint8_t*>(std::memchr(src + start, state.wanted, n));
         if (status == nullptr) {
             continue;
         }
@@ -419,32 +418,29 @@ std::optional<std::uint32_t> ExtractSysEx(ByteView midiFile, Sink& sink) {
         const std::size_t dataStart = pos;
         pos += value;
         if (pos > length) {
-            continue; // cut off by the end of the file
+            break; // cut off by the end of the file
         }
         const std::uint8_t* data = src + dataStart;
         if (data[value - 1] == kF7) {
-            if (wanted == kF0) {
+            if (state.wanted == kF0) {
                 sink.Put(kF0);
             }
             sink.Put(data, value);
-            wanted = kF0;
-            ++messages;
+            state.wanted = kF0;
+            ++state.messages;
             continue;
         }
         // Not finished: keep the packet only when a continuation event (delta time, F7) follows.
         const std::size_t lookEnd = std::min(pos + 5, length);
         if (std::memchr(src + pos, kF7, lookEnd - pos) != nullptr) {
-            if (wanted == kF0) {
+            if (state.wanted == kF0) {
                 sink.Put(kF0);
             }
             sink.Put(data, value);
-            wanted = kF7;
+            state.wanted = kF7;
         }
-    } while (pos + 1 < length);
-    if (wanted != kF0) {
-        return std::nullopt;
     }
-    return messages;
+    return std::min(pos, length);
 }
 
 bool RecognizeMidi(std::uint64_t size, const std::uint8_t* head, const std::uint8_t* tail) {
@@ -462,24 +458,6 @@ bool RecognizeMidi(std::uint64_t size, const std::uint8_t* head, const std::uint
     return format <= 2 && tail[0] == 0xFF && tail[1] == 0x2F && tail[2] == 0x00;
 }
 
-MidiFileResult WriteToFile(std::string_view trackName, ByteView source,
-                           const std::string& destination, Dialogs& dialogs) {
-    if (source.size() > kMaxMidiFileSource) {
-        dialogs.ShowMessage(kDataTooLarge);
-        return {};
-    }
-    AtomicFileSink sink(destination, dialogs);
-    if (!sink.Open()) {
-        return {};
-    }
-    const std::uint32_t messages = WriteMidiFile(trackName, source, sink, dialogs);
-    const std::uint64_t size = sink.Size();
-    if (!sink.Commit()) {
-        return {};
-    }
-    return {true, static_cast<std::uint32_t>(size), messages};
-}
-
 } // namespace
 
 Bytes BuildMidiFileFromSysEx(std::string_view trackName, ByteView data, Dialogs& dialogs) {
@@ -490,28 +468,62 @@ Bytes BuildMidiFileFromSysEx(std::string_view trackName, ByteView data, Dialogs&
     }
     out.reserve(data.size() + data.size() / 8 + 256);
     MemorySink sink(out);
-    WriteMidiFile(trackName, data, sink, dialogs);
+    WriteMidiStart(trackName, sink);
+    std::uint32_t messages = 0;
+    WriteSysExEvents(data, true, sink, dialogs, messages);
+    WriteMidiEnd(sink);
     return out;
 }
 
 MidiFileResult WriteSysExAsMidiFile(std::string_view trackName, ByteView data,
                                     const std::string& destination, Dialogs& dialogs) {
-    return WriteToFile(trackName, data, destination, dialogs);
+    if (data.size() > kMaxMidiFileSource) {
+        dialogs.ShowMessage(kDataTooLarge);
+        return {};
+    }
+    AtomicFileSink sink(destination, dialogs);
+    if (!sink.Open()) {
+        return {};
+    }
+    WriteMidiStart(trackName, sink);
+    std::uint32_t messages = 0;
+    WriteSysExEvents(data, true, sink, dialogs, messages);
+    WriteMidiEnd(sink);
+    const std::uint64_t size = sink.Size();
+    if (!sink.Commit()) {
+        return {};
+    }
+    return {true, static_cast<std::uint32_t>(size), messages};
 }
 
 MidiFileResult WriteSysExAsMidiFile(std::string_view trackName, const std::string& sourcePath,
                                     const std::string& destination, Dialogs& dialogs) {
-    const std::optional<SourceFile> source = ReadSource(sourcePath, dialogs);
-    if (!source) {
+    AtomicFileSink sink(destination, dialogs);
+    if (!sink.Open()) {
         return {};
     }
-    return WriteToFile(trackName, source->View(), destination, dialogs);
+    WriteMidiStart(trackName, sink);
+    std::uint32_t messages = 0;
+    const bool read = ScanFile(sourcePath, kWriterLookahead, dialogs, [&](ByteView w, bool final) {
+        return WriteSysExEvents(w, final, sink, dialogs, messages);
+    });
+    if (!read) {
+        return {};
+    }
+    WriteMidiEnd(sink);
+    const std::uint64_t size = sink.Size();
+    if (!sink.Commit()) {
+        return {};
+    }
+    return {true, static_cast<std::uint32_t>(size), messages};
 }
 
 Bytes ExtractSysExFromMidiData(ByteView midiFile) {
     Bytes out;
     MemorySink sink(out);
-    if (!ExtractSysEx(midiFile, sink)) {
+    ExtractState state;
+    ExtractSysEx(midiFile, true, sink, state);
+    if (state.wanted != kF0) {
         out = Bytes();
     }
     return out;
@@ -519,18 +531,20 @@ Bytes ExtractSysExFromMidiData(ByteView midiFile) {
 
 MidiFileResult ExtractSysExFromMidiFile(const std::string& sourcePath,
                                         const std::string& destination, Dialogs& dialogs) {
-    const std::optional<SourceFile> source = ReadSource(sourcePath, dialogs);
-    if (!source) {
-        return {};
-    }
-    // Scanning first in memory would double the peak; the sink's temporary file is simply
-    // dropped when nothing is found.
+    // The output streams into the sink's temporary file, which is simply dropped when nothing
+    // is found; so memory does not depend on the file's size.
     AtomicFileSink sink(destination, dialogs);
     if (!sink.Open()) {
         return {};
     }
-    const std::optional<std::uint32_t> messages = ExtractSysEx(source->View(), sink);
-    if (!messages || sink.Size() == 0) {
+    ExtractState state;
+    const bool read =
+        ScanFile(sourcePath, kExtractorLookahead, dialogs,
+                 [&](ByteView w, bool final) { return ExtractSysEx(w, final, sink, state); });
+    if (!read) {
+        return {};
+    }
+    if (state.wanted != kF0 || sink.Size() == 0) {
         sink.Discard();
         return {true, 0, 0};
     }
@@ -538,7 +552,7 @@ MidiFileResult ExtractSysExFromMidiFile(const std::string& sourcePath,
     if (!sink.Commit()) {
         return {};
     }
-    return {true, static_cast<std::uint32_t>(size), *messages};
+    return {true, static_cast<std::uint32_t>(size), state.messages};
 }
 
 bool IsMidiFile(ByteView content) {
