@@ -1,0 +1,166 @@
+// The editor pool's two slots per editor, window placement beside the main window, and an
+// editor's paced send with its progress bar.
+#include "app/main/editor_pool.h"
+#include "app_fixture.h"
+#include "fake_midi.h"
+#include "support/scripted_dialogs.h"
+
+#include "engine/sysex/models.h"
+
+#include <QElapsedTimer>
+#include <QProgressBar>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+namespace orvex::testing {
+namespace {
+
+// An editor as the real ones behave: it takes its slot when built, gives it back when closed.
+class StubEditor : public QWidget {
+public:
+    StubEditor(EditorPool& pool, EditorKind kind)
+        : pool_(pool), kind_(kind), slot_(pool.TakeEditorInstance(kind)),
+          data_(pool.Record().data) {
+        setAttribute(Qt::WA_DeleteOnClose);
+    }
+    ~StubEditor() override { pool_.ReleaseEditorInstance(kind_, slot_); }
+    int Slot() const { return slot_; }
+    const Bytes& Data() const { return data_; }
+
+private:
+    EditorPool& pool_;
+    EditorKind kind_;
+    int slot_;
+    Bytes data_;
+};
+
+class PoolTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        pool.SetFactory(PatchEditor, [this](EditorPool& p, int) {
+            ++built;
+            return new StubEditor(p, PatchEditor);
+        });
+    }
+    StubEditor* Open(std::uint8_t tag) {
+        pool.Record().kind = AreaPatch;
+        pool.Record().data = Bytes{tag};
+        EXPECT_TRUE(pool.OpenEditorFor());
+        return static_cast<StubEditor*>(pool.Window(PatchEditor, pool.CurrentSlot(PatchEditor)));
+    }
+
+    QWidget main;
+    EditorPool pool{&main};
+    int built = 0;
+};
+
+TEST(EditorKinds, EachDumpKindFindsItsEditor) {
+    EXPECT_EQ(EditorKindFor(AreaPatch), PatchEditor);
+    for (int k : {AreaPerformance, AreaPerfParts, AreaPerfBank}) {
+        EXPECT_EQ(EditorKindFor(k), PerformanceEditor) << k;
+    }
+    for (int k : {AreaRhythm, AreaRhythmBank}) {
+        EXPECT_EQ(EditorKindFor(k), RhythmEditor) << k;
+    }
+    for (int k : {int{AreaPatchBank}, int{AreaSystem}, int{AreaFullDump}, int{AreaPatchTone}, 0}) {
+        EXPECT_EQ(EditorKindFor(k), NoEditor) << k;
+    }
+}
+
+TEST_F(PoolTest, AThirdPatchGoesToTheEditorAfterTheOneUsedLast) {
+    StubEditor* first = Open(1);
+    StubEditor* second = Open(2);
+    EXPECT_EQ(first->Slot(), 0);
+    EXPECT_EQ(second->Slot(), 1);
+    EXPECT_EQ(pool.OpenMask(PatchEditor), 3);
+
+    StubEditor* third = Open(3); // both open: slot 0 again, shown unchanged
+    EXPECT_EQ(third, first);
+    EXPECT_EQ(third->Data(), Bytes{1});
+    EXPECT_EQ(built, 2);
+
+    second->close(); // frees slot 1
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    StubEditor* fourth = Open(4);
+    EXPECT_EQ(fourth->Slot(), 1);
+    EXPECT_EQ(fourth->Data(), Bytes{4});
+    first->close();
+    fourth->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(pool.OpenMask(PatchEditor), 0);
+    StubEditor* again = Open(5); // lowest free slot
+    EXPECT_EQ(again->Slot(), 0);
+    again->close();
+}
+
+TEST_F(PoolTest, KindsWithoutAnEditorOpenNothing) {
+    pool.Record().kind = AreaPerformance;
+    EXPECT_FALSE(pool.OpenEditorFor());
+    pool.Record().kind = AreaSystem;
+    EXPECT_FALSE(pool.OpenEditorFor());
+    EXPECT_EQ(built, 0);
+}
+
+TEST_F(PoolTest, PlaceWindowKeepsTheWindowOnTheScreen) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    main.setGeometry(screen.right() - 250, screen.bottom() - 150, 200, 100);
+    main.show();
+    QWidget other;
+    other.resize(300, 200);
+    pool.PlaceWindow(2, &other);
+    const QRect placed(other.pos(), other.frameGeometry().size());
+    EXPECT_EQ(placed.bottom(), screen.bottom());
+    EXPECT_EQ(placed.right(), screen.right());
+
+    main.move(screen.left() + 10, screen.top() + 10);
+    pool.PlaceWindow(0, &other);
+    EXPECT_EQ(other.pos(), QPoint(main.frameGeometry().left(), main.frameGeometry().bottom() + 1));
+    pool.PlaceWindow(1, &other);
+    EXPECT_EQ(other.pos(), QPoint(main.frameGeometry().right() + 1, main.frameGeometry().top()));
+}
+
+TEST(SendWithProgress, SendsWholeMessagesPacedAndOnlyWhenIdle) {
+    ScriptedDialogs dialogs;
+    FakeMidi midi;
+    MainWindow window(dialogs, &midi);
+    Config c;
+    c.sendDelay = 15;
+    window.Startup(c, "");
+    QWidget editor;
+    QProgressBar bar(&editor);
+    QWidget box(&editor);
+    box.hide();
+
+    std::vector<qint64> times;
+    QElapsedTimer clock;
+    midi.onSend = [&](const Bytes&) {
+        times.push_back(clock.elapsed());
+        EXPECT_EQ(window.Mode(), TransferMode::EditorSending);
+        EXPECT_FALSE(editor.isEnabled());
+    };
+    const Bytes a{0xF0, 0x01, 0xF7};
+    const Bytes b{0xF0, 0x02, 0x03, 0xF7};
+    Bytes messages = a;
+    messages.insert(messages.end(), b.begin(), b.end());
+    messages.insert(messages.end(), {0xF0, 0x04}); // no end: never sent
+    clock.start();
+    window.SendWithProgress(messages, &box, &bar);
+    ASSERT_EQ(midi.longMessages.size(), 2u);
+    EXPECT_EQ(midi.longMessages[0], a);
+    EXPECT_EQ(midi.longMessages[1], b);
+    EXPECT_GT(times[0], 15); // the pause comes before the first message too
+    EXPECT_GT(times[1] - times[0], 15);
+    EXPECT_LT(bar.value(), bar.maximum());
+    EXPECT_TRUE(editor.isEnabled());
+    EXPECT_EQ(window.Mode(), TransferMode::Idle);
+
+    // While another transfer runs nothing is sent.
+    Click(&window, "cmdExec");
+    window.SendWithProgress(messages, &box, &bar);
+    EXPECT_EQ(midi.longMessages.size(), 2u);
+    Click(&window, "cmdExec");
+}
+
+} // namespace
+} // namespace orvex::testing
