@@ -35,6 +35,11 @@ constexpr std::size_t kJackMaxMessage = 16384 - 1 - 4;
 // RtMidi's writer never spins against the process thread (where bursts were lost).
 constexpr double kJackBytesPerPeriod = 8192;
 constexpr double kJackBurst = 4096;
+// A receiver's ring takes one slot per SysEx message (128 at most by default), and a JACK client
+// gets a whole period's events at once: short messages are limited too, to 96 in 1024 frames at
+// 48 kHz, whatever the period.
+constexpr double kJackMessagesPerSecond = 4500;
+constexpr double kJackMessageBurst = 16;
 
 // Collects RtMidi's error texts instead of letting it print or throw.
 struct ErrorTrap {
@@ -220,8 +225,8 @@ public:
         if (api_ == RtMidiApi::Jack) {
             const double period = probe_ ? probe_->PeriodSeconds() : 1024.0 / 48000.0;
             rate_ = kJackBytesPerPeriod / period;
-            // Whole periods worth of slack after a pause, no more.
             tokens_ = kJackBurst;
+            messageTokens_ = kJackMessageBurst;
             lastRefill_ = Clock::now();
         }
     }
@@ -268,21 +273,26 @@ public:
     }
 
 private:
-    // A token bucket: `rate_` bytes a second, at most kJackBurst ahead (a message larger than
-    // that waits for an empty bucket and goes alone).
+    // Two token buckets: `rate_` bytes and kJackMessagesPerSecond messages a second, at most
+    // kJackBurst bytes and kJackMessageBurst messages ahead (a message larger than the burst
+    // waits for a full bucket and goes alone; later ones wait for what it took).
     void WaitForRoom(double bytes) {
         const double need = std::min(bytes, kJackBurst);
         while (true) {
             const auto now = Clock::now();
-            tokens_ = std::min(
-                kJackBurst,
-                tokens_ + rate_ * std::chrono::duration<double>(now - lastRefill_).count());
+            const double elapsed = std::chrono::duration<double>(now - lastRefill_).count();
+            tokens_ = std::min(kJackBurst, tokens_ + rate_ * elapsed);
+            messageTokens_ =
+                std::min(kJackMessageBurst, messageTokens_ + kJackMessagesPerSecond * elapsed);
             lastRefill_ = now;
-            if (tokens_ >= need) {
-                tokens_ -= bytes; // may go below zero for a large message: later ones wait longer
+            if (tokens_ >= need && messageTokens_ >= 1) {
+                tokens_ -= bytes;
+                messageTokens_ -= 1;
                 return;
             }
-            const double wait = (need - tokens_) / rate_;
+            const double wait =
+                std::max(tokens_ >= need ? 0.0 : (need - tokens_) / rate_,
+                         messageTokens_ >= 1 ? 0.0 : (1 - messageTokens_) / kJackMessagesPerSecond);
             std::this_thread::sleep_for(std::chrono::duration<double>(wait));
         }
     }
@@ -295,6 +305,7 @@ private:
     std::string ownName_; // full name of a port of our own ("client:out")
     double rate_ = 0;
     double tokens_ = 0;
+    double messageTokens_ = 0;
     Clock::time_point lastRefill_;
 };
 
