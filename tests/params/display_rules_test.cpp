@@ -34,6 +34,7 @@ WaveCards SampleCards() {
     EXPECT_TRUE(cards.pcm.AddCard(5, "  My PCM card "));
     cards.pcm.AddWave("Bright Bell   ");
     cards.pcm.AddWave("   ");
+    cards.pcm.AddWave("\tTab\tWave\r");
     EXPECT_TRUE(cards.expansion.AddCard(2, "Strings board"));
     cards.expansion.AddWave("Soft Bows");
     return cards;
@@ -48,8 +49,9 @@ TEST(WaveName, SourcesGroupsAndMissingCards) {
     EXPECT_EQ(WaveName(cards, 0, 3, 0), "---");   // no internal group 3
     EXPECT_EQ(WaveName(cards, 1, 5, -1), "My PCM card");
     EXPECT_EQ(WaveName(cards, 1, 5, 0), "Bright Bell");
-    EXPECT_EQ(WaveName(cards, 1, 5, 1), "---"); // a blank wave line
-    EXPECT_EQ(WaveName(cards, 1, 5, 2), "---"); // past the card's list
+    EXPECT_EQ(WaveName(cards, 1, 5, 1), "---");      // a blank wave line
+    EXPECT_EQ(WaveName(cards, 1, 5, 2), "Tab Wave"); // control characters show as blanks
+    EXPECT_EQ(WaveName(cards, 1, 5, 3), "---");      // past the card's list
     EXPECT_EQ(WaveName(cards, 1, 2, 0), "---"); // group 2 is an expansion board, not a PCM card
     EXPECT_EQ(WaveName(cards, 2, 2, -1), "Strings board");
     EXPECT_EQ(WaveName(cards, 2, 2, 0), "Soft Bows");

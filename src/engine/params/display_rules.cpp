@@ -106,7 +106,13 @@ std::string WaveName(const WaveCards& cards, int source, int group, int number) 
     default:
         break;
     }
-    std::string out = Trimmed(text);
+    std::string name(text);
+    for (char& c : name) {
+        if (static_cast<unsigned char>(c) < 0x20) {
+            c = ' '; // a tab typed in a wave list must not split a column
+        }
+    }
+    std::string out = Trimmed(name);
     return out.empty() ? std::string(OffText) : out;
 }
 

@@ -128,26 +128,8 @@ enum class State { None, Comment, List, Skip };
 
 } // namespace
 
-std::filesystem::path LoadWaveCardFile(const std::vector<std::filesystem::path>& folders,
-                                       std::string_view fileName, std::string_view header,
-                                       CardWaves& cards, int maxCards) {
-    cards = CardWaves(maxCards);
-    std::filesystem::path path;
-    for (const auto& folder : folders) {
-        const auto candidate = folder / fileName;
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(candidate, ec)) {
-            path = candidate;
-            break;
-        }
-    }
-    if (path.empty()) {
-        return {};
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return {};
-    }
+bool ReadWaveCardList(std::istream& in, std::string_view header, CardWaves& cards) {
+    cards.Clear();
     std::string line;
     auto readLine = [&]() -> bool {
         if (!std::getline(in, line)) {
@@ -159,13 +141,13 @@ std::filesystem::path LoadWaveCardFile(const std::vector<std::filesystem::path>&
         return true;
     };
     if (!readLine()) {
-        return {};
+        return false;
     }
     if (line.starts_with("\xEF\xBB\xBF")) {
-        line.erase(0, 3);
+        line.erase(0, 3); // a byte-order mark left by some editors
     }
     if (line != header) {
-        return {};
+        return false;
     }
     State state = State::None;
     while (readLine()) {
@@ -196,7 +178,26 @@ std::filesystem::path LoadWaveCardFile(const std::vector<std::filesystem::path>&
             cards.AddWave(ToUtf8(line));
         }
     }
-    return path;
+    return true;
+}
+
+std::filesystem::path LoadWaveCardFile(const std::vector<std::filesystem::path>& folders,
+                                       std::string_view fileName, std::string_view header,
+                                       CardWaves& cards, int maxCards) {
+    cards = CardWaves(maxCards);
+    for (const auto& folder : folders) {
+        const auto path = folder / fileName;
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(path, ec)) {
+            continue;
+        }
+        std::ifstream in(path, std::ios::binary);
+        if (in && ReadWaveCardList(in, header, cards)) {
+            return path;
+        }
+        return {}; // the first file found is the one that counts, even when it is ignored
+    }
+    return {};
 }
 
 WaveCards LoadWaveCards(const std::vector<std::filesystem::path>& folders) {

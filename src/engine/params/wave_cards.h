@@ -4,6 +4,7 @@
 
 #include <array>
 #include <filesystem>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +52,10 @@ private:
     std::vector<Card> cards_;
     std::array<std::uint8_t, kWaveGroupIds> slotOfGroup_{};
 };
+
+// Reads a wave list (the rules of LoadWaveCardFile) from `in` into `cards`, which keeps its
+// size; returns false, with no cards, when the first line is not exactly `header`.
+bool ReadWaveCardList(std::istream& in, std::string_view header, CardWaves& cards);
 
 // Both kinds, as the display rules read them.
 struct WaveCards {
