@@ -50,8 +50,10 @@ struct MidiFileResult {
 // than 512 bytes (F0 and F7 included) is left out with kLongSysExMessage, and so is a message
 // cut off by the end of the source.
 //
-// The destination is written through a temporary file in its folder that replaces it only when
-// everything was written, so a failure never destroys the file that was there.
+// Files are streamed: the source is read, and the destination written, in windows of some
+// hundred kilobytes, so memory does not grow with the file. The destination is written through a
+// temporary file in its folder that replaces it only when everything was written, so a failure
+// never destroys the file that was there.
 // Messages on failure: "Can't read <path>: <reason>", "Can't create file <path>: <reason>",
 // "Can't write <path>: <reason>", "<path> is too large to convert" (sources over
 // kMaxMidiFileSource bytes; "The data are too large to convert" for data in memory),
