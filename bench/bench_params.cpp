@@ -17,6 +17,19 @@ using namespace orvex;
 const std::filesystem::path kExampleWaves =
     std::filesystem::path(__FILE__).parent_path().parent_path() / "docs" / "examples";
 
+// The first build in a fresh process, with cold caches, as the program meets it at start-up:
+// runs once, before any other benchmark of this program.
+void BM_FirstBuildInProcess(benchmark::State& state) {
+    for (auto _ : state) {
+        const Tables& tables = []() -> const Tables& {
+            static const Tables t = InitParameterTables({kExampleWaves});
+            return t;
+        }();
+        benchmark::DoNotOptimize(&tables);
+    }
+}
+BENCHMARK(BM_FirstBuildInProcess)->Iterations(1)->Unit(benchmark::kMicrosecond);
+
 // Everything start-up builds: the EFX tables (texts pool, 480 slot records with labels), the
 // patch groups and both wave-list files. The other tables are compile-time data.
 void BM_BuildAllTables(benchmark::State& state) {
