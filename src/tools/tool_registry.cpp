@@ -23,6 +23,8 @@ int RunSend(const std::vector<std::string>& args);
 extern const char* const kSendHelp;
 int RunReceive(const std::vector<std::string>& args);
 extern const char* const kReceiveHelp;
+int RunConvert(const std::vector<std::string>& args);
+extern const char* const kConvertHelp;
 
 const std::vector<Command>& Commands() {
     static const std::vector<Command> commands{
@@ -41,6 +43,8 @@ const std::vector<Command>& Commands() {
          RunSend},
         {"receive", "request a dump (or wait for one) and store what arrives", kReceiveHelp,
          RunReceive},
+        {"convert", "the converter: extract, unpack SVD, import model-46h patches, to MIDI",
+         kConvertHelp, RunConvert},
     };
     return commands;
 }
