@@ -224,13 +224,23 @@ public:
           probe_(std::move(probe)), ownName_(std::move(ownName)) {
         if (api_ == RtMidiApi::Jack) {
             const double period = probe_ ? probe_->PeriodSeconds() : 1024.0 / 48000.0;
+            period_ = period;
             rate_ = kJackBytesPerPeriod / period;
             tokens_ = kJackBurst;
             messageTokens_ = kJackMessageBurst;
             lastRefill_ = Clock::now();
         }
     }
-    ~RtOutputPort() override { out_.reset(); }
+    ~RtOutputPort() override {
+        // What was handed over last is still in RtMidi's ring until the next period or two;
+        // closing the client now would lose it.
+        if (api_ == RtMidiApi::Jack && sentAny_) {
+            std::this_thread::sleep_until(lastSend_ +
+                                          std::chrono::duration_cast<Clock::duration>(
+                                              std::chrono::duration<double>(3 * period_)));
+        }
+        out_.reset();
+    }
 
     MidiStatus Send(ByteView message) override {
         if (message.empty()) {
@@ -250,6 +260,8 @@ public:
         } catch (const RtMidiError& e) {
             return {kMidiErrUnspecified, e.getMessage()};
         }
+        lastSend_ = Clock::now();
+        sentAny_ = true;
         std::string text;
         if (trap_->Take(text)) {
             return {kMidiErrUnspecified, text};
@@ -307,6 +319,9 @@ private:
     double tokens_ = 0;
     double messageTokens_ = 0;
     Clock::time_point lastRefill_;
+    double period_ = 1024.0 / 48000.0;
+    Clock::time_point lastSend_;
+    bool sentAny_ = false;
 };
 
 struct ApiLists {

@@ -1,0 +1,154 @@
+// The profile (INI) reader and the writer that changes one key and keeps every other byte.
+#include "engine/files/profile.h"
+
+#include "support/scripted_dialogs.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+
+namespace orvex {
+namespace {
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+TEST(Profile, NamesMatchWithoutCaseAndTheFirstSectionAndKeyWin) {
+    const Profile p("[tessaly]\r\nINPUT = first \r\ninput=second\r\n[Tessaly]\r\nOutput=later\r\n"
+                    "[Other]\r\nInput=other\r\n");
+    EXPECT_EQ(p.Find("Tessaly", "Input").value_or("?"), "first");
+    // The second [Tessaly] is never looked at.
+    EXPECT_FALSE(p.Find("TESSALY", "output").has_value());
+    EXPECT_EQ(p.GetString("other", "input", "d"), "other");
+    EXPECT_EQ(p.GetString("Missing", "Input", "default"), "default");
+    EXPECT_EQ(p.GetString("Tessaly", "Nothing", "default"), "default");
+}
+
+TEST(Profile, ValuesAreTrimmedAndCutToTheBuffer) {
+    const Profile p("[S]\n  Key\t=\t  a value with spaces \t\nEmpty=\n;Key=comment\n");
+    EXPECT_EQ(p.GetString("S", "Key", ""), "a value with spaces");
+    EXPECT_EQ(p.GetString("S", "Key", "", 6), "a val"); // a 6-character buffer holds 5
+    EXPECT_EQ(p.GetString("S", "Empty", "default"), "");
+}
+
+TEST(Profile, IntegersAreTheLeadingDigits) {
+    const Profile p("[S]\nA=1000\nB=abc\nC=12abc\nD=\nE=-5\nF=99999999999999\nG= 42 \n");
+    struct Case {
+        const char* key;
+        int expected;
+    };
+    const Case cases[] = {{"A", 1000}, {"B", 0},  {"C", 12},      {"D", 77},
+                          {"E", 0},    {"X", 77}, {"F", INT_MAX}, {"G", 42}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(p.GetInt("S", c.key, 77), c.expected) << c.key;
+    }
+}
+
+TEST(Profile, KeyNamesInFileOrderIncludingShortOnes) {
+    const Profile p("[Dump Request Macros]\nPatch=F0 F7\n; a comment\nno equals sign\n"
+                    "Perf=F0 F7\nPatch=again\nX=1\n[Next]\nY=2\n");
+    EXPECT_EQ(p.KeyNames("dump request macros"),
+              (std::vector<std::string>{"Patch", "Perf", "Patch", "X"}));
+    EXPECT_TRUE(p.KeyNames("Absent").empty());
+}
+
+TEST(Profile, WithValueChangesOnlyTheValue) {
+    const std::string text = "; settings\r\n[Tessaly]\r\ninput = Old Name  \r\nOutput=X\r\n\r\n"
+                             "[Other]\r\nInput=keep\r\n";
+    EXPECT_EQ(
+        Profile(text).WithValue("TESSALY", "Input", "New"),
+        "; settings\r\n[Tessaly]\r\ninput = New\r\nOutput=X\r\n\r\n[Other]\r\nInput=keep\r\n");
+}
+
+TEST(Profile, WithValueAddsAfterTheSectionsLastKeyInTheFilesLineEnding) {
+    EXPECT_EQ(Profile("[Tessaly]\r\nA=1\r\n\r\n; c\r\n[Other]\r\nB=2\r\n")
+                  .WithValue("Tessaly", "Input", "Dev"),
+              "[Tessaly]\r\nA=1\r\nInput=Dev\r\n\r\n; c\r\n[Other]\r\nB=2\r\n");
+    // The last line without an ending gets one first.
+    EXPECT_EQ(Profile("[Tessaly]\nA=1").WithValue("Tessaly", "B", "2"), "[Tessaly]\nA=1\nB=2\n");
+    // A section without keys gets the key right after its header.
+    EXPECT_EQ(Profile("[Tessaly]\n[Next]\n").WithValue("Tessaly", "B", "2"),
+              "[Tessaly]\nB=2\n[Next]\n");
+}
+
+TEST(Profile, WithValueAppendsAMissingSection) {
+    EXPECT_EQ(Profile("").WithValue("Tessaly", "Input", "Dev"), "[Tessaly]\nInput=Dev\n");
+    EXPECT_EQ(Profile("[A]\r\nk=v").WithValue("Tessaly", "Input", "Dev"),
+              "[A]\r\nk=v\r\n\r\n[Tessaly]\r\nInput=Dev\r\n");
+}
+
+TEST(ProfileWrite, CreatesFileAndFolderAndKeepsEverythingElse) {
+    testing::TempDir dir;
+    testing::ScriptedDialogs dialogs;
+    const std::string path = dir.File("orvex/Tessaly.INI");
+    ASSERT_TRUE(WriteProfileString(path, "Tessaly", "Input", "Orvex Virtual JV-2080", dialogs));
+    EXPECT_EQ(ReadText(path), "[Tessaly]\nInput=Orvex Virtual JV-2080\n");
+
+    const std::string original = ";hand-made\r\n[Tessaly]\r\nInput=A\r\nSendDelay=20 ; slow\r\n"
+                                 "[Dump Request Macros]\r\nPatch=F0 41 10 6A 11 F7\r\n";
+    WriteText(path, original);
+    ASSERT_TRUE(WriteProfileString(path, "Tessaly", "Output", "B", dialogs));
+    ASSERT_TRUE(WriteProfileString(path, "Tessaly", "Input", "C", dialogs));
+    EXPECT_EQ(ReadText(path), ";hand-made\r\n[Tessaly]\r\nInput=C\r\nSendDelay=20 ; slow\r\n"
+                              "Output=B\r\n[Dump Request Macros]\r\nPatch=F0 41 10 6A 11 F7\r\n");
+    EXPECT_TRUE(dialogs.messages.empty());
+    // No temporary file is left behind.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("orvex")),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+TEST(ProfileWrite, AFailedWriteSaysSoAndLeavesTheOldFile) {
+    testing::TempDir dir;
+    testing::ScriptedDialogs dialogs;
+    const std::string folder = dir.File("locked");
+    std::filesystem::create_directory(folder);
+    const std::string path = folder + "/Tessaly.INI";
+    WriteText(path, "[Tessaly]\nInput=A\n");
+    ::chmod(folder.c_str(), 0555); // the temporary file cannot be made
+    const bool written = WriteProfileString(path, "Tessaly", "Input", "B", dialogs);
+    ::chmod(folder.c_str(), 0755);
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root writes into read-only folders";
+    }
+    EXPECT_FALSE(written);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].rfind("Can't write " + path + ": ", 0), 0u)
+        << dialogs.messages[0];
+    EXPECT_EQ(ReadText(path), "[Tessaly]\nInput=A\n");
+}
+
+TEST(ProfileWrite, AFolderThatCannotBeMadeGivesAMessage) {
+    testing::TempDir dir;
+    testing::ScriptedDialogs dialogs;
+    WriteText(dir.File("plain"), "not a folder");
+    const std::string path = dir.File("plain/orvex/Tessaly.INI");
+    EXPECT_FALSE(WriteProfileString(path, "Tessaly", "Input", "B", dialogs));
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].rfind("Can't write " + path + ": ", 0), 0u)
+        << dialogs.messages[0];
+    EXPECT_EQ(ReadText(dir.File("plain")), "not a folder");
+}
+
+TEST(ProfileWrite, RefusesValuesThatWouldBreakTheFile) {
+    testing::TempDir dir;
+    testing::ScriptedDialogs dialogs;
+    const std::string path = dir.File("Tessaly.INI");
+    WriteText(path, "[Tessaly]\nInput=A\n");
+    EXPECT_FALSE(WriteProfileString(path, "Tessaly", "Input", "two\nlines", dialogs));
+    EXPECT_FALSE(WriteProfileString(path, "Tessaly", "Key=x", "v", dialogs));
+    EXPECT_EQ(dialogs.messages.size(), 2u);
+    EXPECT_EQ(ReadText(path), "[Tessaly]\nInput=A\n");
+}
+
+} // namespace
+} // namespace orvex
