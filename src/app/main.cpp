@@ -2,6 +2,7 @@
 #include "app/dialogs/qt_dialogs.h"
 #include "app/main/shell.h"
 #include "app/main/single_instance.h"
+#include "app/resources/app_icon.h"
 #include "engine/config/config.h"
 #include "engine/midi/rtmidi_port.h"
 
@@ -16,6 +17,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("orvex"));
     QApplication::setApplicationDisplayName(QStringLiteral("Orvex"));
+    QApplication::setWindowIcon(orvex::AppIcon());
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Editor and librarian for JV-1080/JV-2080"));

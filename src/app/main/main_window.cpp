@@ -5,6 +5,7 @@
 #include "app/dialogs/qt_dialogs.h"
 #include "app/main/channel_slider.h"
 #include "app/main/lamp.h"
+#include "app/resources/app_icon.h"
 #include "engine/files/paths.h"
 #include "engine/files/sysex_file.h"
 #include "engine/sysex/models.h"
@@ -108,6 +109,7 @@ MainWindow::MainWindow(Dialogs& dialogs, MidiLink* midi, QWidget* parent)
     : QWidget(parent), dialogs_(dialogs), midi_(midi), pool_(this) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("SysEx Manager"));
+    setWindowIcon(AppIcon());
     setAcceptDrops(true);
     BuildControls();
 
