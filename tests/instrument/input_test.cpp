@@ -177,5 +177,32 @@ TEST(InstrumentInput, RandomBytesNeverCorruptMemory) {
     }
 }
 
+TEST(InstrumentInput, LogHasALinePerMessage) {
+    VirtualJv2080 jv;
+    std::vector<std::string> lines;
+    jv.SetLog([&](std::string_view line) { lines.emplace_back(line); });
+    Bytes bad = Dt1(kPatch1Name, Data({1}));
+    bad[10] ^= 1;
+    jv.Receive(Cat({Dt1(kPatch1Name, Data({1})), bad, Bytes{0x90, 0x3C, 0x64},
+                    Rq1({0x7F, 0, 0, 0}, {0, 0, 0, 1})}),
+               SimTime{0});
+    const std::vector<std::string> expected = {
+        "DT1 11 00 00 00: 1 bytes written", "DT1 ignored: wrong checksum", "90 3C 64",
+        "RQ1 7F 00 00 00 size 00 00 00 01", "no block in the range, no answer"};
+    EXPECT_EQ(lines, expected);
+}
+
+TEST(InstrumentBoards, GroupIdsThatCannotBeSentLeaveTheSlotEmpty) {
+    InstrumentOptions options;
+    options.boards.groupId[0] = 200;
+    options.boards.groupId[1] = 127;
+    VirtualJv2080 jv(options);
+    EXPECT_EQ(jv.Boards().groupId[0], 0);
+    EXPECT_EQ(jv.Boards().groupId[1], 127);
+    jv.FitBoard(2, 0x80);
+    jv.FitBoard(9, 5); // no such slot
+    EXPECT_EQ(jv.Boards(), (BoardFitting{{0, 127, 0, 0, 0, 0, 0, 0, 0}}));
+}
+
 } // namespace
 } // namespace orvex

@@ -34,6 +34,7 @@ std::string Hex(std::uint32_t linear) {
 VirtualJv2080::VirtualJv2080(InstrumentOptions options) : options_(options) {
     options_.deviceByte &= 0x7F;
     options_.patchReceiveChannel &= 0x0F;
+    FitBoards(options.boards);
     ResetMemory();
 }
 
@@ -151,6 +152,12 @@ void VirtualJv2080::HandleChannelMessage(SimTime now) {
         events_.pop_front();
     }
     events_.push_back(ChannelEvent{now, status, d1, d2});
+    if (log_) {
+        char text[32];
+        std::snprintf(text, sizeof text, dataNeeded_ == 2 ? "%02X %02X %02X" : "%02X %02X", status,
+                      d1, d2);
+        Log(text);
+    }
 
     auto& notes = sounding_[static_cast<std::size_t>(channel)];
     switch (status & 0xF0) {
@@ -473,13 +480,19 @@ void VirtualJv2080::ArmFaults(const FaultPlan& plan) {
     outCount_ = 0;
 }
 
-void VirtualJv2080::FitBoard(int slot, std::uint8_t groupId) {
-    if (slot >= 0 && slot < kSlotCount) {
-        options_.boards.groupId[static_cast<std::size_t>(slot)] = groupId & 0x7F;
+void VirtualJv2080::FitBoards(const BoardFitting& boards) {
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        FitBoard(slot, boards.groupId[static_cast<std::size_t>(slot)]);
     }
 }
 
-void VirtualJv2080::Log(const std::string& line) const {
+void VirtualJv2080::FitBoard(int slot, std::uint8_t groupId) {
+    if (slot >= 0 && slot < kSlotCount) {
+        options_.boards.groupId[static_cast<std::size_t>(slot)] = groupId > 0x7F ? 0 : groupId;
+    }
+}
+
+void VirtualJv2080::Log(std::string_view line) const {
     if (log_) {
         log_(line);
     }

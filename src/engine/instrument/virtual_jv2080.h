@@ -162,8 +162,9 @@ public:
     void SetPatchReceiveChannel(int channel) { options_.patchReceiveChannel = channel & 0x0F; }
     void SetDeviceByte(std::uint8_t device) { options_.deviceByte = device & 0x7F; }
     std::uint8_t DeviceByte() const { return options_.deviceByte; }
-    void FitBoards(const BoardFitting& boards) { options_.boards = boards; }
-    // groupId 0 empties the slot; slot outside 0..8 is ignored.
+    // A group id above 127 cannot go out in a data byte: it leaves the slot empty.
+    void FitBoards(const BoardFitting& boards);
+    // groupId 0 empties the slot; a slot outside 0..8 is ignored.
     void FitBoard(int slot, std::uint8_t groupId);
     const BoardFitting& Boards() const { return options_.boards; }
     void ArmFaults(const FaultPlan& plan);
@@ -200,7 +201,7 @@ private:
     void ProgramChange(int channel, int program);
     void AnswerRange(LinearAddress start, LinearAddress end, SimTime now);
     void Emit(Bytes message, SimTime now);
-    void Log(const std::string& line) const;
+    void Log(std::string_view line) const;
 
     InstrumentOptions options_;
     Bytes memory_;
