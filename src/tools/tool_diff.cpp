@@ -76,7 +76,7 @@ int RunDiff(const std::vector<std::string>& args) {
     if (imageB == nullptr) {
         return kExitUsage;
     }
-    const WaveCards cards = LoadToolWaveCards(options.config);
+    const WaveCards cards = LoadToolWaveCards(ConfigOption());
     const std::vector<SheetRow> sheetA = SheetOf(a->kind, *imageA, cards);
     const std::vector<SheetRow> sheetB = SheetOf(b->kind, *imageB, cards);
     std::string out;

@@ -156,12 +156,6 @@ bool ParseSheetOptions(const std::vector<std::string>& args, SheetOptions& optio
                 return false;
             }
             options.index = n;
-        } else if (takeValue("--config")) {
-            if (!hasValue || value.empty()) {
-                Fail("--config needs a file path");
-                return false;
-            }
-            options.config = value;
         } else if (a.size() > 1 && a.front() == '-') {
             Fail("unknown option '" + a + "'");
             return false;

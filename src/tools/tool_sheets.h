@@ -37,12 +37,12 @@ std::vector<SheetRow> SheetOf(ObjectKind kind, ByteView image, const WaveCards& 
 // in the data folder.
 WaveCards LoadToolWaveCards(const std::string& configOption);
 
-// Options shared by show and diff: files, --index N (1-based, default 1), --tsv, --config PATH.
+// Options shared by show and diff: files, --index N (1-based, default 1), --tsv. (--config is
+// taken off the command line for every command; see ConfigOption.)
 struct SheetOptions {
     std::vector<std::string> files;
     int index = 1;
     bool tsv = false;
-    std::string config;
 };
 // False, with a message, on a bad option.
 bool ParseSheetOptions(const std::vector<std::string>& args, SheetOptions& options);

@@ -151,7 +151,7 @@ int RunShow(const std::vector<std::string>& args) {
     if (image == nullptr) {
         return kExitUsage;
     }
-    const WaveCards cards = LoadToolWaveCards(options.config);
+    const WaveCards cards = LoadToolWaveCards(ConfigOption());
     const std::vector<SheetRow> sheet = SheetOf(file->kind, *image, cards);
     if (options.tsv) {
         std::string out;
