@@ -86,6 +86,21 @@ TEST(InstrumentAnswers, PanelDumpSendsTheAreaSize) {
     EXPECT_EQ(jv.QueuedMessages(), 0u);
 }
 
+TEST(InstrumentAnswers, PerformanceWithPartsSplitsIntoItsPatches) {
+    VirtualJv2080 jv;
+    ASSERT_TRUE(jv.StartPanelDump(AreaPerfParts, SimTime{0}));
+    const Bytes dump = jv.TakeAllBytes();
+    Bytes performance;
+    std::array<Bytes, 16> parts;
+    ASSERT_TRUE(SplitPerformanceDump(dump, performance, parts));
+    EXPECT_EQ(performance.size(), static_cast<std::size_t>(kPerformanceLength));
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+        EXPECT_EQ(parts[p].size(), static_cast<std::size_t>(p == 9 ? kRhythmLength : kPatchLength));
+        // Each part patch is its own block at 02 pp: the first message says so.
+        EXPECT_EQ(MessageAddress(parts[p]), (Address{0x02, static_cast<std::uint8_t>(p), 0, 0}));
+    }
+}
+
 TEST(InstrumentAnswers, QuotedRequests) {
     VirtualJv2080 jv;
     // All user patches: 128 x 5 messages.

@@ -24,7 +24,8 @@
 //                                50/00 USER (0,1)      51/00..04 PRA,PRB,PRC,GM,PRE (0,3..7)
 //                                52/00 data card (0,2) 54/2k,2k+1 board k = A..H (2,id), numbers
 //                                                      1-128 and 129-256
-//                              a user patch is also copied into the temporary patch.
+//                              Every channel starts in bank 50/00. In patch mode a user patch
+//                              is also copied into the temporary patch, as the panel does.
 //   every channel message      recorded (notes, controllers, All Sound Off, Reset All
 //                              Controllers, program changes ...) for tests to read.
 #pragma once
