@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -221,6 +223,24 @@ TEST(ToolShow, WaveListsBesideTheConfigurationFile) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     lines = Lines(r.out);
     EXPECT_EQ(lines[65], "Tone 1\tWave name\t---\t0");
+}
+
+TEST(ToolShow, WaveListsInTheUsualConfigurationFolder) {
+    TempDir dir;
+    const std::filesystem::path folder =
+        std::filesystem::path(std::getenv("XDG_CONFIG_HOME")) / "orvex";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "WavesExp.ini") << "[EXPANSION CARDS]\n[3:Brass Board]\nSection Horns\n";
+    Bytes patch = CleanPatch("Brass");
+    WriteImageValue(patch, PatchToneParams[1].pos, 1, 2); // expansion board
+    WriteImageValue(patch, PatchToneParams[2].pos, 1, 3);
+    WriteFile(dir.File("p.syx"), patch);
+    const auto r = RunTool({"show", dir.File("p.syx"), "--tsv"});
+    std::filesystem::remove(folder / "WavesExp.ini");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto lines = Lines(r.out);
+    EXPECT_EQ(lines[64], "Tone 1\tWave group ID\tBrass Board\t3");
+    EXPECT_EQ(lines[65], "Tone 1\tWave name\tSection Horns\t0");
 }
 
 TEST(ToolShow, BadArguments) {
