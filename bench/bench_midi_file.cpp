@@ -370,8 +370,10 @@ void Register() {
             ->UseManualTime()
             ->Iterations(5)
             ->Unit(benchmark::kMillisecond);
+        // Wall-clock time, as for the peers: waiting for the disk counts too.
         benchmark::RegisterBenchmark("extract/ours", ExtractOurs)
             ->Arg(mib)
+            ->UseRealTime()
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("extract/midicsv", ExtractMidicsv)
             ->Arg(mib)
@@ -385,6 +387,7 @@ void Register() {
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("write/ours", WriteOurs)
             ->Arg(mib)
+            ->UseRealTime()
             ->Unit(benchmark::kMillisecond);
     }
 }
