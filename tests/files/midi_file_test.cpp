@@ -306,7 +306,15 @@ TEST(WriteSysExAsMidiFile, UnreadableSourcesWriteNothing) {
         {dir.File("folder.syx"), "Can't read " + dir.File("folder.syx") + ": it is a folder"},
         // Opens but every read fails, even for root.
         {"/proc/self/mem", "Can't read /proc/self/mem: Input/output error"},
+        // A file over 2 GB (sparse, so nothing is written to disk) is refused before reading;
+        // a device without end is read up to that size and refused too.
+        {dir.File("huge.syx"), dir.File("huge.syx") + " is too large to convert"},
+        {"/dev/zero", "/dev/zero is too large to convert"},
     };
+    {
+        WriteFile(dir.File("huge.syx"), {});
+        std::filesystem::resize_file(dir.File("huge.syx"), kMaxMidiFileSource + 1);
+    }
     WriteFile(dir.File("locked.syx"), Message(20));
     ::chmod(dir.File("locked.syx").c_str(), 0);
     if (::access(dir.File("locked.syx").c_str(), R_OK) != 0) {
