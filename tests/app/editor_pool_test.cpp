@@ -92,6 +92,19 @@ TEST_F(PoolTest, AThirdPatchGoesToTheEditorAfterTheOneUsedLast) {
     StubEditor* again = Open(5); // lowest free slot
     EXPECT_EQ(again->Slot(), 0);
     again->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(PoolTest, EditorsStillOpenCloseWithThePool) {
+    auto* pool2 = new EditorPool(&main);
+    pool2->SetFactory(PatchEditor,
+                      [](EditorPool& p, int) { return new StubEditor(p, PatchEditor); });
+    pool2->Record().kind = AreaPatch;
+    pool2->Record().data = Bytes{1};
+    ASSERT_TRUE(pool2->OpenEditorFor());
+    QPointer<QWidget> editor = pool2->Window(PatchEditor, 0);
+    delete pool2;
+    EXPECT_TRUE(editor.isNull());
 }
 
 TEST_F(PoolTest, KindsWithoutAnEditorOpenNothing) {

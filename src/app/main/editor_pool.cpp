@@ -25,6 +25,14 @@ EditorKind EditorKindFor(int recordKind) {
     }
 }
 
+EditorPool::~EditorPool() {
+    for (auto& kind : windows_) {
+        for (auto& w : kind) {
+            delete w.data();
+        }
+    }
+}
+
 void EditorPool::SetFactory(EditorKind kind, Factory factory) {
     factories_[Index(kind)] = std::move(factory);
 }

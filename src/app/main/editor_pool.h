@@ -26,6 +26,10 @@ public:
     using Factory = std::function<QWidget*(EditorPool& pool, int slot)>;
 
     explicit EditorPool(QWidget* mainWindow) : main_(mainWindow) {}
+    // Editors still open go with the pool, so none outlives the slots it gives back.
+    ~EditorPool();
+    EditorPool(const EditorPool&) = delete;
+    EditorPool& operator=(const EditorPool&) = delete;
 
     // Editors plug in here; a kind without a factory opens nothing.
     void SetFactory(EditorKind kind, Factory factory);

@@ -988,7 +988,6 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     } else if (watched == lblBuffer_) {
-        auto* mouse = static_cast<QMouseEvent*>(event);
         switch (event->type()) {
         case QEvent::MouseButtonDblClick:
             dragArmed_ = false;
@@ -996,11 +995,14 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
                 OnViewer();
             }
             return true;
-        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonPress: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
             dragArmed_ = mouse->button() == Qt::LeftButton;
             dragStart_ = mouse->position().toPoint();
             return true;
-        case QEvent::MouseMove:
+        }
+        case QEvent::MouseMove: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
             if (dragArmed_ && (mouse->buttons() & Qt::LeftButton) &&
                 (mouse->position().toPoint() - dragStart_).manhattanLength() >=
                     QApplication::startDragDistance()) {
@@ -1008,6 +1010,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
                 StartBufferDrag();
             }
             return true;
+        }
         case QEvent::MouseButtonRelease:
             dragArmed_ = false;
             return true;

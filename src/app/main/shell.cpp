@@ -1,6 +1,7 @@
 // Start-up order of the program and the device dialog's apply step.
 #include "app/main/shell.h"
 
+#include "app/convert/converter_window.h"
 #include "app/dialogs/midi_device_dialog.h"
 #include "engine/files/paths.h"
 #include "engine/files/profile.h"
@@ -49,6 +50,7 @@ void Shell::Start(const ShellOptions& options) {
     window_->SetCardNamer(
         [this](int source, int groupId) { return WaveName(tables_.cards, source, groupId, -1); });
     window_->SetToolOpener(Tool::DeviceDialog, [this] { OpenDeviceDialog(); });
+    InstallConverter(*window_, &tables_.cards);
 
     window_->Startup(config_, options.file);
 }
