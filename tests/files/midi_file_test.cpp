@@ -681,6 +681,8 @@ TEST(IsMidiFile, TheRule) {
         EXPECT_EQ(FileIsMidiFile(dir.File("f")), c.midi);
     }
     EXPECT_FALSE(FileIsMidiFile(dir.Path().string()));
+    ASSERT_EQ(::mkfifo(dir.File("pipe").c_str(), 0600), 0);
+    EXPECT_FALSE(FileIsMidiFile(dir.File("pipe"))); // and does not wait for a writer
     EXPECT_FALSE(FileIsMidiFile(dir.File("missing")));
 }
 

@@ -563,7 +563,8 @@ bool IsMidiFile(ByteView content) {
 }
 
 bool FileIsMidiFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that probing a named pipe without a writer does not wait for one.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         return false;
     }
