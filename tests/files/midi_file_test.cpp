@@ -457,6 +457,11 @@ TEST(ExtractSysExFromMidiFile, MalformedFiles) {
                  Track(Concat(
                      {SysExEvent(a), {0x00, 0xF0}, Vlq(300), Bytes(b.begin() + 1, b.end())}))}),
          a},
+        // ... and into the next track, whose message it swallows: the chunks are not walked.
+        {"a SysEx length past the end of the track into the next",
+         Concat({Header(1, 2), Track(Concat({SysExEvent(a), {0x00, 0xF0, 60}, Bytes(20, 0x11)})),
+                 Track(Concat({SysExEvent(b), kEndOfTrack}))}),
+         a},
         // Four bytes with the continuation bit: the length is taken as a huge number and skipped.
         {"a five-byte variable-length number",
          Concat({Header(),
