@@ -206,17 +206,32 @@ TEST_F(FilesTest, ClosingWithAFileBackedBufferDoesNotAsk) {
 }
 
 TEST_F(FilesTest, ShortcutsReachTheirButtons) {
+    int configured = 0;
+    window.SetToolOpener(Tool::DeviceDialog, [&] { ++configured; });
     Start();
     QApplication::setActiveWindow(&window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    QTest::keyClick(&window, Qt::Key_O, Qt::AltModifier);
-    ASSERT_TRUE(WaitFor([&] { return dialogs.fileTitles.size() == 1; }, 1000));
+    auto press = [&](Qt::Key key) {
+        QTest::keyClick(&window, key, Qt::AltModifier);
+        QTest::qWait(150); // a shortcut clicks its button after a short press animation
+    };
+    press(Qt::Key_O);
+    ASSERT_EQ(dialogs.fileTitles.size(), 1u);
     EXPECT_EQ(dialogs.fileTitles[0], "Load SysEx data");
     window.Buffer().Replace(MakePatch(ModelJV2080));
     window.RefreshBufferInfo();
-    QTest::keyClick(&window, Qt::Key_S, Qt::AltModifier);
-    ASSERT_TRUE(WaitFor([&] { return dialogs.fileTitles.size() == 2; }, 1000));
+    press(Qt::Key_S);
+    ASSERT_EQ(dialogs.fileTitles.size(), 2u);
     EXPECT_EQ(dialogs.fileTitles[1], "Save SysEx Data");
+    press(Qt::Key_N);
+    EXPECT_EQ(configured, 1);
+    press(Qt::Key_X);
+    EXPECT_EQ(window.Mode(), TransferMode::Receiving);
+    press(Qt::Key_P);
+    EXPECT_EQ(window.Mode(), TransferMode::Idle);
+    window.LoadFile(Put("p.syx", MakePatch(ModelJV2080)), false);
+    press(Qt::Key_C);
+    EXPECT_FALSE(window.isVisible());
 }
 
 struct FilterCase {
