@@ -178,7 +178,8 @@ void DrawKeyboard(QPainter& p, int whiteKeys, const QString& name) {
         if (degree == 2 || degree == 6) {
             continue;
         }
-        p.drawRect(QRectF(1 + (i + 1) * w - w * 0.3, keysTop, w * 0.6, (keysBottom - keysTop) * 0.6));
+        p.drawRect(
+            QRectF(1 + (i + 1) * w - w * 0.3, keysTop, w * 0.6, (keysBottom - keysTop) * 0.6));
     }
 }
 

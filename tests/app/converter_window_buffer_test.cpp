@@ -1,0 +1,200 @@
+// The converter's hand-over with the main window's SysEx buffer ("Get from buffer", "Send to
+// buffer") and the external-wave panel that answers the import's question.
+#include "converter_window_fixture.h"
+
+#include "engine/sysex/models.h"
+
+namespace orvex::testing {
+namespace {
+
+TEST_F(ConverterTest, EachFileFieldOffersItsOwnBufferEntry) {
+    Open();
+    const MenuSeen source = RightClick("lblSrc");
+    ASSERT_TRUE(source.opened);
+    EXPECT_EQ(source.entries, std::vector<std::string>{"Get from buffer"});
+    const MenuSeen target = RightClick("imgDst");
+    ASSERT_TRUE(target.opened);
+    EXPECT_EQ(target.entries, std::vector<std::string>{"Send to buffer"});
+    EXPECT_EQ(Find<QMenu>(w, "mnuBuff")->title().toStdString(), "Buffer");
+}
+
+TEST_F(ConverterTest, GetFromBufferTakesTheMainWindowsFile) {
+    Open();
+    EXPECT_FALSE(RightClick("lblSrc").enabled["Get from buffer"]); // the buffer is empty
+
+    const std::string bank = Put("bank.syx", MakePatchBank(ModelJV2080, 4));
+    LoadIntoMain(bank);
+    main.ModeRef() = TransferMode::Receiving;
+    EXPECT_FALSE(RightClick("lblSrc").enabled["Get from buffer"]); // only while idle
+    main.ModeRef() = TransferMode::Idle;
+
+    const MenuSeen seen = RightClick("imgSrc", "Get from buffer");
+    EXPECT_TRUE(seen.enabled.at("Get from buffer"));
+    EXPECT_EQ(w->InputPath(), bank);
+    EXPECT_EQ(w->Kind(), InputSysEx6A);
+    EXPECT_EQ(Picture("imgSrc"), "imgR6A_4");
+    EXPECT_EQ(Text(w, "lblAct"), " convert to Midi");
+    EXPECT_TRUE(dialogs.fileTitles.size() == 1); // no dialog of the converter's own
+}
+
+TEST_F(ConverterTest, SendToBufferLoadsTheOutputIntoTheMainWindow) {
+    const Bytes bank = MakePatchBank(ModelJV1080, 2);
+    Open();
+    ChooseInput(Put("bank.syx", bank));
+    PickAction("extract patches");
+    const std::string out = Put("patches.syx", {});
+    ChooseOutput(out);
+    // Nothing written yet: nothing to send.
+    EXPECT_FALSE(RightClick("lblDst").enabled["Send to buffer"]);
+    Click(w, "cmdGo");
+    ASSERT_EQ(dialogs.messages.back(), "Patches found: 2");
+
+    main.ModeRef() = TransferMode::Sending;
+    EXPECT_FALSE(RightClick("lblDst").enabled["Send to buffer"]);
+    main.ModeRef() = TransferMode::Idle;
+
+    const MenuSeen seen = RightClick("lblDst", "Send to buffer");
+    EXPECT_TRUE(seen.enabled.at("Send to buffer"));
+    EXPECT_EQ(main.Buffer().Data(), bank);
+    EXPECT_EQ(main.BufferFileName(), out);
+    // The main window's labels follow through its buffer-changed signal.
+    EXPECT_EQ(Text(&main, "lblBuffer"), " 1,286 bytes");
+    EXPECT_EQ(Text(&main, "lblBufCont"), "SysEx Buffer: JV1080 patch bank");
+    EXPECT_EQ(Text(&main, "lblFileName"), out);
+    EXPECT_TRUE(Enabled(&main, "cmdSend"));
+}
+
+TEST_F(ConverterTest, AMidiFileIsNotSentToTheBuffer) {
+    Open();
+    ChooseInput(Put("patch.syx", MakePatch(ModelJV1080)));
+    const std::string song = dir.File("patch.mid");
+    ChooseOutput(song);
+    Click(w, "cmdGo");
+    ASSERT_TRUE(Exists(song));
+    EXPECT_FALSE(RightClick("lblDst", "Send to buffer").enabled["Send to buffer"]);
+    EXPECT_EQ(main.Buffer().Size(), 0);
+}
+
+// Watches for the external-wave panel during a run and answers it as a user would.
+struct WavePanelUser {
+    ConverterWindow* w = nullptr;
+    std::string pick; // the row to choose, by its first characters
+    int appearances = 0;
+    bool closeRefused = false;
+    bool mainCloseRefused = false;
+    bool controlsDisabled = false;
+    bool firstRowSelected = false;
+    std::string info;
+    std::vector<std::string> rows;
+    bool answered = false;
+
+    void Poll(QWidget* main) {
+        auto* panel = Find(w, "picSelExtWave");
+        if (!w->WaitingForWave() || !panel->isVisible()) {
+            answered = false;
+            return;
+        }
+        if (answered) {
+            return;
+        }
+        ++appearances;
+        info = Text(w, "lblInfo");
+        auto* list = Find<QListWidget>(w, "lstWaves");
+        rows.clear();
+        for (int i = 0; i < list->count(); ++i) {
+            rows.push_back(list->item(i)->text().toStdString());
+        }
+        firstRowSelected = list->currentRow() == 0;
+        controlsDisabled = !Enabled(w, "cmdClose") && !Enabled(w, "lblSrc");
+        closeRefused = !w->close() && w->isVisible();
+        mainCloseRefused = !main->close() && main->isVisible();
+        for (int i = 0; i < list->count(); ++i) {
+            if (list->item(i)->text().startsWith(QString::fromStdString(pick))) {
+                list->setCurrentRow(i);
+            }
+        }
+        answered = true;
+        Click(w, "cmdOk");
+    }
+};
+
+TEST_F(ConverterTest, TheWavePanelAsksOnceAndItsAnswerNamesTheCard) {
+    ASSERT_TRUE(cards.pcm.AddCard(5, "SO-PCM1-05 Guitar"));
+    ASSERT_TRUE(cards.pcm.AddCard(9, "SO-PCM1-09 Drums"));
+    ASSERT_TRUE(cards.expansion.AddCard(2, "SR-JV80-02 Orchestral"));
+    // Two patches whose first tones play a PCM card's wave, with an internal one between.
+    Bytes old = OldPatch(1, 2);
+    for (const Bytes& more : {OldPatch(2, 0), OldPatch(3, 2)}) {
+        old.insert(old.end(), more.begin(), more.end());
+    }
+    Open();
+    ChooseInput(Put("old.syx", old));
+    const std::string out = dir.File("new.syx");
+    ChooseOutput(out);
+
+    WavePanelUser user;
+    user.w = w;
+    user.pick = "005";
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] { user.Poll(&main); });
+    poll.start(10);
+    Click(w, "cmdGo");
+    poll.stop();
+
+    EXPECT_EQ(user.appearances, 1);
+    EXPECT_EQ(user.info, "A reference to an external waveform (belonging to a PCM card) has been "
+                         "detected. Please select its source from the list.");
+    EXPECT_EQ(user.rows, (std::vector<std::string>{"000. [no selection]", "005. SO-PCM1-05 Guitar",
+                                                   "009. SO-PCM1-09 Drums"}));
+    EXPECT_TRUE(user.firstRowSelected);
+    EXPECT_TRUE(user.closeRefused);
+    EXPECT_TRUE(user.mainCloseRefused);
+    EXPECT_TRUE(user.controlsDisabled);
+
+    EXPECT_FALSE(Find(w, "picSelExtWave")->isVisible());
+    EXPECT_FALSE(w->WaitingForWave());
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(Enabled(w, "cmdClose"));
+    EXPECT_EQ(dialogs.messages.back(), "Patches converted: 3\nReferences to external waves found.");
+    const Bytes made = ReadFile(out);
+    ASSERT_EQ(made.size(), 3u * 645u);
+    // Tone 1 of patches 1 and 3: wave source 1 (PCM card), group id 5 from the one answer.
+    for (std::size_t patch : {0u, 2u}) {
+        const std::size_t tone = patch * 645 + 85;
+        EXPECT_EQ(made[tone + 9 + 0x01], 1) << patch;
+        EXPECT_EQ(made[tone + 9 + 0x02], 5) << patch;
+    }
+    EXPECT_NE(made[645 + 85 + 9 + 0x01], 1); // patch 2 plays an internal wave
+    // Closing works again once the run is over.
+    Click(w, "cmdClose");
+    EXPECT_FALSE(w->isVisible());
+}
+
+TEST_F(ConverterTest, NoSelectionGivesGroupZeroAndAnExpansionBoardIsNamedSo) {
+    Open();
+    ChooseInput(Put("old.syx", OldPatch(4, 1)));
+    const std::string out = dir.File("new.syx");
+    ChooseOutput(out);
+
+    WavePanelUser user;
+    user.w = w;
+    user.pick = "000";
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] { user.Poll(&main); });
+    poll.start(10);
+    Click(w, "cmdGo");
+    poll.stop();
+
+    EXPECT_EQ(user.appearances, 1);
+    EXPECT_NE(user.info.find("(belonging to an expansion board)"), std::string::npos);
+    // No wave lists are loaded: only "[no selection]".
+    EXPECT_EQ(user.rows, std::vector<std::string>{"000. [no selection]"});
+    const Bytes made = ReadFile(out);
+    ASSERT_EQ(made.size(), 645u);
+    EXPECT_EQ(made[85 + 9 + 0x01], 2);
+    EXPECT_EQ(made[85 + 9 + 0x02], 0);
+    EXPECT_EQ(dialogs.messages.back(), "Patches converted: 1\nReferences to external waves found.");
+}
+
+} // namespace
+} // namespace orvex::testing
