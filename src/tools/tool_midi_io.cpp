@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace orvex::tool {
@@ -392,6 +393,19 @@ int RunReceive(const std::vector<std::string>& argsIn) {
             }
         }
     }
+    // A silence that leaves no whole dump of any kind may be a peer that died: the system can
+    // take a second or two to notice a process that ended without closing its ports.
+    if (!peerGone && !gInterrupted.load() && buffer.Size() > 0 &&
+        DescribeDump(buffer.Size()) == "unrecognised") {
+        const auto start = Clock::now();
+        while (Clock::now() - start < std::chrono::seconds(3)) {
+            if (!tm.midi.InputStillThere()) {
+                peerGone = true;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
     // What is still in the ring, also the start of a message whose end never came.
     const bool cutOff = tm.midi.InputInSysEx();
     tm.midi.DrainInput(true, buffer, true);
@@ -425,8 +439,14 @@ int RunReceive(const std::vector<std::string>& argsIn) {
     if (!SaveBytesAtomically(buffer.Data(), outPath, tm.dialogs)) {
         return kExitUsage;
     }
-    std::printf("%s: %d bytes, %s\n", outPath.c_str(), buffer.Size(),
-                DescribeDump(buffer.Size()).c_str());
+    const std::string kind = DescribeDump(buffer.Size());
+    std::printf("%s: %d bytes, %s\n", outPath.c_str(), buffer.Size(), kind.c_str());
+    if (kind == "unrecognised" && status == kExitDone) {
+        std::fprintf(stderr,
+                     "orvex-tool: %d bytes make no whole dump of any kind; the device went "
+                     "silent for %d ms before a dump was complete\n",
+                     buffer.Size(), waitMs);
+    }
     return status;
 }
 

@@ -1,0 +1,186 @@
+// Processes for the JACK tests: spawning, waiting, stopping by pid; the server and the sims.
+#include "jack_fixture.h"
+
+#include "engine/midi/rtmidi_port.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace orvex::testing {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point t) {
+    return std::chrono::duration<double>(Clock::now() - t).count();
+}
+
+bool ListsPort(const std::vector<std::string>& names, const std::string& wanted) {
+    for (const std::string& n : names) {
+        if (n == wanted) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool Child::Start(const std::vector<std::string>& argv, const std::string& logPath) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) {
+        args.push_back(const_cast<char*>(a.c_str()));
+    }
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    const std::string out = logPath.empty() ? "/dev/null" : logPath;
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    const int rc = ::posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        pid_ = -1;
+        return false;
+    }
+    status_ = -1;
+    return true;
+}
+
+bool Child::Running() {
+    return Wait(0) == -1 && pid_ > 0;
+}
+
+int Child::Wait(double seconds) {
+    if (pid_ <= 0) {
+        return status_;
+    }
+    const auto start = Clock::now();
+    while (true) {
+        int status = 0;
+        const pid_t r = ::waitpid(pid_, &status, WNOHANG);
+        if (r == pid_) {
+            status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            pid_ = -1;
+            return status_;
+        }
+        if (r < 0 || SecondsSince(start) >= seconds) {
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+int Child::Stop(int signal) {
+    if (pid_ <= 0) {
+        return status_;
+    }
+    ::kill(pid_, signal);
+    if (Wait(5) == -1 && pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        Wait(5);
+    }
+    return status_;
+}
+
+std::string BuildProgram(const std::string& name) {
+    const char* dir = std::getenv("ORVEX_TEST_BIN_DIR");
+    return std::string(dir != nullptr ? dir : "build/bin") + "/" + name;
+}
+
+bool StartJackServer(Child& jackd, const std::string& serverName, std::string& error) {
+    ::setenv("JACK_DEFAULT_SERVER", serverName.c_str(), 1);
+    ::setenv("JACK_NO_START_SERVER", "1", 1);
+    ::setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
+    if (!jackd.Start({"jackd", "--no-realtime", "-n", serverName, "-d", "dummy", "-r", "48000",
+                      "-p", "1024"})) {
+        error = "jackd cannot be started (is jackd2 installed?)";
+        return false;
+    }
+    const auto start = Clock::now();
+    while (SecondsSince(start) < 10) {
+        if (!jackd.Running()) {
+            error = "jackd ended at start";
+            return false;
+        }
+        const auto apis = UsableRtMidiApis();
+        for (RtMidiApi a : apis) {
+            if (a == RtMidiApi::Jack) {
+                return true;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    error = "the JACK server did not come up within 10 s";
+    return false;
+}
+
+bool StartSim(Child& sim, const std::string& name, const std::vector<std::string>& extra,
+              std::string& error) {
+    std::vector<std::string> argv{BuildProgram("orvex-sim"), "--api", "jack", "--name", name};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    if (!sim.Start(argv)) {
+        error = "orvex-sim cannot be started";
+        return false;
+    }
+    auto lister = MakeRtMidiBackend("orvex-test", RtMidiApi::Jack);
+    const auto start = Clock::now();
+    while (SecondsSince(start) < 10) {
+        if (!sim.Running()) {
+            error = "orvex-sim ended at start";
+            return false;
+        }
+        if (ListsPort(lister->InputNames(), name + "-out:out") &&
+            ListsPort(lister->OutputNames(), name + "-in:in")) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    error = "the ports of orvex-sim did not appear within 10 s";
+    return false;
+}
+
+bool JackMidi::Open(const std::string& simName, int recBufCount, int recBufSize) {
+    midi.AddBackend(MakeRtMidiBackend("orvex-test", RtMidiApi::Jack));
+    midi.EnumerateMidiDevices();
+    midi.SetRingSize(recBufCount, recBufSize);
+    midi.selectedInputDevice.index = midi.FindInputDevice(simName + "-out:out");
+    midi.selectedOutputDevice.index = midi.FindOutputDevice(simName + "-in:in");
+    if (midi.selectedInputDevice.index < 0 || midi.selectedOutputDevice.index < 0) {
+        return false;
+    }
+    midi.OpenMidi();
+    return midi.InputActive() && midi.selectedOutputDevice.handle > 0;
+}
+
+Bytes ReceiveUntilQuiet(Midi& midi, int quietMs, double limitSeconds) {
+    Bytes got;
+    midi.onLongData = [&] {
+        got.insert(got.end(), midi.ReceivedData().begin(), midi.ReceivedData().end());
+    };
+    const auto start = Clock::now();
+    auto last = start;
+    std::size_t seen = 0;
+    while (SecondsSince(last) * 1000 < quietMs && SecondsSince(start) < limitSeconds) {
+        midi.WaitForInput(5);
+        midi.ProcessInput();
+        if (got.size() != seen) {
+            seen = got.size();
+            last = Clock::now();
+        }
+    }
+    midi.onLongData = nullptr;
+    return got;
+}
+
+} // namespace orvex::testing

@@ -1,0 +1,253 @@
+// MIDI on a real JACK server (dummy driver) with orvex-sim as the instrument: sending, receiving,
+// request/answer timing, whole dumps, ring overrun and a peer that dies in the middle of a dump.
+#include "engine/instrument/virtual_jv2080.h"
+#include "engine/sysex/models.h"
+#include "engine/sysex/roland.h"
+#include "jack_fixture.h"
+
+#include "support/dumps.h"
+#include "support/scripted_dialogs.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <thread>
+#include <unistd.h>
+
+namespace orvex {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point t) {
+    return std::chrono::duration<double>(Clock::now() - t).count();
+}
+
+std::string HexText(ByteView bytes) {
+    static const char* digits = "0123456789ABCDEF";
+    std::string s;
+    for (const std::uint8_t b : bytes) {
+        if (!s.empty()) {
+            s += ' ';
+        }
+        s += digits[b >> 4];
+        s += digits[b & 15];
+    }
+    return s;
+}
+
+Bytes Rq1(const Address& address, const Address& size) {
+    return BuildRq1(kDefaultSysExHeader, address, size);
+}
+
+// What a factory-fresh instrument answers to `request`.
+Bytes ReferenceAnswer(ByteView request) {
+    VirtualJv2080 jv;
+    jv.Receive(request, SimTime{0});
+    return jv.TakeAllBytes();
+}
+
+const Bytes kFullDumpRequest = Rq1({0, 0, 0, 0}, {0x7F, 0x7F, 0x7F, 0x7F});
+
+class JackTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        const std::string id = std::to_string(::getpid());
+        server_ = "orvex-test-" + id;
+        fastName_ = "simfast" + id;
+        wireName_ = "simwire" + id;
+        jackd_ = std::make_unique<testing::Child>();
+        fast_ = std::make_unique<testing::Child>();
+        wire_ = std::make_unique<testing::Child>();
+        if (!testing::StartJackServer(*jackd_, server_, setupError_) ||
+            !testing::StartSim(*fast_, fastName_, {"--fast"}, setupError_) ||
+            !testing::StartSim(*wire_, wireName_, {}, setupError_)) {
+            return;
+        }
+    }
+    static void TearDownTestSuite() {
+        wire_.reset(); // each stops its process by pid
+        fast_.reset();
+        jackd_.reset();
+    }
+    void SetUp() override { ASSERT_TRUE(setupError_.empty()) << setupError_; }
+
+    static std::string server_, fastName_, wireName_, setupError_;
+    static std::unique_ptr<testing::Child> jackd_, fast_, wire_;
+    testing::ScriptedDialogs dialogs;
+};
+
+std::string JackTest::server_, JackTest::fastName_, JackTest::wireName_, JackTest::setupError_;
+std::unique_ptr<testing::Child> JackTest::jackd_, JackTest::fast_, JackTest::wire_;
+
+TEST_F(JackTest, APatchSentInPiecesComesBackOnRequest) {
+    testing::JackMidi jm(dialogs);
+    ASSERT_TRUE(jm.Open(wireName_));
+    const Bytes patch = testing::MakePatch(ModelJV2080, 128, 9);
+    ASSERT_EQ(jm.midi.SendInPieces(patch, 256, 20), 0);
+    TransferMode mode = TransferMode::Idle;
+    EXPECT_TRUE(
+        jm.midi.RequestAnswer(Rq1({0x11, 0x7F, 0, 0}, {0, 1, 0, 0}), patch.size(), false, mode));
+    EXPECT_EQ(jm.midi.AnswerData(), patch);
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(JackTest, RequestAnswerTimingRules) {
+    testing::JackMidi jm(dialogs);
+    ASSERT_TRUE(jm.Open(wireName_));
+    TransferMode mode = TransferMode::Idle;
+    const Bytes nowhere = Rq1({0x7F, 0, 0, 0}, {0, 0, 0, 1}); // covers no block: no answer
+
+    auto start = Clock::now();
+    EXPECT_FALSE(jm.midi.RequestAnswer(nowhere, 12, true, mode));
+    const double quick = SecondsSince(start);
+    EXPECT_GE(quick, 0.2);
+    EXPECT_LT(quick, 0.9);
+
+    start = Clock::now();
+    EXPECT_FALSE(jm.midi.RequestAnswer(nowhere, 12, false, mode));
+    EXPECT_GE(SecondsSince(start), 1.0);
+
+    // The system common block (109 bytes) answers; quick is then enough.
+    const Bytes system = Rq1({0, 0, 0, 0}, {0, 0, 0, 0x62});
+    const Bytes expected = ReferenceAnswer(system);
+    ASSERT_EQ(expected.size(), 109u);
+    EXPECT_TRUE(jm.midi.RequestAnswer(system, expected.size(), true, mode));
+    EXPECT_EQ(jm.midi.AnswerData(), expected);
+
+    // Waiting for one byte more: the first reply byte extends the quick limit to 1000 ms.
+    start = Clock::now();
+    EXPECT_FALSE(jm.midi.RequestAnswer(system, expected.size() + 1, true, mode));
+    EXPECT_GE(SecondsSince(start), 1.0);
+    EXPECT_EQ(jm.midi.AnswerData().size(), expected.size());
+    EXPECT_EQ(mode, TransferMode::Idle);
+
+    // Not idle: refused without sending, so nothing comes back.
+    mode = TransferMode::Sending;
+    EXPECT_FALSE(jm.midi.RequestAnswer(system, expected.size(), true, mode));
+    EXPECT_EQ(mode, TransferMode::Sending);
+    EXPECT_TRUE(testing::ReceiveUntilQuiet(jm.midi, 400).empty());
+}
+
+TEST_F(JackTest, AFullDumpArrivesWholeUnthrottled) {
+    testing::JackMidi jm(dialogs);
+    ASSERT_TRUE(jm.Open(fastName_));
+    ASSERT_EQ(jm.midi.SendLong(kFullDumpRequest), 0);
+    const Bytes got = testing::ReceiveUntilQuiet(jm.midi, 500);
+    const Bytes expected = ReferenceAnswer(kFullDumpRequest);
+    ASSERT_EQ(expected.size(), 128840u);
+    EXPECT_EQ(got.size(), expected.size());
+    EXPECT_TRUE(got == expected);
+    EXPECT_EQ(jm.midi.Overflows(), 0);
+}
+
+TEST_F(JackTest, APacedDumpArrivesWholeAtWireSpeed) {
+    // User patches 1-16 (10,320 bytes, some 5 s): the full dump paced takes over a minute and
+    // is measured in bench/ instead.
+    testing::JackMidi jm(dialogs);
+    ASSERT_TRUE(jm.Open(wireName_));
+    const Bytes request = Rq1({0x11, 0, 0, 0}, {0, 0x10, 0, 0});
+    const auto start = Clock::now();
+    ASSERT_EQ(jm.midi.SendLong(request), 0);
+    const Bytes got = testing::ReceiveUntilQuiet(jm.midi, 500);
+    const Bytes expected = ReferenceAnswer(request);
+    ASSERT_EQ(expected.size(), 16u * 645u);
+    EXPECT_TRUE(got == expected);
+    // It did keep wire speed: at least 320 us a byte.
+    EXPECT_GE(SecondsSince(start), expected.size() * 320e-6);
+}
+
+TEST_F(JackTest, RingOverrunIsReportedReopenedAndLaterDataArrivesInOrder) {
+    testing::JackMidi jm(dialogs);
+    ASSERT_TRUE(jm.Open(fastName_, 4, 128));
+    // A whole patch needs 9 slots of 128 bytes; nothing is drained while it arrives.
+    ASSERT_EQ(jm.midi.SendLong(Rq1({0x11, 0, 0, 0}, {0, 1, 0, 0})), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    jm.midi.ProcessInput();
+    EXPECT_EQ(dialogs.messages, (std::vector<std::string>{"Midi input overflow."}));
+    EXPECT_EQ(jm.midi.Overflows(), 1);
+    ASSERT_TRUE(jm.midi.InputActive());
+    ASSERT_GT(jm.midi.selectedOutputDevice.handle, 0);
+
+    // After the reopen, one block at a time (each fits the small ring), in order.
+    Bytes expected, got;
+    for (const Address& a :
+         {Address{0x11, 1, 0, 0}, Address{0x11, 1, 0x10, 0}, Address{0x11, 1, 0x12, 0}}) {
+        const Bytes request = Rq1(a, {0, 0, 0, 1});
+        const Bytes answer = ReferenceAnswer(request);
+        expected.insert(expected.end(), answer.begin(), answer.end());
+        ASSERT_EQ(jm.midi.SendLong(request), 0);
+        const Bytes part = testing::ReceiveUntilQuiet(jm.midi, 200);
+        got.insert(got.end(), part.begin(), part.end());
+    }
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(jm.midi.Overflows(), 1);
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST_F(JackTest, ToolReceiveAndSendOverJack) {
+    testing::TempDir dir;
+    // receive: the whole memory from the fast sim, named by its client name.
+    testing::Child tool;
+    const std::string out = dir.File("full.syx");
+    ASSERT_TRUE(tool.Start({testing::BuildProgram("orvex-tool"), "receive", out, "--port",
+                            fastName_, "--request", HexText(kFullDumpRequest)},
+                           dir.File("receive.log")));
+    EXPECT_EQ(tool.Wait(30), 0) << ReadText(dir.File("receive.log"));
+    EXPECT_NE(ReadText(dir.File("receive.log")).find(out + ": 128840 bytes, JV2080 full dump"),
+              std::string::npos)
+        << ReadText(dir.File("receive.log"));
+    EXPECT_TRUE(testing::ReadFile(out) == ReferenceAnswer(kFullDumpRequest));
+
+    // send: a patch file to user patch 127 of the paced sim, then read it back.
+    const Bytes patch = testing::MakePatch(ModelJV2080, 127, 33);
+    testing::WriteFile(dir.File("patch.syx"), patch);
+    testing::Child sender;
+    ASSERT_TRUE(sender.Start(
+        {testing::BuildProgram("orvex-tool"), "send", dir.File("patch.syx"), "--port", wireName_},
+        dir.File("send.log")));
+    EXPECT_EQ(sender.Wait(30), 0) << ReadText(dir.File("send.log"));
+    EXPECT_NE(ReadText(dir.File("send.log")).find("645 bytes sent"), std::string::npos);
+    testing::JackMidi jm(dialogs);
+    ASSERT_TRUE(jm.Open(wireName_));
+    TransferMode mode = TransferMode::Idle;
+    EXPECT_TRUE(
+        jm.midi.RequestAnswer(Rq1({0x11, 126, 0, 0}, {0, 1, 0, 0}), patch.size(), false, mode));
+    EXPECT_EQ(jm.midi.AnswerData(), patch);
+}
+
+TEST_F(JackTest, APeerKilledMidDumpGivesAClearErrorAndKeepsWhatArrived) {
+    testing::TempDir dir;
+    const std::string name = "simdies" + std::to_string(::getpid());
+    testing::Child sim;
+    std::string error;
+    ASSERT_TRUE(testing::StartSim(sim, name, {}, error)) << error;
+    testing::Child tool;
+    const std::string out = dir.File("cut.syx");
+    ASSERT_TRUE(tool.Start({testing::BuildProgram("orvex-tool"), "receive", out, "--port", name,
+                            "--request", HexText(kFullDumpRequest)},
+                           dir.File("receive.log")));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ASSERT_EQ(tool.Wait(0), -1) << "the receive ended before the peer was killed";
+    sim.Stop(9); // as a crash would
+    const int status = tool.Wait(10);
+    const std::string log = ReadText(dir.File("receive.log"));
+    ASSERT_NE(status, -1) << "orvex-tool receive hangs after its peer died";
+    EXPECT_EQ(status, 2) << log;
+    EXPECT_NE(log.find("went away"), std::string::npos) << log;
+    const Bytes got = testing::ReadFile(out);
+    const Bytes full = ReferenceAnswer(kFullDumpRequest);
+    ASSERT_GT(got.size(), 1000u);
+    ASSERT_LT(got.size(), full.size());
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), full.begin())) << "what arrived is not a prefix";
+}
+
+} // namespace
+} // namespace orvex
