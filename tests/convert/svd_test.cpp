@@ -277,6 +277,9 @@ TEST(SvdBlocks, DamagedFilesGiveNothing) {
     Bytes shortDir = good;
     shortDir[1] = 22 + 4; // the directory ends inside the signature
     cases.push_back({"directory length too short", shortDir});
+    Bytes cutEntry = good;
+    cutEntry[1] = 22 + 8 + 6; // the directory ends inside the size field
+    cases.push_back({"directory ends inside the entry", cutEntry});
     cases.push_back({"two bytes", Bytes{0x00, 0xFF}});
     cases.push_back({"empty", Bytes{}});
     for (const Case& c : cases) {

@@ -94,12 +94,13 @@ std::uint64_t FindSvdBlock(ByteSource& input, std::string_view signature, std::u
     if (at == std::string_view::npos) {
         return 0;
     }
-    const Bytes entry = input.ReadBytes(2 + at + signature.size(), 8);
-    if (entry.size() != 8) {
+    // The offset and the size belong to the directory; an entry cut off by its end is not read.
+    const std::size_t entry = at + signature.size();
+    if (directory.size() < entry + 8) {
         return 0;
     }
-    size = BigEndian32(entry.data() + 4);
-    return std::uint64_t{BigEndian32(entry.data())} + 1;
+    size = BigEndian32(directory.data() + entry + 4);
+    return std::uint64_t{BigEndian32(directory.data() + entry)} + 1;
 }
 
 int UnpackSvd(int kind, ByteSource& input, Bytes& output, const SysExHeader& header,

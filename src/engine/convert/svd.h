@@ -82,7 +82,7 @@ void UnpackBits(const std::vector<int>& widths, ByteView packed, Bytes& out);
 
 // Looks the signature up in the directory (its length at offset 1, the directory from offset
 // 2) and returns the 1-based file position of the block, with its size; 0 when the signature is
-// not there (size unchanged) or the entry is cut off by the end of the file.
+// not there or its entry is cut off by the end of the directory (size unchanged then).
 std::uint64_t FindSvdBlock(ByteSource& input, std::string_view signature, std::uint64_t& size);
 
 // Unpacks the block of `kind` and appends every object as DT1 messages to `output`: patch n as
