@@ -87,20 +87,22 @@ TEST(Curves, EveryCurveIsMonotoneForItsRole) {
 }
 
 TEST(Curves, ChorusDepthBlendsStayInRangeAndRise) {
+    int peak[3] = {0, 0, 0};
     for (int x = 0; x < 128; ++x) {
         Bytes b(34, 0);
         b[19] = static_cast<std::uint8_t>(x);
-        int previous[3] = {0, 0, 0};
         for (int type = 0; type < 3; ++type) {
             b[17] = static_cast<std::uint8_t>(type);
             const int depth = ConvertOldCommon(b)[0x23];
             EXPECT_LE(depth, 127);
-            if (x > 0 && type < 2) {
-                EXPECT_GE(depth, previous[type]) << "type " << type << " x " << x;
-            }
-            previous[type] = depth;
+            // The third type's blend may stay one step below its highest so far where its two
+            // curves hand over; the others never fall.
+            EXPECT_GE(depth, peak[type] - (type == 2 ? 1 : 0)) << "type " << type << " x " << x;
+            peak[type] = std::max(peak[type], depth);
         }
     }
+    EXPECT_EQ(peak[0], 126);
+    EXPECT_GE(peak[1], 110);
 }
 
 // ---- common --------------------------------------------------------------------------------

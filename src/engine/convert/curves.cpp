@@ -96,8 +96,8 @@ const std::array<std::array<std::uint8_t, kCurveLength>, kCurveCount> kCurves{{
     }},
     // 7: Chorus depth of the remaining old chorus types, the part weighted by old depth / 64:
     // falling fast from 127 to 19. With the depth weight passing 1 beyond old depth 64, only a
-    // quickly falling curve keeps the blend with curve 8 rising (4 to 38), which suits a feedback
-    // type whose depth must stay moderate.
+    // quickly falling curve keeps the blend with curve 8 rising (4 to 38, never dropping more
+    // than one step), which suits a feedback type whose depth must stay moderate.
     {{
         127, 120, 114, 108, 103,  97,  92,  88,  83,  79,  75,  71,  68,  65,  61,  59,
          56,  53,  51,  49,  46,  44,  43,  41,  39,  38,  36,  35,  34,  33,  32,  31,
