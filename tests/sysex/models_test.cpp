@@ -71,6 +71,10 @@ TEST(CountPatches, WholeRunsOfOneModel) {
     EXPECT_EQ(CountPatches(0, length), 0);
     EXPECT_EQ(length, 645);
     EXPECT_EQ(CountPatches(200 * 645, length), 200); // no upper limit here
+    length = 7;
+    EXPECT_EQ(CountPatches(-645, length), 0);
+    EXPECT_EQ(CountPatches(std::int64_t{1} << 40, length), 0);
+    EXPECT_EQ(length, 7);
     EXPECT_EQ(CountPerformances(2 * 555, length), 2);
     EXPECT_EQ(length, 555);
 }

@@ -22,7 +22,9 @@ std::size_t MemorySource::Read(std::uint64_t offset, std::span<std::uint8_t> out
     }
     const auto n =
         static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), data_.size() - offset));
-    std::memcpy(out.data(), data_.data() + offset, n);
+    if (n != 0) { // an empty span may have no storage at all
+        std::memcpy(out.data(), data_.data() + offset, n);
+    }
     return n;
 }
 

@@ -82,7 +82,10 @@ bool SaveBytesAtomically(ByteView bytes, const std::string& path, Dialogs& dialo
         }
     }
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string tmpl = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::string hidden = target.filename().string();
+    hidden.insert(0, 1, '.');
+    hidden.append(".XXXXXX");
+    std::string tmpl = (folder / hidden).string();
     const int fd = ::mkstemp(tmpl.data());
     if (fd < 0) {
         dialogs.ShowMessage(cantCreate);

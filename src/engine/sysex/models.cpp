@@ -2,6 +2,7 @@
 #include "engine/sysex/models.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace orvex {
 
@@ -28,6 +29,10 @@ constexpr std::int32_t kDumpSize[kModelCount + 1][kDumpAreaCount + 1] = {
 constexpr int kSearchOrder[kModelCount] = {ModelJV2080, ModelJV1080, ModelXP50, ModelXP80};
 
 int CountWhole(std::int64_t byteCount, int area, int& length) {
+    // Buffer lengths are signed 32-bit numbers; nothing else is a run of dumps.
+    if (byteCount < 0 || byteCount > std::numeric_limits<std::int32_t>::max()) {
+        return 0;
+    }
     for (int model : kSearchOrder) {
         const std::int32_t p = kDumpSize[model][area];
         if (byteCount % p == 0) {
