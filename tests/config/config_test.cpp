@@ -205,6 +205,25 @@ TEST_F(ConfigTest, LoadDeviceSettingReadsTheFileAnew) {
     EXPECT_TRUE(dialogs.messages.empty());
 }
 
+TEST_F(ConfigTest, StoringADeviceChoiceWritesTheListTextAndAppliesIt) {
+    Config config = Load("; mine\n[Tessaly]\nInput=USB MIDI In\nSendDelay=30\n");
+    config.selectedInputDevice = {2, "USB MIDI In"};
+    StoreDeviceChoice(config, kDevices, -1, 1, dialogs);
+    EXPECT_EQ(config.selectedOutputDevice.index, 1);
+    EXPECT_EQ(config.selectedOutputDevice.name, "orvex-sim-in:in");
+    EXPECT_EQ(config.selectedInputDevice.index, 2); // no row chosen: untouched
+    std::ifstream in(config.iniPath, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "; mine\n[Tessaly]\nInput=USB MIDI In\nSendDelay=30\nOutput=orvex-sim-in:in\n");
+    // The next start selects it without a message.
+    dialogs.messages.clear();
+    Config next;
+    next.iniPath = config.iniPath;
+    LoadConfiguration(next, kDevices, dialogs);
+    EXPECT_EQ(next.selectedOutputDevice.index, 1);
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages[0];
+}
+
 TEST(ElapsedOver, TwelveBitStopwatchWrapsAround) {
     int start = 0;
     EXPECT_FALSE(ElapsedOverAt(false, start, 20, 4090));

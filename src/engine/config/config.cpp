@@ -151,6 +151,29 @@ void LoadDeviceSetting(const std::string& iniPath, const std::string& key, Devic
                       dialogs);
 }
 
+void StoreDeviceChoice(Config& config, const MidiDeviceLists& devices, int inputRow, int outputRow,
+                       Dialogs& dialogs) {
+    struct Direction {
+        const char* key;
+        int row;
+        const std::vector<std::string>& names;
+        DeviceSetting& setting;
+    };
+    const Direction directions[] = {
+        {"Input", inputRow, devices.inputDeviceCaps, config.selectedInputDevice},
+        {"Output", outputRow, devices.outputDeviceCaps, config.selectedOutputDevice},
+    };
+    for (const Direction& d : directions) {
+        if (d.row < 0 || d.row >= static_cast<int>(d.names.size())) {
+            continue;
+        }
+        (void)WriteProfileString(config.iniPath, AppName, d.key,
+                                 d.names[static_cast<std::size_t>(d.row)], dialogs);
+        LoadDeviceSetting(config.iniPath, d.key, d.setting, 0,
+                          d.names.empty() ? "(none)" : d.names[0], d.names, dialogs);
+    }
+}
+
 std::vector<DumpRequestMacro> LoadDumpRequestMacros(const Profile& profile, Dialogs& dialogs) {
     std::vector<DumpRequestMacro> macros{{kManualDump, {}}};
     // The key list is read as into a buffer of 32767 characters: names with their NULs.

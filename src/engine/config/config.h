@@ -124,6 +124,14 @@ void LoadDeviceSetting(const std::string& iniPath, const std::string& key, Devic
                        int defaultIndex, const std::string& defaultName,
                        const std::vector<std::string>& deviceNames, Dialogs& dialogs);
 
+// What the MIDI device dialog's OK does between closing and reopening the devices: for each
+// direction with a row chosen (>= 0), writes that device's name as key Input or Output of
+// section AppName of config.iniPath, then applies it again with LoadDeviceSetting (device 0 the
+// default). A direction without a row is neither written nor re-applied. A failed write has
+// shown its message; the key is still re-read, so the record says what the file says.
+void StoreDeviceChoice(Config& config, const MidiDeviceLists& devices, int inputRow, int outputRow,
+                       Dialogs& dialogs);
+
 // Entry 0 "[Manual dump]" and the macros of section "Dump Request Macros" in file order. A value
 // is used up to and including its first "F7" (upper case); a value without one shows
 // "Don't understand this dump request macro:\n" + name + "=" + its first 30 characters and the
