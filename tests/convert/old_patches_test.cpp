@@ -102,7 +102,7 @@ TEST(Curves, ChorusDepthBlendsStayInRangeAndRise) {
         }
     }
     EXPECT_EQ(peak[0], 126);
-    EXPECT_GE(peak[1], 110);
+    EXPECT_EQ(peak[1], 127);
 }
 
 // ---- common --------------------------------------------------------------------------------
@@ -198,16 +198,19 @@ TEST(ConvertOldCommon, ChorusByType) {
         EXPECT_EQ(t[0x22], Curve(6, rate));
         EXPECT_EQ(t[0x23], std::min(interpolate(8, 7), 0x7F));
     }
-    // Halves go to the even neighbour: curve 5 at 32 is 75, 75 * 32 / 64 = 37.5 -> 38; find a
-    // depth whose product ends in .5 and check the rounding direction.
+    // Halves go to the even neighbour: every depth whose product ends in .5 is checked.
+    int halves = 0;
     for (int d = 1; d < 128; ++d) {
         const double exact = Curve(5, d) * d / 64.0;
         if (exact - std::floor(exact) == 0.5) {
-            const int even =
-                int(std::floor(exact)) % 2 == 0 ? int(std::floor(exact)) : int(std::ceil(exact));
-            EXPECT_EQ(ConvertOldCommon(Common({{17, 1}, {19, d}}))[0x23], even) << d;
+            const int low = int(std::floor(exact));
+            EXPECT_EQ(ConvertOldCommon(Common({{17, 1}, {19, d}}))[0x23],
+                      low % 2 == 0 ? low : low + 1)
+                << d;
+            ++halves;
         }
     }
+    EXPECT_GT(halves, 0);
     // Only 7 bits of the depth count.
     EXPECT_EQ(ConvertOldCommon(Common({{17, 1}, {19, 0x80 | x}}))[0x23], t1[0x23]);
 }

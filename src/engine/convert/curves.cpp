@@ -69,18 +69,19 @@ const std::array<std::array<std::uint8_t, kCurveLength>, kCurveCount> kCurves{{
          74,  74,  75,  76,  77,  78,  79,  79,  80,  81,  82,  83,  84,  85,  85,  86,
          87,  88,  89,  90,  91,  91,  92,  93,  94,  95,  96,  97,  97,  98,  99, 100,
     }},
-    // 5: Chorus depth of the second old chorus type, multiplied by old depth / 64: falling from 80
-    // to 60, so that the product rises steadily from 0 to 119 and levels off a little at the top
-    // where the short delay would otherwise turn into vibrato.
+    // 5: Chorus depth of the second old chorus type, multiplied by old depth / 64: a nearly flat
+    // curve (66 falling to 64), so that the product follows the old depth almost one to one and
+    // rises without a dip from 0 to exactly 127; a steeper curve would make the rounded product
+    // step back.
     {{
-         80,  80,  80,  80,  79,  79,  79,  79,  79,  79,  78,  78,  78,  78,  78,  78,
-         77,  77,  77,  77,  77,  77,  77,  76,  76,  76,  76,  76,  76,  75,  75,  75,
-         75,  75,  75,  74,  74,  74,  74,  74,  74,  74,  73,  73,  73,  73,  73,  73,
-         72,  72,  72,  72,  72,  72,  71,  71,  71,  71,  71,  71,  71,  70,  70,  70,
-         70,  70,  70,  69,  69,  69,  69,  69,  69,  69,  68,  68,  68,  68,  68,  68,
-         67,  67,  67,  67,  67,  67,  66,  66,  66,  66,  66,  66,  66,  65,  65,  65,
-         65,  65,  65,  64,  64,  64,  64,  64,  64,  63,  63,  63,  63,  63,  63,  63,
-         62,  62,  62,  62,  62,  62,  61,  61,  61,  61,  61,  61,  60,  60,  60,  60,
+         66,  66,  66,  66,  66,  66,  66,  66,  66,  66,  66,  66,  66,  66,  66,  66,
+         66,  66,  66,  66,  66,  66,  66,  66,  66,  66,  66,  66,  66,  66,  66,  66,
+         65,  65,  65,  65,  65,  65,  65,  65,  65,  65,  65,  65,  65,  65,  65,  65,
+         65,  65,  65,  65,  65,  65,  65,  65,  65,  65,  65,  65,  65,  65,  65,  65,
+         65,  65,  65,  65,  65,  65,  65,  65,  65,  65,  65,  65,  65,  65,  65,  65,
+         65,  65,  65,  65,  65,  65,  65,  65,  65,  65,  65,  65,  65,  65,  65,  65,
+         64,  64,  64,  64,  64,  64,  64,  64,  64,  64,  64,  64,  64,  64,  64,  64,
+         64,  64,  64,  64,  64,  64,  64,  64,  64,  64,  64,  64,  64,  64,  64,  64,
     }},
     // 6: Chorus rate of the remaining old chorus types (flanger-like, pre delay 14h): a slow sweep
     // is what they were used for, so the curve eases in strongly and stops at 90.
