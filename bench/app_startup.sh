@@ -10,14 +10,17 @@ bin="$build/bin/orvex"
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 export HOME="$home" XDG_CONFIG_HOME="$home/config" QT_QPA_PLATFORM=offscreen
-mkdir -p "$XDG_CONFIG_HOME"
+mkdir -p "$XDG_CONFIG_HOME/orvex"
+# A configured program: the virtual instrument chosen, so no first-start message waits for a click.
+printf '[Tessaly]\nInput=Orvex Virtual JV-2080\nOutput=Orvex Virtual JV-2080\n' \
+  > "$XDG_CONFIG_HOME/orvex/Tessaly.INI"
 
 # The program quits by itself right after showing its window when ORVEX_QUIT_WHEN_SHOWN is set;
 # the whole run (process start, libraries, configuration, MIDI, window, exit) is what is timed.
 times=()
 for _ in $(seq 15); do
   t0=$(date +%s%N)
-  ORVEX_QUIT_WHEN_SHOWN=1 "$bin" >/dev/null 2>&1 </dev/null
+  ORVEX_QUIT_WHEN_SHOWN=1 timeout 10 "$bin" >/dev/null 2>&1 </dev/null
   t1=$(date +%s%N)
   times+=($(( (t1 - t0) / 1000000 )))
 done
