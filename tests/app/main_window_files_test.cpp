@@ -11,7 +11,9 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QListView>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -166,6 +168,33 @@ TEST_F(FilesTest, DroppingLoadsTheFirstFileOnly) {
     Drop({QString::fromStdString(a), QString::fromStdString(b)});
     EXPECT_EQ(window.BufferFileName(), a);
     EXPECT_EQ(Text(&window, "lblBufCont"), "SysEx Buffer: JV2080 patch");
+}
+
+TEST_F(FilesTest, NothingIsDroppedWhileReceiving) {
+    Start();
+    Click(&window, "cmdExec");
+    ASSERT_EQ(window.Mode(), TransferMode::Receiving);
+    Drop({QString::fromStdString(Put("a.syx", MakePatch(ModelJV2080)))});
+    EXPECT_EQ(window.BufferFileName(), NoFile);
+    EXPECT_EQ(window.Buffer().Size(), 0);
+    Click(&window, "cmdExec");
+}
+
+TEST_F(FilesTest, AboutNamesTheProgramAndItsModel) {
+    Start();
+    std::string text;
+    std::string title;
+    QTimer::singleShot(100, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            text = box->text().toStdString();
+            title = box->windowTitle().toStdString();
+            box->accept();
+        }
+    });
+    Click(&window, "cmdAbout");
+    EXPECT_EQ(title, "Tessaly");
+    EXPECT_EQ(text.rfind("Ciao! You are using:\nOrvex for JV2080 Rev. 1.52\n\n", 0), 0u) << text;
+    EXPECT_GT(text.size(), 60u); // and a credits block
 }
 
 TEST_F(FilesTest, OtherWindowsReportBufferChangesAndChannels) {

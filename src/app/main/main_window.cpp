@@ -862,6 +862,12 @@ void MainWindow::SetChannel(int channel) {
     slider_->ShowChannel(channel);
 }
 
+void MainWindow::SelectEditMode(int mode) {
+    if (mode >= 0 && mode < lstEditMode_->count()) {
+        lstEditMode_->setCurrentIndex(mode);
+    }
+}
+
 void MainWindow::OnThruClicked() {
     setFocus();
     ledOut_->SetOn(true);

@@ -83,6 +83,9 @@ public:
     // Lights OUT for one pulse and sends one long message; 0 or the driver's error.
     int SendLong(ByteView bytes);
     void SetChannel(int channel);
+    // An editor that becomes active selects its sound mode: 0 patch, 1 performance, 2 GM. Choosing
+    // another entry sends the mode messages, as a choice in the list does.
+    void SelectEditMode(int mode);
 
     SysExBuffer& Buffer() { return buffer_; }
     const std::string& BufferFileName() const { return bufferFileName_; }
