@@ -75,6 +75,7 @@ TIMEFORMAT='%R %U %S'
     >/dev/null 2>"$work/wire.err"; } 2>"$work/wire.time"
 read -r wall user sys <"$work/wire.time"
 wire_last=$(sed -n 's/.*last byte after \([0-9.]*\) s.*/\1/p' "$work/wire.err")
+wire_end=$(sed -n 's/.*receive ended after \([0-9.]*\) s.*/\1/p' "$work/wire.err")
 wire_ok=$(cmp -s "$work/wire.syx" "$work/reference.syx" && echo yes || echo NO)
 cpu=$(awk -v u="$user" -v s="$sys" -v w="$wall" 'BEGIN {printf "%.2f", 100 * (u + s) / w}')
 
@@ -87,8 +88,8 @@ printf '%-58s %s\n' "measure" "result"
 printf '%-58s %s\n' "unthrottled full dump, request to last byte (min/median/max)" \
   "$tmin / $tmed / $tmax s over $runs runs (limit 0.5 s)"
 printf '%-58s %s\n' "unthrottled: bytes lost / runs not byte-identical" "$lost / $bad"
-printf '%-58s %s\n' "wire speed full dump: last byte / process end" \
-  "$wire_last / $wall s (wire time 41.2 s, limit 41.8 s), identical: $wire_ok"
+printf '%-58s %s\n' "wire speed full dump: last byte / receive ended / process end" \
+  "$wire_last / $wire_end / $wall s (wire time 41.2 s, limit 41.8 s), identical: $wire_ok"
 printf '%-58s %s\n' "wire speed: receiving process CPU (user+sys over wall)" "$cpu % of one core (limit 2 %)"
 printf '%-58s %s\n' "paced send of a patch bank (82,560 bytes, 640 messages)" \
   "$send_time s (wire 26.4 s + 640 x 20 ms = 39.2 s)"

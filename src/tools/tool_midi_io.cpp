@@ -393,6 +393,7 @@ int RunReceive(const std::vector<std::string>& argsIn) {
             }
         }
     }
+    const Clock::time_point ended = Clock::now();
     // A silence that leaves no whole dump of any kind may be a peer that died: the system can
     // take a second or two to notice a process that ended without closing its ports.
     if (!peerGone && !gInterrupted.load() && buffer.Size() > 0 &&
@@ -412,9 +413,12 @@ int RunReceive(const std::vector<std::string>& argsIn) {
     const int overflows = tm.midi.Overflows();
     tm.midi.CloseMidi();
     if (timing && buffer.Size() > 0) {
-        std::fprintf(stderr, "first byte after %.3f s, last byte after %.3f s, %d bytes\n",
+        std::fprintf(stderr,
+                     "first byte after %.3f s, last byte after %.3f s, receive ended after %.3f s, "
+                     "%d bytes\n",
                      std::chrono::duration<double>(firstData - requested).count(),
-                     std::chrono::duration<double>(lastData - requested).count(), buffer.Size());
+                     std::chrono::duration<double>(lastData - requested).count(),
+                     std::chrono::duration<double>(ended - requested).count(), buffer.Size());
     }
     int status = kExitDone;
     if (peerGone) {

@@ -357,7 +357,19 @@ std::unique_ptr<RtMidiOut> MakeOut(RtMidiApi api, const std::string& client, Err
 class RtBackend : public MidiBackend {
 public:
     RtBackend(const std::string& clientName, RtMidiApi only) : prefix_(OwnPrefix(clientName)) {
-        for (RtMidiApi api : UsableRtMidiApis()) {
+        std::vector<RtMidiApi> apis;
+        if (Compiled(RtMidi::LINUX_ALSA) && AlsaUsable()) {
+            apis.push_back(RtMidiApi::Alsa);
+        }
+        // The probe that finds the server running is kept: each client costs a round trip.
+        std::shared_ptr<JackProbe> jackProbe;
+        if (Compiled(RtMidi::UNIX_JACK) && only != RtMidiApi::Alsa) {
+            jackProbe = std::make_shared<JackProbe>(prefix_ + "-probe");
+            if (jackProbe->Running()) {
+                apis.push_back(RtMidiApi::Jack);
+            }
+        }
+        for (RtMidiApi api : apis) {
             if (only != RtMidiApi::Any && api != only) {
                 continue;
             }
@@ -367,7 +379,7 @@ public:
             lists.in = MakeIn(api, prefix_ + "-list", *lists.trap);
             lists.out = MakeOut(api, prefix_ + "-list", *lists.trap);
             if (api == RtMidiApi::Jack) {
-                lists.probe = std::make_shared<JackProbe>(prefix_ + "-probe");
+                lists.probe = jackProbe;
             }
             if (lists.in && lists.out) {
                 apis_.push_back(std::move(lists));
