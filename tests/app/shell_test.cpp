@@ -233,6 +233,17 @@ TEST_F(ShellTest, CheckReportsTheModeAndExactlyTheFittedBoards) {
     ASSERT_EQ(dialogs.messages.size(), 2u);
     EXPECT_EQ(dialogs.messages[1], "Current mode:\n- Performance\n\nExpansions detected:\n"
                                    "- XPA: SR-JV80-002\n- XPD: SR-JV80-017\n- Data card\n");
+    // Every window that lists the groups now knows what is fitted.
+    for (const PatchGroup& g : shell.ParameterTables().patchGroups) {
+        if (g.name == "XPA" || g.name == "XPD") {
+            EXPECT_TRUE(g.present) << g.name;
+            EXPECT_EQ(g.groupId, g.name == "XPA" ? 2 : 17);
+        } else if (g.name == "XPB" || g.name == "XPH") {
+            EXPECT_FALSE(g.present) << g.name;
+        } else if (g.name == "CRD") {
+            EXPECT_TRUE(g.present);
+        }
+    }
     // The instrument is back in the mode and on the patch it was on.
     Instrument([&](VirtualJv2080& jv, SimTime) {
         EXPECT_EQ(jv.Mode(), SoundMode::Performance);

@@ -1126,7 +1126,11 @@ void MainWindow::CheckInstrument() {
 
     text += "\n\nExpansions detected:\n";
     bool anyPresent = false;
-    for (ProbeGroup& g : probeGroups_) {
+    std::vector<PatchGroup> none;
+    for (PatchGroup& g : patchGroups_ != nullptr ? *patchGroups_ : none) {
+        if (!g.optional) {
+            continue;
+        }
         const auto status = static_cast<std::uint8_t>(0xB0 | patchChannel_);
         Bytes probe{status,
                     0x00,
@@ -1158,7 +1162,7 @@ void MainWindow::CheckInstrument() {
                 std::snprintf(number, sizeof number, "%03d", g.groupId);
                 card = std::string(g.waveSource == 1 ? "SO-PCM1-" : "SR-JV80-") + number;
             }
-            text += "- " + g.name + ": " + card + "\n";
+            text += "- " + std::string(g.name) + ": " + card + "\n";
         }
         reference = reply;
     }

@@ -5,6 +5,7 @@
 #include "app/main/editor_pool.h"
 #include "app/main/midi_link.h"
 #include "engine/config/config.h"
+#include "engine/params/param_tables.h"
 #include "engine/sysex/dialogs.h"
 #include "engine/sysex/roland.h"
 #include "engine/sysex/sysex_buffer.h"
@@ -44,16 +45,6 @@ struct ShellSettings {
 
 // Windows other than the editors that the main window opens; each plugs in when it exists.
 enum class Tool { Converter, Organizer, BankViewer, MidiPad, DeviceDialog };
-
-// An optional group of sounds the instrument check probes (expansion boards and cards).
-struct ProbeGroup {
-    std::string name;
-    int bankMsb = 0;
-    int bankLsb = 0;
-    int waveSource = 0; // 0 data card, 1 PCM card, 2 expansion board
-    int groupId = 0;
-    bool present = false;
-};
 
 class MainWindow : public QWidget {
     Q_OBJECT
@@ -108,9 +99,9 @@ public:
     void AddChildWindow(QWidget* window);
     // A child window that refuses to close during shutdown sets this.
     void SetCloseRefused() { closeRefused_ = true; }
-    // The optional groups the instrument check probes, in their order.
-    void SetProbeGroups(std::vector<ProbeGroup> groups) { probeGroups_ = std::move(groups); }
-    const std::vector<ProbeGroup>& ProbeGroups() const { return probeGroups_; }
+    // The program's patch groups: the instrument check probes the optional ones and marks them
+    // present or not, with the group id a fitted board reports, for every window that lists them.
+    void SetPatchGroups(std::vector<PatchGroup>* groups) { patchGroups_ = groups; }
     // The display name of a card (wave source 1 or 2, group id); empty when unknown.
     void SetCardNamer(std::function<std::string(int, int)> namer) { cardName_ = std::move(namer); }
 
@@ -194,7 +185,7 @@ private:
     bool started_ = false;
     QPoint dragStart_;
     bool dragArmed_ = false;
-    std::vector<ProbeGroup> probeGroups_;
+    std::vector<PatchGroup>* patchGroups_ = nullptr;
     std::function<std::string(int, int)> cardName_;
     std::function<void()> tools_[5];
     std::vector<QPointer<QWidget>> childWindows_;

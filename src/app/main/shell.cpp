@@ -39,14 +39,7 @@ void Shell::Start(const ShellOptions& options) {
         InitParameterTables(WaveListFolders(std::filesystem::path(config_.iniPath).parent_path()));
     midi_.ApplyConfig(config_);
 
-    std::vector<ProbeGroup> probes;
-    for (const PatchGroup& g : tables_.patchGroups) {
-        if (g.optional) {
-            probes.push_back(ProbeGroup{std::string(g.name), g.bankMsb, g.bankLsb, g.waveSource,
-                                        g.groupId, g.present});
-        }
-    }
-    window_->SetProbeGroups(std::move(probes));
+    window_->SetPatchGroups(&tables_.patchGroups);
     window_->SetCardNamer(
         [this](int source, int groupId) { return WaveName(tables_.cards, source, groupId, -1); });
     window_->SetToolOpener(Tool::DeviceDialog, [this] { OpenDeviceDialog(); });
