@@ -251,6 +251,24 @@ TEST_F(TransferTest, ChannelSliderFollowsTheMouse) {
     EXPECT_EQ(window.TxChannel(), 14);
 }
 
+TEST_F(TransferTest, CheckSaysWhenTheInstrumentDoesNotAnswerRight) {
+    Click(&window, "cmdCheck");
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0], "Sorry, no answer.");
+    midi.respond = [](ByteView) { return Bytes(5, 0x41); };
+    Click(&window, "cmdCheck");
+    ASSERT_EQ(dialogs.messages.size(), 2u);
+    EXPECT_EQ(dialogs.messages[1], "Receive data error.");
+    // A mode outside 0..2 is a bad answer too.
+    midi.respond = [](ByteView) {
+        return BuildDt1(kDefaultSysExHeader, {0, 0, 0, 0}, Bytes{0x05});
+    };
+    Click(&window, "cmdCheck");
+    ASSERT_EQ(dialogs.messages.size(), 3u);
+    EXPECT_EQ(dialogs.messages[2], "Receive data error.");
+    EXPECT_TRUE(Idle());
+}
+
 TEST_F(TransferTest, ClosingIsRefusedWhileReceiving) {
     Click(&window, "cmdExec");
     EXPECT_FALSE(window.close());
