@@ -133,6 +133,31 @@ TEST_F(ShellTest, ExecuteReceivesAPatchBankFromTheInstrument) {
     EXPECT_EQ(dialogs.questions[0], "Throw SysEx Buffer?");
 }
 
+TEST_F(ShellTest, TheExampleConfigurationsRequestsBringWhatTheyAreNamed) {
+    const Bytes example = ReadFile(ORVEX_SOURCE_DIR "/docs/Tessaly.INI.example");
+    ASSERT_FALSE(example.empty());
+    WriteFile(ini, example);
+    Start();
+    EXPECT_TRUE(dialogs.messages.empty());
+    const std::pair<const char*, const char*> cases[] = {
+        {"Temporary patch", "JV2080 patch"},
+        {"User patches", "JV2080 patch bank"},
+        {"Temporary performance", "JV2080 performance"},
+        {"User performances", "JV2080 perf.bank"},
+        {"Rhythm set of part 10", "JV2080 rhythm"},
+        {"User rhythm sets", "JV2080 rhythm bank"},
+        {"System", "JV2080 system"},
+        {"All memory", "JV2080 full dump"},
+    };
+    for (const auto& [command, kind] : cases) {
+        ChooseCommand(command);
+        Click(window, "cmdExec");
+        ASSERT_TRUE(WaitFor([&] { return Idle(); }, 10000)) << command;
+        EXPECT_EQ(Text(window, "lblBufCont"), std::string("SysEx Buffer: ") + kind) << command;
+    }
+    window->Buffer().Clear();
+}
+
 TEST_F(ShellTest, ARequestNobodyAnswersEndsEmpty) {
     WriteConfig();
     Start();
