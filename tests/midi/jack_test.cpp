@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <fstream>
 #include <memory>
 #include <thread>
@@ -221,6 +222,34 @@ TEST_F(JackTest, ToolReceiveAndSendOverJack) {
     EXPECT_TRUE(
         jm.midi.RequestAnswer(Rq1({0x11, 126, 0, 0}, {0, 1, 0, 0}), patch.size(), false, mode));
     EXPECT_EQ(jm.midi.AnswerData(), patch);
+}
+
+TEST_F(JackTest, APanelDumpIsReceivedWithoutARequestAndTheSimEndsCleanly) {
+    testing::TempDir dir;
+    const std::string name = "simpanel" + std::to_string(::getpid());
+    testing::Child sim;
+    std::string error;
+    // The temporary patch, sent once something reads the sim's output.
+    ASSERT_TRUE(testing::StartSim(sim, name, {"--dump", "patch"}, error)) << error;
+    testing::Child tool;
+    const std::string out = dir.File("panel.syx");
+    ASSERT_TRUE(tool.Start({testing::BuildProgram("orvex-tool"), "receive", out, "--port", name},
+                           dir.File("receive.log")));
+    EXPECT_EQ(tool.Wait(20), 0) << ReadText(dir.File("receive.log"));
+    EXPECT_NE(ReadText(dir.File("receive.log")).find(out + ": 645 bytes, JV2080 patch (1 patch)"),
+              std::string::npos)
+        << ReadText(dir.File("receive.log"));
+    EXPECT_EQ(sim.Stop(SIGTERM), 0);
+
+    // Without a request and without data the receive waits until Ctrl-C, then says so.
+    testing::Child waiting;
+    ASSERT_TRUE(waiting.Start(
+        {testing::BuildProgram("orvex-tool"), "receive", dir.File("none.syx"), "--port", fastName_},
+        dir.File("wait.log")));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    ASSERT_EQ(waiting.Wait(0), -1) << ReadText(dir.File("wait.log"));
+    EXPECT_EQ(waiting.Stop(SIGINT), 1);
+    EXPECT_NE(ReadText(dir.File("wait.log")).find("nothing arrived"), std::string::npos);
 }
 
 TEST_F(JackTest, APeerKilledMidDumpGivesAClearErrorAndKeepsWhatArrived) {
