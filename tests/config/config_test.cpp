@@ -13,7 +13,8 @@
 namespace orvex {
 namespace {
 
-const MidiDeviceLists kDevices{{"Orvex Virtual JV-2080", "orvex-sim-out:out", "USB MIDI In"},
+const MidiDeviceLists kDevices{{"Orvex Virtual JV-2080", "orvex-sim-out:out", "USB MIDI In",
+                                "a2j:Midi Through [14] (capture): Midi Through Port-0"},
                                {"Orvex Virtual JV-2080", "orvex-sim-in:in", "USB MIDI Out"}};
 
 class ConfigTest : public ::testing::Test {
@@ -112,6 +113,14 @@ TEST_F(ConfigTest, DevicesAreFoundByExactTrimmedName) {
     EXPECT_EQ(dialogs.messages, (std::vector<std::string>{
                                     "Can't find configured MIDI device usb midi out\nDefaulting "
                                     "to Orvex Virtual JV-2080"}));
+}
+
+TEST_F(ConfigTest, ALongPortNameIsFoundAgain) {
+    // Longer than the 31 characters of a multimedia device name.
+    const Config config = Load("[Tessaly]\nInput=a2j:Midi Through [14] (capture): Midi Through "
+                               "Port-0\nOutput=USB MIDI Out\n");
+    EXPECT_EQ(config.selectedInputDevice.index, 3);
+    EXPECT_TRUE(dialogs.messages.empty());
 }
 
 TEST_F(ConfigTest, AnEmptyDeviceKeySaysNoDeviceConfigured) {

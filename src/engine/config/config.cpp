@@ -63,6 +63,8 @@ std::string CurrentDirectory() {
 
 } // namespace
 
+constexpr std::size_t kDeviceNameChars = 256;
+
 int FindDevice(const std::vector<std::string>& names, const std::string& name) {
     const std::string wanted = TrimSpaces(name);
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -124,7 +126,11 @@ std::optional<std::string> TakeConfigOption(std::vector<std::string>& args, std:
 void LoadDeviceSetting(const Profile& profile, const std::string& key, DeviceSetting& device,
                        int defaultIndex, const std::string& defaultName,
                        const std::vector<std::string>& deviceNames, Dialogs& dialogs) {
-    const std::string value = StripAtNull(profile.GetString(AppName, key, kNotConfigured, 32));
+    // Device names on this system (JACK and ALSA port names) are often longer than the 31
+    // characters a multimedia device name had, so the value is not cut there: a longer name
+    // would never be found again and the choice would fall back to device 0 at every start.
+    const std::string value =
+        StripAtNull(profile.GetString(AppName, key, kNotConfigured, kDeviceNameChars));
     const std::string fallback = TrimSpaces(defaultName);
     if (value.empty()) {
         dialogs.ShowMessage("No " + Lower(key) + " device configured\nDefaulting to " + fallback);
