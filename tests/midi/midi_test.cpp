@@ -306,6 +306,39 @@ TEST_F(MidiTest, ProcessInputHandsShortsToTheThruAndDrainsSlotsInOrder) {
     EXPECT_EQ(collected, Concat({a, b, a}));
 }
 
+TEST_F(MidiTest, InputArrivingWhileAHandlerRunsIsNeverLeftUnannounced) {
+    Open();
+    const Bytes a = testing::MakeDt1({0x03, 0, 0, 0}, 85, 1);
+    const Bytes b = testing::MakeDt1({0x03, 0, 1, 0}, 85, 2);
+    int announced = 0;
+    Bytes collected;
+    midi.onInputPending = [&] { ++announced; };
+    midi.onLongData = [&] {
+        collected.insert(collected.end(), midi.ReceivedData().begin(), midi.ReceivedData().end());
+    };
+    bool first = true;
+    midi.onShortData = [&](std::uint32_t) {
+        if (first) {
+            // The thru handler's event loop (a message box): more input comes, and the posted
+            // call finds us busy and leaves.
+            first = false;
+            Inject(a);
+            midi.ProcessInput();
+        }
+    };
+    Inject(Bytes{0x90, 0x3C, 0x7F});
+    ASSERT_EQ(announced, 1);
+    midi.ProcessInput();
+    EXPECT_EQ(collected, a);
+    EXPECT_EQ(announced, 3); // a, by the back end; once more after the pass that met us busy
+    // Input after that is announced as usual, not swallowed by a flag left up.
+    midi.ProcessInput();
+    Inject(b);
+    EXPECT_EQ(announced, 4);
+    midi.ProcessInput();
+    EXPECT_EQ(collected, Concat({a, b}));
+}
+
 TEST_F(MidiTest, DrainInputKeepsOrDropsAndCanTakeAnUnfinishedMessage) {
     Open();
     SysExBuffer buffer;

@@ -44,6 +44,7 @@ public:
     // --- consumer (caller's thread) ---
     // Clears the "something is waiting" flag; call before draining.
     bool TakePending() { return pending_.exchange(false, std::memory_order_acq_rel); }
+    bool PendingSet() const { return pending_.load(std::memory_order_acquire); }
     // Waits until something is waiting or `timeoutMs` passed.
     void WaitPending(int timeoutMs);
     // 1-based index of the oldest queued slot (the one the producer fills next or is filling).

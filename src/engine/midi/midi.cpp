@@ -337,7 +337,7 @@ void Midi::TestNoteOff(int channel) {
 
 void Midi::ProcessInput() {
     if (inInput_ || ring_ == nullptr) {
-        return;
+        return; // the flag stays up; the running call asks for another round when it ends
     }
     inInput_ = true;
     ring_->TakePending();
@@ -351,6 +351,11 @@ void Midi::ProcessInput() {
     inInput_ = false;
     if (longWaiting) {
         OnLongData();
+    }
+    // Input that came while a handler ran (perhaps in a nested event loop that met us busy)
+    // raised the flag without a new announcement from the back end: announce it here.
+    if (ring_ != nullptr && ring_->PendingSet() && onInputPending) {
+        onInputPending();
     }
 }
 
