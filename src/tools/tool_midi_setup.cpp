@@ -1,0 +1,130 @@
+// What orvex-tool ports, send and receive share: MIDI setup, options, Ctrl-C.
+#include "tool_midi_setup.h"
+
+#include "engine/files/paths.h"
+#include "engine/midi/rtmidi_port.h"
+#include "engine/midi/virtual_port.h"
+
+#include <atomic>
+#include <csignal>
+
+namespace orvex::tool {
+
+namespace {
+
+std::atomic<bool> gInterrupted{false};
+
+void OnInterrupt(int) {
+    gInterrupted.store(true);
+}
+
+std::string ClientPart(const std::string& name) {
+    return name.substr(0, name.find(':'));
+}
+
+} // namespace
+
+void CatchInterrupt() {
+    struct sigaction sa {};
+    sa.sa_handler = OnInterrupt;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+}
+
+bool Interrupted() {
+    return gInterrupted.load();
+}
+
+int ResolveDevice(const std::vector<std::string>& names, const std::string& wanted,
+                  const char* direction, std::string& error) {
+    const int exact = FindDevice(names, wanted);
+    if (exact >= 0) {
+        return exact;
+    }
+    int found = -1;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string client = ClientPart(names[i]);
+        if (client == wanted || client.rfind(wanted + "-", 0) == 0) {
+            if (found >= 0) {
+                error = std::string("more than one MIDI ") + direction + " matches '" + wanted +
+                        "': give the whole name (see orvex-tool ports)";
+                return -1;
+            }
+            found = static_cast<int>(i);
+        }
+    }
+    if (found < 0) {
+        error = std::string("no MIDI ") + direction + " named '" + wanted +
+                "' (orvex-tool ports lists them)";
+    }
+    return found;
+}
+
+bool ToolMidi::Setup(const std::string& port, bool input, bool output) {
+    config.iniPath = FindIniPath(ConfigOption());
+    dialogs.quietDevices = !port.empty() || !FileExists(config.iniPath);
+    midi.AddBackend(MakeVirtualBackend());
+    midi.AddBackend(MakeRtMidiBackend("orvex-tool"));
+    midi.EnumerateMidiDevices();
+    LoadConfiguration(config, midi.Devices(), dialogs);
+    dialogs.quietDevices = false;
+    midi.ApplyConfig(config);
+    if (port.empty()) {
+        return true;
+    }
+    std::string error;
+    if (input) {
+        midi.selectedInputDevice.index =
+            ResolveDevice(midi.Devices().inputDeviceCaps, port, "input", error);
+        if (midi.selectedInputDevice.index < 0) {
+            Fail(error);
+            return false;
+        }
+        midi.selectedInputDevice.name =
+            midi.Devices()
+                .inputDeviceCaps[static_cast<std::size_t>(midi.selectedInputDevice.index)];
+    }
+    if (output) {
+        midi.selectedOutputDevice.index =
+            ResolveDevice(midi.Devices().outputDeviceCaps, port, "output", error);
+        if (midi.selectedOutputDevice.index < 0) {
+            Fail(error);
+            return false;
+        }
+        midi.selectedOutputDevice.name =
+            midi.Devices()
+                .outputDeviceCaps[static_cast<std::size_t>(midi.selectedOutputDevice.index)];
+    }
+    return true;
+}
+
+bool TakeOption(std::vector<std::string>& args, const std::string& name, std::string& value,
+                bool& present, std::string& error) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == name) {
+            if (i + 1 >= args.size()) {
+                error = name + " needs a value";
+                return false;
+            }
+            value = args[i + 1];
+            present = true;
+            args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
+                       args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+            return true;
+        }
+    }
+    return true;
+}
+
+bool TakeFlag(std::vector<std::string>& args, const std::string& name) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == name) {
+            args.erase(args.begin() + static_cast<std::ptrdiff_t>(i));
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace orvex::tool

@@ -1,0 +1,85 @@
+// orvex-tool send: a SysEx file to a MIDI device, in pieces and pauses as the main window sends.
+#include "tool_midi_setup.h"
+
+#include <chrono>
+#include <cstdio>
+#include <unistd.h>
+
+namespace orvex::tool {
+
+extern const char* const kSendHelp =
+    "Usage: orvex-tool send FILE [--port NAME]\n"
+    "Sends a SysEx file as the main window does: pieces of at most SendBlockSize bytes, cut\n"
+    "after each F7, more than SendDelay ms apart (configuration file). Prints the bytes sent.\n"
+    "  --port NAME   output device by name (see 'ports'; a client name such as orvex-sim is\n"
+    "                enough when it names one device); default: the configured Output\n";
+
+namespace {
+
+void DrawProgress(std::size_t done, std::size_t total) {
+    const int width = 40;
+    const int filled = total > 0 ? static_cast<int>(width * done / total) : width;
+    std::fprintf(stderr, "\r[%s%s] %3d%% %zu/%zu bytes", std::string(filled, '#').c_str(),
+                 std::string(width - filled, ' ').c_str(),
+                 total > 0 ? static_cast<int>(100 * done / total) : 100, done, total);
+    std::fflush(stderr);
+}
+
+} // namespace
+
+int RunSend(const std::vector<std::string>& argsIn) {
+    std::vector<std::string> args = argsIn;
+    std::string port, error;
+    bool hasPort = false;
+    if (!TakeOption(args, "--port", port, hasPort, error)) {
+        return Fail(error);
+    }
+    if (args.size() != 1 || args[0].rfind("--", 0) == 0) {
+        std::fputs(kSendHelp, stderr);
+        return kExitUsage;
+    }
+    const auto data = ReadWholeFile(args[0]);
+    if (!data) {
+        return kExitUsage;
+    }
+    if (data->empty()) {
+        return Fail(args[0] + ": the file is empty, nothing to send");
+    }
+    ToolMidi tm;
+    if (!tm.Setup(port, false, true)) {
+        return kExitUsage;
+    }
+    tm.midi.selectedOutputDevice.handle = tm.midi.vbMidiOutOpen(tm.midi.selectedOutputDevice.index);
+    if (tm.midi.selectedOutputDevice.handle < 0) {
+        return kExitUsage;
+    }
+    CatchInterrupt();
+    const bool bar = ::isatty(STDERR_FILENO) != 0;
+    std::size_t sent = 0;
+    const auto start = std::chrono::steady_clock::now();
+    const int rc = tm.midi.SendInPieces(*data, tm.config.sendBlockSize, tm.config.sendDelay,
+                                        [&](std::size_t done, std::size_t total) {
+                                            sent = done;
+                                            if (bar) {
+                                                DrawProgress(done, total);
+                                            }
+                                            return !Interrupted();
+                                        });
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (bar) {
+        std::fputc('\n', stderr);
+    }
+    tm.midi.CloseMidi();
+    std::printf("%zu bytes sent in %.1f s\n", sent, seconds);
+    if (rc != kMidiOk) {
+        return kExitUsage;
+    }
+    if (sent < data->size()) {
+        std::fprintf(stderr, "orvex-tool: stopped after %zu of %zu bytes\n", sent, data->size());
+        return kExitNothing;
+    }
+    return kExitDone;
+}
+
+} // namespace orvex::tool
