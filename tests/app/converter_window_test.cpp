@@ -4,7 +4,12 @@
 
 #include "engine/sysex/models.h"
 
+#include "app/dialogs/qt_dialogs.h"
+
 #include <QEnterEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 
 namespace orvex::testing {
 namespace {
@@ -334,6 +339,42 @@ TEST_F(ConverterTest, TheFileFieldsWorkFromTheKeyboard) {
     // Escape closes the window.
     QTest::keyClick(w, Qt::Key_Escape);
     EXPECT_FALSE(w->isVisible());
+}
+
+// The output dialog's suggestion ("<input folder>/*.mid") opens that folder with the MIDI
+// filter; it is not put in the name box, where pressing Save would make a file named "*.mid".
+TEST(ConverterOutputDialog, TheSuggestionPicksFolderAndFilterNotAName) {
+    TempDir dir;
+    const std::string input = dir.File("bank.syx");
+    WriteFile(input, MakePatch(ModelJV1080));
+    QtDialogs dialogs;
+    struct Seen {
+        bool shown = false;
+        QString name, folder, filter;
+    };
+    auto seen = std::make_shared<Seen>();
+    QTimer::singleShot(100, [seen] {
+        auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (d == nullptr) {
+            return;
+        }
+        seen->shown = true;
+        seen->name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+        seen->folder = QFileInfo(d->directory().absolutePath()).canonicalFilePath();
+        seen->filter = d->selectedNameFilter();
+        d->reject();
+    });
+    EXPECT_EQ(dialogs.SelectFile("Set Output File", SuggestedOutput(input, ActionConvertToMidi),
+                                 DialogMode::Save, FileKindSet::SysExMidi),
+              NoFile);
+    ASSERT_TRUE(seen->shown);
+    EXPECT_EQ(seen->name.toStdString(), "");
+    EXPECT_EQ(seen->folder,
+              QFileInfo(QString::fromStdString(dir.Path().string())).canonicalFilePath());
+    EXPECT_EQ(seen->filter.toStdString(), "Midi files (*.MID)");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
+                            std::filesystem::directory_iterator()),
+              1); // only the input
 }
 
 } // namespace

@@ -22,7 +22,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
-#include <QStyle>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -195,7 +194,7 @@ void ConverterWindow::BuildControls() {
     lblAct_ = PathField(picMain_, "lblAct");
     lblAct_->setMinimumWidth(120);
     cmdAct_ = Button(picMain_, "cmdAct", "");
-    cmdAct_->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
+    cmdAct_->setIcon(DropDownPicture());
     cmdAct_->setAccessibleName(tr("Choose the action"));
     cmdAct_->setToolTip(tr("Choose what to do with the input"));
     lblAct_->setToolTip(cmdAct_->toolTip());
@@ -234,8 +233,11 @@ void ConverterWindow::BuildControls() {
     grid->setRowMinimumHeight(3, cmdGo_->sizeHint().height() + 6);
     outer->addWidget(picMain_);
 
-    // The action list opens over the window below the action, like a drop-down.
+    // The action list drops down below the action, over whatever is there, like a combo box's;
+    // the click outside that closes it is not passed on, so its own button does not reopen it.
     lstAct_ = new QListWidget(this);
+    lstAct_->setWindowFlags(Qt::Popup);
+    lstAct_->setAttribute(Qt::WA_NoMouseReplay);
     lstAct_->setObjectName(QStringLiteral("lstAct"));
     lstAct_->setFrameShape(QFrame::Box);
     lstAct_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -450,8 +452,8 @@ void ConverterWindow::ToggleActionList() {
 }
 
 void ConverterWindow::PlaceActionList() {
-    const QPoint topLeft = lblAct_->mapTo(this, QPoint(0, lblAct_->height()));
-    const int right = cmdAct_->mapTo(this, QPoint(cmdAct_->width(), 0)).x();
+    const QPoint topLeft = lblAct_->mapToGlobal(QPoint(0, lblAct_->height()));
+    const int right = cmdAct_->mapToGlobal(QPoint(cmdAct_->width(), 0)).x();
     const int rows = std::max(1, lstAct_->count());
     const int rowHeight = std::max(lstAct_->sizeHintForRow(0), fontMetrics().height() + 2);
     const int frame = 2 * lstAct_->frameWidth();
@@ -653,10 +655,6 @@ bool ConverterWindow::eventFilter(QObject* watched, QEvent* event) {
             static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
             HideActionList();
             return true;
-        }
-        // A click elsewhere closes the list; a click on its own button toggles it.
-        if (event->type() == QEvent::FocusOut && QApplication::focusWidget() != cmdAct_) {
-            lstAct_->hide();
         }
     }
     return QWidget::eventFilter(watched, event);

@@ -87,11 +87,11 @@ void DrawSysEx(QPainter& p) {
     Page(p, QColor(255, 252, 240), QColor(200, 130, 40));
     p.setPen(kInk);
     p.setFont(TinyFont(8));
-    p.drawText(QRectF(7, 7, 14, 9), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("F0"));
+    p.drawText(QRectF(7.5, 9, 14, 8), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("F0"));
     p.setPen(QPen(QColor(150, 150, 150), 1.2));
-    p.drawLine(QPointF(9, 18), QPointF(23, 18));
+    p.drawLine(QPointF(9, 18.5), QPointF(23, 18.5));
     p.setPen(kInk);
-    p.drawText(QRectF(10, 17.5, 14, 8), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("F7"));
+    p.drawText(QRectF(9.5, 19, 14, 6), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("F7"));
 }
 
 // A 3.5" disk, as the XP-50 sequencer writes its files.
@@ -211,7 +211,7 @@ void Draw(QPainter& p, KindIcon icon, int model) {
             DrawKeyboard(p, 10, QStringLiteral("XP50"));
             break;
         case 3:
-            DrawKeyboard(p, 14, QStringLiteral("XP80"));
+            DrawKeyboard(p, 12, QStringLiteral("XP80"));
             break;
         default:
             DrawRack(p, QColor(52, 54, 62), QColor(90, 200, 255), QStringLiteral("2080"));
@@ -285,6 +285,21 @@ QPixmap ActionPicture() {
     p.setPen(QPen(QColor(30, 60, 110), 1.2));
     p.setBrush(QColor(70, 130, 210));
     p.drawPolygon(arrow);
+    return pm;
+}
+
+QPixmap DropDownPicture() {
+    const qreal dpr = qApp != nullptr ? qApp->devicePixelRatio() : 1.0;
+    QPixmap pm(static_cast<int>(12 * dpr), static_cast<int>(12 * dpr));
+    pm.setDevicePixelRatio(dpr);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPolygonF triangle;
+    triangle << QPointF(1.5, 3.5) << QPointF(10.5, 3.5) << QPointF(6, 9);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kInk);
+    p.drawPolygon(triangle);
     return pm;
 }
 

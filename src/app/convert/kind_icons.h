@@ -23,5 +23,7 @@ QString KindDescription(const IconChoice& choice);
 
 // The arrow beside the chosen action.
 QPixmap ActionPicture();
+// The small triangle of the button that opens the action list.
+QPixmap DropDownPicture();
 
 } // namespace orvex

@@ -87,7 +87,12 @@ std::string QtDialogs::SelectFile(const std::string& title, const std::string& f
     } else {
         const QFileInfo current(QString::fromStdString(fileName));
         dialog.setDirectory(current.absolutePath());
-        dialog.selectFile(current.fileName());
+        // A suggestion such as "*.mid" names the filter, not a file: Qt's dialog would save a
+        // file called "*.mid" when the user just presses Save.
+        if (!current.fileName().contains(QLatin1Char('*')) &&
+            !current.fileName().contains(QLatin1Char('?'))) {
+            dialog.selectFile(current.fileName());
+        }
     }
 
     std::string result = NoFile;

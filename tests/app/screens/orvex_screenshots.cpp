@@ -1,5 +1,6 @@
 // Draws the pictures of docs/: the main window idle, receiving and after a receive, the About
-// box and the MIDI device dialog, with the in-process virtual JV-2080 as the instrument.
+// box, the MIDI device dialog and the converter, with the in-process virtual JV-2080 as the
+// instrument.
 // Usage: orvex-screenshots OUTPUT_FOLDER
 #include "app/dialogs/midi_device_dialog.h"
 #include "app/dialogs/qt_dialogs.h"
@@ -14,6 +15,11 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <QTest>
@@ -43,6 +49,50 @@ QString Request(int area) {
 
 void Click(QWidget* root, const char* name) {
     root->findChild<QAbstractButton*>(QString::fromLatin1(name))->click();
+}
+
+// A patch of the older model-46h family whose first tone plays a PCM card's wave.
+orvex::Bytes OldPatch(std::uint8_t seed, std::uint8_t firstToneSource) {
+    const auto message = [](std::uint8_t a3, const orvex::Bytes& data) {
+        orvex::Bytes m{0xF0, 0x41, 0x10, 0x46, 0x12, 0x00, 0x08, a3, 0x00};
+        m.insert(m.end(), data.begin(), data.end());
+        unsigned sum = 0x08 + a3;
+        for (std::uint8_t b : data) {
+            sum += b;
+        }
+        m.push_back(static_cast<std::uint8_t>((128 - sum % 128) % 128));
+        m.push_back(0xF7);
+        return m;
+    };
+    orvex::Bytes common(34);
+    for (std::size_t k = 0; k < common.size(); ++k) {
+        common[k] = static_cast<std::uint8_t>(k < 12 ? "Old Strings "[k] : (seed + k * 5) & 0x7F);
+    }
+    orvex::Bytes out = message(0x20, common);
+    for (int t = 0; t < 4; ++t) {
+        orvex::Bytes tone(115);
+        for (std::size_t k = 0; k < tone.size(); ++k) {
+            tone[k] = static_cast<std::uint8_t>((seed * 11 + t + k * 3) & 0x7F);
+        }
+        tone[0] = t == 0 ? firstToneSource : 0;
+        const orvex::Bytes m = message(static_cast<std::uint8_t>(0x28 + t), tone);
+        out.insert(out.end(), m.begin(), m.end());
+    }
+    return out;
+}
+
+// Answers the next file dialog with `path`.
+void AnswerFileDialog(const QString& path) {
+    QTimer::singleShot(300, [path] {
+        if (auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            // As typed: selectFile leaves the name box alone while it has the focus.
+            d->setDirectory(QFileInfo(path).absolutePath());
+            if (auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+                name->setText(QFileInfo(path).fileName());
+            }
+            static_cast<QDialog*>(d)->accept(); // QFileDialog::accept, as its OK button does
+        }
+    });
 }
 
 void Choose(QWidget* root, const char* command) {
@@ -80,6 +130,9 @@ int main(int argc, char** argv) {
                 .arg(Request(orvex::AreaFullDump));
         f.write(text.toUtf8());
     }
+    // Card names for the converter's external-wave question.
+    QFile::copy(QStringLiteral("docs/examples/WavesPcm.ini"),
+                QDir(work.path()).filePath(QStringLiteral("WavesPcm.ini")));
     bool ok = true;
 
     orvex::QtDialogs dialogs;
@@ -123,6 +176,81 @@ int main(int argc, char** argv) {
     Click(&window, "cmdAbout");
     grabModal("midi-devices.png");
     Click(&window, "cmdConfig");
+
+    // The converter, opened on the received bank once it is saved: idle, with its action list
+    // open, after extracting the patches, and asking for the card of an imported old patch.
+    const QString bank = QDir(work.path()).filePath(QStringLiteral("User patches.syx"));
+    {
+        QFile f(bank);
+        f.open(QIODevice::WriteOnly);
+        const orvex::Bytes& data = window.Buffer().Data();
+        f.write(reinterpret_cast<const char*>(data.data()), static_cast<qint64>(data.size()));
+    }
+    window.LoadFile(bank.toStdString(), false);
+    Click(&window, "cmdConvert");
+    QWidget* converter = window.findChild<QWidget*>(QStringLiteral("frmMuffle"));
+    QTest::qWait(200);
+    ok &= converter != nullptr && Save(converter, folder, "converter.png");
+    if (converter != nullptr) {
+        Click(converter, "cmdAct");
+        QTest::qWait(100);
+        // The list drops down out of the window: the two pictures put together.
+        auto* actions = converter->findChild<QListWidget*>(QStringLiteral("lstAct"));
+        const QRect area = converter->geometry().united(actions->geometry());
+        QPixmap both(area.size());
+        both.fill(converter->palette().color(QPalette::Window));
+        {
+            QPainter p(&both);
+            p.drawPixmap(converter->geometry().topLeft() - area.topLeft(), converter->grab());
+            p.drawPixmap(actions->geometry().topLeft() - area.topLeft(), actions->grab());
+        }
+        const QString actionsPath = QDir(folder).filePath(QStringLiteral("converter-actions.png"));
+        const bool grabbed = both.save(actionsPath);
+        std::printf("%s %s\n", grabbed ? "wrote" : "FAILED", qPrintable(actionsPath));
+        ok &= grabbed;
+        const auto rows = actions->findItems(QStringLiteral("extract patches"), Qt::MatchExactly);
+        if (!rows.isEmpty()) {
+            emit actions->itemClicked(rows.front());
+        }
+        AnswerFileDialog(QDir(work.path()).filePath(QStringLiteral("Patches 1-128.syx")));
+        converter->findChild<QWidget*>(QStringLiteral("lblDst"))->setFocus();
+        QTest::keyClick(converter->findChild<QWidget*>(QStringLiteral("lblDst")), Qt::Key_Return);
+        grabModal("converter-result.png");
+        Click(converter, "cmdGo");
+        QTest::qWait(100);
+        ok &= Save(converter, folder, "converter-done.png");
+
+        const QString old = QDir(work.path()).filePath(QStringLiteral("old-strings.syx"));
+        {
+            orvex::Bytes bytes = OldPatch(1, 2);
+            const orvex::Bytes second = OldPatch(2, 0);
+            bytes.insert(bytes.end(), second.begin(), second.end());
+            QFile f(old);
+            f.open(QIODevice::WriteOnly);
+            f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+        }
+        AnswerFileDialog(old);
+        QTest::keyClick(converter->findChild<QWidget*>(QStringLiteral("lblSrc")), Qt::Key_Return);
+        AnswerFileDialog(QDir(work.path()).filePath(QStringLiteral("imported.syx")));
+        QTest::keyClick(converter->findChild<QWidget*>(QStringLiteral("lblDst")), Qt::Key_Return);
+        QTimer::singleShot(400, [&] {
+            auto* panel = converter->findChild<QWidget*>(QStringLiteral("picSelExtWave"));
+            if (panel == nullptr || !panel->isVisible()) {
+                ok = false;
+                return;
+            }
+            auto* waves = converter->findChild<QListWidget*>(QStringLiteral("lstWaves"));
+            if (waves->count() > 1) {
+                waves->setCurrentRow(1);
+            }
+            QTest::qWait(100);
+            ok &= Save(converter, folder, "converter-wave.png");
+            grabModal("converter-imported.png");
+            Click(converter, "cmdOk");
+        });
+        Click(converter, "cmdGo");
+        converter->close();
+    }
 
     window.Buffer().Clear();
     window.hide();
