@@ -205,7 +205,8 @@ void MainWindow::BuildControls() {
     lblName_ = Label(this, "lblName", NoFile);
     lblName_->setFrameShape(QFrame::Panel);
     lblName_->setFrameShadow(QFrame::Sunken);
-    lblName_->setMinimumWidth(60);
+    // Room for a file name with its folder cut short; the whole path is in the tooltip.
+    lblName_->setMinimumWidth(lblName_->fontMetrics().averageCharWidth() * 26);
     lblName_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     lblName_->setCursor(Qt::PointingHandCursor);
     lblName_->setToolTip(tr("Click to open a SysEx file"));
