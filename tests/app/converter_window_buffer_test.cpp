@@ -1,5 +1,6 @@
 // The converter's hand-over with the main window's SysEx buffer ("Get from buffer", "Send to
 // buffer") and the external-wave panel that answers the import's question.
+#include "app/main/shell.h"
 #include "converter_window_fixture.h"
 
 #include "engine/sysex/models.h"
@@ -194,6 +195,49 @@ TEST_F(ConverterTest, NoSelectionGivesGroupZeroAndAnExpansionBoardIsNamedSo) {
     EXPECT_EQ(made[85 + 9 + 0x01], 2);
     EXPECT_EQ(made[85 + 9 + 0x02], 0);
     EXPECT_EQ(dialogs.messages.back(), "Patches converted: 1\nReferences to external waves found.");
+}
+
+// The program itself: the "&Veviru" button opens the converter, whose panel names the cards of
+// the wave list found beside the configuration.
+TEST(ConverterInTheProgram, VeviruOpensItWithTheWaveListsOfTheConfiguration) {
+    TempDir dir;
+    const std::string ini = dir.File("Tessaly.INI");
+    const std::string config =
+        "[Tessaly]\nInput=Orvex Virtual JV-2080\nOutput=Orvex Virtual JV-2080\n";
+    WriteFile(ini, Bytes(config.begin(), config.end()));
+    const std::string waves = "[PCM CARDS]\n[5:Test Card Five]\nFirst wave\n";
+    WriteFile(dir.File("WavesPcm.ini"), Bytes(waves.begin(), waves.end()));
+    const std::string old = dir.File("old.syx");
+    WriteFile(old, OldPatch(1, 2));
+
+    ScriptedDialogs dialogs;
+    Shell shell(dialogs);
+    ShellOptions options;
+    options.configOption = ini;
+    shell.Start(options);
+    MainWindow& main = shell.Window();
+    ASSERT_TRUE(Enabled(&main, "cmdConvert"));
+    Click(&main, "cmdConvert");
+    auto* w = main.findChild<ConverterWindow*>(QStringLiteral("frmMuffle"));
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+
+    dialogs.files = {old, dir.File("new.syx")};
+    Click(w, "lblSrc");
+    Click(w, "lblDst");
+    WavePanelUser user;
+    user.w = w;
+    user.pick = "005";
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] { user.Poll(&main); });
+    poll.start(10);
+    Click(w, "cmdGo");
+    poll.stop();
+    EXPECT_EQ(user.rows, (std::vector<std::string>{"000. [no selection]", "005. Test Card Five"}));
+    const Bytes made = ReadFile(dir.File("new.syx"));
+    ASSERT_EQ(made.size(), 645u);
+    EXPECT_EQ(made[85 + 9 + 0x02], 5);
+    w->close();
 }
 
 } // namespace
