@@ -1,5 +1,6 @@
 // orvex-tool receive: request a dump (or wait for one) and store everything that arrives.
 #include "engine/files/sysex_file.h"
+#include "engine/sysex/text.h"
 #include "tool_midi_setup.h"
 
 #include <cctype>
@@ -38,19 +39,6 @@ bool LooksLikeHex(const std::string& text) {
     return digit;
 }
 
-bool SameNoCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return true;
-}
-
 } // namespace
 
 int RunReceive(const std::vector<std::string>& argsIn) {
@@ -85,7 +73,7 @@ int RunReceive(const std::vector<std::string>& argsIn) {
     if (hasRequest) {
         bool found = false;
         for (std::size_t i = 1; i < tm.config.dumpMacros.size() && !found; ++i) {
-            if (SameNoCase(tm.config.dumpMacros[i].name, request)) {
+            if (EqualNoCase(tm.config.dumpMacros[i].name, request)) {
                 requestBytes = tm.config.dumpMacros[i].data;
                 found = true;
             }

@@ -2,6 +2,7 @@
 #include "engine/config/config.h"
 
 #include "engine/files/paths.h"
+#include "engine/sysex/text.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -11,14 +12,6 @@
 namespace orvex {
 
 namespace {
-
-std::string TrimSpaces(const std::string& text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
 
 std::string Lower(std::string s) {
     for (char& c : s) {

@@ -2,6 +2,7 @@
 #include "engine/files/paths.h"
 
 #include "engine/sysex/dialogs.h"
+#include "engine/sysex/text.h"
 
 #include <fcntl.h>
 #include <filesystem>
@@ -11,14 +12,6 @@
 namespace orvex {
 
 namespace {
-
-std::string Trim(const std::string& text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
 
 // Length in bytes of the UTF-8 sequence starting with `lead`, so paths are shortened by whole
 // characters.
@@ -56,7 +49,7 @@ std::string ProgramFolder() {
 }
 
 std::string AddBackslash(const std::string& path) {
-    std::string p = Trim(path);
+    std::string p = TrimSpaces(path);
     if (p.empty() || p.back() != '/') {
         p += '/';
     }
@@ -80,7 +73,7 @@ void SplitPath(const std::string& fullPath, std::string& name, std::string& fold
 }
 
 std::string StripAtNull(const std::string& text) {
-    return Trim(text.substr(0, text.find('\0')));
+    return TrimSpaces(text.substr(0, text.find('\0')));
 }
 
 bool ChangeDir(const std::string& path) {

@@ -1,6 +1,8 @@
 // Private profile (INI) files: a line scanner shared by the reads and the in-place write.
 #include "engine/files/profile.h"
 
+#include "engine/sysex/text.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -55,22 +57,6 @@ void TrimRange(const std::string& text, std::size_t& first, std::size_t& last) {
     while (last > first && IsBlank(text[last - 1])) {
         --last;
     }
-}
-
-bool SameName(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto ca = static_cast<unsigned char>(a[i]);
-        const auto cb = static_cast<unsigned char>(b[i]);
-        const auto la = (ca >= 'A' && ca <= 'Z') ? ca + 32 : ca;
-        const auto lb = (cb >= 'A' && cb <= 'Z') ? cb + 32 : cb;
-        if (la != lb) {
-            return false;
-        }
-    }
-    return true;
 }
 
 std::string Trimmed(const std::string& s) {
@@ -147,7 +133,7 @@ SectionSpan FindSection(const std::string& text, const std::vector<Line>& lines,
             span.last = i;
             return span;
         }
-        if (SameName(p.name, section)) {
+        if (EqualNoCase(p.name, section)) {
             span.header = i;
             span.first = i + 1;
         }
@@ -195,7 +181,7 @@ std::optional<std::string> Profile::Find(const std::string& section, const std::
     const std::string wanted = Trimmed(key);
     for (std::size_t i = span.first; i < span.last; ++i) {
         const Parsed p = ParseLine(text_, lines[i]);
-        if (p.kind == Parsed::Key && SameName(p.name, wanted)) {
+        if (p.kind == Parsed::Key && EqualNoCase(p.name, wanted)) {
             return text_.substr(p.valueBegin, p.valueEnd - p.valueBegin);
         }
     }
@@ -271,7 +257,7 @@ std::string Profile::WithValue(const std::string& section, const std::string& ke
         if (p.kind != Parsed::Key) {
             continue;
         }
-        if (SameName(p.name, wantedKey)) {
+        if (EqualNoCase(p.name, wantedKey)) {
             // Keep the key's spelling and the blanks around '='; replace the value only.
             return text_.substr(0, p.valueRawBegin) + newValue + text_.substr(lines[i].contentEnd);
         }

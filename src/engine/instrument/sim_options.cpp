@@ -2,6 +2,7 @@
 #include "engine/instrument/virtual_jv2080.h"
 
 #include "engine/sysex/models.h"
+#include "engine/sysex/text.h"
 
 #include <cctype>
 
@@ -17,19 +18,6 @@ std::string_view Trim(std::string_view s) {
         s.remove_suffix(1);
     }
     return s;
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // A decimal number of at most three digits; -1 for anything else.
