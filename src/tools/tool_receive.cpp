@@ -3,7 +3,6 @@
 #include "engine/sysex/text.h"
 #include "tool_midi_setup.h"
 
-#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>

@@ -24,19 +24,6 @@
 
 namespace orvex::testing {
 
-// One model-46h message F0 41 10 46 12 00 08 a3 00 data checksum F7.
-inline Bytes OldMessage(std::uint8_t a3, const Bytes& data) {
-    Bytes m{0xF0, 0x41, 0x10, 0x46, 0x12, 0x00, 0x08, a3, 0x00};
-    m.insert(m.end(), data.begin(), data.end());
-    unsigned sum = 0x08 + a3;
-    for (std::uint8_t b : data) {
-        sum += b;
-    }
-    m.push_back(static_cast<std::uint8_t>((128 - sum % 128) % 128));
-    m.push_back(0xF7);
-    return m;
-}
-
 // A patch of the first old model (common 34 data bytes, tones 115). `toneSource` is the old
 // tone's byte 0: 0 an internal wave, 1 an expansion board's, 2 a PCM card's.
 inline Bytes OldPatch(std::uint8_t seed, std::uint8_t firstToneSource = 0) {
@@ -44,14 +31,14 @@ inline Bytes OldPatch(std::uint8_t seed, std::uint8_t firstToneSource = 0) {
     for (std::size_t k = 0; k < common.size(); ++k) {
         common[k] = static_cast<std::uint8_t>((seed * 7 + k * 5) & 0x7F);
     }
-    Bytes out = OldMessage(0x20, common);
+    Bytes out = MakeOldModelMessage(0x20, common);
     for (int t = 0; t < 4; ++t) {
         Bytes tone(115);
         for (std::size_t k = 0; k < tone.size(); ++k) {
             tone[k] = static_cast<std::uint8_t>((seed * 11 + t + k * 3) & 0x7F);
         }
         tone[0] = t == 0 ? firstToneSource : 0;
-        const Bytes m = OldMessage(static_cast<std::uint8_t>(0x28 + t), tone);
+        const Bytes m = MakeOldModelMessage(static_cast<std::uint8_t>(0x28 + t), tone);
         out.insert(out.end(), m.begin(), m.end());
     }
     return out;

@@ -1,6 +1,8 @@
 // Converter test fixtures: SVD packing, old patch dumps, MIDI files.
 #include "convert/fixtures.h"
 
+#include "support/dumps.h"
+
 #include <random>
 #include <stdexcept>
 
@@ -99,23 +101,11 @@ Bytes MakeSvdFile(const std::vector<SvdBlock>& blocks) {
     return file;
 }
 
-Bytes MakeOldMessage(std::uint8_t a3, ByteView data) {
-    Bytes m{0xF0, 0x41, 0x10, 0x46, 0x12, 0x00, 0x08, a3, 0x00};
-    Append(m, data);
-    unsigned sum = 0x08 + a3;
-    for (std::uint8_t b : data) {
-        sum += b;
-    }
-    m.push_back(static_cast<std::uint8_t>((128 - sum % 128) % 128));
-    m.push_back(0xF7);
-    return m;
-}
-
 Bytes MakeOldPatch(int model, ByteView common, const std::vector<Bytes>& tones) {
     (void)model;
-    Bytes out = MakeOldMessage(0x20, common);
+    Bytes out = MakeOldModelMessage(0x20, common);
     for (std::size_t t = 0; t < tones.size(); ++t) {
-        Append(out, MakeOldMessage(static_cast<std::uint8_t>(0x28 + t), tones[t]));
+        Append(out, MakeOldModelMessage(static_cast<std::uint8_t>(0x28 + t), tones[t]));
     }
     return out;
 }

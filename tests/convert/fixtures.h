@@ -29,8 +29,6 @@ struct SvdBlock {
 // the blocks back to back.
 Bytes MakeSvdFile(const std::vector<SvdBlock>& blocks);
 
-// One old message F0 41 10 46 12 a1 a2 a3 a4 data checksum F7.
-Bytes MakeOldMessage(std::uint8_t a3, ByteView data);
 // One old patch of `model` (1..3) from its common data (34 bytes) and four tone data blocks
 // (115, 116 or 117 bytes each).
 Bytes MakeOldPatch(int model, ByteView common, const std::vector<Bytes>& tones);

@@ -3,6 +3,8 @@
 
 #include "engine/sysex/models.h"
 
+#include <algorithm>
+
 namespace orvex::testing {
 
 Bytes MakeDt1(const Address& address, std::size_t length, std::uint8_t seed) {
@@ -58,6 +60,15 @@ Bytes MakePatchBank(int model, int count) {
         Append(out, MakePatch(model, n, static_cast<std::uint8_t>(n)));
     }
     return out;
+}
+
+Bytes MakeOldModelMessage(std::uint8_t a3, ByteView data) {
+    Bytes m = {0xF0, 0x41, 0x10, 0x46, 0x12, 0x00, 0x08, a3, 0x00};
+    m.resize(m.size() + data.size());
+    std::copy(data.begin(), data.end(), m.end() - static_cast<std::ptrdiff_t>(data.size()));
+    m.push_back(RolandChecksum(m));
+    m.push_back(kSysExEnd);
+    return m;
 }
 
 bool IsValidRolandMessage(ByteView m) {

@@ -21,6 +21,10 @@ Bytes MakeRhythm(int n = 1, std::uint8_t seed = 0);
 // `count` patches of `model` back to back, numbered from 1.
 Bytes MakePatchBank(int model, int count);
 
+// One DT1 message of the older model-46h family (the converter imports their patches):
+// F0 41 10 46 12 00 08 a3 00, data, checksum, F7.
+Bytes MakeOldModelMessage(std::uint8_t a3, ByteView data);
+
 // True when `message` is F0 .. F7 with the Roland header and a correct checksum.
 bool IsValidRolandMessage(ByteView message);
 

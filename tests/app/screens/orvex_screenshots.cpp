@@ -5,6 +5,7 @@
 #include "app/dialogs/midi_device_dialog.h"
 #include "app/dialogs/qt_dialogs.h"
 #include "app/main/shell.h"
+#include "support/dumps.h"
 #include "support/scripted_dialogs.h"
 
 #include "engine/instrument/memory_map.h"
@@ -53,29 +54,19 @@ void Click(QWidget* root, const char* name) {
 
 // A patch of the older model-46h family whose first tone plays a PCM card's wave.
 orvex::Bytes OldPatch(std::uint8_t seed, std::uint8_t firstToneSource) {
-    const auto message = [](std::uint8_t a3, const orvex::Bytes& data) {
-        orvex::Bytes m{0xF0, 0x41, 0x10, 0x46, 0x12, 0x00, 0x08, a3, 0x00};
-        m.insert(m.end(), data.begin(), data.end());
-        unsigned sum = 0x08 + a3;
-        for (std::uint8_t b : data) {
-            sum += b;
-        }
-        m.push_back(static_cast<std::uint8_t>((128 - sum % 128) % 128));
-        m.push_back(0xF7);
-        return m;
-    };
     orvex::Bytes common(34);
     for (std::size_t k = 0; k < common.size(); ++k) {
         common[k] = static_cast<std::uint8_t>(k < 12 ? "Old Strings "[k] : (seed + k * 5) & 0x7F);
     }
-    orvex::Bytes out = message(0x20, common);
+    orvex::Bytes out = orvex::testing::MakeOldModelMessage(0x20, common);
     for (int t = 0; t < 4; ++t) {
         orvex::Bytes tone(115);
         for (std::size_t k = 0; k < tone.size(); ++k) {
             tone[k] = static_cast<std::uint8_t>((seed * 11 + t + k * 3) & 0x7F);
         }
         tone[0] = t == 0 ? firstToneSource : 0;
-        const orvex::Bytes m = message(static_cast<std::uint8_t>(0x28 + t), tone);
+        const orvex::Bytes m =
+            orvex::testing::MakeOldModelMessage(static_cast<std::uint8_t>(0x28 + t), tone);
         out.insert(out.end(), m.begin(), m.end());
     }
     return out;
