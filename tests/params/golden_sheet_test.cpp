@@ -6,6 +6,7 @@
 #include "engine/params/sheet.h"
 #include "engine/sysex/models.h"
 #include "support/dumps.h"
+#include "support/lines.h"
 
 #include <gtest/gtest.h>
 
@@ -148,14 +149,7 @@ std::string Render() {
     return out.str();
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
+using testing::Lines;
 
 TEST(GoldenSheet, EveryDisplayRuleMatchesTheCheckedSheet) {
     const std::string actual = Render();

@@ -2,6 +2,7 @@
 #include "engine/params/param_tables.h"
 #include "engine/sysex/models.h"
 #include "support/dumps.h"
+#include "support/lines.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
 
@@ -25,14 +26,7 @@ void SetName(Bytes& dump, std::size_t at, std::string_view name) {
     }
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
+using testing::Lines;
 
 // A JV-2080 patch with every value inside its row's range.
 Bytes CleanPatch(std::string_view name) {
