@@ -1,6 +1,8 @@
 // MIDI file export of SysEx data, SysEx extraction from MIDI files, and MIDI-file recognition.
 #include "engine/files/midi_file.h"
 
+#include "engine/files/atomic_file.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -75,57 +77,28 @@ private:
     Bytes& out_;
 };
 
-// Writes the output through a temporary file next to the destination that is renamed over it on
-// Commit(), so a failed or abandoned write leaves the old file as it was.
+// Writes the output, buffered, through an AtomicFile, so a failed or abandoned write leaves the
+// old file as it was.
 class AtomicFileSink {
 public:
     static constexpr std::size_t kBufferSize = std::size_t{1} << 20;
 
     AtomicFileSink(const std::string& destination, Dialogs& dialogs)
-        : destination_(destination), dialogs_(dialogs) {}
+        : destination_(destination), dialogs_(dialogs), file_(destination) {}
     AtomicFileSink(const AtomicFileSink&) = delete;
     AtomicFileSink& operator=(const AtomicFileSink&) = delete;
-    ~AtomicFileSink() { Discard(); }
 
     // Creates the temporary file; false with a message when that is not possible.
     bool Open() {
-        const std::string cantCreate = "Can't create file " + destination_ + ": ";
-        std::error_code ec;
         if (destination_.empty()) {
             dialogs_.ShowMessage("Can't create file: no name given");
             return false;
         }
-        if (fs::is_directory(destination_, ec)) {
-            dialogs_.ShowMessage(cantCreate + "it is a folder");
+        if (!file_.Open()) {
+            dialogs_.ShowMessage(
+                "Can't create file " + destination_ + ": " +
+                (file_.error() == EISDIR ? std::string("it is a folder") : Reason(file_.error())));
             return false;
-        }
-        // Writing through a symbolic link replaces the file it points to, not the link.
-        target_ = fs::path(destination_);
-        if (fs::is_symlink(target_, ec)) {
-            const fs::path resolved = fs::weakly_canonical(target_, ec);
-            if (!ec) {
-                target_ = resolved;
-            }
-        }
-        const fs::path folder = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
-        // Built by appending: GCC 12 warns falsely (-Wrestrict) about "." + string at -O3.
-        std::string hidden(".");
-        hidden.append(target_.filename().string()).append(".XXXXXX");
-        temp_ = (folder / hidden).string();
-        fd_ = ::mkstemp(temp_.data());
-        if (fd_ < 0) {
-            dialogs_.ShowMessage(cantCreate + Reason(errno));
-            temp_.clear();
-            return false;
-        }
-        // Keep the permissions of a file being replaced; a new file gets the usual ones.
-        struct stat old {};
-        if (::stat(target_.c_str(), &old) == 0) {
-            (void)::fchmod(fd_, old.st_mode & 07777);
-        } else {
-            const mode_t mask = ::umask(0);
-            ::umask(mask);
-            (void)::fchmod(fd_, 0666 & ~mask);
         }
         buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(kBufferSize);
         return true;
@@ -136,7 +109,7 @@ public:
         if (used_ + n > kBufferSize) {
             Flush();
             if (n >= kBufferSize) {
-                WriteAll(p, n);
+                (void)file_.Write(p, n);
                 return;
             }
         }
@@ -154,78 +127,36 @@ public:
 
     void PatchAt(std::size_t offset, const std::uint8_t* p, std::size_t n) {
         Flush();
-        if (error_ == 0 &&
-            ::pwrite(fd_, p, n, static_cast<off_t>(offset)) != static_cast<ssize_t>(n)) {
-            error_ = errno != 0 ? errno : EIO;
-        }
+        (void)file_.WriteAt(offset, p, n);
     }
 
     // Finishes the file and puts it in place; false with a message on any write error.
     bool Commit() {
         Flush();
-        if (error_ == 0 && ::fsync(fd_) != 0) {
-            error_ = errno;
+        if (file_.Commit()) {
+            return true;
         }
-        if (::close(fd_) != 0 && error_ == 0) {
-            error_ = errno;
-        }
-        fd_ = -1;
-        if (error_ == 0 && ::rename(temp_.c_str(), target_.c_str()) != 0) {
-            const int e = errno;
-            Discard();
-            dialogs_.ShowMessage("Can't create file " + destination_ + ": " + Reason(e));
-            return false;
-        }
-        if (error_ != 0) {
-            Discard();
-            dialogs_.ShowMessage("Can't write " + destination_ + ": " + Reason(error_));
-            return false;
-        }
-        temp_.clear();
-        return true;
+        const std::string reason = Reason(file_.error());
+        dialogs_.ShowMessage(file_.failure() == AtomicFile::Failure::Replace
+                                 ? "Can't create file " + destination_ + ": " + reason
+                                 : "Can't write " + destination_ + ": " + reason);
+        return false;
     }
 
     // Removes the temporary file; the destination is not touched.
-    void Discard() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-            fd_ = -1;
-        }
-        if (!temp_.empty()) {
-            ::unlink(temp_.c_str());
-            temp_.clear();
-        }
-    }
+    void Discard() { file_.Discard(); }
 
 private:
     void Flush() {
         if (used_ > 0) {
-            WriteAll(buffer_.get(), used_);
+            (void)file_.Write(buffer_.get(), used_);
             used_ = 0;
-        }
-    }
-
-    void WriteAll(const std::uint8_t* p, std::size_t n) {
-        while (n > 0 && error_ == 0) {
-            const ssize_t w = ::write(fd_, p, n);
-            if (w < 0 && errno == EINTR) {
-                continue;
-            }
-            if (w <= 0) {
-                error_ = w < 0 ? errno : ENOSPC;
-                break;
-            }
-            p += w;
-            n -= static_cast<std::size_t>(w);
         }
     }
 
     std::string destination_;
     Dialogs& dialogs_;
-    fs::path target_;
-    std::string temp_;
-    int fd_ = -1;
-    int error_ = 0;
+    AtomicFile file_;
     std::unique_ptr<std::uint8_t[]> buffer_;
     std::size_t used_ = 0;
     std::uint64_t size_ = 0; // bytes taken, written or still in the buffer

@@ -1,6 +1,7 @@
 // Private profile (INI) files: a line scanner shared by the reads and the in-place write.
 #include "engine/files/profile.h"
 
+#include "engine/files/atomic_file.h"
 #include "engine/sysex/text.h"
 
 #include <cerrno>
@@ -289,15 +290,9 @@ bool WriteProfileString(const std::string& path, const std::string& section, con
     }
 
     namespace fs = std::filesystem;
+    AtomicFile file(path);
+    const fs::path& target = file.Target();
     std::error_code ec;
-    fs::path target(path);
-    // Write through a link to the file it points at, so the link stays a link.
-    if (fs::is_symlink(target, ec)) {
-        const fs::path resolved = fs::canonical(target, ec);
-        if (!ec) {
-            target = resolved;
-        }
-    }
     if (target.has_parent_path()) {
         fs::create_directories(target.parent_path(), ec);
         if (ec) {
@@ -306,13 +301,11 @@ bool WriteProfileString(const std::string& path, const std::string& section, con
     }
 
     std::string oldText;
-    mode_t mode = 0644;
     struct stat st {};
     if (::stat(target.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) {
             return fail("it is a folder");
         }
-        mode = st.st_mode & 07777;
         std::ifstream in(target, std::ios::binary);
         if (!in) {
             return fail(std::strerror(EACCES));
@@ -325,44 +318,10 @@ bool WriteProfileString(const std::string& path, const std::string& section, con
         return fail(std::strerror(errno));
     }
     const std::string newText = Profile(oldText).WithValue(section, key, value);
-
-    std::string tmpl = target.string() + ".XXXXXX";
-    const int fd = ::mkstemp(tmpl.data());
-    if (fd < 0) {
-        return fail(std::strerror(errno));
-    }
-    const char* p = newText.data();
-    std::size_t left = newText.size();
-    bool ok = true;
-    int err = 0;
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            ok = false;
-            err = errno;
-            break;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    if (ok && (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)) {
-        ok = false;
-        err = errno;
-    }
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    if (ok && ::rename(tmpl.c_str(), target.c_str()) != 0) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok) {
-        ::unlink(tmpl.c_str());
-        return fail(std::strerror(err));
+    if (!file.Open() ||
+        !file.Write(reinterpret_cast<const std::uint8_t*>(newText.data()), newText.size()) ||
+        !file.Commit()) {
+        return fail(std::strerror(file.error()));
     }
     return true;
 }
