@@ -106,10 +106,14 @@ std::string FitPathToWidth(const std::string& path, int width,
         return path;
     }
     const std::string full = ExpandLongPath(path);
-    if (measure(" " + full + "  ") <= width) {
-        return " " + full + "  ";
+    // Built by appending: GCC 12 warns falsely (-Wrestrict) about " " + string at -O3.
+    std::string whole(" ");
+    whole.append(full).append("  ");
+    if (measure(whole) <= width) {
+        return whole;
     }
-    const std::string prefix = " " + full.substr(0, CharOffset(full, 3)) + "...";
+    std::string prefix(" ");
+    prefix.append(full, 0, CharOffset(full, 3)).append("...");
     std::string rest = full.substr(CharOffset(full, 6)) + "  ";
     // Drop leading characters until it fits; the two trailing spaces always stay.
     do {
