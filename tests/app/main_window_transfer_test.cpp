@@ -177,6 +177,9 @@ TEST_F(TransferTest, StopAsksAndEndsTheSendAfterTheCurrentPiece) {
     EXPECT_LE(midi.longMessages.size(), 11u);
     EXPECT_EQ(Text(&window, "cmdSend"), "S&end");
     EXPECT_TRUE(Enabled(&window, "cmdExec"));
+    // The buffer's rules still hold for the buttons after a stopped send: no editor, no Viewer.
+    EXPECT_TRUE(Enabled(&window, "cmdSave"));
+    EXPECT_FALSE(Enabled(&window, "cmdViewer"));
 }
 
 TEST_F(TransferTest, PerformanceModeWithThruResetsTheOldChannelFirst) {

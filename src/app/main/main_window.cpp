@@ -410,6 +410,9 @@ void MainWindow::EnableMainPanel(bool on) {
     }
     if (on) {
         UpdateToolButtons();
+        // The panel coming back does not make the buffer viewable: Viewer keeps the buffer's rule
+        // (a stopped send returns to idle twice, the second time without a refresh).
+        cmdViewer_->setEnabled(ViewerAvailable(bufferArea_));
     }
 }
 
