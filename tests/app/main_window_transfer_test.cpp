@@ -150,6 +150,22 @@ TEST_F(TransferTest, SendDeliversTheBufferInPacedPieces) {
     EXPECT_EQ(Text(&window, "lblBuffer"), FormatByteCount(3 * kPatchLength));
 }
 
+TEST_F(TransferTest, SendShowsTheRoundedPercentageSent) {
+    // 3 of 7 bytes are 42.86%: the label shows 43%.
+    window.Buffer().Replace(Bytes{0xF0, 0x41, 0xF7, 0xF0, 0x42, 0x43, 0xF7});
+    window.RefreshBufferInfo();
+    std::vector<std::string> shown;
+    midi.onSend = [&](const Bytes&) {
+        shown.push_back(Text(&window, "lblPct"));
+        shown.push_back(Text(&window, "lblBuffer"));
+    };
+    Click(&window, "cmdSend");
+    ASSERT_EQ(shown.size(), 4u);
+    EXPECT_EQ(shown[2], "43%");
+    EXPECT_EQ(shown[3], " 3 bytes");
+    EXPECT_EQ(Text(&window, "lblPct"), ""); // cleared with the refresh at the end
+}
+
 TEST_F(TransferTest, StopAsksAndEndsTheSendAfterTheCurrentPiece) {
     window.Buffer().Replace(MakePatchBank(ModelJV2080, 20));
     window.RefreshBufferInfo();

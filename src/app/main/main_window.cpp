@@ -673,7 +673,9 @@ void MainWindow::RunSendLoop() {
             ledOut_->SetOn(true);
             PulseLamps(kPulseMs);
             lblBuffer_->setText(Q(FormatByteCount(static_cast<std::int64_t>(position))));
-            lblPct_->setText(QString::number(position * 100 / total) + QStringLiteral("%"));
+            // To the nearest whole percent, halves up, as the "##0%" format shows it.
+            lblPct_->setText(QString::number((position * 200 + total) / (2 * total)) +
+                             QStringLiteral("%"));
         }
         QCoreApplication::processEvents();
     }
