@@ -284,6 +284,26 @@ TEST_F(MidiTest, AFailedOpenLeavesTheOtherDirectionWorking) {
     EXPECT_EQ(dialogs.messages.back(), "midiOutShortMsg:\nThe MIDI device is not open.");
 }
 
+TEST_F(MidiTest, ErrorMessagesNameTheOperationAndFallBackToInternalError) {
+    struct Case {
+        int code;
+        const char* operation;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {kMidiErrAllocated, "vbMidiInOpen", "vbMidiInOpen:\nThe MIDI device is already in use."},
+        {kMidiErrStillPlaying, "vbMidiOutClose",
+         "vbMidiOutClose:\nThe MIDI device is still sending."},
+        // A code without a text of its own.
+        {999, "vbMidiOutLongMsg", "vbMidiOutLongMsg:\nInternal Error"},
+    };
+    for (const Case& c : cases) {
+        midi.ReportMidiError(c.code, c.operation, false);
+        EXPECT_EQ(dialogs.messages.back(), c.expected) << c.code;
+    }
+    EXPECT_EQ(dialogs.messages.size(), 3u);
+}
+
 TEST_F(MidiTest, ProcessInputHandsShortsToTheThruAndDrainsSlotsInOrder) {
     Open();
     std::vector<std::uint32_t> shorts;

@@ -46,7 +46,7 @@ std::string MidiErrorText(int code) {
     case kMidiErrPortGone:
         return "The MIDI device is no longer there.";
     default:
-        return "Unknown error";
+        return {};
     }
 }
 
@@ -133,12 +133,15 @@ int Midi::Fail(const MidiStatus& status, const std::string& operation, bool isIn
 
 void Midi::ReportMidiError(int code, const std::string& operation, bool isInput) {
     (void)isInput; // both directions share one table of texts here
-    std::string text = "Unknown error";
+    std::string text;
     const auto detail = lastErrorText_.find(code);
     if (detail != lastErrorText_.end() && !detail->second.empty()) {
         text = detail->second;
     } else {
         text = MidiErrorText(code);
+    }
+    if (text.empty()) {
+        text = "Internal Error"; // a code with no text to fetch
     }
     dialogs_.ShowMessage(operation + ":\n" + text.substr(0, text.find('\0')));
 }

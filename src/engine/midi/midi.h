@@ -139,7 +139,7 @@ public:
                        const std::function<void()>& yield = {});
     const Bytes& AnswerData() const { return answerData_; }
 
-    // Shows operation + ":\n" + the error text of the code.
+    // Shows operation + ":\n" + the error text of the code ("Internal Error" when it has none).
     void ReportMidiError(int code, const std::string& operation, bool isInput);
 
     // Number of overruns met since construction.

@@ -32,7 +32,7 @@ enum MidiErrorCode : int {
     kMidiErrPortGone = 68,
 };
 
-// The standard text of a code; "Unknown error" for a code it does not know.
+// The standard text of a code; empty for a code it does not know.
 std::string MidiErrorText(int code);
 
 // Result of a port operation: 0, or a code with the back end's own explanation (may be empty).
