@@ -77,6 +77,9 @@ TEST_F(ConfigTest, NumbersAreClampedOrReplaced) {
         {"RecBufCount=0", &Config::recBufCount, 4},
         {"RecBufCount=abc", &Config::recBufCount, 4},
         {"RecBufCount=64", &Config::recBufCount, 64},
+        // A key with nothing after "=" reads as 0, not as missing.
+        {"RecBufCount=", &Config::recBufCount, 4},
+        {"SendDelay=", &Config::sendDelay, 10},
         {"RecBufSize=100", &Config::recBufSize, 128},
         {"RecBufSize=9999", &Config::recBufSize, 4096},
         {"SendDelay=5", &Config::sendDelay, 10},

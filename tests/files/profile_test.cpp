@@ -46,7 +46,7 @@ TEST(Profile, IntegersAreTheLeadingDigits) {
         const char* key;
         int expected;
     };
-    const Case cases[] = {{"A", 1000}, {"B", 0},  {"C", 12},      {"D", 77},
+    const Case cases[] = {{"A", 1000}, {"B", 0},  {"C", 12},      {"D", 0},
                           {"E", 0},    {"X", 77}, {"F", INT_MAX}, {"G", 42}};
     for (const Case& c : cases) {
         EXPECT_EQ(p.GetInt("S", c.key, 77), c.expected) << c.key;

@@ -199,8 +199,10 @@ std::string Profile::GetString(const std::string& section, const std::string& ke
 }
 
 int Profile::GetInt(const std::string& section, const std::string& key, int defaultValue) const {
+    // Only a missing key gives the default: an empty value reads as 0, like any other value
+    // without leading digits, so the caller's range check decides what it becomes.
     const auto value = Find(section, key);
-    if (!value || value->empty()) {
+    if (!value) {
         return defaultValue;
     }
     long long n = 0;

@@ -34,8 +34,8 @@ public:
     std::string GetString(const std::string& section, const std::string& key,
                           const std::string& defaultValue, std::size_t maxChars = 0) const;
 
-    // The value's leading decimal digits (0 when it starts with anything else); `defaultValue`
-    // when the key is missing or its value empty. Values beyond the int range read as INT_MAX.
+    // The value's leading decimal digits (0 when it starts with anything else, or is empty);
+    // `defaultValue` when the key is missing. Values beyond the int range read as INT_MAX.
     int GetInt(const std::string& section, const std::string& key, int defaultValue) const;
 
     // The key names of the first matching section, trimmed, in file order (duplicates kept).
