@@ -160,6 +160,13 @@ TEST_F(ConfigTest, MacrosKeepFileOrderAndEndAtTheFirstUpperCaseF7) {
                                         "Lower=f0 41 10 6a 11 03 00 00 00 00 "}));
 }
 
+TEST_F(ConfigTest, ASectionWhoseOnlyMacroHasAOneCharacterNameKeepsIt) {
+    const Config config = LoadWithDevices("[Dump Request Macros]\nA=F0 41 10 6A 11 F7\n");
+    ASSERT_EQ(config.dumpMacros.size(), 2u);
+    EXPECT_EQ(config.dumpMacros[1].name, "A");
+    EXPECT_EQ(config.dumpMacros[1].data, (Bytes{0xF0, 0x41, 0x10, 0x6A, 0x11, 0xF7}));
+}
+
 TEST(HexToBytes, PairsSpacesAndOddEnds) {
     struct Case {
         const char* text;

@@ -175,7 +175,9 @@ void StoreDeviceChoice(Config& config, const MidiDeviceLists& devices, int input
 
 std::vector<DumpRequestMacro> LoadDumpRequestMacros(const Profile& profile, Dialogs& dialogs) {
     std::vector<DumpRequestMacro> macros{{kManualDump, {}}};
-    // The key list is read as into a buffer of 32767 characters: names with their NULs.
+    // The key list is read as into a buffer of 32767 characters: names with their NULs. Any
+    // list is taken, however short: a section whose only key is one character long still gives
+    // its macro instead of being taken for an empty list.
     std::size_t listLength = 0;
     for (const std::string& name : profile.KeyNames(kDumpMacroSection)) {
         listLength += name.size() + 1;
