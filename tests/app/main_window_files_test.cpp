@@ -289,6 +289,37 @@ TEST(FileDialogs, FiltersAndPreselection) {
     }
 }
 
+TEST(FileDialogs, ANameTypedWithoutExtensionTakesTheCurrentFilesOne) {
+    TempDir dir;
+    QtDialogs dialogs;
+    struct Case {
+        std::string file;
+        FileKindSet kinds;
+        const char* suffix;
+        const char* filter;
+    };
+    const Case cases[] = {
+        {NoFile, FileKindSet::SysEx, "SYX", "Sysex files (*.SYX)"},
+        {dir.File("*.mid"), FileKindSet::SysExMidi, "mid", "Midi files (*.MID)"},
+        {dir.File("bank.syx"), FileKindSet::SysExMidi, "syx", "Sysex files (*.SYX)"},
+        {dir.File("notes"), FileKindSet::SysEx, "", "All files (*.*)"},
+    };
+    for (const Case& c : cases) {
+        QString suffix = QStringLiteral("<no dialog>");
+        QString filter;
+        QTimer::singleShot(50, [&] {
+            if (auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                suffix = d->defaultSuffix();
+                filter = d->selectedNameFilter();
+                d->reject();
+            }
+        });
+        EXPECT_EQ(dialogs.SelectFile("Set Output File", c.file, DialogMode::Save, c.kinds), NoFile);
+        EXPECT_EQ(suffix.toStdString(), c.suffix) << c.file;
+        EXPECT_EQ(filter.toStdString(), c.filter) << c.file;
+    }
+}
+
 TEST(FileDialogs, UpperCasePatternListsLowerCaseNames) {
     TempDir dir;
     WriteFile(dir.File("bank.syx"), Bytes{0xF0, 0xF7});

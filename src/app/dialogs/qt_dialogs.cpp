@@ -46,6 +46,13 @@ int PreselectedFilter(const std::string& fileName, FileKindSet kinds) {
     return std::min(index, count - 1);
 }
 
+QString DefaultSuffix(const std::string& fileName) {
+    if (fileName == NoFile) {
+        return QStringLiteral("SYX");
+    }
+    return QFileInfo(QString::fromStdString(fileName)).suffix();
+}
+
 void QtDialogs::ShowMessage(const std::string& text) {
     QMessageBox box(QMessageBox::Warning, QString::fromUtf8(AppName), QString::fromStdString(text),
                     QMessageBox::Ok, owner_);
@@ -73,7 +80,7 @@ std::string QtDialogs::SelectFile(const std::string& title, const std::string& f
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setNameFilters(filters);
     dialog.selectNameFilter(filters.at(PreselectedFilter(fileName, kinds)));
-    dialog.setDefaultSuffix(QStringLiteral("SYX"));
+    dialog.setDefaultSuffix(DefaultSuffix(fileName));
     if (mode == DialogMode::Open) {
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::ExistingFile);

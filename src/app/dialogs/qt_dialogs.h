@@ -19,6 +19,10 @@ QStringList FileFilters(FileKindSet kinds);
 // then ".MID", ".SVD", anything else; an index past the list becomes the last filter.
 int PreselectedFilter(const std::string& fileName, FileKindSet kinds);
 
+// The extension a typed name without one gets: "SYX" for NoFile, else the current file's own
+// (empty when it has none), so a "*.mid" suggestion saves "song" as song.mid.
+QString DefaultSuffix(const std::string& fileName);
+
 class QtDialogs : public Dialogs {
 public:
     explicit QtDialogs(QWidget* owner = nullptr) : owner_(owner) {}
