@@ -256,6 +256,17 @@ TEST_F(TransferTest, TestButtonPlaysWhileHeld) {
     QTest::keyPress(test, Qt::Key_A);
     QTest::keyRelease(test, Qt::Key_A);
     EXPECT_EQ(midi.notes, (std::vector<int>{0x94, -0x94, 0x94, -0x94}));
+
+    // A thru pulse running when the note starts ends with it; no lamp is left lit.
+    Find<QCheckBox>(&window, "chkThru")->click();
+    QTest::qWait(350);
+    midi.DeliverShort(0x00643C90);
+    ASSERT_TRUE(WaitFor([&] { return Find<Lamp>(&window, "shpLED_3")->IsOn(); }, 1000));
+    QTest::mousePress(test, Qt::LeftButton);
+    QTest::mouseRelease(test, Qt::LeftButton);
+    QTest::qWait(200);
+    EXPECT_FALSE(Find<Lamp>(&window, "shpLED_3")->IsOn());
+    EXPECT_FALSE(Find<Lamp>(&window, "shpLED_1")->IsOn());
 }
 
 TEST_F(TransferTest, ChannelSliderFollowsTheMouse) {

@@ -926,7 +926,12 @@ void MainWindow::TestNote(bool on) {
         return;
     }
     testNoteSounding_ = on;
-    tmrLedPulse_.stop();
+    // OUT stays lit while the note sounds, so a running pulse must not put it out; the pulse
+    // ends here instead, with the other lamps, rather than leaving them lit.
+    if (tmrLedPulse_.isActive()) {
+        tmrLedPulse_.stop();
+        OnLampPulseOver();
+    }
     ledOut_->SetOn(on);
     if (midi_ != nullptr) {
         if (on) {
