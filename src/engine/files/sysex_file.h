@@ -8,8 +8,9 @@
 
 namespace orvex {
 
-// Replaces the buffer by the whole file. Messages: "Input file is empty" (buffer unchanged),
-// "Not enough memory to load file" and "Can't read <path>" (buffer left empty).
+// Replaces the buffer by the whole file. Messages: "Input file is empty" and, for a file that
+// does not exist or is a folder, "Can't read <path>" (buffer unchanged); "Not enough memory to
+// load file" and "Can't read <path>" for a file that cannot be opened or read (buffer left empty).
 [[nodiscard]] bool BufferLoad(SysExBuffer& buffer, const std::string& path, Dialogs& dialogs);
 
 // Writes the whole buffer; an empty buffer writes nothing and succeeds. The bytes go to a
