@@ -152,6 +152,14 @@ TEST_F(ConverterTest, AShortFileIsInvalidAndACancelledChoiceChangesNothing) {
     EXPECT_EQ(w->OutputPath(), NoFile);
     EXPECT_EQ(Text(w, "lblDst"), NoFile);
     EXPECT_FALSE(Enabled(w, "cmdGo"));
+
+    // A chosen file that is gone by the time it is read says so too.
+    ChooseInput(good);
+    ChooseInput(dir.File("vanished.syx"));
+    ASSERT_EQ(dialogs.messages.size(), 2u);
+    EXPECT_EQ(dialogs.messages[1], "Invalid input file.");
+    EXPECT_EQ(w->InputPath(), NoFile);
+    EXPECT_EQ(Actions(), std::vector<std::string>{"[none]"});
 }
 
 TEST_F(ConverterTest, PickingAnActionChangesTheOutputPicture) {

@@ -358,6 +358,10 @@ void ConverterWindow::TakeInput(const std::string& path, bool complain) {
     if (path == NoFile || !FileExists(path)) {
         input_ = NoFile;
         info_ = InputInfo{};
+        // A chosen file that is gone or cannot be read is as invalid as a short one.
+        if (path != NoFile && complain) {
+            dialogs_->ShowMessage(kInvalidInputFile);
+        }
     } else {
         input_ = path;
         info_ = DetectInputKind(path);
