@@ -62,6 +62,7 @@ void QtDialogs::ShowMessage(const std::string& text) {
 bool QtDialogs::AskYesNo(const std::string& question, const std::string& ownerCaption) {
     QMessageBox box(QMessageBox::Warning, QString::fromStdString(ownerCaption),
                     QString::fromStdString(question), QMessageBox::Yes | QMessageBox::No, owner_);
+    // No is the default so that a stray Enter neither throws a buffer away nor breaks off a send.
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }
