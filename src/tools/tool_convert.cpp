@@ -28,7 +28,8 @@ extern const char* const kConvertHelp =
     "rhythms\"\n"
     "  any other file               the four extractions\n"
     "Without --action the first action of the list runs. The result is printed as the\n"
-    "converter window shows it; exit status 1 (and no OUT) when nothing was found.\n"
+    "converter window shows it; exit status 1 when nothing was found: then no OUT is\n"
+    "written (an OUT that already holds data is left as it was).\n"
     "  --pcm N, --exp N  answer the import's question for the source of a PCM-card or\n"
     "                    expansion-board waveform with wave group id N (0 = no selection);\n"
     "                    otherwise it is asked on the terminal, or 0 is taken without one.\n";
