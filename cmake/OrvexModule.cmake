@@ -24,12 +24,13 @@ function(orvex_module name)
     endif()
 endfunction()
 
-# add_orvex_test(NAME SOURCES... [LIBS lib...] [GUI] [LABELS label])
+# add_orvex_test(NAME SOURCES... [LIBS lib...] [GUI] [LABELS label] [RESOURCE_LOCK name])
 # One GoogleTest executable. Every test program runs with a fresh HOME and XDG_CONFIG_HOME (see
 # tests/support/test_env.cpp) so that no test reads or writes a user's settings; GUI tests run on
 # the offscreen platform. One label per program (ctest's discovered tests lose list properties).
+# Tests that share RESOURCE_LOCK never run at the same time.
 function(add_orvex_test name)
-    cmake_parse_arguments(T "GUI" "" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(T "GUI" "RESOURCE_LOCK" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${name} ${T_SOURCES} ${T_UNPARSED_ARGUMENTS})
     target_link_libraries(${name} PRIVATE orvex_test_env ${T_LIBS} GTest::gtest GTest::gmock
                                           GTest::gtest_main)
@@ -39,6 +40,9 @@ function(add_orvex_test name)
         if(NOT T_LABELS)
             set(T_LABELS gui)
         endif()
+    endif()
+    if(T_RESOURCE_LOCK)
+        list(APPEND props RESOURCE_LOCK ${T_RESOURCE_LOCK})
     endif()
     list(GET T_LABELS 0 label)
     gtest_discover_tests(${name} PROPERTIES ${props} LABELS "${label}" DISCOVERY_TIMEOUT 60)

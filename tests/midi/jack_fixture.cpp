@@ -7,6 +7,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -102,26 +104,50 @@ bool StartJackServer(Child& jackd, const std::string& serverName, std::string& e
     ::setenv("JACK_DEFAULT_SERVER", serverName.c_str(), 1);
     ::setenv("JACK_NO_START_SERVER", "1", 1);
     ::setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
-    if (!jackd.Start({"jackd", "--no-realtime", "-n", serverName, "-d", "dummy", "-r", "48000",
-                      "-p", "1024"})) {
-        error = "jackd cannot be started (is jackd2 installed?)";
-        return false;
-    }
-    const auto start = Clock::now();
-    while (SecondsSince(start) < 10) {
-        if (!jackd.Running()) {
-            error = "jackd ended at start";
+    const std::string log =
+        (std::filesystem::temp_directory_path() / ("orvex-" + serverName + ".log")).string();
+    // jackd refuses to start while too many servers are registered ("Too many servers already
+    // active"), for instance while another user's test run holds some; try again a few times.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (!jackd.Start({"jackd", "--no-realtime", "-n", serverName, "-d", "dummy", "-r", "48000",
+                          "-p", "1024"},
+                         log)) {
+            error = "jackd cannot be started (is jackd2 installed?)";
             return false;
         }
-        const auto apis = UsableRtMidiApis();
-        for (RtMidiApi a : apis) {
-            if (a == RtMidiApi::Jack) {
-                return true;
+        const auto start = Clock::now();
+        bool ended = false;
+        while (SecondsSince(start) < 10 && !ended) {
+            if (!jackd.Running()) {
+                ended = true;
+                break;
+            }
+            for (RtMidiApi a : UsableRtMidiApis()) {
+                if (a == RtMidiApi::Jack) {
+                    std::filesystem::remove(log);
+                    return true;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        if (!ended) {
+            error = "the JACK server did not come up within 10 s";
+            return false;
+        }
+        std::ifstream in(log);
+        // jackd's first complaint says why ("Too many servers already active", ...).
+        std::string line, last;
+        while (last.empty() && std::getline(in, line)) {
+            if (line.find("Too many") != std::string::npos ||
+                line.find("Failed") != std::string::npos ||
+                line.find("rror") != std::string::npos) {
+                last = line;
             }
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        error = "jackd ended at start" + (last.empty() ? std::string() : ": " + last);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500 * (attempt + 1)));
     }
-    error = "the JACK server did not come up within 10 s";
+    std::filesystem::remove(log);
     return false;
 }
 
