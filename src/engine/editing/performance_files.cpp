@@ -4,6 +4,7 @@
 #include "engine/files/sysex_file.h"
 #include "engine/params/param_tables.h"
 #include "engine/sysex/models.h"
+#include "engine/sysex/roland.h"
 #include "engine/sysex/text.h"
 
 #include <cerrno>
@@ -92,6 +93,16 @@ bool MayReplace(const std::string& path) {
 
 } // namespace
 
+void AppendMidiSysExEvent(Bytes& track, ByteView message) {
+    if (message.size() < 2 || message.front() != kSysExStart) {
+        return;
+    }
+    track.push_back(0x00);
+    track.push_back(kSysExStart);
+    PutVariableLength(track, static_cast<std::uint32_t>(message.size() - 1));
+    Put(track, message.subspan(1));
+}
+
 Bytes BuildPerformanceMidiFile(const PerformanceModel& model) {
     if (!model.HasParts()) {
         return {};
@@ -108,10 +119,7 @@ Bytes BuildPerformanceMidiFile(const PerformanceModel& model) {
         if (n < 2) {
             break;
         }
-        events.push_back(0x00);
-        events.push_back(0xF0);
-        PutVariableLength(events, static_cast<std::uint32_t>(n - 1));
-        Put(events, ByteView(sysex).subspan(pos + 1, n - 1));
+        AppendMidiSysExEvent(events, ByteView(sysex).subspan(pos, n));
         pos += n;
     }
     Put(events, kEndOfTrack);

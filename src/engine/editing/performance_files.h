@@ -14,6 +14,10 @@ inline constexpr const char* kExportMidiQuestion = "Export Performance as MIDI F
 inline constexpr const char* kPartsNotLoaded = "Parts not loaded. Can't export as Midi.";
 inline constexpr const char* kSaveWholeBankQuestion = "Save the whole bank?";
 
+// One SysEx event at tick 0 in a MIDI track: 00, F0, the length of the rest of the message (from
+// the byte after F0 up to and including F7) as a variable-length quantity, then those bytes.
+void AppendMidiSysExEvent(Bytes& track, ByteView message);
+
 // The MIDI file of a performance with its parts (mode 4; empty otherwise): format 1, 17 tracks,
 // 96 ticks per quarter. Track 1 holds the name "JV2080 Temporary Performance / NAME", the tempo
 // map (SMPTE offset, 4/4, C major, 120 per minute) and, all at tick 0, the messages of Send as
