@@ -72,7 +72,7 @@ protected:
 TEST_F(PerfFilesTest, AWholeBankOfThreeGoesToUserPerformances1To3) {
     model.Load(AreaPerfBank, ThreeBank(), dialogs);
     ASSERT_TRUE(model.SelectBankEntry(1));
-    model.Apply(SetNameEdit{"Edited 2"});
+    model.Apply(PerfSetName{"Edited 2"});
     dialogs.answers = {true};
     dialogs.files = {dir.File("bank.syx")};
     std::string fileName = NoFile;
@@ -222,7 +222,7 @@ TEST_F(PerfFilesTest, MidiExportOnlyWithPartsAndAfterTheQuestion) {
     dialogs.answers = {false, true};
     EXPECT_FALSE(SavePerformanceFile(model, upper, false, dialogs, "Performance #2: With Parts"));
     EXPECT_FALSE(std::filesystem::exists(upper));
-    model.Apply(SetValueEdit{{PerfGrid::Parts, 1, 0}, 10});
+    model.Apply(PerfSetValue{{PerfGrid::Parts, 1, 0}, 10});
     EXPECT_TRUE(model.Changed());
     EXPECT_TRUE(SavePerformanceFile(model, upper, false, dialogs, "Performance #2: With Parts"));
     EXPECT_EQ(dialogs.questions,
@@ -253,7 +253,7 @@ TEST_F(PerfFilesTest, AReadOnlyFileIsNotReplaced) {
     if (::geteuid() == 0) {
         GTEST_SKIP() << "root may write any file";
     }
-    model.Apply(SetValueEdit{{PerfGrid::Parts, 1, 0}, 10});
+    model.Apply(PerfSetValue{{PerfGrid::Parts, 1, 0}, 10});
     EXPECT_FALSE(SavePerformanceFile(model, locked, false, dialogs, ""));
     EXPECT_EQ(dialogs.messages.back(), "Can't create file " + locked);
     EXPECT_EQ(ReadFile(locked), (Bytes{0xF0, 0xF7}));

@@ -41,7 +41,7 @@ class PerfModelTest : public ::testing::Test {
 protected:
     PerfLoadResult Load(int kind, const Bytes& data) { return model.Load(kind, data, dialogs); }
     PerfChange Set(PerfGrid grid, int row, int part, int value) {
-        return model.Apply(SetValueEdit{{grid, row, part}, value});
+        return model.Apply(PerfSetValue{{grid, row, part}, value});
     }
     int Part(int row, int part) const { return model.Value({PerfGrid::Parts, row, part}); }
 
@@ -61,7 +61,7 @@ TEST_F(PerfModelTest, ThePartsExampleVolumeOfPart3) {
 TEST_F(PerfModelTest, TheHeaderCarriesTheUnit) {
     PerformanceModel unit20(MakeSysExHeader(20));
     ASSERT_EQ(unit20.Load(AreaPerformance, CleanPerformance(), dialogs).errors, 0);
-    const PerfChange c = unit20.Apply(SetValueEdit{{PerfGrid::Parts, 1, 2}, 100});
+    const PerfChange c = unit20.Apply(PerfSetValue{{PerfGrid::Parts, 1, 2}, 100});
     EXPECT_EQ(c.sysex[2], 0x13);
 }
 
@@ -76,11 +76,11 @@ TEST_F(PerfModelTest, ReceiveMidiToggleShowsThePartNumberAndSendsOn) {
         SetPart(perf, kReceiveMidiRow, c.part, 0);
         Load(AreaPerformance, perf);
         EXPECT_EQ(model.CellText(c.part, 0), OffText) << c.part;
-        const PerfChange on = model.Apply(ToggleReceiveMidiEdit{c.part});
+        const PerfChange on = model.Apply(PerfToggleReceiveMidi{c.part});
         EXPECT_EQ(model.CellText(c.part, 0), std::to_string(c.part + 1));
         EXPECT_EQ(on.sysex, (Bytes{0xF0, 0x41, 0x10, 0x6A, 0x12, 0x01, 0x00, c.a3, 0x00, 0x01,
                                    c.checksum, 0xF7}));
-        const PerfChange off = model.Apply(ToggleReceiveMidiEdit{c.part});
+        const PerfChange off = model.Apply(PerfToggleReceiveMidi{c.part});
         EXPECT_EQ(off.sysex[9], 0x00);
         EXPECT_EQ(model.CellText(c.part, 0), OffText);
     }
@@ -153,7 +153,7 @@ TEST_F(PerfModelTest, ValuesOutsideTheRowAreRefused) {
                                                                      {{PerfGrid::Common, 1, 0}, 19},
                                                                      {{PerfGrid::Efx, 0, 0}, 40},
                                                                      {{PerfGrid::Efx, 32, 0}, 0}}) {
-        EXPECT_FALSE(model.Apply(SetValueEdit{p, v}).applied);
+        EXPECT_FALSE(model.Apply(PerfSetValue{p, v}).applied);
     }
     EXPECT_EQ(model.Image(), before);
 }
@@ -201,7 +201,7 @@ TEST_F(PerfModelTest, EfxMemoryKeepsTheLoadTimeValues) {
     EXPECT_EQ(model.RowName(PerfGrid::Efx, 1), "EFX:Sensitivity ¹");
 
     Set(PerfGrid::Efx, 1, 0, 17); // edited; not remembered
-    const PerfChange to7 = Set(PerfGrid::Efx, kEfxTypeRow, 0, 7);
+    const PerfChange to7 = Set(PerfGrid::Efx, kPerfEfxTypeRow, 0, 7);
     EXPECT_TRUE(to7.efxLabelsChanged);
     ASSERT_EQ(MessageCount(to7.sysex), 13u); // the type, then slots 1-12
     EXPECT_EQ(Addresses(to7.sysex)[0][3], 0x0D);
@@ -213,10 +213,10 @@ TEST_F(PerfModelTest, EfxMemoryKeepsTheLoadTimeValues) {
     EXPECT_EQ(model.RowName(PerfGrid::Efx, 1), "EFX:Hi Slow Rate [Hz]");
 
     Set(PerfGrid::Efx, 3, 0, 5); // an edit of type 7 is not remembered either
-    Set(PerfGrid::Efx, kEfxTypeRow, 0, 5);
+    Set(PerfGrid::Efx, kPerfEfxTypeRow, 0, 5);
     EXPECT_EQ(model.Value({PerfGrid::Efx, 1, 0}), 90);
     EXPECT_EQ(model.Value({PerfGrid::Efx, 2, 0}), 30);
-    Set(PerfGrid::Efx, kEfxTypeRow, 0, 7);
+    Set(PerfGrid::Efx, kPerfEfxTypeRow, 0, 7);
     EXPECT_EQ(model.Value({PerfGrid::Efx, 3, 0}), 121);
 }
 
@@ -227,8 +227,8 @@ TEST_F(PerfModelTest, AnEfxSlotOutOfRangeAtLoadTakesTheDefault) {
     const PerfLoadResult r = Load(AreaPerformance, perf);
     EXPECT_EQ(r.errors, 1);
     EXPECT_EQ(model.Value({PerfGrid::Efx, 3, 0}), 15);
-    Set(PerfGrid::Efx, kEfxTypeRow, 0, 0);
-    Set(PerfGrid::Efx, kEfxTypeRow, 0, 5);
+    Set(PerfGrid::Efx, kPerfEfxTypeRow, 0, 0);
+    Set(PerfGrid::Efx, kPerfEfxTypeRow, 0, 5);
     EXPECT_EQ(model.Value({PerfGrid::Efx, 3, 0}), 15);
 }
 
@@ -336,7 +336,7 @@ TEST_F(PerfModelTest, BankEntriesFollowEditsAndSwitches) {
     }
     Load(AreaPerfBank, bank);
     EXPECT_FALSE(model.SyncBankEntry());
-    model.Apply(SetNameEdit{"Renamed"});
+    model.Apply(PerfSetName{"Renamed"});
     EXPECT_TRUE(model.SyncBankEntry());
     EXPECT_EQ(model.BankEntries()[0], "01. Renamed     ");
     EXPECT_TRUE(model.ExtraChanged());
@@ -436,7 +436,7 @@ TEST_F(PerfModelTest, MovingAPartLeavesPart10InPlace) {
             SetPart(perf, 1, k, k + 1); // volume = part number
         }
         Load(AreaPerformance, perf);
-        const PerfChange ch = model.Apply(MovePartEdit{c.from - 1, c.to - 1});
+        const PerfChange ch = model.Apply(PerfMovePart{c.from - 1, c.to - 1});
         ASSERT_TRUE(ch.applied);
         EXPECT_EQ(PlacesByVolume(model), c.places) << c.from << " to " << c.to;
         EXPECT_TRUE(model.ExtraChanged());
@@ -446,14 +446,14 @@ TEST_F(PerfModelTest, MovingAPartLeavesPart10InPlace) {
     }
     for (const auto& [from, to] : {std::pair{9, 3}, std::pair{3, 9}, std::pair{3, 3}}) {
         Load(AreaPerformance, CleanPerformance());
-        EXPECT_FALSE(model.Apply(MovePartEdit{from, to}).applied);
+        EXPECT_FALSE(model.Apply(PerfMovePart{from, to}).applied);
         EXPECT_FALSE(model.ExtraChanged());
     }
 }
 
 TEST_F(PerfModelTest, MovingAPartInModeFourTakesItsPatch) {
     Load(AreaPerfParts, PerformanceWithParts());
-    const PerfChange ch = model.Apply(MovePartEdit{11, 4});
+    const PerfChange ch = model.Apply(PerfMovePart{11, 4});
     ASSERT_TRUE(ch.applied);
     EXPECT_FALSE(ch.askPartNames);
     EXPECT_EQ(model.CellText(4, 1), "Patch 12");
@@ -491,14 +491,14 @@ TEST_F(PerfModelTest, SendInModeFourOrder) {
 
 TEST_F(PerfModelTest, NameIsPaddedCutAndSevenBit) {
     Load(AreaPerformance, CleanPerformance());
-    const PerfChange c = model.Apply(SetNameEdit{"Strings \xC3\xA9 and more"});
+    const PerfChange c = model.Apply(PerfSetName{"Strings \xC3\xA9 and more"});
     EXPECT_TRUE(c.nameChanged);
     EXPECT_EQ(model.Name(), "Strings ? an");
     ASSERT_EQ(c.sysex.size(), 23u);
     EXPECT_EQ(Bytes(c.sysex.begin(), c.sysex.begin() + 9),
               (Bytes{0xF0, 0x41, 0x10, 0x6A, 0x12, 0x01, 0x00, 0x00, 0x00}));
     EXPECT_TRUE(testing::IsValidRolandMessage(c.sysex));
-    model.Apply(SetNameEdit{"Pad"});
+    model.Apply(PerfSetName{"Pad"});
     EXPECT_EQ(model.Name(), "Pad         ");
 }
 
@@ -608,7 +608,7 @@ TEST_F(PerfModelTest, DroppedPatchesAndRhythmSets) {
     // A JV-1080 patch is converted.
     Bytes old = testing::MakePatch(ModelJV1080, 1, 4);
     testing::SetName(old, "Old Piano");
-    const PerfChange p = model.Apply(ReplacePartPatchEdit{2, old});
+    const PerfChange p = model.Apply(PerfReplacePartPatch{2, old});
     ASSERT_TRUE(p.applied);
     EXPECT_EQ(model.PartPatch(2).size(), 645u);
     EXPECT_EQ(model.CellText(2, 1), "Old Piano");
@@ -620,15 +620,15 @@ TEST_F(PerfModelTest, DroppedPatchesAndRhythmSets) {
     EXPECT_TRUE(model.ExtraChanged());
     EXPECT_TRUE(model.Changed());
 
-    const PerfChange r = model.Apply(ReplaceRhythmEdit{NamedRhythm("Jazz Kit")});
+    const PerfChange r = model.Apply(PerfReplaceRhythm{NamedRhythm("Jazz Kit")});
     ASSERT_TRUE(r.applied);
     EXPECT_TRUE(r.longSend);
     EXPECT_EQ(model.CellText(9, 1), "Jazz Kit");
     EXPECT_EQ(MessageCount(r.sysex), 65u);
     EXPECT_EQ(Addresses(r.sysex).front(), (std::array<std::uint8_t, 4>{2, 9, 0, 0}));
 
-    EXPECT_FALSE(model.Apply(ReplacePartPatchEdit{9, NamedPatch("No")}).applied);
-    EXPECT_FALSE(model.Apply(ReplaceRhythmEdit{Bytes(4438, 0)}).applied);
+    EXPECT_FALSE(model.Apply(PerfReplacePartPatch{9, NamedPatch("No")}).applied);
+    EXPECT_FALSE(model.Apply(PerfReplaceRhythm{Bytes(4438, 0)}).applied);
 }
 
 TEST_F(PerfModelTest, SettingsFromAnotherWindow) {
@@ -636,10 +636,10 @@ TEST_F(PerfModelTest, SettingsFromAnotherWindow) {
     PerformanceModel other;
     Bytes otherPerf = testing::PerformanceWithParts();
     other.Load(AreaPerfParts, otherPerf, dialogs);
-    other.Apply(SetValueEdit{{PerfGrid::Parts, 1, 6}, 33});
+    other.Apply(PerfSetValue{{PerfGrid::Parts, 1, 6}, 33});
     const PerfDrag drag = other.DragPartSettings(6);
 
-    const PerfChange c = model.Apply(ReplacePartSettingsEdit{1, drag.data});
+    const PerfChange c = model.Apply(PerfReplacePartSettings{1, drag.data});
     ASSERT_TRUE(c.applied);
     EXPECT_EQ(Part(1, 1), 33);
     EXPECT_EQ(Part(kPartChannelRow, 1), 6);
@@ -648,10 +648,10 @@ TEST_F(PerfModelTest, SettingsFromAnotherWindow) {
     EXPECT_TRUE(model.ExtraChanged());
     // Only the settings when the data is the part message alone.
     const PerfChange s = model.Apply(
-        ReplacePartSettingsEdit{3, Bytes(drag.data.begin(), drag.data.begin() + kPerfPartLength)});
+        PerfReplacePartSettings{3, Bytes(drag.data.begin(), drag.data.begin() + kPerfPartLength)});
     ASSERT_TRUE(s.applied);
     EXPECT_EQ(model.CellText(3, 1), "Patch 4");
-    EXPECT_FALSE(model.Apply(ReplacePartSettingsEdit{3, Bytes(36, 0)}).applied);
+    EXPECT_FALSE(model.Apply(PerfReplacePartSettings{3, Bytes(36, 0)}).applied);
 }
 
 TEST_F(PerfModelTest, UndoRestoresAndSendsWhatDiffers) {
@@ -659,12 +659,12 @@ TEST_F(PerfModelTest, UndoRestoresAndSendsWhatDiffers) {
     const Bytes original = model.Image();
 
     const PerfChange tempo = Set(PerfGrid::Common, 1, 0, 200);
-    const PerfChange undo = model.Apply(RestoreEdit{tempo.before});
+    const PerfChange undo = model.Apply(PerfRestore{tempo.before});
     EXPECT_EQ(model.Image(), original);
     EXPECT_EQ(undo.sysex, (Bytes{0xF0, 0x41, 0x10, 0x6A, 0x12, 0x01, 0x00, 0x00, 0x2D, 0x07, 0x08,
                                  0x43, 0xF7}));
     EXPECT_EQ(undo.values, (std::vector<PerfParam>{{PerfGrid::Common, 1, 0}}));
-    const PerfChange redo = model.Apply(RestoreEdit{undo.before});
+    const PerfChange redo = model.Apply(PerfRestore{undo.before});
     EXPECT_EQ(model.Value({PerfGrid::Common, 1, 0}), 200);
     EXPECT_EQ(redo.sysex, tempo.sysex);
 
@@ -673,11 +673,11 @@ TEST_F(PerfModelTest, UndoRestoresAndSendsWhatDiffers) {
     perf[PartIndex(2, 3)] = 3; // part 3 plays Preset-A
     Load(AreaPerformance, perf);
     const Bytes beforeMove = model.Image();
-    const PerfChange move = model.Apply(MovePartEdit{2, 0});
+    const PerfChange move = model.Apply(PerfMovePart{2, 0});
     EXPECT_TRUE(model.ExtraChanged());
     EXPECT_FALSE(move.before.extraChanged);
     EXPECT_EQ(model.CellText(0, 1), "Preset-A : 001");
-    const PerfChange back = model.Apply(RestoreEdit{move.before});
+    const PerfChange back = model.Apply(PerfRestore{move.before});
     EXPECT_FALSE(model.ExtraChanged());
     EXPECT_EQ(model.Image(), beforeMove);
     EXPECT_EQ(model.CellText(2, 1), "Preset-A : 001");
@@ -688,8 +688,8 @@ TEST_F(PerfModelTest, UndoRestoresAndSendsWhatDiffers) {
     EXPECT_EQ(back.partNames, (std::vector<int>{0, 2}));
     // Undoing a dropped patch sends the old patch again.
     Load(AreaPerfParts, PerformanceWithParts());
-    const PerfChange drop = model.Apply(ReplacePartPatchEdit{4, NamedPatch("Dropped")});
-    const PerfChange undrop = model.Apply(RestoreEdit{drop.before});
+    const PerfChange drop = model.Apply(PerfReplacePartPatch{4, NamedPatch("Dropped")});
+    const PerfChange undrop = model.Apply(PerfRestore{drop.before});
     EXPECT_EQ(model.CellText(4, 1), "Patch 5");
     EXPECT_EQ(undrop.partNames, std::vector<int>{4});
     EXPECT_EQ(MessageCount(undrop.sysex), 5u);

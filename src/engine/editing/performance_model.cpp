@@ -160,7 +160,7 @@ PerfLoadResult PerformanceModel::Load(int kind, ByteView data, Dialogs& dialogs)
 
 int PerformanceModel::Fill() {
     int errors = FillParts(nullptr);
-    errors += CheckValue({PerfGrid::Efx, kEfxTypeRow, 0}, nullptr);
+    errors += CheckValue({PerfGrid::Efx, kPerfEfxTypeRow, 0}, nullptr);
     EfxTypeSwitch(EfxType(), true, nullptr, &errors);
     for (int row = 1 + kEfxSlotCount; row < kPatchEfxRows; ++row) {
         errors += CheckValue({PerfGrid::Efx, row, 0}, nullptr);
@@ -184,7 +184,7 @@ int PerformanceModel::FillParts(Bytes* fixes) {
 }
 
 int PerformanceModel::CheckValue(const PerfParam& p, Bytes* fixes) {
-    const ValueRange r = Range(p);
+    const PerfRange r = Range(p);
     const int v = Value(p);
     if (v >= r.min && v <= r.max) {
         return 0;
@@ -360,7 +360,7 @@ void PerformanceModel::SetImageValue(const PerfParam& p, int value) {
     WriteImageValue(image_, Pos(p), Size(p), value);
 }
 
-ValueRange PerformanceModel::Range(const PerfParam& p) const {
+PerfRange PerformanceModel::Range(const PerfParam& p) const {
     if (!IsValid(p)) {
         return {};
     }
@@ -416,7 +416,7 @@ std::string PerformanceModel::RowName(PerfGrid grid, int row) const {
 }
 
 int PerformanceModel::EfxType() const {
-    return Value({PerfGrid::Efx, kEfxTypeRow, 0});
+    return Value({PerfGrid::Efx, kPerfEfxTypeRow, 0});
 }
 
 int PerformanceModel::PartChannel(int part) const {
@@ -617,23 +617,23 @@ PerfChange PerformanceModel::Apply(const PerfEdit& edit) {
     return std::visit(
         [this](const auto& e) -> PerfChange {
             using E = std::decay_t<decltype(e)>;
-            if constexpr (std::is_same_v<E, SetValueEdit>) {
+            if constexpr (std::is_same_v<E, PerfSetValue>) {
                 return SetValue(e);
-            } else if constexpr (std::is_same_v<E, SetNameEdit>) {
+            } else if constexpr (std::is_same_v<E, PerfSetName>) {
                 return SetName(e);
-            } else if constexpr (std::is_same_v<E, ToggleReceiveMidiEdit>) {
+            } else if constexpr (std::is_same_v<E, PerfToggleReceiveMidi>) {
                 if (!ValidPart(e.part)) {
                     return {};
                 }
                 return SetValue(
                     {{PerfGrid::Parts, kReceiveMidiRow, e.part}, ReceivesMidi(e.part) ? 0 : 1});
-            } else if constexpr (std::is_same_v<E, MovePartEdit>) {
+            } else if constexpr (std::is_same_v<E, PerfMovePart>) {
                 return MovePart(e);
-            } else if constexpr (std::is_same_v<E, ReplacePartSettingsEdit>) {
+            } else if constexpr (std::is_same_v<E, PerfReplacePartSettings>) {
                 return ReplacePartSettings(e);
-            } else if constexpr (std::is_same_v<E, ReplacePartPatchEdit>) {
+            } else if constexpr (std::is_same_v<E, PerfReplacePartPatch>) {
                 return ReplacePartPatch(e);
-            } else if constexpr (std::is_same_v<E, ReplaceRhythmEdit>) {
+            } else if constexpr (std::is_same_v<E, PerfReplaceRhythm>) {
                 return ReplaceRhythm(e);
             } else {
                 return Restore(e);
@@ -642,13 +642,13 @@ PerfChange PerformanceModel::Apply(const PerfEdit& edit) {
         edit);
 }
 
-PerfChange PerformanceModel::SetValue(const SetValueEdit& e) {
+PerfChange PerformanceModel::SetValue(const PerfSetValue& e) {
     PerfChange change;
     const PerfParam& p = e.param;
     if (!IsValid(p)) {
         return change;
     }
-    const ValueRange r = Range(p);
+    const PerfRange r = Range(p);
     if (e.value < r.min || e.value > r.max) {
         return change;
     }
@@ -666,7 +666,7 @@ PerfChange PerformanceModel::SetValue(const SetValueEdit& e) {
     SetImageValue(p, v);
     AppendValueMessage(change.sysex, p);
     change.values.push_back(p);
-    if (p.grid == PerfGrid::Efx && p.row == kEfxTypeRow) {
+    if (p.grid == PerfGrid::Efx && p.row == kPerfEfxTypeRow) {
         EfxTypeSwitch(v, false, &change.sysex, nullptr);
         for (int s = 1; s <= kEfxSlotCount; ++s) {
             change.values.push_back({PerfGrid::Efx, s, 0});
@@ -677,7 +677,7 @@ PerfChange PerformanceModel::SetValue(const SetValueEdit& e) {
     return change;
 }
 
-PerfChange PerformanceModel::SetName(const SetNameEdit& e) {
+PerfChange PerformanceModel::SetName(const PerfSetName& e) {
     PerfChange change;
     change.before = Snapshot();
     const auto bytes = NameBytes(e.name);
@@ -690,7 +690,7 @@ PerfChange PerformanceModel::SetName(const SetNameEdit& e) {
 
 // Part `from` goes to place `to`; the parts between move one place towards `from`, past part
 // 10, which keeps its place. Voice reserves belong to the places (they live in the common).
-PerfChange PerformanceModel::MovePart(const MovePartEdit& e) {
+PerfChange PerformanceModel::MovePart(const PerfMovePart& e) {
     PerfChange change;
     if (!ValidPart(e.from) || !ValidPart(e.to) || e.from == e.to || e.from == kRhythmPart ||
         e.to == kRhythmPart) {
@@ -731,7 +731,7 @@ PerfChange PerformanceModel::MovePart(const MovePartEdit& e) {
     return change;
 }
 
-PerfChange PerformanceModel::ReplacePartSettings(const ReplacePartSettingsEdit& e) {
+PerfChange PerformanceModel::ReplacePartSettings(const PerfReplacePartSettings& e) {
     PerfChange change;
     if (!ValidPart(e.part) || e.data.size() < static_cast<std::size_t>(kPerfPartLength)) {
         return change;
@@ -759,7 +759,7 @@ void PerformanceModel::FinishPartsChange(PerfChange& change) {
     change.applied = true;
 }
 
-PerfChange PerformanceModel::ReplacePartPatch(const ReplacePartPatchEdit& e) {
+PerfChange PerformanceModel::ReplacePartPatch(const PerfReplacePartPatch& e) {
     PerfChange change;
     if (!HasParts() || !ValidPart(e.part) || e.part == kRhythmPart) {
         return change;
@@ -777,7 +777,7 @@ PerfChange PerformanceModel::ReplacePartPatch(const ReplacePartPatchEdit& e) {
     return change;
 }
 
-PerfChange PerformanceModel::ReplaceRhythm(const ReplaceRhythmEdit& e) {
+PerfChange PerformanceModel::ReplaceRhythm(const PerfReplaceRhythm& e) {
     PerfChange change;
     if (!HasParts() || e.rhythm.size() != static_cast<std::size_t>(kRhythmLength)) {
         return change;
@@ -795,7 +795,7 @@ PerfChange PerformanceModel::ReplaceRhythm(const ReplaceRhythmEdit& e) {
 // Sends what differs from the state now: each parameter whose bytes differ as one DT1 (both
 // nibbles of a two-byte value together), a part whose patch reference differs as its whole
 // message, and every part patch that differs as its dump.
-PerfChange PerformanceModel::Restore(const RestoreEdit& e) {
+PerfChange PerformanceModel::Restore(const PerfRestore& e) {
     PerfChange change;
     const PerfSnapshot& to = e.state;
     if (to.image.size() != static_cast<std::size_t>(kPerformanceLength) ||
@@ -830,7 +830,7 @@ PerfChange PerformanceModel::Restore(const RestoreEdit& e) {
     for (int row = 0; row < RowCount(PerfGrid::Common); ++row) {
         send({PerfGrid::Common, row, 0});
     }
-    change.efxLabelsChanged = differs({PerfGrid::Efx, kEfxTypeRow, 0});
+    change.efxLabelsChanged = differs({PerfGrid::Efx, kPerfEfxTypeRow, 0});
     for (int row = 0; row < kPatchEfxRows; ++row) {
         send({PerfGrid::Efx, row, 0});
     }
@@ -950,7 +950,7 @@ PerfDropPlan PerformanceModel::PlanDrop(const TransferRecord& record, bool fromT
         plan.highlightRow = targetRow;
         plan.question = "Replace part " + std::to_string(targetRow + 1) + "\nwith " +
                         TrimmedImageName(data) + "?";
-        plan.edit = ReplacePartPatchEdit{targetRow, record.data};
+        plan.edit = PerfReplacePartPatch{targetRow, record.data};
         return plan;
     case AreaRhythm:
         if (fromThisWindow || !partsView || !HasParts() ||
@@ -960,7 +960,7 @@ PerfDropPlan PerformanceModel::PlanDrop(const TransferRecord& record, bool fromT
         plan.action = PerfDropPlan::Action::Edit;
         plan.highlightRow = kRhythmPart;
         plan.question = "Replace part 10\nwith " + TrimmedImageName(data) + "?";
-        plan.edit = ReplaceRhythmEdit{record.data};
+        plan.edit = PerfReplaceRhythm{record.data};
         return plan;
     case AreaPerfPart: {
         const int source = record.part;
@@ -977,10 +977,10 @@ PerfDropPlan PerformanceModel::PlanDrop(const TransferRecord& record, bool fromT
         plan.action = PerfDropPlan::Action::Edit;
         plan.highlightRow = targetRow;
         if (fromThisWindow) {
-            plan.edit = MovePartEdit{source, targetRow};
+            plan.edit = PerfMovePart{source, targetRow};
         } else {
             plan.question = "Replace settings of part " + std::to_string(targetRow + 1) + "?";
-            plan.edit = ReplacePartSettingsEdit{targetRow, record.data};
+            plan.edit = PerfReplacePartSettings{targetRow, record.data};
         }
         return plan;
     }

@@ -34,7 +34,7 @@ inline constexpr int kPartChannelRow = 0;
 inline constexpr int kKeyRangeLowerRow = 8;
 inline constexpr int kKeyRangeUpperRow = 9;
 inline constexpr int kReceiveMidiRow = 12;
-inline constexpr int kEfxTypeRow = 0;
+inline constexpr int kPerfEfxTypeRow = 0;
 
 inline constexpr const char* kTooManyPerformances = "More than 32 performances, extra ignored.";
 inline constexpr const char* kInvalidPerformanceData = "Attempting to load invalid data.";
@@ -53,7 +53,7 @@ struct PerfParam {
     bool operator==(const PerfParam&) const = default;
 };
 
-struct ValueRange {
+struct PerfRange {
     int min = 0;
     int max = 0;
 };
@@ -76,48 +76,48 @@ struct PerfSnapshot {
 // own reserve, "Key Range Lower" to the part's upper key, "Key Range Upper" raised to its lower
 // key; the EFX type brings every slot the value remembered for the new type. A value outside
 // the row's range is refused.
-struct SetValueEdit {
+struct PerfSetValue {
     PerfParam param;
     int value = 0;
 };
 // The name, padded or cut to 12 characters; characters outside 7-bit ASCII become '?' (a SysEx
 // data byte cannot carry more).
-struct SetNameEdit {
+struct PerfSetName {
     std::string name; // UTF-8
 };
 // Column 0's double click.
-struct ToggleReceiveMidiEdit {
+struct PerfToggleReceiveMidi {
     int part = 0;
 };
 // A part's settings (and in mode 4 its patch) dropped on another row of the same window; part
 // 10 stays where it is.
-struct MovePartEdit {
+struct PerfMovePart {
     int from = 0;
     int to = 0;
 };
 // Settings from another window: a 37-byte part message, followed in mode 4 by a 645-byte patch
 // that becomes the part's patch.
-struct ReplacePartSettingsEdit {
+struct PerfReplacePartSettings {
     int part = 0;
     Bytes data;
 };
 // A patch of any model dropped on a part (mode 4, not part 10).
-struct ReplacePartPatchEdit {
+struct PerfReplacePartPatch {
     int part = 0;
     Bytes patch;
 };
 // A rhythm set (4439 bytes) for part 10 (mode 4).
-struct ReplaceRhythmEdit {
+struct PerfReplaceRhythm {
     Bytes rhythm;
 };
 // Undo and redo: back to a snapshot an earlier change returned.
-struct RestoreEdit {
+struct PerfRestore {
     PerfSnapshot state;
 };
 
 using PerfEdit =
-    std::variant<SetValueEdit, SetNameEdit, ToggleReceiveMidiEdit, MovePartEdit,
-                 ReplacePartSettingsEdit, ReplacePartPatchEdit, ReplaceRhythmEdit, RestoreEdit>;
+    std::variant<PerfSetValue, PerfSetName, PerfToggleReceiveMidi, PerfMovePart,
+                 PerfReplacePartSettings, PerfReplacePartPatch, PerfReplaceRhythm, PerfRestore>;
 
 // What an edit did.
 struct PerfChange {
@@ -134,7 +134,7 @@ struct PerfChange {
     bool nameChanged = false;
     bool efxLabelsChanged = false; // the EFX type changed: rows 1-12 have new labels
     bool partsRefilled = false;    // every cell of the parts grid may have changed
-    PerfSnapshot before;           // Apply(RestoreEdit{before}) undoes the edit
+    PerfSnapshot before;           // Apply(PerfRestore{before}) undoes the edit
 };
 
 // A drag from this window: the TransferRecord fields it fills (origin and window are the
@@ -209,7 +209,7 @@ public:
     bool IsValid(const PerfParam& p) const;
     int Value(const PerfParam& p) const;
     // The row's Min..Max; the EFX slots' of the current type.
-    ValueRange Range(const PerfParam& p) const;
+    PerfRange Range(const PerfParam& p) const;
     // The display rule's text.
     std::string Text(const PerfParam& p) const;
     // Row names as the grids show them; EFX rows 1-12 the current type's slot labels.
@@ -285,13 +285,13 @@ private:
     int CheckValue(const PerfParam& p, Bytes* fixes);
     void EfxTypeSwitch(int type, bool initial, Bytes* out, int* errors);
 
-    PerfChange SetValue(const SetValueEdit& e);
-    PerfChange SetName(const SetNameEdit& e);
-    PerfChange MovePart(const MovePartEdit& e);
-    PerfChange ReplacePartSettings(const ReplacePartSettingsEdit& e);
-    PerfChange ReplacePartPatch(const ReplacePartPatchEdit& e);
-    PerfChange ReplaceRhythm(const ReplaceRhythmEdit& e);
-    PerfChange Restore(const RestoreEdit& e);
+    PerfChange SetValue(const PerfSetValue& e);
+    PerfChange SetName(const PerfSetName& e);
+    PerfChange MovePart(const PerfMovePart& e);
+    PerfChange ReplacePartSettings(const PerfReplacePartSettings& e);
+    PerfChange ReplacePartPatch(const PerfReplacePartPatch& e);
+    PerfChange ReplaceRhythm(const PerfReplaceRhythm& e);
+    PerfChange Restore(const PerfRestore& e);
     // After a move or a settings drop: the parts grid checked again and, as when "linked" is
     // ticked again, the whole performance to send.
     void FinishPartsChange(PerfChange& change);
