@@ -294,6 +294,16 @@ TEST_F(PerfModelTest, EveryModelsPerformanceLoads) {
         const std::size_t part = static_cast<std::size_t>(DumpSize(model_, AreaPerfPart));
         const std::size_t common = static_cast<std::size_t>(DumpSize(model_, AreaPerfCommon));
         EXPECT_EQ(m.Image()[PartIndex(15, 0x06)], perf[common + 15 * part + 9 + 6]);
+        // Framed again with its own addresses, every message is a valid DT1.
+        Bytes framed = m.Image();
+        ASSERT_TRUE(FramePerformanceImage(framed));
+        for (std::size_t pos = 0, n = 0; pos < framed.size(); pos += n) {
+            n = NextMessageLength(framed, pos);
+            ASSERT_GT(n, 0u);
+            EXPECT_TRUE(testing::IsValidRolandMessage(ByteView(framed).subspan(pos, n))) << pos;
+        }
+        EXPECT_EQ(framed[6], 0x00); // user performance 1
+        EXPECT_EQ(framed[5], 0x10);
     }
 }
 
@@ -491,7 +501,7 @@ TEST_F(PerfModelTest, SendInModeFourOrder) {
 
 TEST_F(PerfModelTest, NameIsPaddedCutAndSevenBit) {
     Load(AreaPerformance, CleanPerformance());
-    const PerfChange c = model.Apply(PerfSetName{"Strings \xC3\xA9 and more"});
+    const PerfChange c = model.Apply(PerfSetName{"Strings \xE9 and more"});
     EXPECT_TRUE(c.nameChanged);
     EXPECT_EQ(model.Name(), "Strings ? an");
     ASSERT_EQ(c.sysex.size(), 23u);
@@ -748,6 +758,9 @@ TEST(FindPerfParamTest, NamesAsTheSheetPrintsThem) {
         {"EFX", "EFX:", 5, std::nullopt},
         {"Common", "Name", 0, std::nullopt},
         {"Tone 1", "Wave name", 0, std::nullopt},
+        {"part 3", "PART VOLUME", 0, PerfParam{PerfGrid::Parts, 1, 2}},
+        {"efx", "efx:sensitivity ¹", 5, PerfParam{PerfGrid::Efx, 1, 0}},
+        {"Part ", "Part Volume", 0, std::nullopt},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(FindPerfParam(c.section, c.name, c.efxType), c.param) << c.section << c.name;

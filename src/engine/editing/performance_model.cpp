@@ -55,23 +55,13 @@ std::string BankEntryText(int index, ByteView image) {
     return Format("%02d. ", index + 1) + ImageName(image, false);
 }
 
-// The bytes the tool or the window typed, as the 12 name bytes the instrument takes.
-std::array<std::uint8_t, kNameLength> NameBytes(std::string_view utf8) {
+// The 12 name bytes the instrument takes.
+std::array<std::uint8_t, kNameLength> NameBytes(std::string_view latin1) {
     std::array<std::uint8_t, kNameLength> out;
     out.fill(' ');
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < utf8.size() && n < out.size();) {
-        const auto c = static_cast<unsigned char>(utf8[i]);
-        std::size_t len = 1;
-        if (c >= 0xF0) {
-            len = 4;
-        } else if (c >= 0xE0) {
-            len = 3;
-        } else if (c >= 0xC0) {
-            len = 2;
-        }
-        out[n++] = c < 0x80 ? c : '?';
-        i += len;
+    for (std::size_t i = 0; i < latin1.size() && i < out.size(); ++i) {
+        const auto c = static_cast<unsigned char>(latin1[i]);
+        out[i] = c < 0x80 ? c : '?';
     }
     return out;
 }
@@ -381,10 +371,13 @@ PerfRange PerformanceModel::Range(const PerfParam& p) const {
 }
 
 std::string PerformanceModel::Text(const PerfParam& p) const {
+    return ValueText(p, Value(p));
+}
+
+std::string PerformanceModel::ValueText(const PerfParam& p, int v) const {
     if (!IsValid(p)) {
         return {};
     }
-    const int v = Value(p);
     switch (p.grid) {
     case PerfGrid::Parts:
         return PerfPartText(p.row, v);
@@ -680,7 +673,7 @@ PerfChange PerformanceModel::SetValue(const PerfSetValue& e) {
 PerfChange PerformanceModel::SetName(const PerfSetName& e) {
     PerfChange change;
     change.before = Snapshot();
-    const auto bytes = NameBytes(e.name);
+    const auto bytes = NameBytes(e.latin1);
     std::copy(bytes.begin(), bytes.end(), image_.begin() + (kNamePos - 1));
     AppendNameMessage(change.sysex);
     change.nameChanged = true;
@@ -1019,33 +1012,50 @@ std::optional<std::array<std::string, 16>> PartNamesFromAnswer(ByteView answer) 
     return names;
 }
 
+bool FramePerformanceImage(Bytes& image) {
+    if (image.size() != static_cast<std::size_t>(kPerformanceLength)) {
+        return false;
+    }
+    auto frame = [&](std::size_t start, std::size_t length) {
+        const ByteView message = ByteView(image).subspan(start, length);
+        image[start + length - 2] = RolandChecksum(message.first(length - 2));
+        image[start + length - 1] = kSysExEnd;
+    };
+    frame(0, kPerfCommonLength);
+    for (int part = 0; part < kPerfParts; ++part) {
+        frame(static_cast<std::size_t>(kPerfCommonLength + part * kPerfPartLength),
+              kPerfPartLength);
+    }
+    return true;
+}
+
 std::optional<PerfParam> FindPerfParam(std::string_view section, std::string_view name,
                                        int efxType) {
-    if (section == "Common") {
+    if (EqualNoCase(section, "Common")) {
         for (int row = 0; row < PerformanceModel::RowCount(PerfGrid::Common); ++row) {
-            if (PerfCommonParams[static_cast<std::size_t>(row)].name == name) {
+            if (EqualNoCase(PerfCommonParams[static_cast<std::size_t>(row)].name, name)) {
                 return PerfParam{PerfGrid::Common, row, 0};
             }
         }
         return std::nullopt;
     }
-    if (section == "EFX") {
+    if (EqualNoCase(section, "EFX")) {
         for (int row = 0; row < kPatchEfxRows; ++row) {
             const bool slot = row >= 1 && row <= kEfxSlotCount;
-            // An empty slot's label is only "EFX:"; it is named by the table's row name.
+            // An empty slot's label is only "EFX:"; it is reached by the table's row name.
             const std::string_view label = slot ? EfxSlotLabel(efxType, row) : std::string_view{};
-            if ((slot && label == name && label != "EFX:") ||
-                PatchEfxParams[static_cast<std::size_t>(row)].name == name) {
+            if ((slot && label != "EFX:" && EqualNoCase(label, name)) ||
+                EqualNoCase(PatchEfxParams[static_cast<std::size_t>(row)].name, name)) {
                 return PerfParam{PerfGrid::Efx, row, 0};
             }
         }
         return std::nullopt;
     }
     constexpr std::string_view kPart = "Part ";
-    if (section.starts_with(kPart)) {
+    if (section.size() > kPart.size() && EqualNoCase(section.substr(0, kPart.size()), kPart)) {
         const std::string_view number = section.substr(kPart.size());
         int part = 0;
-        if (number.empty() || number.size() > 2 || number.front() == '0') {
+        if (number.size() > 2 || number.front() == '0') {
             return std::nullopt;
         }
         for (const char c : number) {
@@ -1058,7 +1068,7 @@ std::optional<PerfParam> FindPerfParam(std::string_view section, std::string_vie
             return std::nullopt;
         }
         for (int row = 0; row < kPerfPartRows; ++row) {
-            if (PerfPartParams[static_cast<std::size_t>(row)].name == name) {
+            if (EqualNoCase(PerfPartParams[static_cast<std::size_t>(row)].name, name)) {
                 return PerfParam{PerfGrid::Parts, row, part - 1};
             }
         }

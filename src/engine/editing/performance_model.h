@@ -80,10 +80,10 @@ struct PerfSetValue {
     PerfParam param;
     int value = 0;
 };
-// The name, padded or cut to 12 characters; characters outside 7-bit ASCII become '?' (a SysEx
-// data byte cannot carry more).
+// The name as Latin-1 bytes, padded with blanks or cut to 12; bytes above 7Fh become '?', as a
+// SysEx data byte cannot carry them.
 struct PerfSetName {
-    std::string name; // UTF-8
+    std::string latin1;
 };
 // Column 0's double click.
 struct PerfToggleReceiveMidi {
@@ -210,8 +210,9 @@ public:
     int Value(const PerfParam& p) const;
     // The row's Min..Max; the EFX slots' of the current type.
     PerfRange Range(const PerfParam& p) const;
-    // The display rule's text.
+    // The display rule's text of the current value, and of any value of the row.
     std::string Text(const PerfParam& p) const;
+    std::string ValueText(const PerfParam& p, int value) const;
     // Row names as the grids show them; EFX rows 1-12 the current type's slot labels.
     std::string RowName(PerfGrid grid, int row) const;
     int EfxType() const;
@@ -321,9 +322,13 @@ inline constexpr std::size_t kPartNameAnswerLength = 16 * 23;
 // for (the names then stay as they were).
 std::optional<std::array<std::string, 16>> PartNamesFromAnswer(ByteView answer);
 
+// Re-frames the 17 messages of a performance image in place, keeping their addresses: checksum
+// recomputed, F7 at the end. False for an image that is not 671 bytes.
+bool FramePerformanceImage(Bytes& image);
+
 // The parameter a `orvex-tool show --tsv` line names: SECTION "Common", "EFX" or "Part 1".."Part
-// 16", NAME as printed (EFX slots by the label of `efxType`). Nothing for an unknown pair; the
-// name row ("Common", "Name") is not a parameter.
+// 16", NAME as printed (EFX slots by the label of `efxType`, or as "EFX:Parameter N"), letter
+// case aside. Nothing for an unknown pair; the name row ("Common", "Name") is not a parameter.
 std::optional<PerfParam> FindPerfParam(std::string_view section, std::string_view name,
                                        int efxType);
 
