@@ -583,6 +583,11 @@ TEST_F(PerfModelTest, DropRulesAndQuestions) {
          Action::LoadPerformance, -1, ""},
         {"own performance", Record(AreaPerformance, 0, CleanPerformance("Other")), true, true, 0,
          Action::Refuse, -1, ""},
+        {"broken performance", Record(AreaPerformance, 0, Bytes(670, 0)), false, true, 0,
+         Action::Refuse, -1, ""},
+        {"empty bank", Record(AreaPerfBank, 0, Bytes{}), false, true, 0, Action::Refuse, -1, ""},
+        {"with parts", Record(AreaPerfParts, 0, PerformanceWithParts()), false, true, 0,
+         Action::LoadPerformance, -1, ""},
     };
     for (const Case& c : cases) {
         const PerfDropPlan plan = model.PlanDrop(c.record, c.fromThis, c.partsView, c.target);

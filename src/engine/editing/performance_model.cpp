@@ -51,6 +51,24 @@ std::string TrimmedImageName(ByteView image) {
     return TrimSpaces(ImageName(image, false));
 }
 
+// What Load takes without kInvalidPerformanceData.
+bool Loadable(int kind, ByteView data) {
+    int length = 0;
+    switch (kind) {
+    case AreaPerformance:
+        return !NormalizePerformance(data).empty();
+    case AreaPerfParts: {
+        Bytes performance;
+        PartPatches parts;
+        return SplitPerformanceDump(data, performance, parts);
+    }
+    case AreaPerfBank:
+        return CountPerformances(static_cast<std::int64_t>(data.size()), length) > 0;
+    default:
+        return false;
+    }
+}
+
 std::string BankEntryText(int index, ByteView image) {
     return Format("%02d. ", index + 1) + ImageName(image, false);
 }
@@ -924,7 +942,9 @@ PerfDropPlan PerformanceModel::PlanDrop(const TransferRecord& record, bool fromT
     case AreaPerformance:
     case AreaPerfParts:
     case AreaPerfBank:
-        if (fromThisWindow) {
+        // Data that would not load is refused here: loading it would replace what the window
+        // holds (a whole bank, perhaps) by an empty performance.
+        if (fromThisWindow || !Loadable(record.kind, data)) {
             return plan;
         }
         plan.action = PerfDropPlan::Action::LoadPerformance;
