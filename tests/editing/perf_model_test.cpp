@@ -49,7 +49,7 @@ protected:
     PerformanceModel model;
 };
 
-TEST_F(PerfModelTest, ThePartsExampleVolumeOfPart3) {
+TEST_F(PerfModelTest, Part3VolumeTo100IsOneDt1) {
     Load(AreaPerformance, CleanPerformance());
     const PerfChange c = Set(PerfGrid::Parts, 1, 2, 100);
     EXPECT_TRUE(c.applied);
