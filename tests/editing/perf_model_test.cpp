@@ -418,6 +418,14 @@ TEST_F(PerfModelTest, CurrentPartAndGridTexts) {
     EXPECT_EQ(model.RowName(PerfGrid::Common, 1), "Default tempo");
     EXPECT_EQ(model.RowName(PerfGrid::Efx, 13), "EFX:Output Assign");
     EXPECT_EQ(PerformanceModel::RowCount(PerfGrid::Common), 7);
+    EXPECT_EQ(model.ListEntries({PerfGrid::Parts, 3, 0}),
+              (std::vector<std::string>{" MIX", " EFX", " OUT 1", " OUT 2", " PATCH"}));
+    const auto tempo = model.ListEntries({PerfGrid::Common, 1, 0});
+    ASSERT_EQ(tempo.size(), 231u);
+    EXPECT_EQ(tempo.front(), " 20");
+    // EFX slots list the current type's texts.
+    Set(PerfGrid::Efx, kPerfEfxTypeRow, 0, 16); // Stereo Delay
+    EXPECT_EQ(model.ListEntries({PerfGrid::Efx, 7, 0}).back(), " ---");
 }
 
 // Places 1..16 after the move, by the part (1-based) that each now holds.

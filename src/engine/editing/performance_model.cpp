@@ -407,6 +407,18 @@ std::string PerformanceModel::ValueText(const PerfParam& p, int v) const {
     return {};
 }
 
+std::vector<std::string> PerformanceModel::ListEntries(const PerfParam& p) const {
+    std::vector<std::string> out;
+    if (!IsValid(p)) {
+        return out;
+    }
+    const PerfRange r = Range(p);
+    for (int v = r.min; v <= r.max; ++v) {
+        out.push_back(" " + ValueText(p, v));
+    }
+    return out;
+}
+
 std::string PerformanceModel::RowName(PerfGrid grid, int row) const {
     if (row < 0 || row >= RowCount(grid)) {
         return {};

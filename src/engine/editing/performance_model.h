@@ -110,7 +110,8 @@ struct PerfReplacePartPatch {
 struct PerfReplaceRhythm {
     Bytes rhythm;
 };
-// Undo and redo: back to a snapshot an earlier change returned.
+// Undo and redo: back to a snapshot an earlier change returned. Load and SelectBankEntry start
+// a new history (a snapshot from before them belongs to another performance).
 struct PerfRestore {
     PerfSnapshot state;
 };
@@ -213,6 +214,8 @@ public:
     // The display rule's text of the current value, and of any value of the row.
     std::string Text(const PerfParam& p) const;
     std::string ValueText(const PerfParam& p, int value) const;
+    // The value list: " " + the text of every value of the range, Min first.
+    std::vector<std::string> ListEntries(const PerfParam& p) const;
     // Row names as the grids show them; EFX rows 1-12 the current type's slot labels.
     std::string RowName(PerfGrid grid, int row) const;
     int EfxType() const;
