@@ -6,8 +6,8 @@
 #include "app/editors/value_controls.h"
 #include "engine/editing/value_rules.h"
 #include "engine/files/midi_file.h"
-#include "engine/params/efx_types.h"
 #include "engine/files/sysex_file.h"
+#include "engine/params/efx_types.h"
 #include "engine/sysex/models.h"
 
 #include <QApplication>
@@ -91,10 +91,11 @@ public:
     }
     void SetOn(bool on) {
         on_ = on;
-        setStyleSheet(on ? QStringLiteral("QLabel { font-weight: bold; color: palette(text); "
-                                          "border-bottom: 3px solid #3fbf7f; padding: 1px; }")
-                         : QStringLiteral("QLabel { color: palette(mid); font-style: italic; "
-                                          "border-bottom: 3px solid palette(mid); padding: 1px; }"));
+        setStyleSheet(
+            on ? QStringLiteral("QLabel { font-weight: bold; color: palette(text); "
+                                "border-bottom: 3px solid #3fbf7f; padding: 1px; }")
+               : QStringLiteral("QLabel { color: palette(mid); font-style: italic; "
+                                "border-bottom: 3px solid palette(mid); padding: 1px; }"));
     }
     bool IsOn() const { return on_; }
 
@@ -201,8 +202,8 @@ void PatchView::BuildControls() {
     cmdUndo_ = new QToolButton(this);
     cmdUndo_->setObjectName("cmdUndo");
     QAction* undoAction = undo_->createUndoAction(this, tr("Undo"));
-    undoAction->setIcon(QIcon::fromTheme(QStringLiteral("edit-undo"),
-                                         style()->standardIcon(QStyle::SP_ArrowBack)));
+    undoAction->setIcon(
+        QIcon::fromTheme(QStringLiteral("edit-undo"), style()->standardIcon(QStyle::SP_ArrowBack)));
     undoAction->setShortcut(QKeySequence::Undo);
     cmdUndo_->setDefaultAction(undoAction);
     cmdRedo_ = new QToolButton(this);
@@ -210,8 +211,8 @@ void PatchView::BuildControls() {
     QAction* redoAction = undo_->createRedoAction(this, tr("Redo"));
     redoAction->setIcon(QIcon::fromTheme(QStringLiteral("edit-redo"),
                                          style()->standardIcon(QStyle::SP_ArrowForward)));
-    redoAction->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
-                              QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    redoAction->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
     cmdRedo_->setDefaultAction(redoAction);
     addAction(undoAction);
     addAction(redoAction);
@@ -624,8 +625,8 @@ void PatchView::OnStep(int step) {
 void PatchView::OnSetMenu(int row, int column, const QPoint& globalPos) {
     const PatchParam p = ParamAt(section_, row, column);
     const ValueRange range = model_.Range(p.grid, p.row);
-    const auto items = SetMenuItems(range.min, range.max,
-                                    [this, p](int v) { return model_.ParamText(p, v); });
+    const auto items =
+        SetMenuItems(range.min, range.max, [this, p](int v) { return model_.ParamText(p, v); });
     PopupSetMenu(this, items, globalPos, [this](int value) { CommitValue(value); });
 }
 
@@ -883,8 +884,8 @@ bool PatchView::eventFilter(QObject* watched, QEvent* event) {
         }
         if (type == QEvent::MouseMove && pressSource_ == w &&
             (static_cast<QMouseEvent*>(event)->buttons() & Qt::LeftButton) &&
-            (static_cast<QMouseEvent*>(event)->position().toPoint() - pressPos_).manhattanLength() >=
-                QApplication::startDragDistance()) {
+            (static_cast<QMouseEvent*>(event)->position().toPoint() - pressPos_)
+                    .manhattanLength() >= QApplication::startDragDistance()) {
             pressSource_ = nullptr;
             StartDrag(tone > 0 ? ToneRecord(tone) : PatchRecord(), tone > 0);
             return true;

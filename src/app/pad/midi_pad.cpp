@@ -50,8 +50,7 @@ QLabel* ReadOut(QWidget* parent, const char* name, const QString& tip) {
 
 } // namespace
 
-MidiPad::MidiPad(EditorHost& host, QWidget* parent)
-    : QWidget(parent, Qt::Window), host_(host) {
+MidiPad::MidiPad(EditorHost& host, QWidget* parent) : QWidget(parent, Qt::Window), host_(host) {
     setObjectName("frmMidiPad");
     setWindowTitle(QStringLiteral("The Midi Pad"));
     auto* root = new QHBoxLayout(this);
@@ -86,7 +85,8 @@ MidiPad::MidiPad(EditorHost& host, QWidget* parent)
         } else {
             label->setObjectName(QStringLiteral("lblSld%1").arg(i));
             label->setText(QString::fromLatin1(
-                kPadControllers[static_cast<std::size_t>(model_.Slider(i).listIndex)].shortName.data()));
+                kPadControllers[static_cast<std::size_t>(model_.Slider(i).listIndex)]
+                    .shortName.data()));
             label->setToolTip(tr("Click to choose what the slider sends"));
             label->setCursor(Qt::PointingHandCursor);
             label->setFrameShape(QFrame::StyledPanel);
