@@ -155,6 +155,8 @@ bool PatchView::Linked() const {
 
 void PatchView::BuildControls() {
     auto* root = new QVBoxLayout(this);
+    // The window keeps the size of its contents; the size grip changes the rows shown.
+    root->setSizeConstraint(QLayout::SetFixedSize);
     root->setContentsMargins(8, 8, 8, 4);
     root->setSpacing(6);
 
@@ -222,6 +224,10 @@ void PatchView::BuildControls() {
         b->setFocusPolicy(Qt::TabFocus);
     }
 
+    for (QPushButton* b : {cmdSend_, cmdTest_, cmdCompare_, cmdSave_, cmdClose_}) {
+        b->setFixedWidth(b->fontMetrics().horizontalAdvance(b->text()) + 22);
+        b->setAutoDefault(false);
+    }
     top->addWidget(imgDrag_);
     top->addWidget(txtPatch_);
     top->addWidget(chkLinked_);
