@@ -184,3 +184,24 @@ TEST_F(ToolSetPerformanceFile, OtherModelsAreWrittenInTheJv2080Layout) {
 
 } // namespace
 } // namespace orvex
+
+namespace orvex {
+namespace {
+
+TEST(ToolSetPerformanceTemp, ReadsTheInstrumentsPerformanceFirstThenSends) {
+    // The built-in virtual JV-2080: its temporary performance is read, so the old name is its own.
+    const auto r = testing::RunTool({"set", "--temp", "performance", "Common", "Name", "Fresh",
+                                     "--port", "Orvex Virtual JV-2080"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_EQ(r.out.rfind("Common\tName\t", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find(" -> Fresh\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("INIT PERFORM"), std::string::npos) << "not the plain one of --dry-run";
+    const auto part = testing::RunTool({"set", "--temp", "performance", "Part 3", "Part Volume",
+                                        "100", "--port", "Orvex Virtual JV-2080"});
+    ASSERT_EQ(part.exitCode, 0) << part.err;
+    EXPECT_NE(part.out.find("Part 3\tPart Volume\t"), std::string::npos) << part.out;
+    EXPECT_NE(part.out.find(" -> 100\n"), std::string::npos) << part.out;
+}
+
+} // namespace
+} // namespace orvex
