@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <vector>
 
 namespace orvex::testing {
@@ -90,6 +91,14 @@ public:
     SysExHeader Header() const override { return kDefaultSysExHeader; }
     const WaveCards& Cards() const override { return cards; }
     bool PatchLinked() const override { return linkedSetting; }
+    void SetPatchLinked(bool on) override { linkedSetting = on; }
+    std::vector<TransferRecord> opened;
+    // Records what it would open; `openEditor` (when set) builds the window.
+    std::function<bool()> openEditor;
+    bool OpenEditorFor() override {
+        opened.push_back(record);
+        return openEditor ? openEditor() : false;
+    }
     void OpenMidiPad() override { ++padOpened; }
     void OpenOrganizer() override { ++organizerOpened; }
 

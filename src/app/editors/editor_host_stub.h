@@ -32,6 +32,10 @@ public:
     virtual const WaveCards& Cards() const = 0;
     // The program-wide "linked" setting that a patch editor in patch mode starts with.
     virtual bool PatchLinked() const = 0;
+    // The performance editor's "linked" box sets it; closing that editor clears it.
+    virtual void SetPatchLinked(bool on) = 0;
+    // Opens the editor for Record().kind; false when that kind has none.
+    virtual bool OpenEditorFor() = 0;
     virtual void OpenMidiPad() = 0;
     virtual void OpenOrganizer() = 0;
 };

@@ -24,7 +24,18 @@ struct TransferDrag {
 QMimeData* MakeTransferMime(const TransferDrag& drag);
 std::optional<TransferDrag> ReadTransferMime(const QMimeData* mime);
 
-enum class DragPicture { DragPatch, DropPatch, DragTone, DropTone };
+enum class DragPicture {
+    DragPatch,
+    DropPatch,
+    DragTone,
+    DropTone,
+    DragPerf,
+    DropPerf,
+    DragPart,
+    DropPart,
+    DragRhythm,
+    DropRhythm,
+};
 QPixmap TransferPicture(DragPicture which, qreal devicePixelRatio = 1.0);
 
 } // namespace orvex
