@@ -83,7 +83,7 @@ DragPicture DropOf(DragPicture drag) {
 // --- The grids' sources -----------------------------------------------------------------------
 
 int PerfGridSource::GridRows() const {
-    return PerformanceModel::RowCount(grid_);
+    return grid_ == PerfGrid::Parts ? kPerfParts : PerformanceModel::RowCount(grid_);
 }
 
 int PerfGridSource::ValueColumns() const {
@@ -472,8 +472,7 @@ QWidget* PerfView::BuildPartsPanel() {
     lstPara_ = new QListWidget(this);
     lstPara_->setObjectName("lstPara");
     for (int row = kFirstChoosableRow; row < kPerfPartRows; ++row) {
-        auto* item =
-            new QListWidgetItem(FromUtf8(model_.RowName(PerfGrid::Parts, row)), lstPara_);
+        auto* item = new QListWidgetItem(FromUtf8(model_.RowName(PerfGrid::Parts, row)), lstPara_);
         item->setData(Qt::UserRole, row);
     }
     lstPara_->setFixedSize(170, lstPara_->sizeHintForRow(0) * 10 + 2 * lstPara_->frameWidth());
@@ -518,7 +517,8 @@ QWidget* PerfView::BuildCommonPanel() {
     box->setSpacing(2);
     auto* header = new QHBoxLayout;
     header->setSpacing(0);
-    auto* lblCtrl = HeaderLabel(panel, QStringLiteral("lblCtrl"), tr("PARAMETER"), kCommonNameWidth);
+    auto* lblCtrl =
+        HeaderLabel(panel, QStringLiteral("lblCtrl"), tr("PARAMETER"), kCommonNameWidth);
     lblCtrl->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     lblCtrl->setIndent(4);
     auto* lblEfx = HeaderLabel(panel, QStringLiteral("lblEFX"), tr("VALUE"), kCommonValueWidth);
@@ -563,8 +563,9 @@ QWidget* PerfView::BuildCommonPanel() {
         connect(grid, &ParamGrid::cellChosen, this,
                 [this, g](int row, int column) { SelectCell(g, row, column); });
         connect(grid, &ParamGrid::stepRequested, this, &PerfView::OnStep);
-        connect(grid, &ParamGrid::setMenuRequested, this,
-                [this, g](int row, int column, const QPoint& at) { OnSetMenu(g, row, column, at); });
+        connect(
+            grid, &ParamGrid::setMenuRequested, this,
+            [this, g](int row, int column, const QPoint& at) { OnSetMenu(g, row, column, at); });
         connect(grid, &ParamGrid::valueDragStarted, this, [this] { activeDrag_ = ++dragSerial_; });
         connect(grid, &ParamGrid::valueDragged, this,
                 [this](int value) { CommitValue(value, activeDrag_); });
@@ -595,9 +596,9 @@ void PerfView::FillAll() {
     }
     for (int i = 0; i < kChoosableColumns; ++i) {
         const int row = model_.Columns()[static_cast<std::size_t>(kFirstChoosableColumn + i)];
-        lblPara_[static_cast<std::size_t>(i)]->setText(
-            QString::fromLatin1(PerfPartParams[static_cast<std::size_t>(row)].shortName.data(),
-                                qsizetype(PerfPartParams[static_cast<std::size_t>(row)].shortName.size())));
+        lblPara_[static_cast<std::size_t>(i)]->setText(QString::fromLatin1(
+            PerfPartParams[static_cast<std::size_t>(row)].shortName.data(),
+            qsizetype(PerfPartParams[static_cast<std::size_t>(row)].shortName.size())));
     }
     txtPerf_->setText(FromUtf8(model_.Name()));
     FillBankList();
@@ -626,8 +627,8 @@ void PerfView::UpdateCaption() {
 }
 
 void PerfView::UpdateVoices() {
-    const bool reserve = selected_ && selected_->grid == PerfGrid::Parts &&
-                         selected_->row == kVoiceReserveRow;
+    const bool reserve =
+        selected_ && selected_->grid == PerfGrid::Parts && selected_->row == kVoiceReserveRow;
     lblVoices_->setVisible(reserve);
     if (reserve) {
         lblVoices_->setText(FromUtf8(model_.VoicesLeftText()));
@@ -1386,9 +1387,9 @@ bool PerfView::eventFilter(QObject* watched, QEvent* event) {
             if (pressColumn_ == 0) {
                 StartDrag(model_.DragPartSettings(part), int(DragPicture::DragPart));
             } else if (model_.HasParts()) {
-                StartDrag(model_.DragPartPatch(part), int(part == kRhythmPart
-                                                              ? DragPicture::DragRhythm
-                                                              : DragPicture::DragPatch));
+                StartDrag(
+                    model_.DragPartPatch(part),
+                    int(part == kRhythmPart ? DragPicture::DragRhythm : DragPicture::DragPatch));
             }
             return true;
         }
