@@ -1,0 +1,139 @@
+// orvex-tool bank: builds a bank of user patches from patches of other files, slot by slot, and
+// saves it as the organizer saves its destination bank.
+#include "engine/files/sysex_file.h"
+#include "engine/library/patch_bank.h"
+#include "engine/library/patch_scan.h"
+#include "tool_commands.h"
+
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+
+namespace orvex::tool {
+
+extern const char* const kBankHelp =
+    "Usage: orvex-tool bank OUT SLOT...\n"
+    "Builds a bank as the organizer's destination bank does and saves it to OUT as the\n"
+    "organizer saves it. SLOT k of the list is user patch k (at most 128 slots):\n"
+    "  FILE    the first patch of FILE\n"
+    "  FILE:N  patch N (1-based) of FILE\n"
+    "  _       an empty slot (write ./_ for a file of that name)\n"
+    "FILE is any file the organizer opens: a bank or single patch of any model, a SysEx file\n"
+    "with other messages around the patches, or a Standard MIDI File. Each patch is written\n"
+    "addressed to its user patch; empty slots are left out of the file. Prints one line per\n"
+    "patch written: NNN NAME (user patch number, three digits, and the name).\n"
+    "Exit status 0 when written, 1 when no slot holds a patch (\"No data to save!\"), 2 for bad\n"
+    "usage and files that cannot be read or hold no such patch; then nothing is written.\n";
+
+namespace {
+
+int Usage() {
+    std::fputs(kBankHelp, stderr);
+    return kExitUsage;
+}
+
+struct SlotSpec {
+    std::string path; // empty for an empty slot
+    int index = 1;    // 1-based patch of the file
+};
+
+// FILE:N when the text ends in ":digits" and is not itself the name of a file.
+SlotSpec ParseSlot(const std::string& text) {
+    SlotSpec spec{text, 1};
+    if (text == "_") {
+        spec.path.clear();
+        return spec;
+    }
+    const std::size_t colon = text.rfind(':');
+    std::error_code ec;
+    if (colon == std::string::npos || colon == 0 || colon + 1 == text.size() ||
+        std::filesystem::exists(text, ec)) {
+        return spec;
+    }
+    int n = 0;
+    const char* begin = text.data() + colon + 1;
+    const char* end = text.data() + text.size();
+    const auto [ptr, err] = std::from_chars(begin, end, n);
+    if (err == std::errc() && ptr == end) {
+        spec.path = text.substr(0, colon);
+        spec.index = n;
+    }
+    return spec;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    return std::filesystem::equivalent(a, b, ec) && !ec;
+}
+
+} // namespace
+
+int RunBank(const std::vector<std::string>& args) {
+    if (args.size() < 2 || (args[0].size() > 1 && args[0].front() == '-')) {
+        return Usage();
+    }
+    const std::string& out = args[0];
+    const std::vector<std::string> slots(args.begin() + 1, args.end());
+    if (slots.size() > static_cast<std::size_t>(kBankSlots)) {
+        return Fail(std::to_string(slots.size()) + " slots; a bank holds at most " +
+                    std::to_string(kBankSlots));
+    }
+
+    std::map<std::string, FoundPatches> files;
+    std::vector<Bytes> images;
+    for (const std::string& text : slots) {
+        const SlotSpec spec = ParseSlot(text);
+        if (spec.path.empty()) {
+            images.emplace_back();
+            continue;
+        }
+        if (spec.index < 1) {
+            return Fail(text + ": patches are numbered from 1");
+        }
+        if (SameFile(spec.path, out)) {
+            return Fail(out + " is also an input (" + text + "); nothing written");
+        }
+        auto it = files.find(spec.path);
+        if (it == files.end()) {
+            const auto data = ReadWholeFile(spec.path);
+            if (!data) {
+                return kExitUsage;
+            }
+            FoundPatches found = FindPatches(*data);
+            if (found.images.empty()) {
+                return Fail(spec.path + ": Not a valid patch group!");
+            }
+            it = files.emplace(spec.path, std::move(found)).first;
+        }
+        const FoundPatches& found = it->second;
+        const auto count = static_cast<int>(found.images.size());
+        if (spec.index > count) {
+            return Fail(spec.path + ": holds " +
+                        (found.extraIgnored
+                             ? "more than 128 patches; a bank takes the first 128"
+                             : std::to_string(count) + (count == 1 ? " patch" : " patches")) +
+                        ", so there is no patch " + std::to_string(spec.index));
+        }
+        images.push_back(found.images[static_cast<std::size_t>(spec.index - 1)]);
+    }
+
+    ConsoleDialogs dialogs;
+    PatchBank bank(PatchBank::Role::Destination);
+    bank.Fill(std::move(images), NoFile, true);
+    if (bank.LastUsed() < 0) {
+        dialogs.ShowMessage("No data to save!");
+        return kExitNothing;
+    }
+    if (!SaveBankFile(bank, out, kDefaultSysExHeader, dialogs)) {
+        return kExitUsage;
+    }
+    for (int slot = 0; slot < bank.Rows(); ++slot) {
+        if (bank.HasPatch(slot)) {
+            std::printf("%03d %s\n", slot + 1, bank.TrimmedName(slot).c_str());
+        }
+    }
+    return kExitDone;
+}
+
+} // namespace orvex::tool
