@@ -99,6 +99,9 @@ void PatchBank::Fill(std::vector<Bytes> images, const std::string& fileName, boo
     } else if (images.empty()) {
         images.resize(1);
     }
+    for (Bytes& image : images) {
+        image = IsPatchImage(image) ? NormalizePatch(image) : Bytes();
+    }
     slots_ = std::move(images);
     fileName_ = fileName;
     dirty_ = dirty;
@@ -206,7 +209,7 @@ bool PatchBank::CopyIn(int row, std::span<const Bytes> patches) {
     std::vector<Bytes> images;
     images.reserve(patches.size());
     for (const Bytes& p : patches) {
-        if (!IsPatchDump(p) && p.size() != kPatchLength) {
+        if (!IsPatchImage(p)) {
             return false;
         }
         images.push_back(NormalizePatch(p));

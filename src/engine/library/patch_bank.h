@@ -46,8 +46,9 @@ public:
     bool Dirty() const { return dirty_; }
     void SetDirty(bool dirty) { dirty_ = dirty; }
 
-    // Replaces the content by `images` (at most 128, each 645 bytes or empty): the source gets
-    // that many rows (at least one), the destination's remaining slots become empty.
+    // Replaces the content by `images` (at most 128 are taken; each normalised, and empty when
+    // it is not a patch): the source gets that many rows (at least one), the destination's
+    // remaining slots become empty.
     void Fill(std::vector<Bytes> images, const std::string& fileName, bool dirty);
 
     // --- Row commands (destination) ---------------------------------------------------------

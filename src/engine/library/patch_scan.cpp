@@ -25,6 +25,17 @@ bool IsFramedDt1(ByteView m) {
     return std::all_of(m.begin() + 1, m.end() - 1, [](std::uint8_t b) { return b < 0x80; });
 }
 
+// The four tone messages that follow a common message of `common` bytes.
+bool TonesFramed(ByteView dump, std::size_t common) {
+    for (int t = 0; t < kTonesPerPatch; ++t) {
+        if (!IsFramedDt1(dump.subspan(common + static_cast<std::size_t>(t) * kPatchToneLength,
+                                      kPatchToneLength))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The images of the extracted objects, each five whole messages back to back.
 void SplitObjects(ByteView objects, FoundPatches& found) {
     std::size_t pos = 0;
@@ -40,7 +51,7 @@ void SplitObjects(ByteView objects, FoundPatches& found) {
         const ByteView dump = objects.subspan(pos, length);
         pos += length;
         if (!IsPatchDump(dump)) {
-            continue; // a message longer than any model's, which no image can hold
+            continue; // longer than any model's patch, or a status byte inside
         }
         if (static_cast<int>(found.images.size()) == kBankSlots) {
             found.extraIgnored = true;
@@ -99,16 +110,24 @@ bool IsPatchDump(ByteView dump) {
         return false;
     }
     const std::size_t common = dump.size() - kTonesPerPatch * kPatchToneLength;
-    if (!IsFramedDt1(dump.first(common))) {
+    return IsFramedDt1(dump.first(common)) && TonesFramed(dump, common);
+}
+
+bool IsPatchImage(ByteView patch) {
+    if (IsPatchDump(patch)) {
+        return true;
+    }
+    if (patch.size() != kPatchLength) {
         return false;
     }
-    for (int t = 0; t < kTonesPerPatch; ++t) {
-        if (!IsFramedDt1(dump.subspan(common + static_cast<std::size_t>(t) * kPatchToneLength,
-                                      kPatchToneLength))) {
-            return false;
-        }
+    // The common message of a shorter model, zero-extended by NormalizePatch.
+    const ByteView common = patch.first(kPatchCommonLength);
+    if (common[0] != kSysExStart || common[1] != kRolandId || common[3] != kModelId ||
+        common[4] != kCmdDt1 ||
+        !std::all_of(common.begin() + 1, common.end(), [](std::uint8_t b) { return b < 0x80; })) {
+        return false;
     }
-    return true;
+    return TonesFramed(patch, kPatchCommonLength);
 }
 
 FoundPatches FindPatches(ByteSource& input) {

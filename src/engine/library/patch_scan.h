@@ -24,6 +24,10 @@ struct FoundPatches {
 // 7-bit bytes between. Such a dump is safe to re-frame and send.
 bool IsPatchDump(ByteView dump);
 
+// True for a patch dump, and for a 645-byte image made by NormalizePatch from one (whose common
+// message has zeros where its checksum and end were): what a bank slot or a drag may hold.
+bool IsPatchImage(ByteView patch);
+
 // The patches of the input, in their order. A bare run of patches of one model is read by its
 // length (CountPatches), patch by patch; anything else is searched with the converter's
 // extraction, after taking the SysEx events out of a MIDI file. A patch that is not IsPatchDump
