@@ -1,5 +1,6 @@
 // orvex-tool bank: builds a bank of user patches from patches of other files, slot by slot, and
 // saves it as the organizer saves its destination bank.
+#include "engine/convert/byte_source.h"
 #include "engine/files/sysex_file.h"
 #include "engine/library/patch_bank.h"
 #include "engine/library/patch_scan.h"
@@ -96,11 +97,19 @@ int RunBank(const std::vector<std::string>& args) {
         }
         auto it = files.find(spec.path);
         if (it == files.end()) {
-            const auto data = ReadWholeFile(spec.path);
-            if (!data) {
-                return kExitUsage;
+            // Regular files only: a named pipe would wait for a writer.
+            std::error_code ec;
+            if (std::filesystem::is_directory(spec.path, ec)) {
+                return Fail(spec.path + ": is a folder, not a file");
             }
-            FoundPatches found = FindPatches(*data);
+            FileSource source;
+            if (!source.Open(spec.path)) {
+                return Fail(spec.path + ": cannot be read");
+            }
+            FoundPatches found = FindPatches(source);
+            if (found.readFailed) {
+                return Fail(spec.path + ": read error");
+            }
             if (found.images.empty()) {
                 return Fail(spec.path + ": Not a valid patch group!");
             }

@@ -194,7 +194,7 @@ TEST_F(OrganizerTest, RowQuestionsAreAskedOnlyForRowsThatHoldAPatch) {
     struct Case {
         const char* what;
         bool (*run)(Organizer&);
-        bool answer;
+        bool answer; // to a question, if one comes; and what the command returns
         std::vector<std::string> questions;
         int patchesAfter;
     };
@@ -243,6 +243,11 @@ TEST_F(OrganizerTest, RowQuestionsAreAskedOnlyForRowsThatHoldAPatch) {
          false,
          {"Clear 2 patches?"},
          2},
+        {"drop a performance on row 1",
+         [](Organizer& o) { return o.DropPatch(0, testing::MakePerformance(ModelJV2080)); },
+         false,
+         {},
+         2},
         {"drop two on rows 4-5, Yes",
          [](Organizer& o) {
              return o.DropPatches(3, std::vector{NamedPatch("X"), NamedPatch("Y")});
@@ -256,7 +261,7 @@ TEST_F(OrganizerTest, RowQuestionsAreAskedOnlyForRowsThatHoldAPatch) {
         dialogs.questions.clear();
         dialogs.answers = {c.answer};
         const bool done = c.run(organizer);
-        EXPECT_EQ(done, c.answer || c.questions.empty());
+        EXPECT_EQ(done, c.answer);
         EXPECT_EQ(dialogs.questions, c.questions);
         EXPECT_EQ(organizer.Destination().PatchCount(), c.patchesAfter);
     }

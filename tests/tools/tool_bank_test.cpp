@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace orvex {
 namespace {
@@ -73,6 +74,7 @@ TEST_F(ToolBank, UsageAndFileErrorsAreExitTwoAndKeepTheOldFile) {
     WriteFile(dir.File("empty.syx"), {});
     WriteFile(dir.File("junk.bin"), Bytes(1290, 0x33));
     std::filesystem::create_directory(dir.File("folder"));
+    ASSERT_EQ(::mkfifo(dir.File("pipe").c_str(), 0600), 0);
     const std::string out = dir.File("out.syx");
     struct Case {
         const char* what;
@@ -90,6 +92,7 @@ TEST_F(ToolBank, UsageAndFileErrorsAreExitTwoAndKeepTheOldFile) {
         {"129 slots", tooMany, "129 slots; a bank holds at most 128"},
         {"missing file", {"bank", out, dir.File("none.syx")}, dir.File("none.syx")},
         {"a folder", {"bank", out, dir.File("folder")}, dir.File("folder") + ": is a folder"},
+        {"a named pipe", {"bank", out, dir.File("pipe")}, dir.File("pipe") + ": cannot be read"},
         {"an empty file", {"bank", out, dir.File("empty.syx")}, "Not a valid patch group!"},
         {"no patches in it",
          {"bank", out, dir.File("junk.bin")},

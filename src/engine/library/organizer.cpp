@@ -153,6 +153,9 @@ void Organizer::MoveRows(std::span<const int> fromRows, int to) {
 }
 
 bool Organizer::DropPatch(int row, ByteView patch) {
+    if (!IsPatchImage(patch)) {
+        return false; // not a patch: no question about it
+    }
     if (destination_.HasPatch(row) &&
         !Ask(ReplacePatchQuestion(row, TrimSpaces(PatchName(patch))))) {
         return false;
@@ -163,6 +166,10 @@ bool Organizer::DropPatch(int row, ByteView patch) {
 bool Organizer::DropPatches(int row, std::span<const Bytes> patches) {
     if (patches.size() == 1) {
         return DropPatch(row, patches.front());
+    }
+    if (patches.empty() || !std::all_of(patches.begin(), patches.end(),
+                                        [](const Bytes& p) { return IsPatchImage(p); })) {
+        return false;
     }
     const int count = static_cast<int>(patches.size());
     const int start = destination_.CopyInStart(row, count);

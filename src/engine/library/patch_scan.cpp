@@ -88,12 +88,16 @@ bool ReadBareRun(ByteSource& input, FoundPatches& found) {
     return true;
 }
 
+// MIDI files up to this size are read whole to take their SysEx events out, split ones too;
+// a larger one is scanned as it stands, which finds every event that is not split.
+constexpr std::uint64_t kMaxMidiInMemory = std::uint64_t{64} << 20;
+
 // The SysEx of a Standard MIDI File, or nothing when the input is not one.
 Bytes MidiFileSysEx(ByteSource& input) {
     static constexpr std::uint8_t kMidiMagic[4] = {'M', 'T', 'h', 'd'};
     const Bytes head = input.ReadBytes(0, sizeof kMidiMagic);
     if (head.size() != sizeof kMidiMagic || !std::equal(head.begin(), head.end(), kMidiMagic) ||
-        input.Size() > kMaxMidiFileSource) {
+        input.Size() > kMaxMidiInMemory) {
         return {};
     }
     const Bytes whole = input.ReadBytes(0, static_cast<std::size_t>(input.Size()));
