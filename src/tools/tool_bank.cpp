@@ -34,33 +34,33 @@ int Usage() {
     return kExitUsage;
 }
 
-struct SlotSpec {
+struct SlotChoice {
     std::string path; // empty for an empty slot
     int index = 1;    // 1-based patch of the file
 };
 
 // FILE:N when the text ends in ":digits" and is not itself the name of a file.
-SlotSpec ParseSlot(const std::string& text) {
-    SlotSpec spec{text, 1};
+SlotChoice ParseSlot(const std::string& text) {
+    SlotChoice choice{text, 1};
     if (text == "_") {
-        spec.path.clear();
-        return spec;
+        choice.path.clear();
+        return choice;
     }
     const std::size_t colon = text.rfind(':');
     std::error_code ec;
     if (colon == std::string::npos || colon == 0 || colon + 1 == text.size() ||
         std::filesystem::exists(text, ec)) {
-        return spec;
+        return choice;
     }
     int n = 0;
     const char* begin = text.data() + colon + 1;
     const char* end = text.data() + text.size();
     const auto [ptr, err] = std::from_chars(begin, end, n);
     if (err == std::errc() && ptr == end) {
-        spec.path = text.substr(0, colon);
-        spec.index = n;
+        choice.path = text.substr(0, colon);
+        choice.index = n;
     }
-    return spec;
+    return choice;
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -84,47 +84,47 @@ int RunBank(const std::vector<std::string>& args) {
     std::map<std::string, FoundPatches> files;
     std::vector<Bytes> images;
     for (const std::string& text : slots) {
-        const SlotSpec spec = ParseSlot(text);
-        if (spec.path.empty()) {
+        const SlotChoice choice = ParseSlot(text);
+        if (choice.path.empty()) {
             images.emplace_back();
             continue;
         }
-        if (spec.index < 1) {
+        if (choice.index < 1) {
             return Fail(text + ": patches are numbered from 1");
         }
-        if (SameFile(spec.path, out)) {
+        if (SameFile(choice.path, out)) {
             return Fail(out + " is also an input (" + text + "); nothing written");
         }
-        auto it = files.find(spec.path);
+        auto it = files.find(choice.path);
         if (it == files.end()) {
             // Regular files only: a named pipe would wait for a writer.
             std::error_code ec;
-            if (std::filesystem::is_directory(spec.path, ec)) {
-                return Fail(spec.path + ": is a folder, not a file");
+            if (std::filesystem::is_directory(choice.path, ec)) {
+                return Fail(choice.path + ": is a folder, not a file");
             }
             FileSource source;
-            if (!source.Open(spec.path)) {
-                return Fail(spec.path + ": cannot be read");
+            if (!source.Open(choice.path)) {
+                return Fail(choice.path + ": cannot be read");
             }
             FoundPatches found = FindPatches(source);
             if (found.readFailed) {
-                return Fail(spec.path + ": read error");
+                return Fail(choice.path + ": read error");
             }
             if (found.images.empty()) {
-                return Fail(spec.path + ": Not a valid patch group!");
+                return Fail(choice.path + ": Not a valid patch group!");
             }
-            it = files.emplace(spec.path, std::move(found)).first;
+            it = files.emplace(choice.path, std::move(found)).first;
         }
         const FoundPatches& found = it->second;
         const auto count = static_cast<int>(found.images.size());
-        if (spec.index > count) {
-            return Fail(spec.path + ": holds " +
+        if (choice.index > count) {
+            return Fail(choice.path + ": holds " +
                         (found.extraIgnored
                              ? "more than 128 patches; a bank takes the first 128"
                              : std::to_string(count) + (count == 1 ? " patch" : " patches")) +
-                        ", so there is no patch " + std::to_string(spec.index));
+                        ", so there is no patch " + std::to_string(choice.index));
         }
-        images.push_back(found.images[static_cast<std::size_t>(spec.index - 1)]);
+        images.push_back(found.images[static_cast<std::size_t>(choice.index - 1)]);
     }
 
     ConsoleDialogs dialogs;
