@@ -1,7 +1,10 @@
-// Helpers of the GUI tests: finding controls by name and waiting for the event loop.
+// Helpers of the GUI tests: the window dialogs that answer from a script, finding controls by
+// name and waiting for the event loop.
 #pragma once
 
+#include "app/common/window_dialogs.h"
 #include "app/main/main_window.h"
+#include "support/scripted_dialogs.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -14,6 +17,22 @@
 #include <string>
 
 namespace orvex::testing {
+
+// Scripted dialogs as the windows see them: the owner they open over and a file dialog that is
+// "up" while `busy` is set.
+class ScriptedWindowDialogs : public BasicScriptedDialogs<WindowDialogs> {
+public:
+    void SetOwner(QWidget* owner) override { owner_ = owner; }
+    QWidget* Owner() const override { return owner_; }
+    bool Busy() const override { return busy; }
+    void SetPatchDir(const std::string& folder) override { patchDir = folder; }
+
+    bool busy = false;
+    std::string patchDir;
+
+private:
+    QWidget* owner_ = nullptr;
+};
 
 template <typename T = QWidget>
 T* Find(QWidget* root, const char* name) {
@@ -37,6 +56,13 @@ inline bool Enabled(QWidget* root, const char* name) {
 
 inline void Click(QWidget* root, const char* name) {
     QTest::mouseClick(Find(root, name), Qt::LeftButton);
+}
+
+// Chooses entry `index` of a drop-down list as a user does: the index, then the activation.
+inline void Choose(QWidget* root, const char* name, int index) {
+    auto* list = Find<QComboBox>(root, name);
+    list->setCurrentIndex(index);
+    emit list->activated(index);
 }
 
 // Runs the event loop until `done` holds or `ms` pass; returns whether it held.

@@ -86,17 +86,16 @@ protected:
         shell.VirtualInstrument()->WithInstrument(action);
     }
     void ChooseCommand(const char* name) {
-        auto* list = Find<QComboBox>(window, "lstCmd");
-        const int index = list->findText(name);
+        const int index = Find<QComboBox>(window, "lstCmd")->findText(name);
         ASSERT_GE(index, 0) << name;
-        list->setCurrentIndex(index);
-        emit list->activated(index);
+        Choose(window, "lstCmd", index);
     }
-    bool Idle() const { return window->Mode() == TransferMode::Idle; }
+    Session& session() { return shell.SharedSession(); }
+    bool Idle() { return session().Idle(); }
 
     TempDir dir;
     std::string ini = dir.File("Tessaly.INI");
-    ScriptedDialogs dialogs;
+    ScriptedWindowDialogs dialogs;
     Shell shell{dialogs};
     MainWindow* window = nullptr;
 };
@@ -122,7 +121,7 @@ TEST_F(ShellTest, ExecuteReceivesAPatchBankFromTheInstrument) {
     ChooseCommand("User patches");
     Click(window, "cmdExec");
     ASSERT_TRUE(WaitFor([&] { return Idle(); }, 10000));
-    EXPECT_EQ(window->Buffer().Size(), 128 * kPatchLength);
+    EXPECT_EQ(session().Buffer().Size(), 128 * kPatchLength);
     EXPECT_EQ(Text(window, "lblBufCont"), "SysEx Buffer: JV2080 patch bank");
     EXPECT_EQ(Text(window, "lblBuffer"), " 82,560 bytes");
 
@@ -155,7 +154,7 @@ TEST_F(ShellTest, TheExampleConfigurationsRequestsBringWhatTheyAreNamed) {
         ASSERT_TRUE(WaitFor([&] { return Idle(); }, 10000)) << command;
         EXPECT_EQ(Text(window, "lblBufCont"), std::string("SysEx Buffer: ") + kind) << command;
     }
-    window->Buffer().Clear();
+    session().Buffer().Clear();
 }
 
 TEST_F(ShellTest, ARequestNobodyAnswersEndsEmpty) {
@@ -163,7 +162,7 @@ TEST_F(ShellTest, ARequestNobodyAnswersEndsEmpty) {
     Start();
     ChooseCommand("Nobody home");
     Click(window, "cmdExec");
-    EXPECT_EQ(window->Mode(), TransferMode::Receiving);
+    EXPECT_EQ(session().Mode(), TransferMode::Receiving);
     ASSERT_TRUE(WaitFor([&] { return Idle(); }, 3000));
     EXPECT_EQ(Text(window, "lblBuffer"), " [empty]");
     EXPECT_FALSE(Enabled(window, "cmdSend"));
@@ -176,11 +175,11 @@ TEST_F(ShellTest, AManualDumpFromThePanelIsReceivedUntilStop) {
     auto* lamp = Find<Lamp>(window, "shpLED_2");
     EXPECT_TRUE(lamp->IsOn());
     QTest::qWait(1100);
-    EXPECT_EQ(window->Mode(), TransferMode::Receiving);
+    EXPECT_EQ(session().Mode(), TransferMode::Receiving);
     Instrument([](VirtualJv2080& jv, SimTime now) { jv.StartPanelDump(AreaRhythm, now); });
-    ASSERT_TRUE(WaitFor([&] { return window->Buffer().Size() == kRhythmLength; }));
+    ASSERT_TRUE(WaitFor([&] { return session().Buffer().Size() == kRhythmLength; }));
     QTest::qWait(1100); // silence does not end a manual dump
-    EXPECT_EQ(window->Mode(), TransferMode::Receiving);
+    EXPECT_EQ(session().Mode(), TransferMode::Receiving);
     Click(window, "cmdExec");
     EXPECT_TRUE(Idle());
     EXPECT_EQ(Text(window, "lblBufCont"), "SysEx Buffer: JV2080 rhythm");
@@ -191,7 +190,7 @@ TEST_F(ShellTest, SendPutsTheBufferIntoTheInstrumentsMemory) {
     WriteConfig();
     Start();
     const Bytes bank = MakePatchBank(ModelJV2080, 3);
-    window->Buffer().Replace(Bytes(bank));
+    session().Buffer().Replace(Bytes(bank));
     window->RefreshBufferInfo();
     Click(window, "cmdSend");
     ASSERT_TRUE(Idle());
@@ -218,7 +217,7 @@ TEST_F(ShellTest, StopWithYesEndsTheSendAfterTheCurrentPiece) {
     WriteConfig();
     Start();
     const Bytes bank = MakePatchBank(ModelJV2080, 128);
-    window->Buffer().Replace(Bytes(bank));
+    session().Buffer().Replace(Bytes(bank));
     window->RefreshBufferInfo();
     std::uint64_t before = 0;
     Instrument([&](VirtualJv2080& jv, SimTime) { before = jv.Stats().bytesIn; });
@@ -253,7 +252,7 @@ TEST_F(ShellTest, CheckReportsTheModeAndExactlyTheFittedBoards) {
         jv.FitBoard(kCardSlot, 1);
         before = jv.CurrentPatch();
     });
-    Find<QComboBox>(window, "lstEditMode")->setCurrentIndex(1);
+    Choose(window, "lstEditMode", 1);
     Click(window, "cmdCheck");
     ASSERT_EQ(dialogs.messages.size(), 2u);
     EXPECT_EQ(dialogs.messages[1], "Current mode:\n- Performance\n\nExpansions detected:\n"
@@ -281,9 +280,9 @@ TEST_F(ShellTest, PerformanceModeWithThruResetsTheOldChannelAndRechannelsNotes) 
     WriteConfig("TxChannel=4\n");
     Start();
     Find<QCheckBox>(window, "chkThru")->click();
-    emit window->channelReported(1);
+    window->ReportChannel(1);
     Instrument([](VirtualJv2080& jv, SimTime) { jv.ClearChannelEvents(); });
-    Find<QComboBox>(window, "lstEditMode")->setCurrentIndex(1);
+    Choose(window, "lstEditMode", 1);
     Instrument([](VirtualJv2080& jv, SimTime) {
         const auto& e = jv.ChannelEvents();
         ASSERT_EQ(e.size(), 2u);

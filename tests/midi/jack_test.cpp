@@ -1,6 +1,7 @@
 // MIDI on a real JACK server (dummy driver) with orvex-sim as the instrument: sending, receiving,
 // request/answer timing, whole dumps, ring overrun and a peer that dies in the middle of a dump.
 #include "engine/instrument/virtual_jv2080.h"
+#include "engine/session/paced_send.h"
 #include "engine/sysex/models.h"
 #include "engine/sysex/roland.h"
 #include "jack_fixture.h"
@@ -88,7 +89,9 @@ TEST_F(JackTest, APatchSentInPiecesComesBackOnRequest) {
     testing::JackMidi jm(dialogs);
     ASSERT_TRUE(jm.Open(wireName_));
     const Bytes patch = testing::MakePatch(ModelJV2080, 128, 9);
-    ASSERT_EQ(jm.midi.SendInPieces(patch, 256, 20), 0);
+    PacedSendHooks hooks;
+    hooks.send = [&](ByteView piece) { return jm.midi.SendLong(piece); };
+    ASSERT_EQ(SendPaced(patch, {256, 20}, hooks).sent, patch.size());
     TransferMode mode = TransferMode::Idle;
     EXPECT_TRUE(
         jm.midi.RequestAnswer(Rq1({0x11, 0x7F, 0, 0}, {0, 1, 0, 0}), patch.size(), false, mode));

@@ -65,6 +65,9 @@ public:
     // Takes the selected devices and the input ring's size from the configuration (while
     // closed), and hands the configuration to each back end.
     void ApplyConfig(const Config& config);
+    // Takes only the selected devices from the configuration (while closed): the device
+    // dialog's OK, which changes nothing else.
+    void SelectDevices(const Config& config);
     void SetRingSize(int recBufCount, int recBufSize);
     int RecBufCount() const { return recBufCount_; }
     int RecBufSize() const { return recBufSize_; }
@@ -92,12 +95,6 @@ public:
     // The same on the selected output device.
     int SendLong(ByteView bytes) { return vbMidiOutLongMsg(selectedOutputDevice.handle, bytes); }
     int SendMessage(ByteView bytes) { return SendMidiMessage(selectedOutputDevice.handle, bytes); }
-
-    // Sends a buffer as the main window does: pieces of at most `blockSize` bytes cut after each
-    // F7, each more than `sendDelay` ms after the one before. `progress` (bytes sent, total) is
-    // called after each piece; returning false stops. 0, or the error code of the failed piece.
-    int SendInPieces(ByteView data, int blockSize, int sendDelay,
-                     const std::function<bool(std::size_t, std::size_t)>& progress = {});
 
     // The test note: C, E, G, C' in turn; on = 90h+channel note 7Fh, off = velocity 0 and next.
     void TestNoteOn(int channel);
