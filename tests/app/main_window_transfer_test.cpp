@@ -214,6 +214,27 @@ TEST_F(TransferTest, PerformanceModeWithThruResetsTheOldChannelFirst) {
     EXPECT_EQ(session.CurrentEditMode(), EditMode::Performance);
 }
 
+TEST_F(TransferTest, ChoosingTheShownSoundModeSendsItsBytesAgain) {
+    // Regression: only a change of index sent, so the user could not re-sync an instrument
+    // switched on its own panel.
+    const FixedMessages fixed = BuildFixedMessages(kDefaultSysExHeader);
+    Bytes patch = fixed.gmOff;
+    patch.insert(patch.end(), fixed.patchMode.begin(), fixed.patchMode.end());
+    midi.longMessages.clear();
+    Choose(&window, "lstEditMode", 0); // "PATCH" is shown already
+    Choose(&window, "lstEditMode", 0);
+    EXPECT_EQ(midi.longMessages, (std::vector<Bytes>{patch, patch}));
+
+    // An editor that selects the shown mode sends nothing; another mode is sent and shown.
+    window.SelectEditMode(EditMode::Patch);
+    EXPECT_EQ(midi.longMessages.size(), 2u);
+    window.SelectEditMode(EditMode::Gm);
+    ASSERT_EQ(midi.longMessages.size(), 3u);
+    EXPECT_EQ(midi.longMessages[2], fixed.gmOn);
+    EXPECT_EQ(Find<QComboBox>(&window, "lstEditMode")->currentIndex(), 2);
+    EXPECT_EQ(session.CurrentEditMode(), EditMode::Gm);
+}
+
 TEST_F(TransferTest, ThruRechannelsNotesInPerformanceModeAndDropsProgramChanges) {
     Find<QCheckBox>(&window, "chkThru")->click();
     window.ReportChannel(2);

@@ -343,5 +343,28 @@ TEST_F(ShellTest, DeviceDialogWritesExactlyTheChosenNameAndCancelChangesNothing)
     EXPECT_TRUE(dialogs.messages.empty());
 }
 
+TEST_F(ShellTest, DeviceDialogOkDoesNotRepeatTheStartUpsMessages) {
+    // Regression: OK applied the whole configuration again, so a bad Boards= text of the virtual
+    // instrument was shown a second time.
+    WriteConfig();
+    Bytes text = ReadFile(ini);
+    const std::string section = "\n[Virtual JV-2080]\nBoards=Z=9\n";
+    text.insert(text.end(), section.begin(), section.end());
+    WriteFile(ini, text);
+    Start(true);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].rfind("Boards=Z=9: ", 0), 0u) << dialogs.messages[0];
+
+    QTimer::singleShot(50, [&] {
+        auto* d = qobject_cast<MidiDeviceDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        Find<QListWidget>(d, "outputDevice")->setCurrentRow(1);
+        Click(d, "OK");
+    });
+    Click(window, "cmdConfig");
+    EXPECT_EQ(shell.MidiEngine().selectedOutputDevice.name, "Test Loopback");
+    EXPECT_EQ(dialogs.messages.size(), 1u);
+}
+
 } // namespace
 } // namespace orvex::testing
