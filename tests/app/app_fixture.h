@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 #include <string>
@@ -65,7 +66,21 @@ inline void Choose(QWidget* root, const char* name, int index) {
     emit list->activated(index);
 }
 
-// Runs the event loop until `done` holds or `ms` pass; returns whether it held.
+// Counts the timeouts of a window's named timer from its construction on.
+class TickCounter {
+public:
+    TickCounter(QWidget* root, const char* timer) {
+        QObject::connect(Find<QTimer>(root, timer), &QTimer::timeout, &context_,
+                         [this] { ++ticks; });
+    }
+    int ticks = 0;
+
+private:
+    QObject context_;
+};
+
+// Runs the event loop until `done` holds or `ms` pass; returns whether it held. The limit only
+// keeps a broken test from hanging; no test asserts a duration with it.
 inline bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
     return QTest::qWaitFor(done, ms);
 }

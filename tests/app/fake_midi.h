@@ -72,6 +72,7 @@ public:
             if (onShortData) {
                 onShortData(message);
             }
+            ++shortHandled;
         });
     }
 
@@ -83,6 +84,7 @@ public:
     std::vector<Bytes> longMessages; // long messages only
     std::vector<int> notes;          // +status for on, -status for off
     Bytes pending;
+    int shortHandled = 0; // short messages the window has been handed
     int opens = 0;
     int closes = 0;
     std::function<void(const Bytes&)> onSend;

@@ -252,26 +252,25 @@ TEST_F(FilesTest, ShortcutsReachTheirButtons) {
     Start();
     QApplication::setActiveWindow(&window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    auto press = [&](Qt::Key key) {
+    // A shortcut clicks its button after a short press animation: wait for the click's effect.
+    auto press = [&](Qt::Key key, const std::function<bool()>& clicked) {
         QTest::keyClick(&window, key, Qt::AltModifier);
-        QTest::qWait(150); // a shortcut clicks its button after a short press animation
+        EXPECT_TRUE(WaitFor(clicked)) << QKeySequence(key).toString().toStdString();
     };
-    press(Qt::Key_O);
+    press(Qt::Key_O, [&] { return !dialogs.fileTitles.empty(); });
     ASSERT_EQ(dialogs.fileTitles.size(), 1u);
     EXPECT_EQ(dialogs.fileTitles[0], "Load SysEx data");
     session.Buffer().Replace(MakePatch(ModelJV2080));
     window.RefreshBufferInfo();
-    press(Qt::Key_S);
+    press(Qt::Key_S, [&] { return dialogs.fileTitles.size() == 2; });
     ASSERT_EQ(dialogs.fileTitles.size(), 2u);
     EXPECT_EQ(dialogs.fileTitles[1], "Save SysEx Data");
-    press(Qt::Key_N);
+    press(Qt::Key_N, [&] { return configured == 1; });
     EXPECT_EQ(configured, 1);
-    press(Qt::Key_X);
-    EXPECT_EQ(session.Mode(), TransferMode::Receiving);
-    press(Qt::Key_P);
-    EXPECT_EQ(session.Mode(), TransferMode::Idle);
+    press(Qt::Key_X, [&] { return session.Mode() == TransferMode::Receiving; });
+    press(Qt::Key_P, [&] { return session.Idle(); });
     window.LoadFile(Put("p.syx", MakePatch(ModelJV2080)), false);
-    press(Qt::Key_C);
+    press(Qt::Key_C, [&] { return !window.isVisible(); });
     EXPECT_FALSE(window.isVisible());
 }
 

@@ -99,18 +99,20 @@ TEST_F(TransferTest, AManualDumpBlinksAndRunsUntilStop) {
     EXPECT_EQ(midi.longMessages.size(), before);
     EXPECT_TRUE(InLamp()->IsOn());
     // The lamp changes with the watchdog's rhythm while nothing arrives.
-    std::vector<bool> seen;
-    for (int i = 0; i < 5; ++i) {
-        QTest::qWait(260);
-        seen.push_back(InLamp()->IsOn());
-    }
-    EXPECT_NE(std::count(seen.begin(), seen.end(), true), 0);
-    EXPECT_NE(std::count(seen.begin(), seen.end(), false), 0);
+    TickCounter watchdog(&window, "tmrSysEx");
+    ASSERT_TRUE(WaitFor([&] { return !InLamp()->IsOn(); }));
+    ASSERT_TRUE(WaitFor([&] { return InLamp()->IsOn(); }));
+    EXPECT_GE(watchdog.ticks, 2);
 
+    // Silence after data (a watchdog tick) does not end a manual dump either.
     midi.Deliver(MakePatch(ModelJV2080, 1));
-    QTest::qWait(700);
+    ASSERT_TRUE(WaitFor([&] { return session.Buffer().Size() == kPatchLength; }));
+    watchdog.ticks = 0;
+    ASSERT_TRUE(WaitFor([&] { return watchdog.ticks >= 1; }));
     midi.Deliver(MakePatch(ModelJV2080, 2));
-    QTest::qWait(700);
+    ASSERT_TRUE(WaitFor([&] { return session.Buffer().Size() == 2 * kPatchLength; }));
+    watchdog.ticks = 0;
+    ASSERT_TRUE(WaitFor([&] { return watchdog.ticks >= 1; }));
     EXPECT_EQ(session.Mode(), TransferMode::Receiving);
     // Bytes that arrived but were not yet announced are still kept at Stop.
     midi.pending = MakePatch(ModelJV2080, 3);
@@ -244,7 +246,7 @@ TEST_F(TransferTest, ThruRechannelsNotesInPerformanceModeAndDropsProgramChanges)
     midi.DeliverShort(0x00643C93); // 93 3C 64
     midi.DeliverShort(0x000000F8); // clock
     midi.DeliverShort(0x00001AD4); // D4 1A
-    QTest::qWait(20);
+    ASSERT_TRUE(WaitFor([&] { return midi.shortHandled == 4; }));
     ASSERT_EQ(midi.sent.size(), 2u);
     EXPECT_EQ(midi.sent[0], (Bytes{0x92, 0x3C, 0x64}));
     EXPECT_EQ(midi.sent[1], (Bytes{0xD2, 0x1A}));
@@ -253,13 +255,13 @@ TEST_F(TransferTest, ThruRechannelsNotesInPerformanceModeAndDropsProgramChanges)
     Choose(&window, "lstEditMode", 0);
     midi.sent.clear();
     midi.DeliverShort(0x00643C93);
-    QTest::qWait(20);
+    ASSERT_TRUE(WaitFor([&] { return midi.shortHandled == 5; }));
     ASSERT_EQ(midi.sent.size(), 1u);
     EXPECT_EQ(midi.sent[0], (Bytes{0x93, 0x3C, 0x64}));
     Find<QCheckBox>(&window, "chkThru")->click();
     midi.sent.clear();
     midi.DeliverShort(0x00643C93);
-    QTest::qWait(20);
+    ASSERT_TRUE(WaitFor([&] { return midi.shortHandled == 6; }));
     EXPECT_TRUE(midi.sent.empty());
 }
 
@@ -277,12 +279,11 @@ TEST_F(TransferTest, TestButtonPlaysWhileHeld) {
 
     // A thru pulse running when the note starts ends with it; no lamp is left lit.
     Find<QCheckBox>(&window, "chkThru")->click();
-    QTest::qWait(350);
+    ASSERT_TRUE(WaitFor([&] { return !Find<Lamp>(&window, "shpLED_3")->IsOn(); }));
     midi.DeliverShort(0x00643C90);
     ASSERT_TRUE(WaitFor([&] { return Find<Lamp>(&window, "shpLED_3")->IsOn(); }, 1000));
     QTest::mousePress(test, Qt::LeftButton);
     QTest::mouseRelease(test, Qt::LeftButton);
-    QTest::qWait(200);
     EXPECT_FALSE(Find<Lamp>(&window, "shpLED_3")->IsOn());
     EXPECT_FALSE(Find<Lamp>(&window, "shpLED_1")->IsOn());
 }

@@ -174,11 +174,13 @@ TEST_F(ShellTest, AManualDumpFromThePanelIsReceivedUntilStop) {
     Click(window, "cmdExec");
     auto* lamp = Find<Lamp>(window, "shpLED_2");
     EXPECT_TRUE(lamp->IsOn());
-    QTest::qWait(1100);
+    TickCounter watchdog(window, "tmrSysEx");
+    ASSERT_TRUE(WaitFor([&] { return watchdog.ticks >= 2; }));
     EXPECT_EQ(session().Mode(), TransferMode::Receiving);
     Instrument([](VirtualJv2080& jv, SimTime now) { jv.StartPanelDump(AreaRhythm, now); });
     ASSERT_TRUE(WaitFor([&] { return session().Buffer().Size() == kRhythmLength; }));
-    QTest::qWait(1100); // silence does not end a manual dump
+    watchdog.ticks = 0;
+    ASSERT_TRUE(WaitFor([&] { return watchdog.ticks >= 2; })); // silence does not end it
     EXPECT_EQ(session().Mode(), TransferMode::Receiving);
     Click(window, "cmdExec");
     EXPECT_TRUE(Idle());

@@ -9,6 +9,7 @@
 #include "support/dumps.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 
 #include <gtest/gtest.h>
 
@@ -169,7 +170,7 @@ TEST_F(JackTest, RingOverrunIsReportedReopenedAndLaterDataArrivesInOrder) {
     ASSERT_TRUE(jm.Open(fastName_, 4, 128));
     // A whole patch needs 9 slots of 128 bytes; nothing is drained while it arrives.
     ASSERT_EQ(jm.midi.SendLong(Rq1({0x11, 0, 0, 0}, {0, 1, 0, 0})), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(testing::WaitUntil([&] { return jm.midi.InputOverrun(); }));
     jm.midi.ProcessInput();
     EXPECT_EQ(dialogs.messages, (std::vector<std::string>{"Midi input overflow."}));
     EXPECT_EQ(jm.midi.Overflows(), 1);
@@ -249,7 +250,9 @@ TEST_F(JackTest, APanelDumpIsReceivedWithoutARequestAndTheSimEndsCleanly) {
     ASSERT_TRUE(waiting.Start(
         {testing::BuildProgram("orvex-tool"), "receive", dir.File("none.syx"), "--port", fastName_},
         dir.File("wait.log")));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    ASSERT_TRUE(testing::WaitUntil([&] {
+        return ReadText(dir.File("wait.log")).find("Waiting for a dump") != std::string::npos;
+    })) << ReadText(dir.File("wait.log"));
     ASSERT_EQ(waiting.Wait(0), -1) << ReadText(dir.File("wait.log"));
     EXPECT_EQ(waiting.Stop(SIGINT), 1);
     EXPECT_NE(ReadText(dir.File("wait.log")).find("nothing arrived"), std::string::npos);
@@ -266,6 +269,8 @@ TEST_F(JackTest, APeerKilledMidDumpGivesAClearErrorAndKeepsWhatArrived) {
     ASSERT_TRUE(tool.Start({testing::BuildProgram("orvex-tool"), "receive", out, "--port", name,
                             "--request", HexText(kFullDumpRequest)},
                            dir.File("receive.log")));
+    // What has arrived cannot be seen from outside the receiving process, so the dump (41 s at
+    // wire speed) gets a moment to be well under way before its sender dies.
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     ASSERT_EQ(tool.Wait(0), -1) << "the receive ended before the peer was killed";
     sim.Stop(9); // as a crash would

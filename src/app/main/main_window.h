@@ -192,8 +192,9 @@ private:
     QPushButton* cmdAbout_ = nullptr;
     QPushButton* cmdClose_ = nullptr;
     QLabel* lblFileName_ = nullptr;
-    QTimer tmrLedPulse_;
-    QTimer tmrSysEx_;
+    // Children of the window, so tests find them by name like every control.
+    QTimer tmrLedPulse_{this};
+    QTimer tmrSysEx_{this};
     std::vector<QWidget*> mainPanelControls_;
 };
 

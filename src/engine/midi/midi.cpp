@@ -389,6 +389,10 @@ bool Midi::InputInSysEx() const {
     return ring_ != nullptr && ring_->InSysEx();
 }
 
+bool Midi::InputOverrun() const {
+    return ring_ != nullptr && ring_->Overrun();
+}
+
 bool Midi::InputStillThere() const {
     const auto it = inputs_.find(selectedInputDevice.handle);
     return it != inputs_.end() && it->second.port->StillThere();

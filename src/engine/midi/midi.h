@@ -123,6 +123,8 @@ public:
     void DrainInput(bool keep, SysExBuffer& buffer, bool unfinishedToo = false);
     // Whether the input has begun a SysEx message that has not ended.
     bool InputInSysEx() const;
+    // Whether the input ring has overrun and not been handled yet (OnLongData reopens it).
+    bool InputOverrun() const;
     // Whether the open input/output devices are still there (a peer may have gone away).
     bool InputStillThere() const;
     bool OutputStillThere() const;
