@@ -11,6 +11,7 @@
 
 #include "engine/instrument/memory_map.h"
 #include "engine/sysex/models.h"
+#include "support/bytes_text.h"
 
 #include <QListWidget>
 
@@ -38,19 +39,6 @@ public:
     }
 };
 
-std::string Hex(const Bytes& bytes) {
-    std::string out;
-    char b[4];
-    for (std::uint8_t x : bytes) {
-        std::snprintf(b, sizeof b, "%02X ", x);
-        out += b;
-    }
-    if (!out.empty()) {
-        out.pop_back();
-    }
-    return out;
-}
-
 Bytes AreaRequest(int area) {
     Address start{}, size{};
     EXPECT_TRUE(DumpAreaRange(area, start, size));
@@ -64,9 +52,9 @@ protected:
             "[Tessaly]\nInput=Orvex Virtual JV-2080\nOutput=Orvex Virtual JV-2080\n"
             "SendDelay=10\nPatchDir=" +
             dir.Path().string() + "\n" + extra +
-            "\n[Dump Request Macros]\nUser patches=" + Hex(AreaRequest(AreaPatchBank)) +
-            "\nNobody home=" + Hex(BuildRq1(kDefaultSysExHeader, {0x7E, 0, 0, 0}, {0, 0, 0, 1})) +
-            "\n";
+            "\n[Dump Request Macros]\nUser patches=" + HexText(AreaRequest(AreaPatchBank)) +
+            "\nNobody home=" +
+            HexText(BuildRq1(kDefaultSysExHeader, {0x7E, 0, 0, 0}, {0, 0, 0, 1})) + "\n";
         WriteFile(ini, Bytes(text.begin(), text.end()));
     }
     void Start(bool loopback = false) {

@@ -6,6 +6,7 @@
 #include "engine/sysex/roland.h"
 #include "jack_fixture.h"
 
+#include "support/bytes_text.h"
 #include "support/dumps.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
@@ -23,24 +24,13 @@
 namespace orvex {
 namespace {
 
+using testing::HexText;
+
+using testing::ReadText;
+
+using testing::SecondsSince;
+
 using Clock = std::chrono::steady_clock;
-
-double SecondsSince(Clock::time_point t) {
-    return std::chrono::duration<double>(Clock::now() - t).count();
-}
-
-std::string HexText(ByteView bytes) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string s;
-    for (const std::uint8_t b : bytes) {
-        if (!s.empty()) {
-            s += ' ';
-        }
-        s += digits[b >> 4];
-        s += digits[b & 15];
-    }
-    return s;
-}
 
 Bytes Rq1(const Address& address, const Address& size) {
     return BuildRq1(kDefaultSysExHeader, address, size);
@@ -190,11 +180,6 @@ TEST_F(JackTest, RingOverrunIsReportedReopenedAndLaterDataArrivesInOrder) {
     }
     EXPECT_EQ(got, expected);
     EXPECT_EQ(jm.midi.Overflows(), 1);
-}
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 TEST_F(JackTest, ToolReceiveAndSendOverJack) {

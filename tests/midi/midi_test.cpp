@@ -3,8 +3,10 @@
 #include "engine/midi/midi.h"
 #include "engine/midi/virtual_port.h"
 
+#include "support/bytes_text.h"
 #include "support/dumps.h"
 #include "support/scripted_dialogs.h"
+#include "support/wait.h"
 
 #include <gtest/gtest.h>
 
@@ -15,19 +17,11 @@
 namespace orvex {
 namespace {
 
+using testing::SecondsSince;
+
+using testing::Concat;
+
 using Clock = std::chrono::steady_clock;
-
-double SecondsSince(Clock::time_point t) {
-    return std::chrono::duration<double>(Clock::now() - t).count();
-}
-
-Bytes Concat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& p : parts) {
-        out.insert(out.end(), p.begin(), p.end());
-    }
-    return out;
-}
 
 // ---------------------------------------------------------------------------------------------
 // The ring by itself.

@@ -5,8 +5,10 @@
 #include "engine/midi/virtual_port.h"
 #include "engine/session/paced_send.h"
 #include "engine/sysex/models.h"
+#include "support/bytes_text.h"
 #include "support/dumps.h"
 #include "support/scripted_dialogs.h"
+#include "support/wait.h"
 
 #include <gtest/gtest.h>
 
@@ -15,19 +17,11 @@
 namespace orvex {
 namespace {
 
+using testing::SecondsSince;
+
+using testing::Concat;
+
 using Clock = std::chrono::steady_clock;
-
-Bytes Concat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& p : parts) {
-        out.insert(out.end(), p.begin(), p.end());
-    }
-    return out;
-}
-
-double SecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 // Records every piece and when it went out.
 struct Wire {

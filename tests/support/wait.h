@@ -7,6 +7,11 @@
 
 namespace orvex::testing {
 
+// Seconds of the steady clock since `start`.
+inline double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 // Polls `done` every `pollMs` until it holds or `limitSeconds` pass; whether it held. The limit
 // only keeps a broken test from hanging; it is never what a test checks.
 inline bool WaitUntil(const std::function<bool()>& done, double limitSeconds = 30,
