@@ -1,5 +1,5 @@
-// The SysEx Manager window: controls, the transfer state machine, load/save, send, receive,
-// thru, the test note, the instrument check and shutdown.
+// The SysEx Manager window: controls, load/save, send and receive under the session's transfer
+// lock, thru, the test note, the sound mode, the instrument check and shutdown.
 #include "app/main/main_window.h"
 
 #include "app/common/event_wait.h"

@@ -57,14 +57,11 @@ public:
     int SendLong(ByteView bytes);
     void SetChannel(int channel);
     bool ThruEnabled() const { return thruEnabled_; }
-    // The dump area of the buffer as last identified.
-    DumpArea BufferArea() const { return bufferArea_; }
 
     // Plugs in a window the main window opens; its button is enabled from then on.
     void SetToolOpener(Tool tool, std::function<void()> open);
     // Plugs in an editor kind: builds its window for a slot (see EditorPool::Factory).
     void SetEditorFactory(EditorKind kind, std::function<QWidget*(EditorHost&, int slot)> make);
-    const EditorPool& Pool() const { return pool_; }
 
     // The instrument check: mode and fitted expansions, shown in a message.
     void CheckInstrument();
