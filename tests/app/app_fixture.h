@@ -23,6 +23,10 @@ namespace orvex::testing {
 // "up" while `busy` is set.
 class ScriptedWindowDialogs : public BasicScriptedDialogs<WindowDialogs> {
 public:
+    void ShowMessage(const std::string& text) override {
+        owners.push_back(owner_);
+        BasicScriptedDialogs::ShowMessage(text);
+    }
     void SetOwner(QWidget* owner) override { owner_ = owner; }
     QWidget* Owner() const override { return owner_; }
     bool Busy() const override { return busy; }
@@ -30,6 +34,7 @@ public:
 
     bool busy = false;
     std::string patchDir;
+    std::vector<QWidget*> owners; // the window each message opened over
 
 private:
     QWidget* owner_ = nullptr;
