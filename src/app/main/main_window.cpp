@@ -40,15 +40,17 @@ constexpr int kThruPulseMs = 300;
 } // namespace
 
 std::string FormatByteCount(std::int64_t n) {
-    std::string digits = std::to_string(n < 0 ? -n : n);
-    std::string grouped;
+    const std::string digits = std::to_string(n < 0 ? -n : n);
+    // Built by appending only: GCC 12 misreports the concatenation of temporaries at -O3.
+    std::string text = n < 0 ? " -" : " ";
     for (std::size_t i = 0; i < digits.size(); ++i) {
         if (i > 0 && (digits.size() - i) % 3 == 0) {
-            grouped += ',';
+            text += ',';
         }
-        grouped += digits[i];
+        text += digits[i];
     }
-    return " " + std::string(n < 0 ? "-" : "") + grouped + " bytes";
+    text += " bytes";
+    return text;
 }
 
 MainWindow::MainWindow(Session& session, WindowDialogs& dialogs, MidiLink& midi, QWidget* parent)
