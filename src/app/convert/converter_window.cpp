@@ -2,6 +2,7 @@
 // conversion, the external-wave panel, and the "Buffer" menu shared with the main window.
 #include "app/convert/converter_window.h"
 
+#include "app/common/busy_pointer.h"
 #include "app/common/editor_host.h"
 #include "app/common/widgets.h"
 #include "app/convert/chooser_label.h"
@@ -499,16 +500,16 @@ void ConverterWindow::Go() {
     running_ = true;
     SetHelp(kHelpWorking);
     lblHelp_->repaint();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-
-    ConvertContext context{*dialogs_, cards_, host_.SharedSession().Configuration().sysExHeader,
-                           [this](const std::string& text) {
-                               lblHelp_->setText(Q(text));
-                               lblHelp_->repaint();
-                           }};
-    const ConversionResult result = RunConversion(action_, input_, output_, context);
-
-    QApplication::restoreOverrideCursor();
+    ConversionResult result;
+    {
+        const BusyPointer hourglass;
+        ConvertContext context{*dialogs_, cards_, host_.SharedSession().Configuration().sysExHeader,
+                               [this](const std::string& text) {
+                                   lblHelp_->setText(Q(text));
+                                   lblHelp_->repaint();
+                               }};
+        result = RunConversion(action_, input_, output_, context);
+    }
     running_ = false;
     SetHelp(kHelpDone);
     if (!result.text.empty()) {
@@ -522,7 +523,7 @@ int ConverterWindow::AskExternalWave(int kind, const std::string& info,
     if (waiting_ || choices.empty()) {
         return 0;
     }
-    QApplication::setOverrideCursor(Qt::ArrowCursor);
+    const BusyPointer arrow(Qt::ArrowCursor); // the run waits for the user here
     lblInfo_->setText(Q(info));
     lstWaves_->clear();
     for (const ExternalWaveChoice& c : choices) {
@@ -552,7 +553,6 @@ int ConverterWindow::AskExternalWave(int kind, const std::string& info,
     picSelExtWave_->hide();
     picMain_->setEnabled(true);
     FitHeight();
-    QApplication::restoreOverrideCursor();
     return answer;
 }
 

@@ -1,6 +1,7 @@
 // Opening editors in their two slots and placing windows next to the main window.
 #include "app/main/editor_pool.h"
 
+#include "app/common/busy_pointer.h"
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
@@ -53,7 +54,7 @@ bool EditorPool::OpenEditorFor() {
     }
     currentSlot_[i] = slot;
 
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const BusyPointer hourglass;
     QWidget* window = windows_[i][slot];
     if (window == nullptr || (openMask_[i] & (1 << slot)) == 0) {
         window = factories_[i](slot);
@@ -65,7 +66,6 @@ bool EditorPool::OpenEditorFor() {
         window->raise();
         window->activateWindow();
     }
-    QApplication::restoreOverrideCursor();
     return window != nullptr;
 }
 

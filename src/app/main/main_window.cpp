@@ -2,6 +2,7 @@
 // lock, thru, the test note, the sound mode, the instrument check and shutdown.
 #include "app/main/main_window.h"
 
+#include "app/common/busy_pointer.h"
 #include "app/common/event_wait.h"
 #include "app/common/transfer_drag.h"
 #include "app/common/widgets.h"
@@ -457,11 +458,10 @@ void MainWindow::LoadFile(const std::string& path, bool ask) {
         dialogs_.ShowMessage("File is empty!");
         return;
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const BusyPointer hourglass;
     session_.SetBufferFileName(
         BufferLoad(session_.Buffer(), chosen, dialogs_) ? chosen : std::string(NoFile));
     RefreshBufferInfo();
-    QApplication::restoreOverrideCursor();
 }
 
 bool MainWindow::SaveBuffer() {
@@ -474,13 +474,12 @@ bool MainWindow::SaveBuffer() {
     if (path == NoFile) {
         return false;
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const BusyPointer hourglass;
     const bool saved = BufferSave(session_.Buffer(), path, dialogs_);
     if (saved) {
         session_.SetBufferFileName(path);
         ShowFileName();
     }
-    QApplication::restoreOverrideCursor();
     return saved;
 }
 
