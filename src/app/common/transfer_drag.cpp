@@ -43,11 +43,15 @@ QPixmap TransferDragPicture(EditorKind kind) {
     return {};
 }
 
-void StartTransferDrag(QWidget* source, DumpArea kind) {
+QMimeData* MakeTransferMimeData(DumpArea kind) {
     auto* mime = new QMimeData;
     mime->setData(QString::fromLatin1(kTransferMimeType), QByteArray::number(int{kind}));
+    return mime;
+}
+
+void StartTransferDrag(QWidget* source, DumpArea kind) {
     auto* drag = new QDrag(source);
-    drag->setMimeData(mime);
+    drag->setMimeData(MakeTransferMimeData(kind));
     const QPixmap picture = TransferDragPicture(EditorKindFor(kind));
     if (!picture.isNull()) {
         drag->setPixmap(picture);

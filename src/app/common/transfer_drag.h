@@ -22,6 +22,8 @@ namespace orvex {
 // The private MIME type; its data is the record's kind as a decimal number.
 inline constexpr const char* kTransferMimeType = "application/x-orvex-transfer";
 
+// The MIME data of a drag of the record's payload of `kind` (the caller owns it).
+QMimeData* MakeTransferMimeData(DumpArea kind);
 // The picture dragged with a payload the editor of `kind` shows; a null picture for NoEditor.
 QPixmap TransferDragPicture(EditorKind kind);
 // Starts a drag of the record's payload of dump-area `kind` from `source` and returns when it
