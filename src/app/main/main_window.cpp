@@ -320,6 +320,9 @@ void MainWindow::Startup(const std::string& file) {
 void MainWindow::SetToolOpener(Tool tool, std::function<void()> open) {
     tools_[static_cast<std::size_t>(tool)] = std::move(open);
     UpdateToolButtons();
+    if (session_.Idle()) {
+        RefreshBufferInfo(); // a bank viewer plugged in makes a bank in the buffer viewable
+    }
 }
 
 void MainWindow::SetEditorFactory(EditorKind kind,
