@@ -195,7 +195,8 @@ TEST(PatchModel, RefusesWhatIsNotAPatchAndKeepsItsImage) {
         EXPECT_EQ(l.model.Image(), before);
     }
     // The other models' patches are converted.
-    const LoadResult r = l.model.Load(testing::MakePatch(ModelJV1080), RecordOrigin::MainWindow, 0, 0);
+    const LoadResult r =
+        l.model.Load(testing::MakePatch(ModelJV1080), RecordOrigin::MainWindow, 0, 0);
     EXPECT_TRUE(r.ok());
     EXPECT_EQ(l.model.Image().size(), 645u);
 }
