@@ -2,9 +2,9 @@
 // parts received from the instrument and opened, linked with the part names asked for, a part's
 // level edited and read back from the instrument, drops of patches and part settings, save and
 // MIDI export read back, double clicks, the bank list, closing, and the mixer layout.
+#include "app/common/transfer_drag.h"
 #include "app/editors/patch_view.h"
 #include "app/editors/perf_view.h"
-#include "app/editors/transfer_drag.h"
 #include "app/editors/value_controls.h"
 #include "editing/perf_fixtures.h"
 #include "editor_fixture.h"
@@ -48,13 +48,14 @@ class AnsweringLink : public testing::InstrumentLink {
 public:
     bool timeOut = false;
     int requests = 0;
-    bool RequestAnswer(ByteView request, std::size_t expected, bool, TransferMode& mode,
-                       Bytes& answer) override {
+    TransferMode modeSeen = TransferMode::Idle;
+    Session* session = nullptr;
+    bool RequestAnswer(ByteView request, std::size_t expected, bool, Bytes& answer) override {
         ++requests;
+        modeSeen = session->Mode();
         jv.ClearOutput();
         (void)SendLong(request);
         answer = jv.TakeAllBytes();
-        mode = TransferMode::Idle;
         if (timeOut) {
             answer.clear();
         }
@@ -65,11 +66,25 @@ public:
 class PerfHost : public testing::TestHost {
 public:
     AnsweringLink answering;
-    MidiLink& Link() override { return answering; }
+    bool linkedSetting = false;
+    int padOpened = 0;
+    PerfHost() {
+        answering.session = &session;
+        // The paced sends run at once here; their pacing is the session's tests' business.
+        session.EditConfiguration().sendDelay = 0;
+    }
+    MidiLink& Midi() override { return answering; }
+    EditorLinks Links() {
+        return {[this] { ++padOpened; },
+                {},
+                [this] { return linkedSetting; },
+                [this](bool on) { linkedSetting = on; }};
+    }
 
-    void Offer(int kind, const Bytes& data) {
+    void Offer(DumpArea kind, const Bytes& data) {
+        TransferRecord& record = session.Record();
         record = TransferRecord{};
-        record.origin = OriginMainWindow;
+        record.origin = RecordOrigin::MainWindow;
         record.kind = kind;
         record.data = data;
     }
@@ -93,10 +108,10 @@ protected:
     PerfHost host;
     std::unique_ptr<PerfView> view;
 
-    PerfView& Open(int kind, const Bytes& data) {
+    PerfView& Open(DumpArea kind, const Bytes& data) {
         host.Offer(kind, data);
         view.reset();
-        auto* w = new PerfView(host);
+        auto* w = new PerfView(host, host.Links());
         w->setAttribute(Qt::WA_DeleteOnClose, false);
         view.reset(w);
         view->show();
@@ -121,7 +136,10 @@ protected:
     // A drag of `record` moved over part `row` of the parts grid, then dropped there when
     // `drop`; returns whether the grid accepted it.
     bool DragOverPart(const TransferRecord& record, int row, bool drop) {
-        std::unique_ptr<QMimeData> mime(MakeTransferMime({record, "Src", ""}));
+        // As every drag of ours: the record in the session, its kind in the MIME data.
+        host.session.Record() = record;
+        auto mime = std::make_unique<QMimeData>();
+        mime->setData(QString::fromLatin1(kTransferMimeType), QByteArray::number(int{record.kind}));
         QWidget* port = Parts()->viewport();
         const QPoint at = Parts()->visualRect(Parts()->model()->index(row, 3)).center();
         QDragEnterEvent enter(at, Qt::CopyAction, mime.get(), Qt::LeftButton, {});
@@ -184,7 +202,7 @@ TEST_F(PerfViewTest, ReceivedPerformanceWithPartsOpensAsAMixer) {
     QApplication::sendEvent(&v, &activate);
     if (v.isActiveWindow()) {
         ASSERT_FALSE(host.editModes.empty());
-        EXPECT_EQ(host.editModes.back(), 1) << "PERFORMANCE";
+        EXPECT_EQ(host.editModes.back(), EditMode::Performance);
     }
 
     // Mixer at a glance: every column and all 16 parts show without scrolling.
@@ -225,6 +243,8 @@ TEST_F(PerfViewTest, LinkedSendsThePerformanceAndShowsTheInstrumentsPartNames) {
     ASSERT_TRUE(name);
     EXPECT_EQ(*name, 'L') << "the whole performance went to the temporary performance";
     EXPECT_EQ(host.answering.requests, 1);
+    EXPECT_EQ(host.answering.modeSeen, TransferMode::WaitingForAnswer);
+    EXPECT_TRUE(host.session.Idle());
     ASSERT_GE(host.answering.sent.size(), 1u);
     EXPECT_EQ(host.answering.sent.back(), PartNameRequests(kDefaultSysExHeader));
     EXPECT_EQ(host.answering.sent.back().size(), 16u * 15u) << "16 RQ1s of 12 bytes each";
@@ -348,7 +368,7 @@ TEST_F(PerfViewTest, PatchFromAPatchEditorDropsOnPart3AndPartSettingsMove) {
 
     // From another window: asked, and No leaves the performance and "linked" as they were.
     host.Offer(AreaPerfParts, PerformanceWithParts("Other Kit"));
-    PerfView other(host);
+    PerfView other(host, host.Links());
     const TransferRecord foreign = other.RecordOf(other.Model().DragPartSettings(0));
     Linked()->click();
     const Bytes before = v.Model().Image();
@@ -384,7 +404,7 @@ TEST_F(PerfViewTest, SavesSysExAndMidiAndReadsThemBack) {
     EXPECT_FALSE(v.Model().Changed());
     EXPECT_TRUE(v.UndoStack()->isClean());
     host.Offer(AreaPerfParts, syx);
-    PerfView reread(host);
+    PerfView reread(host, host.Links());
     EXPECT_EQ(reread.Grid(PerfGrid::Parts)->model()->index(0, 3).data().toString(), "90");
 
     host.dialogs.files = {dir.File("perf.MID")};
@@ -407,11 +427,12 @@ TEST_F(PerfViewTest, SavesSysExAndMidiAndReadsThemBack) {
     EXPECT_FALSE(std::filesystem::exists(dir.File("none.mid")));
 
     // Nothing is saved while a transfer runs.
-    host.mode = TransferMode::Receiving;
-    const std::size_t asked = host.dialogs.fileTitles.size();
-    QTest::mouseClick(Child(view.get(), "cmdSave"), Qt::LeftButton);
-    EXPECT_EQ(host.dialogs.fileTitles.size(), asked);
-    host.mode = TransferMode::Idle;
+    {
+        TransferLock busy = host.session.TryLock(TransferMode::Receiving);
+        const std::size_t asked = host.dialogs.fileTitles.size();
+        QTest::mouseClick(Child(view.get(), "cmdSave"), Qt::LeftButton);
+        EXPECT_EQ(host.dialogs.fileTitles.size(), asked);
+    }
 }
 
 TEST_F(PerfViewTest, DoubleClicksToggleReceiveMidiAndOpenThePartsPatch) {
@@ -431,12 +452,12 @@ TEST_F(PerfViewTest, DoubleClicksToggleReceiveMidiAndOpenThePartsPatch) {
     DoubleClickCell(Parts(), 4, 1);
     ASSERT_EQ(host.opened.size(), 1u);
     EXPECT_EQ(host.opened[0].kind, AreaPatch);
-    EXPECT_EQ(host.opened[0].origin, OriginPerformanceEditor);
+    EXPECT_EQ(host.opened[0].origin, RecordOrigin::PerformanceEditor);
     EXPECT_EQ(host.opened[0].part, 4);
     EXPECT_EQ(host.opened[0].channel, 4);
     EXPECT_EQ(host.opened[0].data.size(), std::size_t(kPatchLength));
     // The patch editor opens in part mode with that record.
-    host.record = host.opened[0];
+    host.session.Record() = host.opened[0];
     PatchView part(host);
     EXPECT_EQ(part.windowTitle(), QStringLiteral("Part Viewer #1: Patch 5     "));
     DoubleClickCell(Parts(), 9, 1);
@@ -485,11 +506,12 @@ TEST_F(PerfViewTest, BankListNameAndClosing) {
     EXPECT_EQ(name->text(), "Renamed     ");
 
     // Closing: not while a transfer runs; changed asks, and No keeps the window.
-    host.mode = TransferMode::Sending;
-    QTest::mouseClick(Child(&v, "cmdClose"), Qt::LeftButton);
-    EXPECT_TRUE(v.isVisible());
-    EXPECT_TRUE(host.dialogs.questions.empty());
-    host.mode = TransferMode::Idle;
+    {
+        TransferLock busy = host.session.TryLock(TransferMode::Sending);
+        QTest::mouseClick(Child(&v, "cmdClose"), Qt::LeftButton);
+        EXPECT_TRUE(v.isVisible());
+        EXPECT_TRUE(host.dialogs.questions.empty());
+    }
     host.dialogs.answers = {false};
     QTest::mouseClick(Child(&v, "cmdClose"), Qt::LeftButton);
     EXPECT_EQ(host.dialogs.questions.back(), "Performance changed. Quit anyway?");

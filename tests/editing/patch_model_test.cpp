@@ -26,7 +26,7 @@ struct Loaded {
     WaveCards cards;
     PatchModel model{kDefaultSysExHeader, cards};
     explicit Loaded(const Bytes& patch, int origin = 1, int part = 0, int channel = 0) {
-        const LoadResult r = model.Load(patch, origin, part, channel);
+        const LoadResult r = model.Load(patch, static_cast<RecordOrigin>(origin), part, channel);
         EXPECT_TRUE(r.ok()) << r.message;
     }
 };
@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PatchModel, UnitIdGivesTheDeviceByte) {
     WaveCards cards;
     PatchModel model(MakeSysExHeader(20), cards);
-    ASSERT_TRUE(model.Load(CleanPatch(), 1, 0, 0).ok());
+    ASSERT_TRUE(model.Load(CleanPatch(), RecordOrigin::MainWindow, 0, 0).ok());
     const Bytes m = model.Apply(SetValueEdit{{GridCommon, 1, 0}, 5}).send;
     ASSERT_GE(m.size(), 3u);
     EXPECT_EQ(m[2], 0x13);
@@ -189,13 +189,14 @@ TEST(PatchModel, RefusesWhatIsNotAPatchAndKeepsItsImage) {
         {testing::MakePerformance(ModelJV2080), LoadStatus::WrongLength},
     };
     for (const Refused& c : cases) {
-        const LoadResult r = l.model.Load(c.data, 1, 0, 0);
+        const LoadResult r = l.model.Load(c.data, RecordOrigin::MainWindow, 0, 0);
         EXPECT_EQ(r.status, c.status) << c.data.size();
         EXPECT_FALSE(r.message.empty());
         EXPECT_EQ(l.model.Image(), before);
     }
     // The other models' patches are converted.
-    const LoadResult r = l.model.Load(testing::MakePatch(ModelJV1080), 1, 0, 0);
+    const LoadResult r =
+        l.model.Load(testing::MakePatch(ModelJV1080), RecordOrigin::MainWindow, 0, 0);
     EXPECT_TRUE(r.ok());
     EXPECT_EQ(l.model.Image().size(), 645u);
 }
@@ -249,6 +250,7 @@ TEST(PatchModel, ToneReplaceCopiesTheToneAndSendsTheWholePatch) {
     EXPECT_EQ(c.cells.size(), 128u);
     EXPECT_EQ(c.send, target.model.PatchDump());
     EXPECT_EQ(c.send.size(), 645u);
+    EXPECT_TRUE(c.wholePatch);
     EXPECT_TRUE(target.model.Apply(ReplaceToneEdit{4, Bytes(20, 0)}).cells.empty());
 }
 

@@ -542,8 +542,8 @@ TEST_F(PerfModelTest, DragsCarryTheKindAndData) {
 
 TransferRecord Record(int kind, int part, Bytes data) {
     TransferRecord r;
-    r.origin = OriginPerformanceEditor;
-    r.kind = kind;
+    r.origin = RecordOrigin::PerformanceEditor;
+    r.kind = static_cast<DumpArea>(kind);
     r.part = part;
     r.data = std::move(data);
     return r;

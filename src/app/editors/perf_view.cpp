@@ -1,7 +1,10 @@
 // The performance editor window.
 #include "app/editors/perf_view.h"
 
-#include "app/editors/transfer_drag.h"
+#include "app/common/busy_pointer.h"
+#include "app/common/progress_send.h"
+#include "app/common/transfer_drag.h"
+#include "app/editors/drag_pictures.h"
 #include "app/editors/value_controls.h"
 #include "engine/editing/performance_files.h"
 #include "engine/editing/value_rules.h"
@@ -133,14 +136,16 @@ QVariant PerfGridSource::CellData(int row, int column, int role) const {
 
 // --- Opening and closing ----------------------------------------------------------------------
 
-PerfView::PerfView(EditorHost& host, QWidget* parent)
-    : QWidget(parent, Qt::Window), host_(host), model_(host.Header(), &host.Cards()) {
+PerfView::PerfView(EditorHost& host, EditorLinks links, QWidget* parent)
+    : QWidget(parent, Qt::Window), host_(host), links_(std::move(links)),
+      model_(MakeSysExHeader(host.SharedSession().Configuration().unitId),
+             &host.SharedSession().ParameterTables().cards) {
     setObjectName("frmPerfView");
     setAttribute(Qt::WA_DeleteOnClose);
     setAcceptDrops(true);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     slot_ = host_.TakeEditorInstance(PerformanceEditor);
-    const TransferRecord record = host_.Record();
+    const TransferRecord record = SharedSession().Record();
     undo_ = new QUndoStack(this);
     BuildControls();
     const PerfLoadResult r = model_.Load(record.kind, record.data, host_.UserDialogs());
@@ -177,7 +182,7 @@ PerfView::~PerfView() {
 
 void PerfView::closeEvent(QCloseEvent* event) {
     // Nothing closes while a transfer runs: a send or an answer may still be on its way here.
-    if (host_.Mode() != TransferMode::Idle) {
+    if (!SharedSession().Idle()) {
         event->ignore();
         return;
     }
@@ -190,7 +195,7 @@ void PerfView::closeEvent(QCloseEvent* event) {
     if (testSounding_) {
         OnTest(false);
     }
-    host_.SetPatchLinked(false);
+    SetLinkedSetting(false);
     if (!released_) {
         released_ = true;
         host_.ReleaseEditorInstance(PerformanceEditor, slot_);
@@ -203,7 +208,7 @@ void PerfView::changeEvent(QEvent* event) {
         if (partsView_) {
             host_.ReportChannel(model_.PartChannel(currentPart_));
         }
-        host_.SelectEditMode(1);
+        host_.SelectEditMode(EditMode::Performance);
     }
     QWidget::changeEvent(event);
 }
@@ -221,7 +226,7 @@ void PerfView::BuildControls() {
     top->setSpacing(6);
     imgDrag_ = new QLabel(this);
     imgDrag_->setObjectName("imgDrag");
-    imgDrag_->setPixmap(TransferPicture(DragPicture::DragPerf, devicePixelRatioF()));
+    imgDrag_->setPixmap(EditorDragPicture(DragPicture::DragPerf, devicePixelRatioF()));
     imgDrag_->setCursor(Qt::OpenHandCursor);
     imgDrag_->setToolTip(tr("Drag the whole performance to another window"));
     imgDrag_->installEventFilter(this);
@@ -317,7 +322,7 @@ void PerfView::BuildControls() {
     connect(cmdSave_, &QPushButton::clicked, this, &PerfView::OnSave);
     cmdClose_ = Button(this, "cmdClose", tr("Close"));
     connect(cmdClose_, &QPushButton::clicked, this, [this] {
-        if (host_.Mode() == TransferMode::Idle) {
+        if (SharedSession().Idle()) {
             close();
         }
     });
@@ -853,7 +858,7 @@ void PerfView::HandleChange(const PerfChange& change) {
     UpdateVoices();
     if (Linked()) {
         if (change.longSend) {
-            SendWithProgress(change.sysex);
+            SendPaced(change.sysex);
         } else {
             Send(change.sysex);
         }
@@ -909,9 +914,9 @@ void PerfView::OnPartDoubleClicked(int part, int column) {
     if (column == 1 && model_.HasParts()) {
         // The part's patch in the patch editor in part mode; part 10's rhythm set in whatever
         // editor the pool has for rhythm sets.
-        TransferRecord& r = host_.Record();
+        TransferRecord& r = SharedSession().Record();
         r = TransferRecord{};
-        r.origin = OriginPerformanceEditor;
+        r.origin = RecordOrigin::PerformanceEditor;
         r.originWindow = this;
         r.part = part;
         r.channel = model_.PartChannel(part);
@@ -965,55 +970,56 @@ void PerfView::ToggleParaList(int index) {
 // --- Sending ----------------------------------------------------------------------------------
 
 void PerfView::Send(ByteView messages) {
-    if (messages.empty() || !host_.OutputOpen()) {
+    if (messages.empty() || !OutputOpen()) {
         return;
     }
     shpLed_->Pulse();
     for (std::size_t at = 0; at < messages.size();) {
         const std::size_t length = NextMessageLength(messages, at);
-        if (length == 0 || host_.Link().SendLong(messages.subspan(at, length)) != 0) {
+        if (length == 0 || host_.Midi().SendLong(messages.subspan(at, length)) != 0) {
             return; // the MIDI layer has said why
         }
         at += length;
     }
 }
 
-void PerfView::SendWithProgress(ByteView messages) {
-    if (messages.empty() || !host_.OutputOpen() || host_.Mode() != TransferMode::Idle) {
+void PerfView::SendPaced(ByteView messages) {
+    if (messages.empty() || !OutputOpen() || !SharedSession().Idle()) {
         return;
     }
     shpLed_->Pulse();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    shpBar_->setRange(0, int(messages.size()));
-    shpBar_->setValue(0);
-    picWait_->show();
-    setEnabled(false);
-    for (std::size_t at = 0; at < messages.size();) {
-        const std::size_t length = NextMessageLength(messages, at);
-        if (length == 0 || host_.Link().SendLong(messages.subspan(at, length)) != 0) {
-            break;
-        }
-        at += length;
-        shpBar_->setValue(int(at));
-        QCoreApplication::processEvents();
+    BusyPointer busy;
+    (void)SendWithProgress(host_, messages, picWait_, shpBar_);
+}
+
+bool PerfView::OutputOpen() const {
+    return host_.Midi().SelectedOutput() >= 0;
+}
+
+void PerfView::SetLinkedSetting(bool on) {
+    if (links_.setLinkedSetting) {
+        links_.setLinkedSetting(on);
     }
-    setEnabled(true);
-    picWait_->hide();
-    QApplication::restoreOverrideCursor();
 }
 
 void PerfView::SendWholePerformance() {
-    SendWithProgress(model_.SendBytes());
+    SendPaced(model_.SendBytes());
 }
 
 void PerfView::RequestPartNames() {
-    if (model_.HasParts() || host_.Mode() != TransferMode::Idle) {
+    if (model_.HasParts() || !SharedSession().Idle()) {
         return;
     }
-    TransferMode mode = host_.Mode();
     Bytes answer;
-    const bool ok = host_.Link().RequestAnswer(PartNameRequests(model_.Header()),
-                                               kPartNameAnswerLength, false, mode, answer);
+    bool ok = false;
+    {
+        TransferLock lock = SharedSession().TryLock(TransferMode::WaitingForAnswer);
+        if (!lock) {
+            return;
+        }
+        ok = host_.Midi().RequestAnswer(PartNameRequests(model_.Header()), kPartNameAnswerLength,
+                                        false, answer);
+    }
     const auto names = ok ? PartNamesFromAnswer(answer) : std::nullopt;
     if (!names) {
         return; // the names stay as they were
@@ -1031,11 +1037,11 @@ void PerfView::SetLinkedQuietly(bool on) {
     chkLinked_->blockSignals(true);
     chkLinked_->setChecked(on);
     chkLinked_->blockSignals(false);
-    host_.SetPatchLinked(on);
+    SetLinkedSetting(on);
 }
 
 void PerfView::OnLinkedToggled(bool on) {
-    host_.SetPatchLinked(on);
+    SetLinkedSetting(on);
     if (on) {
         SendWholePerformance();
         RequestPartNames();
@@ -1058,9 +1064,9 @@ void PerfView::OnTest(bool down) {
         if (partsView_) {
             SetHighlight(currentPart_);
         }
-        host_.Link().TestNoteOn(channel);
+        host_.Midi().TestNoteOn(channel);
     } else {
-        host_.Link().TestNoteOff(channel);
+        host_.Midi().TestNoteOff(channel);
         SetHighlight(-1);
         CurrentGridView()->setFocus();
     }
@@ -1116,7 +1122,7 @@ void PerfView::SelectBankEntry(int index) {
 // --- Saving -----------------------------------------------------------------------------------
 
 void PerfView::OnSave() {
-    if (host_.Mode() != TransferMode::Idle) {
+    if (!SharedSession().Idle()) {
         return;
     }
     QApplication::setOverrideCursor(Qt::ArrowCursor);
@@ -1134,11 +1140,11 @@ void PerfView::OnSave() {
 
 TransferRecord PerfView::RecordOf(const PerfDrag& drag) const {
     TransferRecord r;
-    r.origin = OriginPerformanceEditor;
+    r.origin = RecordOrigin::PerformanceEditor;
     r.originWindow = this;
     r.part = drag.part;
     r.channel = drag.channel;
-    r.kind = drag.kind;
+    r.kind = static_cast<DumpArea>(drag.kind);
     r.data = drag.data;
     return r;
 }
@@ -1147,22 +1153,18 @@ void PerfView::StartDrag(const PerfDrag& drag, int picture) {
     if (drag.kind == 0) {
         return;
     }
-    const TransferRecord record = RecordOf(drag);
-    host_.Record() = record;
-    QString name = FromUtf8(model_.TrimmedName());
-    if (drag.kind == AreaPatch || drag.kind == AreaRhythm) {
-        name = PartNameShown(drag.part);
-    }
-    TransferDrag payload{record, name,
-                         drag.kind == AreaPerfPart ? tr("PART %1").arg(drag.part + 1) : QString()};
-    auto* d = new QDrag(this);
-    d->setMimeData(MakeTransferMime(payload));
-    const qreal dpr = devicePixelRatioF();
+    SharedSession().Record() = RecordOf(drag);
     const auto pic = static_cast<DragPicture>(picture);
-    d->setPixmap(TransferPicture(pic, dpr));
-    d->setDragCursor(TransferPicture(DropOf(pic), dpr), Qt::CopyAction);
-    d->exec(Qt::CopyAction);
+    StartEditorDrag(this, static_cast<DumpArea>(drag.kind), pic, DropOf(pic));
     SetHighlight(-1);
+}
+
+std::optional<TransferRecord> PerfView::DraggedRecord(const QMimeData* mime) const {
+    const auto kind = TransferKindOf(mime);
+    if (!kind || *kind != SharedSession().Record().kind) {
+        return std::nullopt;
+    }
+    return SharedSession().Record();
 }
 
 PerfDropPlan PerfView::PlanDropOf(const TransferRecord& record, bool partsGrid, int row) const {
@@ -1170,13 +1172,13 @@ PerfDropPlan PerfView::PlanDropOf(const TransferRecord& record, bool partsGrid, 
 }
 
 bool PerfView::DragOverGrid(QDragMoveEvent* event, bool partsGrid, int row) {
-    const auto d = ReadTransferMime(event->mimeData());
+    const auto d = DraggedRecord(event->mimeData());
     if (!d) {
         SetHighlight(-1);
         event->ignore();
         return false;
     }
-    const PerfDropPlan plan = PlanDropOf(d->record, partsGrid, row);
+    const PerfDropPlan plan = PlanDropOf(*d, partsGrid, row);
     SetHighlight(plan.highlightRow);
     if (plan.action == PerfDropPlan::Action::Refuse) {
         event->ignore();
@@ -1234,13 +1236,13 @@ void PerfView::dragLeaveEvent(QDragLeaveEvent* event) {
 }
 
 void PerfView::dropEvent(QDropEvent* event) {
-    const auto d = ReadTransferMime(event->mimeData());
-    if (!d || PlanDropOf(d->record, false, -1).action == PerfDropPlan::Action::Refuse) {
+    const auto d = DraggedRecord(event->mimeData());
+    if (!d || PlanDropOf(*d, false, -1).action == PerfDropPlan::Action::Refuse) {
         event->ignore();
         return;
     }
     event->acceptProposedAction();
-    const TransferRecord record = d->record;
+    const TransferRecord record = *d;
     // After the drag has ended: the question must not run inside the drop.
     QTimer::singleShot(0, this, [this, record] { DropRecord(record, false, -1); });
 }
@@ -1271,7 +1273,9 @@ bool PerfView::eventFilter(QObject* watched, QEvent* event) {
         if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
             auto* m = static_cast<QMouseEvent*>(event);
             if (m->button() == Qt::RightButton) {
-                host_.OpenMidiPad();
+                if (links_.openMidiPad) {
+                    links_.openMidiPad();
+                }
                 return true;
             }
             if (m->button() == Qt::LeftButton) {
@@ -1354,15 +1358,15 @@ bool PerfView::eventFilter(QObject* watched, QEvent* event) {
         }
         if (type == QEvent::Drop) {
             auto* e = static_cast<QDropEvent*>(event);
-            const auto d = ReadTransferMime(e->mimeData());
+            const auto d = DraggedRecord(e->mimeData());
             const int row = parts ? grid->rowAt(e->position().toPoint().y()) : -1;
-            if (!d || PlanDropOf(d->record, parts, row).action == PerfDropPlan::Action::Refuse) {
+            if (!d || PlanDropOf(*d, parts, row).action == PerfDropPlan::Action::Refuse) {
                 SetHighlight(-1);
                 e->ignore();
                 return true;
             }
             e->acceptProposedAction();
-            const TransferRecord record = d->record;
+            const TransferRecord record = *d;
             QTimer::singleShot(0, this,
                                [this, record, parts, row] { DropRecord(record, parts, row); });
             return true;

@@ -4,9 +4,10 @@
 // performances, part settings, patches and rhythm sets, undo and redo.
 #pragma once
 
+#include "app/common/editor_host.h"
 #include "app/editors/edit_command.h"
-#include "app/editors/editor_host_stub.h"
 #include "app/editors/param_grid.h"
+#include "app/editors/patch_view.h"
 #include "engine/editing/performance_model.h"
 #include "engine/params/param_tables.h"
 
@@ -19,6 +20,7 @@ class QCheckBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QMimeData;
 class QListWidget;
 class QProgressBar;
 class QPushButton;
@@ -56,7 +58,7 @@ public:
 
     // The load handler: takes an instance number and loads the transfer record (kind 3, 4 or 8;
     // anything else loads an all-zero performance after the user is told).
-    explicit PerfView(EditorHost& host, QWidget* parent = nullptr);
+    explicit PerfView(EditorHost& host, EditorLinks links = {}, QWidget* parent = nullptr);
     ~PerfView() override;
 
     int InstanceNumber() const { return slot_ + 1; }
@@ -92,6 +94,8 @@ public:
     PerfDropPlan PlanDropOf(const TransferRecord& record, bool partsGrid, int row) const;
     // The drop itself, with its question; as a drag ends over a grid.
     void DropRecord(const TransferRecord& record, bool partsGrid, int row);
+    // The record a drag of ours over this window carries (the session's), or nothing.
+    std::optional<TransferRecord> DraggedRecord(const QMimeData* mime) const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -118,7 +122,10 @@ private:
     // Hands messages to the MIDI link one at a time (a linked edit).
     void Send(ByteView messages);
     // The paced send with the progress box; only while the main window is idle.
-    void SendWithProgress(ByteView messages);
+    void SendPaced(ByteView messages);
+    bool OutputOpen() const;
+    Session& SharedSession() const { return host_.SharedSession(); }
+    void SetLinkedSetting(bool on);
     void SendWholePerformance();
     void RequestPartNames();
     void SelectCell(PerfGrid grid, int row, int column);
@@ -142,6 +149,7 @@ private:
     QString EditText(const PerfEdit& edit) const;
 
     EditorHost& host_;
+    EditorLinks links_;
     PerformanceModel model_;
     int slot_ = 0;
     bool released_ = false;

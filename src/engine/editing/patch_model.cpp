@@ -87,7 +87,7 @@ PatchModel::PatchModel(SysExHeader header, const WaveCards& cards)
     clean_ = state_.image;
 }
 
-LoadResult PatchModel::Load(ByteView data, int origin, int part, int channel) {
+LoadResult PatchModel::Load(ByteView data, RecordOrigin origin, int part, int channel) {
     LoadResult r;
     if (data.empty()) {
         r.status = LoadStatus::Empty;
@@ -112,7 +112,7 @@ LoadResult PatchModel::Load(ByteView data, int origin, int part, int channel) {
     PatchTarget target;
     target.channel = std::clamp(channel, 0, 15);
     // Part 10 is the rhythm part: a patch taken from it stays a patch.
-    if (origin == 4 && part >= 0 && part <= 15 && part != 9) {
+    if (origin == RecordOrigin::PerformanceEditor && part >= 0 && part <= 15 && part != 9) {
         target.partMode = true;
         target.part = part;
     }
@@ -360,6 +360,7 @@ PatchChange PatchModel::Apply(const PatchEdit& edit) {
         }
         change.toneLabelsChanged = true;
         change.send = PatchDump();
+        change.wholePatch = true;
     }
     return change;
 }
@@ -380,6 +381,7 @@ PatchChange PatchModel::Restore(const PatchState& state) {
     if (old.image.size() != state_.image.size()) {
         change.everything = true;
         change.send = PatchDump();
+        change.wholePatch = true;
         return change;
     }
     auto differs = [&](const PatchParam& p) {
@@ -424,6 +426,7 @@ PatchChange PatchModel::Restore(const PatchState& state) {
         change.toneLabelsChanged = true;
         change.efxSlotsChanged = true;
         change.send = PatchDump();
+        change.wholePatch = true;
     }
     return change;
 }

@@ -1,52 +1,19 @@
-// The transfer record as drag data, and the drag pictures.
-#include "app/editors/transfer_drag.h"
+// The editors' drag pictures and the start of a drag with them.
+#include "app/editors/drag_pictures.h"
 
-#include <QDataStream>
-#include <QIODevice>
+#include "app/common/transfer_drag.h"
+
+#include <QDrag>
+#include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
+#include <QWidget>
+
+#include <cmath>
 
 namespace orvex {
 
-QMimeData* MakeTransferMime(const TransferDrag& drag) {
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    const TransferRecord& r = drag.record;
-    out << qint32(r.origin) << quint64(reinterpret_cast<quintptr>(r.originWindow)) << qint32(r.part)
-        << qint32(r.channel) << qint32(r.kind) << QString::fromStdString(r.label)
-        << QByteArray(reinterpret_cast<const char*>(r.data.data()), qsizetype(r.data.size()))
-        << drag.sourceName << drag.sourceLabel;
-    auto* mime = new QMimeData;
-    mime->setData(QString::fromLatin1(kTransferMimeType), bytes);
-    return mime;
-}
-
-std::optional<TransferDrag> ReadTransferMime(const QMimeData* mime) {
-    if (mime == nullptr || !mime->hasFormat(QString::fromLatin1(kTransferMimeType))) {
-        return std::nullopt;
-    }
-    QDataStream in(mime->data(QString::fromLatin1(kTransferMimeType)));
-    qint32 origin = 0, part = 0, channel = 0, kind = 0;
-    quint64 window = 0;
-    QString label;
-    QByteArray data;
-    TransferDrag d;
-    in >> origin >> window >> part >> channel >> kind >> label >> data >> d.sourceName >>
-        d.sourceLabel;
-    if (in.status() != QDataStream::Ok) {
-        return std::nullopt;
-    }
-    d.record.origin = origin;
-    d.record.originWindow = reinterpret_cast<const void*>(static_cast<quintptr>(window));
-    d.record.part = part;
-    d.record.channel = channel;
-    d.record.kind = kind;
-    d.record.label = label.toStdString();
-    d.record.data.assign(data.begin(), data.end());
-    return d;
-}
-
-QPixmap TransferPicture(DragPicture which, qreal dpr) {
+QPixmap EditorDragPicture(DragPicture which, qreal dpr) {
     const int size = 32;
     QPixmap pm(int(size * dpr), int(size * dpr));
     pm.setDevicePixelRatio(dpr);
@@ -110,6 +77,18 @@ QPixmap TransferPicture(DragPicture which, qreal dpr) {
         p.drawLine(QPointF(24, 20.5), QPointF(24, 27.5));
     }
     return pm;
+}
+
+void StartEditorDrag(QWidget* source, DumpArea kind, DragPicture drag, DragPicture drop) {
+    auto* mime = new QMimeData;
+    // The same data as every window's drag: the record's kind; the record is the session's.
+    mime->setData(QString::fromLatin1(kTransferMimeType), QByteArray::number(int{kind}));
+    auto* d = new QDrag(source);
+    d->setMimeData(mime);
+    const qreal dpr = source->devicePixelRatioF();
+    d->setPixmap(EditorDragPicture(drag, dpr));
+    d->setDragCursor(EditorDragPicture(drop, dpr), Qt::CopyAction);
+    d->exec(Qt::CopyAction);
 }
 
 } // namespace orvex
