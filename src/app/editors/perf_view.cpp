@@ -43,7 +43,7 @@ namespace {
 
 // The parts grid, column by column: "#", name, channel, level, pan, the three of choice. Wide
 // enough for the longest text of each, so the 16 parts read as a mixer with no scrolling.
-constexpr std::array<int, kPartColumns> kPartColumnWidths{34, 112, 40, 40, 44, 66, 66, 66};
+constexpr std::array<int, kPartColumns> kPartColumnWidths{34, 112, 40, 40, 44, 78, 78, 78};
 constexpr int kCommonNameWidth = 210;
 constexpr int kCommonValueWidth = 150;
 constexpr int kEfxRowsShown = 9;
@@ -461,7 +461,7 @@ QWidget* PerfView::BuildPartsPanel() {
         button->setAutoDefault(false);
         button->setFlat(true);
         button->setFocusPolicy(Qt::NoFocus);
-        button->setFixedWidth(14);
+        button->setFixedWidth(16);
         button->setToolTip(label->toolTip());
         connect(button, &QPushButton::clicked, this, [this, i] { ToggleParaList(i); });
         h->addWidget(label, 1);
