@@ -117,6 +117,21 @@ void BM_MidiExport(benchmark::State& state) {
 }
 BENCHMARK(BM_MidiExport)->Unit(benchmark::kMicrosecond);
 
+// The 16 part names out of the instrument's 368-byte answer (the window draws them next).
+void BM_PartNamesFromAnswer(benchmark::State& state) {
+    Bytes answer;
+    for (int k = 0; k < 16; ++k) {
+        const Bytes name(12, static_cast<std::uint8_t>('A' + k));
+        const Bytes m = BuildDt1(kDefaultSysExHeader,
+                                 Address{0x02, static_cast<std::uint8_t>(k), 0x00, 0x00}, name);
+        answer.insert(answer.end(), m.begin(), m.end());
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(PartNamesFromAnswer(answer));
+    }
+}
+BENCHMARK(BM_PartNamesFromAnswer);
+
 } // namespace
 
 BENCHMARK_MAIN();
