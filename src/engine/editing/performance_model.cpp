@@ -414,7 +414,10 @@ std::vector<std::string> PerformanceModel::ListEntries(const PerfParam& p) const
     }
     const PerfRange r = Range(p);
     for (int v = r.min; v <= r.max; ++v) {
-        out.push_back(" " + ValueText(p, v));
+        // Appended, not " " + text: GCC 12 misreports that form at -O3 (-Wrestrict).
+        std::string entry(1, ' ');
+        entry += ValueText(p, v);
+        out.push_back(std::move(entry));
     }
     return out;
 }
