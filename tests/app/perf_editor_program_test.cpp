@@ -109,11 +109,8 @@ TEST_F(PerfEditorProgramTest, ViewerOpensAReceivedPerformanceWithItsParts) {
     EXPECT_TRUE(dialogs.messages.empty());
     // The main window's sound mode follows the active editor.
     v->activateWindow();
-    QEvent activate(QEvent::ActivationChange);
-    QApplication::sendEvent(v, &activate);
-    if (v->isActiveWindow()) {
-        EXPECT_EQ(shell.SharedSession().CurrentEditMode(), EditMode::Performance);
-    }
+    ASSERT_TRUE(QTest::qWaitForWindowActive(v));
+    EXPECT_EQ(shell.SharedSession().CurrentEditMode(), EditMode::Performance);
     dialogs.answers = {true};
     v->close();
 }

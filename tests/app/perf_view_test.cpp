@@ -196,14 +196,18 @@ TEST_F(PerfViewTest, ReceivedPerformanceWithPartsOpensAsAMixer) {
     ClickCell(Parts(), 2, 3);
     EXPECT_EQ(Child<QLabel>(&v, "lblMode")->text(), " Part 3 / Ch.3");
     EXPECT_EQ(host.channels.back(), 2);
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
     host.editModes.clear();
-    QEvent activate(QEvent::ActivationChange);
+    host.channels.clear();
     v.activateWindow();
-    QApplication::sendEvent(&v, &activate);
-    if (v.isActiveWindow()) {
-        ASSERT_FALSE(host.editModes.empty());
-        EXPECT_EQ(host.editModes.back(), EditMode::Performance);
-    }
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&v));
+    ASSERT_FALSE(host.editModes.empty());
+    EXPECT_EQ(host.editModes.back(), EditMode::Performance);
+    ASSERT_FALSE(host.channels.empty());
+    EXPECT_EQ(host.channels.back(), 2) << "activation in the parts view tells the channel again";
 
     // Mixer at a glance: every column and all 16 parts show without scrolling.
     ParamGrid* g = Parts();
