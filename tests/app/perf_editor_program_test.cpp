@@ -144,5 +144,24 @@ TEST_F(PerfEditorProgramTest, LinkedAsksTheInstrumentForThePartNamesAndEditsArri
     v->close();
 }
 
+TEST_F(PerfEditorProgramTest, ViewerOpensABankOfPerformances) {
+    Bytes bank;
+    for (int n = 1; n <= kPerfBankMax; ++n) { // the user performances, as the instrument dumps them
+        const Bytes p = CleanPerformance("Set " + std::to_string(n), n);
+        bank.insert(bank.end(), p.begin(), p.end());
+    }
+    WriteFile(dir.File("bank.syx"), bank);
+    window->LoadFile(dir.File("bank.syx"), false);
+    ASSERT_TRUE(Enabled(window, "cmdViewer"));
+    Click(window, "cmdViewer");
+    PerfView* v = Editor();
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->Model().Mode(), AreaPerfBank);
+    EXPECT_EQ(v->windowTitle(), QStringLiteral("Performance #1: Set 1       "));
+    EXPECT_TRUE(Find(v, "cmdBank")->isVisible());
+    EXPECT_EQ(v->Model().BankCount(), kPerfBankMax);
+    v->close();
+}
+
 } // namespace
 } // namespace orvex::testing

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
@@ -525,6 +526,59 @@ TEST_F(PerfViewTest, BankListNameAndClosing) {
     QTest::mouseClick(Child(&v, "cmdClose"), Qt::LeftButton);
     EXPECT_FALSE(v.isVisible());
     EXPECT_EQ(host.openMask[1], 0) << "the instance number is given back";
+}
+
+TEST_F(PerfViewTest, ChoosableColumnsSetMenuAndTheSecondInstance) {
+    PerfView& v = Open(AreaPerformance, CleanPerformance("Columns"));
+    // A click on a column's header lists the part parameters with the column's own selected.
+    QTest::mouseClick(Child(&v, "lblPara1"), Qt::LeftButton);
+    auto* list = Child<QListWidget>(&v, "lstPara");
+    ASSERT_TRUE(list->isVisible());
+    ASSERT_EQ(list->count(), kPerfPartRows - kFirstChoosableRow);
+    EXPECT_EQ(list->currentItem()->text(), "Chorus Send Level");
+    QTest::mouseClick(Child(&v, "cmdPara1"), Qt::LeftButton);
+    EXPECT_FALSE(list->isVisible()) << "the same column's button hides it again";
+    QTest::mouseClick(Child(&v, "cmdPara2"), Qt::LeftButton);
+    const auto found = list->findItems("Key Range Upper", Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    list->scrollToItem(found[0]);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(found[0]).center());
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(Child<QLabel>(&v, "lblPara2")->text(),
+              QString::fromLatin1(PerfPartParams[kKeyRangeUpperRow].shortName.data(),
+                                  qsizetype(PerfPartParams[kKeyRangeUpperRow].shortName.size())));
+    EXPECT_EQ(Cell(0, 7),
+              QString::fromUtf8(v.Model().Text({PerfGrid::Parts, kKeyRangeUpperRow, 0})));
+
+    // The SET menu of a 0-127 level, and its choice as an undo step.
+    const QModelIndex level = Parts()->model()->index(4, 3);
+    QTest::mouseClick(Parts()->viewport(), Qt::RightButton, {},
+                      Parts()->visualRect(level).center());
+    QMenu* menu = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == QLatin1String("mnuSET") && w->isVisible()) {
+            menu = qobject_cast<QMenu*>(w);
+        }
+    }
+    ASSERT_NE(menu, nullptr);
+    QStringList texts;
+    for (QAction* a : menu->actions()) {
+        texts << a->text();
+    }
+    EXPECT_EQ(texts, (QStringList{"min", "lo/mid", "Mid", "mid/hi", "MAX"}));
+    menu->findChild<QAction*>("mnusSET4")->trigger();
+    menu->close();
+    EXPECT_EQ(Cell(4, 3), "127");
+    EXPECT_EQ(v.UndoStack()->count(), 1);
+
+    // A second editor opens a caption bar lower and to the right, as "Performance #2".
+    host.Offer(AreaPerformance, CleanPerformance("Second"));
+    PerfView second(host, host.Links());
+    second.show();
+    EXPECT_EQ(second.windowTitle(), QStringLiteral("Performance #2: Second      "));
+    EXPECT_GT(second.pos().x(), v.pos().x());
+    EXPECT_GT(second.pos().y(), v.pos().y());
 }
 
 TEST_F(PerfViewTest, BadDataAndTheCommonView) {

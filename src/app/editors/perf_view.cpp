@@ -509,7 +509,9 @@ QWidget* PerfView::BuildPartsPanel() {
             [this](const QModelIndex& index) { OnPartDoubleClicked(index.row(), index.column()); });
     connect(grid, &ParamGrid::currentCellMoved, this, [this](int row, int) {
         Deselect();
-        SetCurrentPart(row);
+        if (row != currentPart_) {
+            SetCurrentPart(row);
+        }
     });
     return panel;
 }
