@@ -25,6 +25,8 @@ int RunReceive(const std::vector<std::string>& args);
 extern const char* const kReceiveHelp;
 int RunConvert(const std::vector<std::string>& args);
 extern const char* const kConvertHelp;
+int RunLibrary(const std::vector<std::string>& args);
+extern const char* const kLibraryHelp;
 
 const std::vector<Command>& Commands() {
     static const std::vector<Command> commands{
@@ -45,6 +47,8 @@ const std::vector<Command>& Commands() {
          RunReceive},
         {"convert", "the converter: extract, unpack SVD, import model-46h patches, to MIDI",
          kConvertHelp, RunConvert},
+        {"library", "the patch library: import, search, export a bank, stats", kLibraryHelp,
+         RunLibrary},
     };
     return commands;
 }

@@ -1,0 +1,30 @@
+// Patches with chosen names, categories and waves, and the files the library tests import.
+#pragma once
+
+#include "engine/sysex/bytes.h"
+
+#include <string>
+#include <vector>
+
+namespace orvex::testing {
+
+struct PatchSpec {
+    std::string name; // up to 12 characters, padded with blanks
+    int category = 0;
+    int seed = 0;       // varies every other data byte
+    int waveGroup = 1;  // tone 1's internal wave
+    int waveNumber = 0; // tones 2..4 are switched off
+};
+
+// A JV-2080 patch (645 bytes) addressed to user patch `n`, valid checksums.
+Bytes SpecPatch(const PatchSpec& spec, int n = 1);
+// The same sound as a JV-1080 patch (643 bytes): the common data is two bytes shorter, so its
+// category reads as 0 once normalised.
+Bytes SpecPatch1080(const PatchSpec& spec, int n = 1);
+// Patches back to back, numbered from 1.
+Bytes SpecBank(const std::vector<PatchSpec>& specs);
+
+// Recomputes the checksum of every message in a run of DT1 messages.
+void Reframe(Bytes& dump);
+
+} // namespace orvex::testing
