@@ -413,9 +413,8 @@ TEST(LibraryExport, AtMostOneBankOf128) {
         // Seeds repeat after 128; the category keeps the last two sounds apart.
         specs.push_back({"Pad " + std::to_string(1000 + i), i < 128 ? 0 : 5, i});
     }
-    const Bytes all = SpecBank(specs);
-    WriteFile(dir.File("first.syx"), ByteView(all).first(128 * 645));
-    WriteFile(dir.File("rest.syx"), ByteView(all).subspan(128 * 645));
+    WriteFile(dir.File("first.syx"), SpecBank({specs.begin(), specs.begin() + 128}));
+    WriteFile(dir.File("rest.syx"), SpecBank({specs.begin() + 128, specs.end()}));
     auto lib = OpenOrDie(dir.File("library.db"));
     ASSERT_TRUE(lib->Import({dir.File("first.syx"), dir.File("rest.syx")}).committed);
     EXPECT_EQ(lib->Count(Text("pad")), 130);
