@@ -73,8 +73,8 @@ int Import(const std::vector<std::string>& paths) {
         return Fail(report.error + " (the library was left as it was)");
     }
     std::cout << "Imported " << report.patchesFound << " patches from " << report.filesUsed
-              << " of " << report.filesFound << " files: " << report.patchesNew
-              << " new sounds, " << report.namesNew << " new names.\n";
+              << " of " << report.filesFound << " files: " << report.patchesNew << " new sounds, "
+              << report.namesNew << " new names.\n";
     return kExitDone;
 }
 
@@ -128,9 +128,8 @@ int Search(const std::vector<std::string>& args) {
             return Fail(lib->LastError());
         }
         for (const LibraryRow& r : rows) {
-            std::cout << Field(r.name) << '\t' << CategoryText(r.category) << '\t'
-                      << r.fingerprint << '\t' << Field(r.firstFile) << ':' << r.firstPosition
-                      << '\n';
+            std::cout << Field(r.name) << '\t' << CategoryText(r.category) << '\t' << r.fingerprint
+                      << '\t' << Field(r.firstFile) << ':' << r.firstPosition << '\n';
         }
         shown += static_cast<int>(rows.size());
         if (static_cast<int>(rows.size()) < kPage) {
@@ -160,8 +159,8 @@ int Export(const std::vector<std::string>& args) {
         std::cerr << "orvex-tool: no patch name holds '" << rest[0] << "'; nothing written\n";
         return kExitNothing;
     }
-    std::cout << "Exported " << count << (count == 1 ? " patch" : " patches") << " to "
-              << rest[1] << " (user patches 1.." << count << ").\n";
+    std::cout << "Exported " << count << (count == 1 ? " patch" : " patches") << " to " << rest[1]
+              << " (user patches 1.." << count << ").\n";
     return kExitDone;
 }
 

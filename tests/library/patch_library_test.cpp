@@ -8,9 +8,9 @@
 #include "engine/library/patch_library.h"
 #include "engine/params/internal_waves.h"
 #include "engine/sysex/models.h"
-#include "library/library_fixtures.h"
 #include "library/library_test_util.h"
 #include "support/dumps.h"
+#include "support/named_patches.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
 
@@ -18,8 +18,8 @@
 
 #include <atomic>
 #include <filesystem>
-#include <map>
 #include <gtest/gtest.h>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,15 +76,16 @@ Bytes SvdFile(int count, std::uint32_t seed) {
 std::vector<Bytes> Patches(ByteView run, std::size_t length) {
     std::vector<Bytes> out;
     for (std::size_t at = 0; at + length <= run.size(); at += length) {
-        out.emplace_back(run.begin() + std::ptrdiff_t(at), run.begin() + std::ptrdiff_t(at + length));
+        out.emplace_back(run.begin() + std::ptrdiff_t(at),
+                         run.begin() + std::ptrdiff_t(at + length));
     }
     return out;
 }
 
 std::vector<PatchSpec> TenSpecs() {
     std::vector<PatchSpec> specs;
-    const char* names[] = {"Warm Pad", "Grand Piano", "Piano Bright", "Synth Bass", "Strings 1",
-                           "Sine Lead", "Brass Hit", "Organ Jazz", "Bell Pad", "Choir Aah"};
+    const char* names[] = {"Warm Pad",  "Grand Piano", "Piano Bright", "Synth Bass", "Strings 1",
+                           "Sine Lead", "Brass Hit",   "Organ Jazz",   "Bell Pad",   "Choir Aah"};
     const int categories[] = {29, 1, 1, 13, 14, 23, 19, 6, 4, 30};
     for (int i = 0; i < 10; ++i) {
         specs.push_back({names[i], categories[i], 10 * i, i == 5 ? 2 : 1, i == 5 ? 45 : i});
@@ -109,8 +110,8 @@ TEST(LibraryImport, FolderOfEveryKindGivesEachSoundOnce) {
     two.insert(two.end(), xp[2].begin(), xp[2].end());
     WriteFile((in / "disk" / "deeper" / "two.syx").string(), two);
     WriteFile((in / "old.syx").string(), testing::MakeOldPatches(1, 4));
-    WriteFile((in / "notes.txt").string(), Bytes{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r',
-                                                 'l', 'd', '!', '\n'});
+    WriteFile((in / "notes.txt").string(),
+              Bytes{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '\n'});
 
     auto lib = OpenOrDie(dir.File("library.db"));
     std::vector<ImportProgress> seen;
@@ -253,8 +254,9 @@ TEST_F(LibrarySearch, ByAnyPartOfTheNameInAnyCase) {
         {"z", {"Organ Jazz"}},
         {"d P", {"Grand Piano"}},
         {"Pad 1", {}},
-        {"", {"Bell Pad", "Brass Hit", "Choir Aah", "Grand Piano", "Organ Jazz", "Piano Bright",
-              "Sine Lead", "Strings 1", "Synth Bass", "Warm Pad"}},
+        {"",
+         {"Bell Pad", "Brass Hit", "Choir Aah", "Grand Piano", "Organ Jazz", "Piano Bright",
+          "Sine Lead", "Strings 1", "Synth Bass", "Warm Pad"}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Search(*lib_, Text(c.text)), c.names) << c.text;
@@ -318,10 +320,10 @@ TEST_F(LibrarySearch, TagsAndFavouritesSetAndCleared) {
     // Favourites first, each group in name order.
     ASSERT_TRUE(lib_->SetFavourite(IdOf("Warm Pad"), true));
     ASSERT_TRUE(lib_->SetFavourite(IdOf("Organ Jazz"), true));
-    EXPECT_EQ(Search(*lib_, Text("a")),
-              (std::vector<std::string>{"Organ Jazz", "Warm Pad", "Bell Pad", "Brass Hit",
-                                        "Choir Aah", "Grand Piano", "Piano Bright", "Sine Lead",
-                                        "Synth Bass"}));
+    EXPECT_EQ(
+        Search(*lib_, Text("a")),
+        (std::vector<std::string>{"Organ Jazz", "Warm Pad", "Bell Pad", "Brass Hit", "Choir Aah",
+                                  "Grand Piano", "Piano Bright", "Sine Lead", "Synth Bass"}));
     LibraryQuery favourites;
     favourites.favouritesOnly = true;
     EXPECT_EQ(Search(*lib_, favourites), (std::vector<std::string>{"Organ Jazz", "Warm Pad"}));
@@ -337,8 +339,8 @@ TEST_F(LibrarySearch, TagsAndFavouritesSetAndCleared) {
 // Names and search texts that look like SQL or search syntax are only ever text.
 TEST(LibrarySearchText, QuotesAndSqlAreFoundLiterally) {
     TempDir dir;
-    const std::vector<std::string> names{"O'Brien", "a\"b", "x'; DROP --", "50% off", "A_B",
-                                         "NEAR(x y)", "pad*", "Plain"};
+    const std::vector<std::string> names{"O'Brien", "a\"b",      "x'; DROP --", "50% off",
+                                         "A_B",     "NEAR(x y)", "pad*",        "Plain"};
     std::vector<PatchSpec> specs;
     for (std::size_t i = 0; i < names.size(); ++i) {
         specs.push_back({names[i], 0, int(i) * 3});
@@ -450,8 +452,8 @@ fs::path ThreeBanks(const TempDir& dir) {
     for (int f = 0; f < 3; ++f) {
         std::vector<PatchSpec> specs;
         for (int i = 0; i < 10; ++i) {
-            specs.push_back({"New " + std::to_string(f) + "-" + std::to_string(i), 0,
-                             100 + 10 * f + i});
+            specs.push_back(
+                {"New " + std::to_string(f) + "-" + std::to_string(i), 0, 100 + 10 * f + i});
         }
         WriteFile((more / ("bank" + std::to_string(f) + ".syx")).string(), SpecBank(specs));
     }
@@ -670,7 +672,7 @@ TEST(LibraryImport, BadFilesAreReportedAndNeverStopTheImport) {
     fs::create_directories(in / "sub");
     WriteFile((in / "good.syx").string(), SpecBank(TenSpecs()));
     Bytes damaged = SpecBank({{"Hurt 1", 0, 200}, {"Whole 2", 0, 210}, {"Hurt 3", 0, 220}});
-    damaged[100] ^= 0x01;           // a tone's data byte: the checksum is wrong now
+    damaged[100] ^= 0x01;         // a tone's data byte: the checksum is wrong now
     damaged[2 * 645 + 20] = 0x80; // a status byte inside the third patch's name
     WriteFile((in / "damaged.syx").string(), damaged);
     Bytes cut = SpecPatch({"Cut", 0, 230});

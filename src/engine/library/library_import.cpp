@@ -49,7 +49,7 @@ public:
         : files_(files), problems_(problems) {
         // The library's own files are never imported (and its log changes as it is read).
         for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
-            struct stat st{};
+            struct stat st {};
             if (::stat((libraryPath + suffix).c_str(), &st) == 0) {
                 seen_.insert({st.st_dev, st.st_ino});
             }
@@ -57,7 +57,7 @@ public:
     }
 
     void Add(const std::string& given) {
-        struct stat st{};
+        struct stat st {};
         if (::stat(given.c_str(), &st) != 0) {
             Problem(given, errno);
             return;
@@ -117,7 +117,7 @@ private:
         std::sort(names.begin(), names.end());
         for (const std::string& name : names) {
             const std::string child = (fs::path(path) / name).string();
-            struct stat st{};
+            struct stat st {};
             if (::stat(child.c_str(), &st) != 0) {
                 Problem(child, errno);
                 continue;
@@ -154,7 +154,7 @@ Snapshot ReadSnapshot(const std::string& path) {
         s.problem = errno == ELOOP ? "symbolic-link loop" : "cannot be read: " + Reason(errno);
         return s;
     }
-    struct stat before{};
+    struct stat before {};
     if (::fstat(fd, &before) != 0) {
         s.problem = "cannot be read: " + Reason(errno);
         ::close(fd);
@@ -187,13 +187,13 @@ Snapshot ReadSnapshot(const std::string& path) {
         }
         got += std::size_t(n);
     }
-    struct stat after{};
+    struct stat after {};
     const bool statted = ::fstat(fd, &after) == 0;
     ::close(fd);
-    struct stat now{};
+    struct stat now {};
     const bool stillThere = ::stat(path.c_str(), &now) == 0;
-    if (!statted || !stillThere || got != std::size_t(before.st_size) ||
-        !SameFile(before, after) || !SameFile(before, now)) {
+    if (!statted || !stillThere || got != std::size_t(before.st_size) || !SameFile(before, after) ||
+        !SameFile(before, now)) {
         s.problem = "changed while it was read";
         s.content.clear();
         return s;
@@ -210,8 +210,8 @@ std::string Summary(const FoundPatches& found) {
         text += text.empty() ? part : "; " + part;
     };
     if (found.damaged > 0) {
-        add(std::to_string(found.damaged) + (found.damaged == 1 ? " damaged patch" :
-                                                                  " damaged patches") +
+        add(std::to_string(found.damaged) +
+            (found.damaged == 1 ? " damaged patch" : " damaged patches") +
             " left out (wrong checksum or length)");
     }
     if (found.moreThanImportable) {
@@ -380,8 +380,10 @@ ImportReport PatchLibrary::Import(const std::vector<std::string>& paths,
             const std::string text = ImageName(patch.image, true);
             std::int64_t nameId = 0;
             addName.Reset();
-            addName.Bind(1, patchId).BindBlob(2, rawName).Bind(3, text).Bind(
-                4, FoldForSearch(text));
+            addName.Bind(1, patchId)
+                .BindBlob(2, rawName)
+                .Bind(3, text)
+                .Bind(4, FoldForSearch(text));
             if (!addName.Run()) {
                 return fail("Can't store " + file.shown);
             }
@@ -425,8 +427,8 @@ ImportReport PatchLibrary::Import(const std::vector<std::string>& paths,
         options.progress(progress);
     }
     // Statements are reset before the commit so that none holds the transaction open.
-    for (SqliteStatement* s : {&findFile, &dropPlaces, &updateFile, &addFile, &addPatch,
-                               &findPatch, &addWave, &addName, &findName, &addPlace}) {
+    for (SqliteStatement* s : {&findFile, &dropPlaces, &updateFile, &addFile, &addPatch, &findPatch,
+                               &addWave, &addName, &findName, &addPlace}) {
         s->Reset();
     }
     if (!db_.Exec("COMMIT")) {

@@ -30,8 +30,8 @@ enum class PatchFileKind { Unknown, SysEx, Midi, Svd, Old46 };
 const char* PatchFileKindName(PatchFileKind kind);
 
 struct FoundPatch {
-    Bytes image;   // 645 bytes, JV-2080 layout, valid messages addressed to the temporary patch
-    int model = 0; // SourceModel
+    Bytes image;      // 645 bytes, JV-2080 layout, valid messages addressed to the temporary patch
+    int model = 0;    // SourceModel
     int position = 0; // 1-based, in the order the patches stand in the file
 };
 
@@ -39,7 +39,7 @@ struct FoundPatches {
     PatchFileKind kind = PatchFileKind::Unknown;
     std::vector<FoundPatch> patches;
     // Patches of the file that were left out, each counted once.
-    int damaged = 0; // a message with a wrong checksum or a data byte over 7Fh
+    int damaged = 0;                 // a message with a wrong checksum or a data byte over 7Fh
     bool moreThanImportable = false; // a model-46h file of more patches than the import takes
     bool externalWaves = false;      // a model-46h tone uses a card or board wave
 };

@@ -108,8 +108,7 @@ std::vector<WaveRef> FindWaves(const std::string& text, const WaveCards* cards) 
         }
     }
     if (cards != nullptr) {
-        const std::pair<int, const CardWaves*> kinds[] = {{1, &cards->pcm},
-                                                          {2, &cards->expansion}};
+        const std::pair<int, const CardWaves*> kinds[] = {{1, &cards->pcm}, {2, &cards->expansion}};
         for (const auto& [source, card] : kinds) {
             for (int group = 0; group < kWaveGroupIds; ++group) {
                 const int slot = card->SlotOfGroup(group);
@@ -247,8 +246,7 @@ std::unique_ptr<PatchLibrary> PatchLibrary::Open(const std::string& path, std::s
     if (file.has_parent_path() && !fs::is_directory(file.parent_path(), ec)) {
         fs::create_directories(file.parent_path(), ec);
         if (ec) {
-            error = "Can't create the folder " + file.parent_path().string() + ": " +
-                    ec.message();
+            error = "Can't create the folder " + file.parent_path().string() + ": " + ec.message();
             return nullptr;
         }
     }
@@ -278,7 +276,8 @@ bool PatchLibrary::Migrate(std::string& error) {
     const std::int64_t current = version.Int(0);
     version = SqliteStatement();
     if (current > kLibrarySchemaVersion) {
-        error = "The library " + path_ + " was written by a newer version of Orvex (library version " +
+        error = "The library " + path_ +
+                " was written by a newer version of Orvex (library version " +
                 std::to_string(current) + "; this version reads up to version " +
                 std::to_string(kLibrarySchemaVersion) + "). It has not been changed.";
         return false;
@@ -569,8 +568,8 @@ Bytes PatchLibrary::BuildBank(const LibraryQuery& query, const SysExHeader& head
     return bank;
 }
 
-int PatchLibrary::ExportBank(const LibraryQuery& query, const std::string& path,
-                             Dialogs& dialogs, const SysExHeader& header) {
+int PatchLibrary::ExportBank(const LibraryQuery& query, const std::string& path, Dialogs& dialogs,
+                             const SysExHeader& header) {
     // Writing over the database or its log would destroy the library.
     std::error_code ec;
     const fs::path target = fs::weakly_canonical(path, ec);

@@ -72,8 +72,8 @@ struct LibraryQuery {
     std::optional<int> category; // the "Patch Category" value
     // A switched-on tone uses one of these waves; unset: no condition; empty: finds nothing.
     std::optional<std::vector<WaveRef>> waves;
-    std::string source;          // any part of the path of a file the patch was found in
-    std::string tag;             // carries this tag (case-insensitive); empty: no condition
+    std::string source; // any part of the path of a file the patch was found in
+    std::string tag;    // carries this tag (case-insensitive); empty: no condition
     bool favouritesOnly = false;
 };
 

@@ -12,8 +12,8 @@ SqliteStatement::SqliteStatement(SqliteDb& db, std::string_view sql) : db_(&db) 
         failed_ = true;
         return;
     }
-    const int rc = sqlite3_prepare_v2(db.Handle(), sql.data(), static_cast<int>(sql.size()),
-                                      &stmt_, nullptr);
+    const int rc =
+        sqlite3_prepare_v2(db.Handle(), sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr);
     if (rc != SQLITE_OK) {
         db.NoteError(rc);
         sqlite3_finalize(stmt_);

@@ -1,4 +1,4 @@
-// Patches with chosen names, categories and waves, and the files the library tests import.
+// Patches with chosen names, categories and waves, for the library and tool tests.
 #pragma once
 
 #include "engine/sysex/bytes.h"

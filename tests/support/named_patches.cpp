@@ -1,5 +1,5 @@
-// Library test fixtures: patches built from the shared dump builders, then given their names.
-#include "library/library_fixtures.h"
+// Named patches for tests: built with the shared dump builders, then given their names.
+#include "support/named_patches.h"
 
 #include "engine/sysex/models.h"
 #include "engine/sysex/roland.h"
