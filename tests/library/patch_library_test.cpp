@@ -336,6 +336,33 @@ TEST_F(LibrarySearch, TagsAndFavouritesSetAndCleared) {
     EXPECT_FALSE(lib_->SetFavourite(999999, true));
 }
 
+// One sound under twenty names, beside another: pages count sounds, not names, both when the
+// matches are walked in name order and when they are fetched and sorted.
+TEST(LibrarySearchText, ASoundOfManyNamesShowsOnce) {
+    TempDir dir;
+    std::vector<PatchSpec> specs;
+    for (int i = 1; i <= 20; ++i) {
+        specs.push_back({"Pad " + std::string(i < 10 ? "0" : "") + std::to_string(i), 0, 5});
+    }
+    specs.push_back({"Pad 99", 0, 6});
+    for (int i = 0; i < 60; ++i) {
+        specs.push_back({"Other " + std::to_string(i), 0, 7 + i}); // "pad" is rare now
+    }
+    WriteFile(dir.File("many.syx"), SpecBank(specs));
+    auto lib = OpenOrDie(dir.File("library.db"));
+    ASSERT_TRUE(lib->Import({dir.File("many.syx")}).committed);
+    EXPECT_EQ(lib->Stats().patches, 62);
+    for (const std::string text : {"pad", "pa", "PAD"}) {
+        const auto all = Search(*lib, Text(text));
+        const auto second = Names(lib->Search(Text(text), 1, 1));
+        EXPECT_EQ(all, (std::vector<std::string>{"Pad 01", "Pad 99"})) << text;
+        EXPECT_EQ(second, (std::vector<std::string>{"Pad 99"})) << text;
+        EXPECT_EQ(lib->Count(Text(text)), 2) << text;
+    }
+    // "o" matches most names: they are walked in order.
+    EXPECT_EQ(Names(lib->Search(Text("other"), 2, 59)), (std::vector<std::string>{"Other 9"}));
+}
+
 // Names and search texts that look like SQL or search syntax are only ever text.
 TEST(LibrarySearchText, QuotesAndSqlAreFoundLiterally) {
     TempDir dir;

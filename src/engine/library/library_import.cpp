@@ -256,8 +256,9 @@ ImportReport PatchLibrary::Import(const std::vector<std::string>& paths,
                                     " imported = ? WHERE id = ?");
     SqliteStatement addFile(db_, "INSERT INTO files(path, kind, size, modified, imported)"
                                  " VALUES (?, ?, ?, ?, ?)");
-    SqliteStatement addPatch(db_, "INSERT INTO patches(fingerprint, image, category, added)"
-                                  " VALUES (?, ?, ?, ?) ON CONFLICT(fingerprint) DO NOTHING");
+    SqliteStatement addPatch(db_, "INSERT INTO patches(fingerprint, category, added)"
+                                  " VALUES (?, ?, ?) ON CONFLICT(fingerprint) DO NOTHING");
+    SqliteStatement addImage(db_, "INSERT INTO images(patch_id, image) VALUES (?, ?)");
     SqliteStatement findPatch(db_, "SELECT id FROM patches WHERE fingerprint = ?");
     SqliteStatement addWave(db_, "INSERT INTO waves(patch_id, tone, wave) VALUES (?, ?, ?)");
     SqliteStatement addName(db_, "INSERT INTO names(patch_id, name, text, fold) VALUES"
@@ -265,8 +266,9 @@ ImportReport PatchLibrary::Import(const std::vector<std::string>& paths,
     SqliteStatement findName(db_, "SELECT id FROM names WHERE patch_id = ? AND name = ?");
     SqliteStatement addPlace(db_, "INSERT INTO places(patch_id, file_id, position, model,"
                                   " name_id) VALUES (?, ?, ?, ?, ?)");
-    for (const SqliteStatement* s : {&findFile, &dropPlaces, &updateFile, &addFile, &addPatch,
-                                     &findPatch, &addWave, &addName, &findName, &addPlace}) {
+    for (const SqliteStatement* s :
+         {&findFile, &dropPlaces, &updateFile, &addFile, &addPatch, &addImage, &findPatch, &addWave,
+          &addName, &findName, &addPlace}) {
         if (!s->Valid()) {
             return fail("Can't write to the library " + path_);
         }
@@ -343,15 +345,19 @@ ImportReport PatchLibrary::Import(const std::vector<std::string>& paths,
             std::int64_t patchId = 0;
             addPatch.Reset();
             addPatch.BindBlob(1, fp)
-                .BindBlob(2, patch.image)
-                .Bind(3, patch.image[kDt1DataOffset + 0x49])
-                .Bind(4, now);
+                .Bind(2, std::int64_t{patch.image[kDt1DataOffset + 0x49]})
+                .Bind(3, now);
             if (!addPatch.Run()) {
                 return fail("Can't store " + file.shown);
             }
             if (db_.Changes() == 1) {
                 patchId = db_.LastInsertId();
                 ++report.patchesNew;
+                addImage.Reset();
+                addImage.Bind(1, patchId).BindBlob(2, patch.image);
+                if (!addImage.Run()) {
+                    return fail("Can't store " + file.shown);
+                }
                 for (int t = 0; t < 4; ++t) {
                     const std::size_t base =
                         kPatchCommonLength + std::size_t(t) * kPatchToneLength + kDt1DataOffset;
@@ -435,6 +441,12 @@ ImportReport PatchLibrary::Import(const std::vector<std::string>& paths,
         return fail("Can't store the import in the library " + path_);
     }
     report.committed = true;
+    // The query planner's statistics follow the library as it grows, so it keeps choosing
+    // between walking the names in order and starting from a filter's few matches well.
+    const std::int64_t total = db_.QueryInt("SELECT count(*) FROM patches");
+    if (report.patchesNew > 0 && std::int64_t(report.patchesNew) * 4 >= total) {
+        (void)db_.Exec("ANALYZE");
+    }
     return report;
 }
 

@@ -5,18 +5,22 @@ namespace orvex {
 
 namespace {
 
-// Version 1. Names are kept as the instrument's bytes (name) beside their Latin-1 text and its
-// case-folded form (fold), which the trigram index covers so that any part of a name is found.
+// Version 1. The patches table stays narrow (the images live beside it) so that searches that
+// look at many patches read few pages. Names are kept as the instrument's bytes (name) beside their
+// Latin-1 text and its case-folded form (fold), which the trigram index covers so that any part of
+// a name is found.
 constexpr std::string_view kVersion1 = R"sql(
 CREATE TABLE patches(
     id INTEGER PRIMARY KEY,
     fingerprint BLOB NOT NULL UNIQUE,
-    image BLOB NOT NULL,
     category INTEGER NOT NULL,
     favourite INTEGER NOT NULL DEFAULT 0,
     added INTEGER NOT NULL);
 CREATE INDEX patches_category ON patches(category);
 CREATE INDEX patches_favourite ON patches(favourite) WHERE favourite = 1;
+CREATE TABLE images(
+    patch_id INTEGER PRIMARY KEY REFERENCES patches(id),
+    image BLOB NOT NULL);
 
 CREATE TABLE names(
     id INTEGER PRIMARY KEY,

@@ -14,6 +14,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <unordered_set>
@@ -156,7 +157,8 @@ std::size_t CodePoints(const std::string& s) {
     return n;
 }
 
-std::optional<TextCondition> NameCondition(const std::string& text) {
+// `alias` is the names table the condition is on.
+std::optional<TextCondition> NameCondition(const std::string& text, const std::string& alias) {
     if (text.empty()) {
         return std::nullopt;
     }
@@ -172,10 +174,11 @@ std::optional<TextCondition> NameCondition(const std::string& text) {
             }
         }
         phrase += '"';
-        return TextCondition{"n.id IN (SELECT rowid FROM names_search WHERE names_search MATCH ?)",
+        return TextCondition{alias + ".id IN (SELECT rowid FROM names_search WHERE names_search"
+                                     " MATCH ?)",
                              phrase};
     }
-    return TextCondition{"instr(n.fold, ?) > 0", folded};
+    return TextCondition{"instr(" + alias + ".fold, ?) > 0", folded};
 }
 
 // The query's conditions on patches `p`, in SQL with their values bound in order.
@@ -195,8 +198,8 @@ Filters BuildFilters(const LibraryQuery& q) {
         f.order.push_back('i');
     }
     if (!q.tag.empty()) {
-        f.sql += " AND EXISTS (SELECT 1 FROM patch_tags pt JOIN tags t ON t.id = pt.tag_id"
-                 " WHERE pt.patch_id = p.id AND t.name = ?)";
+        f.sql += " AND p.id IN (SELECT pt.patch_id FROM patch_tags pt JOIN tags t ON"
+                 " t.id = pt.tag_id WHERE t.name = ?)";
         f.texts.push_back(TrimSpaces(q.tag));
         f.order.push_back('t');
     }
@@ -204,7 +207,7 @@ Filters BuildFilters(const LibraryQuery& q) {
         if (q.waves->empty()) {
             f.nothing = true;
         } else {
-            f.sql += " AND EXISTS (SELECT 1 FROM waves w WHERE w.patch_id = p.id AND w.wave IN (";
+            f.sql += " AND p.id IN (SELECT w.patch_id FROM waves w WHERE w.wave IN (";
             for (std::size_t i = 0; i < q.waves->size(); ++i) {
                 f.sql += i == 0 ? "?" : ", ?";
                 f.ints.push_back(WaveKey((*q.waves)[i]));
@@ -214,8 +217,8 @@ Filters BuildFilters(const LibraryQuery& q) {
         }
     }
     if (!q.source.empty()) {
-        f.sql += " AND EXISTS (SELECT 1 FROM places pl JOIN files fi ON fi.id = pl.file_id"
-                 " WHERE pl.patch_id = p.id AND instr(fi.path, ?) > 0)";
+        f.sql += " AND p.id IN (SELECT pl.patch_id FROM places pl JOIN files fi ON"
+                 " fi.id = pl.file_id WHERE instr(fi.path, ?) > 0)";
         f.texts.push_back(q.source);
         f.order.push_back('t');
     }
@@ -293,7 +296,8 @@ bool PatchLibrary::Migrate(std::string& error) {
         error = OpenFailure(path_, db_);
         return false;
     }
-    if (!db_.Exec("PRAGMA foreign_keys=ON")) {
+    // A cache that holds the names and patches of a large library keeps searches off the disk.
+    if (!db_.Exec("PRAGMA foreign_keys=ON; PRAGMA cache_size=-32768")) {
         error = OpenFailure(path_, db_);
         return false;
     }
@@ -324,50 +328,82 @@ std::vector<LibraryRow> PatchLibrary::Search(const LibraryQuery& query, int limi
     if (filters.nothing || limit <= 0) {
         return rows;
     }
-    const auto text = NameCondition(query.text);
+    const auto text = NameCondition(query.text, "n");
+    // When most names match the text, walking the names in order reaches the first page at
+    // once; otherwise the matches are fetched through the trigram index and the first ones
+    // kept (SQLite sorts with a limit by keeping only that many rows).
+    bool walk = false;
+    if (text && text->sql.find("names_search") != std::string::npos) {
+        SqliteStatement many(db_, "SELECT (SELECT count(*) FROM names_search WHERE names_search"
+                                  " MATCH ?) * 4 > (SELECT count(*) FROM names)");
+        many.Bind(1, text->bound);
+        walk = many.Step() && many.Int(0) != 0;
+    }
     std::unordered_set<std::int64_t> seen;
     int skipped = 0;
-    // Favourites first, then the rest; each pass walks the names in order, so the first page
-    // comes without sorting every match. A patch shows once, under its first matching name.
+    // Favourites first, then the rest, each in name order. A patch shows once, under the first
+    // of its matching names in that order; names of a patch beyond its first are rare, so a
+    // pass asks for a few rows more than it needs and only asks again when they were not enough.
     for (const char* favourite : {"1", "0"}) {
         if (query.favouritesOnly && favourite[0] == '0') {
             break;
         }
         std::string sql = "SELECT n.patch_id, n.name, n.text, p.category, p.fingerprint,"
-                          " p.favourite FROM names n JOIN patches p ON p.id = n.patch_id"
-                          " WHERE p.favourite = ";
+                          " p.favourite FROM names n ";
+        // Favourites are few: found through their own index, whatever the text.
+        if (walk && favourite[0] == '0') {
+            sql += "INDEXED BY names_order ";
+        }
+        sql += "JOIN patches p ON p.id = n.patch_id WHERE p.favourite = ";
         sql += favourite;
         if (text) {
             sql += " AND " + text->sql;
         }
-        sql += filters.sql + " ORDER BY n.fold, n.name, n.id";
-        SqliteStatement s(db_, sql);
-        int index = 1;
-        if (text) {
-            s.Bind(index++, text->bound);
-        }
-        BindFilters(s, filters, index);
-        while (static_cast<int>(rows.size()) < limit && s.Step()) {
-            const std::int64_t id = s.Int(0);
-            if (!seen.insert(id).second) {
-                continue;
+        sql += filters.sql + " ORDER BY n.fold, n.name, n.id LIMIT ?";
+        const auto passSeen = seen;
+        const int passSkipped = skipped;
+        const std::size_t passRows = rows.size();
+        std::int64_t fetch =
+            std::int64_t(offset - skipped) + limit - std::int64_t(rows.size()) + 16;
+        for (;;) {
+            SqliteStatement s(db_, sql);
+            int index = 1;
+            if (text) {
+                s.Bind(index++, text->bound);
             }
-            if (skipped < offset) {
-                ++skipped;
-                continue;
+            index = BindFilters(s, filters, index);
+            s.Bind(index, fetch);
+            std::int64_t fetched = 0;
+            while (static_cast<int>(rows.size()) < limit && s.Step()) {
+                ++fetched;
+                const std::int64_t id = s.Int(0);
+                if (!seen.insert(id).second) {
+                    continue;
+                }
+                if (skipped < offset) {
+                    ++skipped;
+                    continue;
+                }
+                LibraryRow r;
+                r.id = id;
+                r.rawName = s.Blob(1);
+                r.name = s.Text(2);
+                r.category = static_cast<int>(s.Int(3));
+                r.fingerprint = HexText(s.Blob(4));
+                r.favourite = s.Int(5) != 0;
+                rows.push_back(std::move(r));
             }
-            LibraryRow r;
-            r.id = id;
-            r.rawName = s.Blob(1);
-            r.name = s.Text(2);
-            r.category = static_cast<int>(s.Int(3));
-            r.fingerprint = HexText(s.Blob(4));
-            r.favourite = s.Int(5) != 0;
-            rows.push_back(std::move(r));
-        }
-        if (s.Failed()) {
-            Fail("Can't search the library");
-            return {};
+            if (s.Failed()) {
+                Fail("Can't search the library");
+                return {};
+            }
+            if (static_cast<int>(rows.size()) >= limit || fetched < fetch) {
+                break; // the page is full, or this pass has no more rows
+            }
+            seen = passSeen; // too many second names: this pass again, asking for more
+            skipped = passSkipped;
+            rows.resize(passRows);
+            fetch *= 4;
         }
         if (static_cast<int>(rows.size()) >= limit) {
             break;
@@ -400,15 +436,21 @@ std::int64_t PatchLibrary::Count(const LibraryQuery& query) {
     if (filters.nothing) {
         return 0;
     }
-    const auto text = NameCondition(query.text);
-    std::string sql = "SELECT count(*) FROM patches p WHERE 1";
-    if (query.favouritesOnly) {
-        sql += " AND p.favourite = 1";
+    const auto text = NameCondition(query.text, "n");
+    std::string sql;
+    if (filters.sql.empty() && !query.favouritesOnly) {
+        sql = text ? "SELECT count(DISTINCT n.patch_id) FROM names n WHERE " + text->sql
+                   : "SELECT count(*) FROM patches";
+    } else {
+        sql = "SELECT count(*) FROM patches p WHERE 1";
+        if (query.favouritesOnly) {
+            sql += " AND p.favourite = 1";
+        }
+        if (text) {
+            sql += " AND p.id IN (SELECT n.patch_id FROM names n WHERE " + text->sql + ")";
+        }
+        sql += filters.sql;
     }
-    if (text) {
-        sql += " AND p.id IN (SELECT n.patch_id FROM names n WHERE " + text->sql + ")";
-    }
-    sql += filters.sql;
     SqliteStatement s(db_, sql);
     int index = 1;
     if (text) {
@@ -424,8 +466,8 @@ std::int64_t PatchLibrary::Count(const LibraryQuery& query) {
 
 std::optional<LibraryPatch> PatchLibrary::Patch(std::int64_t id) {
     error_.clear();
-    SqliteStatement s(db_, "SELECT image, fingerprint, category, favourite FROM patches"
-                           " WHERE id = ?");
+    SqliteStatement s(db_, "SELECT i.image, p.fingerprint, p.category, p.favourite FROM"
+                           " patches p JOIN images i ON i.patch_id = p.id WHERE p.id = ?");
     s.Bind(1, id);
     if (!s.Step()) {
         error_ = s.Failed() ? "Can't read the library: " + db_.Error() : "No such patch";
