@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <limits>
 
 namespace orvex::tool {
 
@@ -120,22 +121,19 @@ int Search(const std::vector<std::string>& args) {
     if (!lib) {
         return kExitUsage;
     }
-    constexpr int kPage = 1000;
-    int shown = 0;
-    for (;;) {
-        const auto rows = lib->Search(query, kPage, shown);
-        if (!lib->LastError().empty()) {
-            return Fail(lib->LastError());
-        }
-        for (const LibraryRow& r : rows) {
-            std::cout << Field(r.name) << '\t' << CategoryText(r.category) << '\t' << r.fingerprint
-                      << '\t' << Field(r.firstFile) << ':' << r.firstPosition << '\n';
-        }
-        shown += static_cast<int>(rows.size());
-        if (static_cast<int>(rows.size()) < kPage) {
-            break;
-        }
+    const auto rows = lib->Search(query, std::numeric_limits<int>::max());
+    if (!lib->LastError().empty()) {
+        return Fail(lib->LastError());
     }
+    for (const LibraryRow& r : rows) {
+        std::cout << Field(r.name) << '\t' << CategoryText(r.category) << '\t' << r.fingerprint
+                  << '\t' << Field(r.firstFile);
+        if (r.firstPosition > 0) {
+            std::cout << ':' << r.firstPosition;
+        }
+        std::cout << '\n';
+    }
+    const std::size_t shown = rows.size();
     return shown > 0 ? kExitDone : kExitNothing;
 }
 
