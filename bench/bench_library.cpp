@@ -1,6 +1,6 @@
 // Speed and size of the patch library: importing 10,000 patches from 80 bank files (target
 // under 3 s, database under 15 MB) and a search keystroke over 100,000 patches (target under
-// 20 ms to the first results), with the count and the first page of an empty search beside it.
+// 20 ms to the first results), with the count, filters, and the opening of a large library.
 #include "engine/library/patch_library.h"
 #include "engine/sysex/models.h"
 #include "engine/sysex/roland.h"
@@ -204,6 +204,22 @@ void BM_SearchFilters100k(benchmark::State& state) {
     state.counters["count"] = double(count);
 }
 BENCHMARK(BM_SearchFilters100k)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+// What a library window does when it opens on 100,000 patches: open the file (checking its
+// version), the first page of every patch and their count.
+void BM_OpenFirstPage100k(benchmark::State& state) {
+    const std::string path = BigLibrary().Path();
+    std::int64_t count = 0;
+    for (auto _ : state) {
+        std::string error;
+        auto lib = orvex::PatchLibrary::Open(path, error);
+        const auto rows = lib->Search({}, 100);
+        count = lib->Count({});
+        benchmark::DoNotOptimize(rows.data());
+    }
+    state.counters["count"] = double(count);
+}
+BENCHMARK(BM_OpenFirstPage100k)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

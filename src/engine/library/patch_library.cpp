@@ -131,6 +131,8 @@ namespace {
 
 constexpr std::int64_t kApplicationId = 0x4F52564C; // "ORVL"
 constexpr int kBusyTimeoutMs = 5000;
+// Up to this many names matching a search text are fetched through the index and sorted.
+constexpr std::int64_t kFewMatches = 2000;
 
 std::string OpenFailure(const std::string& path, const SqliteDb& db) {
     std::string text = "Can't open the library " + path + ": " + db.Error();
@@ -328,16 +330,19 @@ std::vector<LibraryRow> PatchLibrary::Search(const LibraryQuery& query, int limi
     if (filters.nothing || limit <= 0) {
         return rows;
     }
-    const auto text = NameCondition(query.text, "n");
-    // When most names match the text, walking the names in order reaches the first page at
-    // once; otherwise the matches are fetched through the trigram index and the first ones
-    // kept (SQLite sorts with a limit by keeping only that many rows).
+    auto text = NameCondition(query.text, "n");
+    // Many names matching the text, and no other condition: the names are walked in order and
+    // the walk stops at the first page (the folded names are scanned, quicker per name than a
+    // look-up in the index's matches). Few: they are fetched through the trigram index and
+    // only the first ones kept (SQLite sorts with a limit by keeping only that many rows).
     bool walk = false;
-    if (text && text->sql.find("names_search") != std::string::npos) {
-        SqliteStatement many(db_, "SELECT (SELECT count(*) FROM names_search WHERE names_search"
-                                  " MATCH ?) * 4 > (SELECT count(*) FROM names)");
+    if (text && text->sql.find("names_search") != std::string::npos && filters.sql.empty()) {
+        SqliteStatement many(db_, "SELECT count(*) FROM names_search WHERE names_search MATCH ?");
         many.Bind(1, text->bound);
-        walk = many.Step() && many.Int(0) != 0;
+        if (many.Step() && many.Int(0) > kFewMatches) {
+            walk = true;
+            text = TextCondition{"instr(n.fold, ?) > 0", FoldForSearch(query.text)};
+        }
     }
     std::unordered_set<std::int64_t> seen;
     int skipped = 0;
