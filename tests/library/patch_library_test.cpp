@@ -425,6 +425,16 @@ TEST_F(LibrarySearch, ExportIsABankToUserPatchesOneToN) {
         }
         EXPECT_TRUE(testing::IsValidRolandMessage(patch.first(85)));
     }
+    // A selection goes out in its own order.
+    auto chosen = lib_->Search(Text("piano"), 10);
+    ASSERT_EQ(chosen.size(), 2u);
+    std::swap(chosen[0], chosen[1]);
+    ASSERT_EQ(lib_->ExportBank(chosen, dir_.File("chosen.syx"), dialogs), 2);
+    const Bytes two = ReadFile(dir_.File("chosen.syx"));
+    ASSERT_EQ(two.size(), 2u * 645);
+    EXPECT_EQ(std::string(two.begin() + 9, two.begin() + 21), "Piano Bright");
+    EXPECT_EQ(std::string(two.begin() + 645 + 9, two.begin() + 645 + 20), "Grand Piano");
+    EXPECT_EQ(two[645 + 6], 1);
     // Nothing found: nothing written, and the library's own file is never a destination.
     EXPECT_EQ(lib_->ExportBank(Text("zzz"), dir_.File("none.syx"), dialogs), 0);
     EXPECT_FALSE(fs::exists(dir_.File("none.syx")));

@@ -601,13 +601,22 @@ bool PatchLibrary::SetSizeLimit(std::int64_t bytes) {
 
 Bytes PatchLibrary::BuildBank(const LibraryQuery& query, const SysExHeader& header, int& count) {
     count = 0;
-    Bytes bank;
     const auto rows = Search(query, kLibraryBankSize);
+    return error_.empty() ? BuildBank(rows, header, count) : Bytes{};
+}
+
+Bytes PatchLibrary::BuildBank(const std::vector<LibraryRow>& rows, const SysExHeader& header,
+                              int& count) {
+    count = 0;
+    Bytes bank;
     for (const LibraryRow& r : rows) {
+        if (count == kLibraryBankSize) {
+            break;
+        }
         const Bytes image = ImageWithName(r.id, r.rawName);
         const Bytes dump = BuildPatchDump(header, count + 1, image);
         if (dump.size() != kPatchLength) {
-            continue;
+            continue; // a patch that is no longer there
         }
         bank.insert(bank.end(), dump.begin(), dump.end());
         ++count;
@@ -615,24 +624,41 @@ Bytes PatchLibrary::BuildBank(const LibraryQuery& query, const SysExHeader& head
     return bank;
 }
 
-int PatchLibrary::ExportBank(const LibraryQuery& query, const std::string& path, Dialogs& dialogs,
-                             const SysExHeader& header) {
-    // Writing over the database or its log would destroy the library.
+namespace {
+
+// Writing over the database or its log would destroy the library.
+bool IsLibraryFile(const std::string& library, const std::string& path) {
     std::error_code ec;
     const fs::path target = fs::weakly_canonical(path, ec);
     for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
-        const fs::path own = fs::weakly_canonical(path_ + suffix, ec);
+        const fs::path own = fs::weakly_canonical(library + suffix, ec);
         if (!own.empty() && own == target) {
-            dialogs.ShowMessage("Can't write " + path + ": it is a file of the library itself");
-            return -1;
+            return true;
         }
     }
-    int count = 0;
-    const Bytes bank = BuildBank(query, header, count);
+    return false;
+}
+
+} // namespace
+
+int PatchLibrary::ExportBank(const LibraryQuery& query, const std::string& path, Dialogs& dialogs,
+                             const SysExHeader& header) {
+    const auto rows = Search(query, kLibraryBankSize);
     if (!error_.empty()) {
         dialogs.ShowMessage(error_);
         return -1;
     }
+    return ExportBank(rows, path, dialogs, header);
+}
+
+int PatchLibrary::ExportBank(const std::vector<LibraryRow>& rows, const std::string& path,
+                             Dialogs& dialogs, const SysExHeader& header) {
+    if (IsLibraryFile(path_, path)) {
+        dialogs.ShowMessage("Can't write " + path + ": it is a file of the library itself");
+        return -1;
+    }
+    int count = 0;
+    const Bytes bank = BuildBank(rows, header, count);
     if (count == 0) {
         return 0;
     }

@@ -198,10 +198,14 @@ public:
     // The first 128 patches the query finds, under their shown names, as one bank addressed to
     // user patches 1..n.
     Bytes BuildBank(const LibraryQuery& query, const SysExHeader& header, int& count);
-    // Writes that bank to `path` through a temporary file that replaces it only when all is
-    // written. Returns the number of patches; 0 when the query finds none (nothing written), -1
-    // on failure (the message has been shown). The library's own files are never overwritten.
+    // The same for chosen results (a selection), in their order; at most 128 are taken.
+    Bytes BuildBank(const std::vector<LibraryRow>& rows, const SysExHeader& header, int& count);
+    // Writes such a bank to `path` through a temporary file that replaces it only when all is
+    // written. Returns the number of patches; 0 when there are none (nothing written), -1 on
+    // failure (the message has been shown). The library's own files are never overwritten.
     int ExportBank(const LibraryQuery& query, const std::string& path, Dialogs& dialogs,
+                   const SysExHeader& header = kDefaultSysExHeader);
+    int ExportBank(const std::vector<LibraryRow>& rows, const std::string& path, Dialogs& dialogs,
                    const SysExHeader& header = kDefaultSysExHeader);
 
 private:
