@@ -185,6 +185,43 @@ TEST(LibraryImport, FolderOfEveryKindGivesEachSoundOnce) {
     EXPECT_EQ(s2.files, 5);
 }
 
+TEST(LibraryImport, AModel46hWaveOfABoardGetsTheGroupTheUserNames) {
+    TempDir dir;
+    std::vector<Bytes> tones;
+    for (int t = 0; t < 4; ++t) {
+        tones.push_back(testing::OldToneData(1, static_cast<std::uint8_t>(t)));
+    }
+    tones[0][0] = 1; // tone 1 plays a wave of an expansion board
+    tones[0][1] = 0x02;
+    tones[0][2] = 0x05;
+    Bytes file = testing::MakeOldPatch(1, testing::OldCommonData(1), tones);
+    tones[0][0] = 0;
+    const Bytes plain = testing::MakeOldPatch(1, testing::OldCommonData(2), tones);
+    file.insert(file.end(), plain.begin(), plain.end());
+    WriteFile(dir.File("old.syx"), file);
+
+    auto lib = OpenOrDie(dir.File("library.db"));
+    std::vector<int> asked;
+    ImportOptions options;
+    options.askExternalWave = [&asked](int kind) {
+        asked.push_back(kind);
+        return 9;
+    };
+    const ImportReport r = lib->Import({dir.File("old.syx")}, options);
+    ASSERT_TRUE(r.committed) << r.error;
+    EXPECT_EQ(r.patchesNew, 2);
+    EXPECT_EQ(asked, (std::vector<int>{2}));
+    ASSERT_EQ(r.problems.size(), 1u);
+    EXPECT_EQ(r.problems[0].reason, "references to external waves found");
+    EXPECT_TRUE(r.problems[0].used);
+    LibraryQuery board;
+    board.waves = std::vector<WaveRef>{{2, 9, 0x25}};
+    const auto rows = lib->Search(board, 10);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].firstPosition, 1);
+    EXPECT_EQ(SourceModelName(rows[0].firstModel), "JV-80");
+}
+
 TEST(LibraryImport, RenamedPatchIsOneSoundWithTwoNames) {
     TempDir dir;
     PatchSpec spec{"Warm Pad", 29, 3};
