@@ -27,10 +27,10 @@ namespace orvex {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::PatchSpec;
+using testing::NamedBank;
+using testing::NamedPatch;
+using testing::PatchPlan;
 using testing::ReadFile;
-using testing::SpecBank;
-using testing::SpecPatch;
 using testing::TempDir;
 using testing::WriteFile;
 
@@ -82,22 +82,22 @@ std::vector<Bytes> Patches(ByteView run, std::size_t length) {
     return out;
 }
 
-std::vector<PatchSpec> TenSpecs() {
-    std::vector<PatchSpec> specs;
+std::vector<PatchPlan> TenPlans() {
+    std::vector<PatchPlan> plans;
     const char* names[] = {"Warm Pad",  "Grand Piano", "Piano Bright", "Synth Bass", "Strings 1",
                            "Sine Lead", "Brass Hit",   "Organ Jazz",   "Bell Pad",   "Choir Aah"};
     const int categories[] = {29, 1, 1, 13, 14, 23, 19, 6, 4, 30};
     for (int i = 0; i < 10; ++i) {
-        specs.push_back({names[i], categories[i], 10 * i, i == 5 ? 2 : 1, i == 5 ? 45 : i});
+        plans.push_back({names[i], categories[i], 10 * i, i == 5 ? 2 : 1, i == 5 ? 45 : i});
     }
-    return specs;
+    return plans;
 }
 
 TEST(LibraryImport, FolderOfEveryKindGivesEachSoundOnce) {
     TempDir dir;
     const fs::path in = dir.Path() / "patches";
     fs::create_directories(in / "disk" / "deeper");
-    const Bytes bank = SpecBank(TenSpecs());
+    const Bytes bank = NamedBank(TenPlans());
     WriteFile((in / "bank.syx").string(), bank);
     WriteFile((in / "song.mid").string(), testing::MakeMidiFile(testing::SplitMessages(bank)));
     const Bytes svd = SvdFile(3, 77);
@@ -224,12 +224,12 @@ TEST(LibraryImport, AModel46hWaveOfABoardGetsTheGroupTheUserNames) {
 
 TEST(LibraryImport, RenamedPatchIsOneSoundWithTwoNames) {
     TempDir dir;
-    PatchSpec spec{"Warm Pad", 29, 3};
-    WriteFile(dir.File("a.syx"), SpecPatch(spec, 5));
-    spec.name = "Pad Renamed";
-    WriteFile(dir.File("b.syx"), SpecPatch(spec, 9));
+    PatchPlan plan{"Warm Pad", 29, 3};
+    WriteFile(dir.File("a.syx"), NamedPatch(plan, 5));
+    plan.name = "Pad Renamed";
+    WriteFile(dir.File("b.syx"), NamedPatch(plan, 9));
     // A JV-1080 patch of otherwise the same data is another sound: its category is gone.
-    WriteFile(dir.File("c.syx"), testing::SpecPatch1080(spec, 1));
+    WriteFile(dir.File("c.syx"), testing::NamedPatch1080(plan, 1));
 
     auto lib = OpenOrDie(dir.File("library.db"));
     const ImportReport r = lib->Import({dir.File("a.syx"), dir.File("b.syx"), dir.File("c.syx")});
@@ -262,11 +262,11 @@ TEST(LibraryImport, RenamedPatchIsOneSoundWithTwoNames) {
     EXPECT_EQ(image.size(), 645u);
 }
 
-// A library holding the ten patches of TenSpecs.
+// A library holding the ten patches of TenPlans.
 class LibrarySearch : public ::testing::Test {
 protected:
     void SetUp() override {
-        WriteFile(dir_.File("bank.syx"), SpecBank(TenSpecs()));
+        WriteFile(dir_.File("bank.syx"), NamedBank(TenPlans()));
         lib_ = OpenOrDie(dir_.File("library.db"));
         ASSERT_TRUE(lib_->Import({dir_.File("bank.syx")}).committed);
     }
@@ -377,15 +377,15 @@ TEST_F(LibrarySearch, TagsAndFavouritesSetAndCleared) {
 // matches are walked in name order and when they are fetched and sorted.
 TEST(LibrarySearchText, ASoundOfManyNamesShowsOnce) {
     TempDir dir;
-    std::vector<PatchSpec> specs;
+    std::vector<PatchPlan> plans;
     for (int i = 1; i <= 20; ++i) {
-        specs.push_back({"Pad " + std::string(i < 10 ? "0" : "") + std::to_string(i), 0, 5});
+        plans.push_back({"Pad " + std::string(i < 10 ? "0" : "") + std::to_string(i), 0, 5});
     }
-    specs.push_back({"Pad 99", 0, 6});
+    plans.push_back({"Pad 99", 0, 6});
     for (int i = 0; i < 60; ++i) {
-        specs.push_back({"Other " + std::to_string(i), 0, 7 + i}); // "pad" is rare now
+        plans.push_back({"Other " + std::to_string(i), 0, 7 + i}); // "pad" is rare now
     }
-    WriteFile(dir.File("many.syx"), SpecBank(specs));
+    WriteFile(dir.File("many.syx"), NamedBank(plans));
     auto lib = OpenOrDie(dir.File("library.db"));
     ASSERT_TRUE(lib->Import({dir.File("many.syx")}).committed);
     EXPECT_EQ(lib->Stats().patches, 62);
@@ -405,11 +405,11 @@ TEST(LibrarySearchText, QuotesAndSqlAreFoundLiterally) {
     TempDir dir;
     const std::vector<std::string> names{"O'Brien", "a\"b",      "x'; DROP --", "50% off",
                                          "A_B",     "NEAR(x y)", "pad*",        "Plain"};
-    std::vector<PatchSpec> specs;
+    std::vector<PatchPlan> plans;
     for (std::size_t i = 0; i < names.size(); ++i) {
-        specs.push_back({names[i], 0, int(i) * 3});
+        plans.push_back({names[i], 0, int(i) * 3});
     }
-    WriteFile(dir.File("odd.syx"), SpecBank(specs));
+    WriteFile(dir.File("odd.syx"), NamedBank(plans));
     auto lib = OpenOrDie(dir.File("library.db"));
     ASSERT_TRUE(lib->Import({dir.File("odd.syx")}).committed);
     const struct {
@@ -484,13 +484,13 @@ TEST_F(LibrarySearch, ExportIsABankToUserPatchesOneToN) {
 
 TEST(LibraryExport, AtMostOneBankOf128) {
     TempDir dir;
-    std::vector<PatchSpec> specs;
+    std::vector<PatchPlan> plans;
     for (int i = 0; i < 130; ++i) {
         // Seeds repeat after 128; the category keeps the last two sounds apart.
-        specs.push_back({"Pad " + std::to_string(1000 + i), i < 128 ? 0 : 5, i});
+        plans.push_back({"Pad " + std::to_string(1000 + i), i < 128 ? 0 : 5, i});
     }
-    WriteFile(dir.File("first.syx"), SpecBank({specs.begin(), specs.begin() + 128}));
-    WriteFile(dir.File("rest.syx"), SpecBank({specs.begin() + 128, specs.end()}));
+    WriteFile(dir.File("first.syx"), NamedBank({plans.begin(), plans.begin() + 128}));
+    WriteFile(dir.File("rest.syx"), NamedBank({plans.begin() + 128, plans.end()}));
     auto lib = OpenOrDie(dir.File("library.db"));
     ASSERT_TRUE(lib->Import({dir.File("first.syx"), dir.File("rest.syx")}).committed);
     EXPECT_EQ(lib->Count(Text("pad")), 130);
@@ -519,17 +519,17 @@ std::vector<std::string> Content(const std::string& path) {
     return out;
 }
 
-// Three files of ten patches each, all new to a library that holds TenSpecs.
+// Three files of ten patches each, all new to a library that holds TenPlans.
 fs::path ThreeBanks(const TempDir& dir) {
     const fs::path more = dir.Path() / "more";
     fs::create_directories(more);
     for (int f = 0; f < 3; ++f) {
-        std::vector<PatchSpec> specs;
+        std::vector<PatchPlan> plans;
         for (int i = 0; i < 10; ++i) {
-            specs.push_back(
+            plans.push_back(
                 {"New " + std::to_string(f) + "-" + std::to_string(i), 0, 100 + 10 * f + i});
         }
-        WriteFile((more / ("bank" + std::to_string(f) + ".syx")).string(), SpecBank(specs));
+        WriteFile((more / ("bank" + std::to_string(f) + ".syx")).string(), NamedBank(plans));
     }
     return more;
 }
@@ -537,7 +537,7 @@ fs::path ThreeBanks(const TempDir& dir) {
 TEST(LibraryFaults, AKilledImportLeavesTheLibraryAsBefore) {
     TempDir dir;
     const std::string db = dir.File("library.db");
-    WriteFile(dir.File("bank.syx"), SpecBank(TenSpecs()));
+    WriteFile(dir.File("bank.syx"), NamedBank(TenPlans()));
     ASSERT_TRUE(OpenOrDie(db)->Import({dir.File("bank.syx")}).committed);
     const auto before = Content(db);
     const fs::path more = ThreeBanks(dir);
@@ -579,7 +579,7 @@ TEST(LibraryFaults, AKilledImportLeavesTheLibraryAsBefore) {
 TEST(LibraryFaults, ACancelledImportLeavesTheLibraryAsBefore) {
     TempDir dir;
     const std::string db = dir.File("library.db");
-    WriteFile(dir.File("bank.syx"), SpecBank(TenSpecs()));
+    WriteFile(dir.File("bank.syx"), NamedBank(TenPlans()));
     ASSERT_TRUE(OpenOrDie(db)->Import({dir.File("bank.syx")}).committed);
     const auto before = Content(db);
     const fs::path more = ThreeBanks(dir);
@@ -605,7 +605,7 @@ TEST(LibraryFaults, AReadOnlyFolderChangesNothing) {
     const fs::path folder = dir.Path() / "ro";
     fs::create_directories(folder);
     const std::string db = (folder / "library.db").string();
-    WriteFile(dir.File("bank.syx"), SpecBank(TenSpecs()));
+    WriteFile(dir.File("bank.syx"), NamedBank(TenPlans()));
     ASSERT_TRUE(OpenOrDie(db)->Import({dir.File("bank.syx")}).committed);
     const auto before = Content(db);
     const fs::path more = ThreeBanks(dir);
@@ -642,7 +642,7 @@ TEST(LibraryFaults, AReadOnlyFolderChangesNothing) {
 TEST(LibraryFaults, AFullDiskLeavesTheLibraryAsBefore) {
     TempDir dir;
     const std::string db = dir.File("library.db");
-    WriteFile(dir.File("bank.syx"), SpecBank(TenSpecs()));
+    WriteFile(dir.File("bank.syx"), NamedBank(TenPlans()));
     ASSERT_TRUE(OpenOrDie(db)->Import({dir.File("bank.syx")}).committed);
     const auto before = Content(db);
     const fs::path more = ThreeBanks(dir);
@@ -744,12 +744,12 @@ TEST(LibraryImport, BadFilesAreReportedAndNeverStopTheImport) {
     TempDir dir;
     const fs::path in = dir.Path() / "in";
     fs::create_directories(in / "sub");
-    WriteFile((in / "good.syx").string(), SpecBank(TenSpecs()));
-    Bytes damaged = SpecBank({{"Hurt 1", 0, 200}, {"Whole 2", 0, 210}, {"Hurt 3", 0, 220}});
+    WriteFile((in / "good.syx").string(), NamedBank(TenPlans()));
+    Bytes damaged = NamedBank({{"Hurt 1", 0, 200}, {"Whole 2", 0, 210}, {"Hurt 3", 0, 220}});
     damaged[100] ^= 0x01;         // a tone's data byte: the checksum is wrong now
     damaged[2 * 645 + 20] = 0x80; // a status byte inside the third patch's name
     WriteFile((in / "damaged.syx").string(), damaged);
-    Bytes cut = SpecPatch({"Cut", 0, 230});
+    Bytes cut = NamedPatch({"Cut", 0, 230});
     cut.resize(400);
     WriteFile((in / "cut.syx").string(), cut);
     WriteFile((in / "perf.syx").string(), testing::MakePerformance(ModelJV2080));
@@ -789,9 +789,9 @@ TEST(LibraryImport, UnreadableFilesAndFoldersAreReported) {
     TempDir dir;
     const fs::path in = dir.Path() / "in";
     fs::create_directories(in / "closed");
-    WriteFile((in / "good.syx").string(), SpecBank(TenSpecs()));
-    WriteFile((in / "secret.syx").string(), SpecPatch({"Secret", 0, 240}));
-    WriteFile((in / "closed" / "inner.syx").string(), SpecPatch({"Inner", 0, 250}));
+    WriteFile((in / "good.syx").string(), NamedBank(TenPlans()));
+    WriteFile((in / "secret.syx").string(), NamedPatch({"Secret", 0, 240}));
+    WriteFile((in / "closed" / "inner.syx").string(), NamedPatch({"Inner", 0, 250}));
     fs::permissions(in / "secret.syx", fs::perms::none);
     fs::permissions(in / "closed", fs::perms::none);
     const std::string db = dir.File("library.db");
@@ -825,9 +825,9 @@ TEST(LibraryFingerprint, HashOfTheSoundWithoutNameOrFraming) {
     const std::string text = "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq";
     EXPECT_EQ(HexText(Sha256(Bytes(text.begin(), text.end()))),
               "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
-    const Bytes a = SpecPatch({"One", 3, 7}, 1);
-    const Bytes b = SpecPatch({"Other name", 3, 7}, 77);
-    const Bytes c = SpecPatch({"One", 4, 7}, 1);
+    const Bytes a = NamedPatch({"One", 3, 7}, 1);
+    const Bytes b = NamedPatch({"Other name", 3, 7}, 77);
+    const Bytes c = NamedPatch({"One", 4, 7}, 1);
     EXPECT_EQ(PatchFingerprint(a), PatchFingerprint(b));
     EXPECT_NE(PatchFingerprint(a), PatchFingerprint(c));
 }

@@ -20,23 +20,23 @@ void Reframe(Bytes& dump) {
 
 namespace {
 
-Bytes Build(int model, const PatchSpec& spec, int n) {
-    Bytes p = MakePatch(model, n, static_cast<std::uint8_t>(spec.seed));
+Bytes Build(int model, const PatchPlan& plan, int n) {
+    Bytes p = MakePatch(model, n, static_cast<std::uint8_t>(plan.seed));
     const std::size_t common = static_cast<std::size_t>(DumpSize(model, AreaPatchCommon));
     for (std::size_t k = 0; k < 12; ++k) {
         p[kDt1DataOffset + k] =
-            k < spec.name.size() ? static_cast<std::uint8_t>(spec.name[k]) : std::uint8_t{' '};
+            k < plan.name.size() ? static_cast<std::uint8_t>(plan.name[k]) : std::uint8_t{' '};
     }
     if (model == ModelJV2080) {
-        p[kDt1DataOffset + 0x49] = static_cast<std::uint8_t>(spec.category);
+        p[kDt1DataOffset + 0x49] = static_cast<std::uint8_t>(plan.category);
     }
     for (std::size_t t = 0; t < 4; ++t) {
         const std::size_t base = common + t * kPatchToneLength + kDt1DataOffset;
         p[base] = t == 0 ? 1 : 0; // tone switch
         p[base + 1] = 0;          // internal wave
-        p[base + 2] = static_cast<std::uint8_t>(spec.waveGroup);
-        p[base + 3] = static_cast<std::uint8_t>(spec.waveNumber / 16);
-        p[base + 4] = static_cast<std::uint8_t>(spec.waveNumber % 16);
+        p[base + 2] = static_cast<std::uint8_t>(plan.waveGroup);
+        p[base + 3] = static_cast<std::uint8_t>(plan.waveNumber / 16);
+        p[base + 4] = static_cast<std::uint8_t>(plan.waveNumber % 16);
     }
     Reframe(p);
     return p;
@@ -44,18 +44,18 @@ Bytes Build(int model, const PatchSpec& spec, int n) {
 
 } // namespace
 
-Bytes SpecPatch(const PatchSpec& spec, int n) {
-    return Build(ModelJV2080, spec, n);
+Bytes NamedPatch(const PatchPlan& plan, int n) {
+    return Build(ModelJV2080, plan, n);
 }
 
-Bytes SpecPatch1080(const PatchSpec& spec, int n) {
-    return Build(ModelJV1080, spec, n);
+Bytes NamedPatch1080(const PatchPlan& plan, int n) {
+    return Build(ModelJV1080, plan, n);
 }
 
-Bytes SpecBank(const std::vector<PatchSpec>& specs) {
+Bytes NamedBank(const std::vector<PatchPlan>& plans) {
     Bytes out;
-    for (std::size_t i = 0; i < specs.size(); ++i) {
-        const Bytes p = SpecPatch(specs[i], static_cast<int>(i) + 1);
+    for (std::size_t i = 0; i < plans.size(); ++i) {
+        const Bytes p = NamedPatch(plans[i], static_cast<int>(i) + 1);
         out.insert(out.end(), p.begin(), p.end());
     }
     return out;

@@ -8,7 +8,7 @@
 
 namespace orvex::testing {
 
-struct PatchSpec {
+struct PatchPlan {
     std::string name; // up to 12 characters, padded with blanks
     int category = 0;
     int seed = 0;       // varies every other data byte
@@ -17,12 +17,12 @@ struct PatchSpec {
 };
 
 // A JV-2080 patch (645 bytes) addressed to user patch `n`, valid checksums.
-Bytes SpecPatch(const PatchSpec& spec, int n = 1);
+Bytes NamedPatch(const PatchPlan& plan, int n = 1);
 // The same sound as a JV-1080 patch (643 bytes): the common data is two bytes shorter, so its
 // category reads as 0 once normalised.
-Bytes SpecPatch1080(const PatchSpec& spec, int n = 1);
+Bytes NamedPatch1080(const PatchPlan& plan, int n = 1);
 // Patches back to back, numbered from 1.
-Bytes SpecBank(const std::vector<PatchSpec>& specs);
+Bytes NamedBank(const std::vector<PatchPlan>& plans);
 
 // Recomputes the checksum of every message in a run of DT1 messages.
 void Reframe(Bytes& dump);

@@ -18,7 +18,7 @@ namespace orvex {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::PatchSpec;
+using testing::PatchPlan;
 using testing::ReadFile;
 using testing::RunTool;
 using testing::TempDir;
@@ -64,11 +64,11 @@ protected:
     void SetUp() override {
         in_ = dir_.Path() / "in";
         fs::create_directories(in_ / "midi");
-        bank_ = testing::SpecBank({{"Warm Pad", 29, 0},
-                                   {"Grand Piano", 1, 10},
-                                   {"Piano Bright", 1, 20},
-                                   {"O'Neil \"Q\"", 0, 30},
-                                   {"Bell Pad", 4, 40}});
+        bank_ = testing::NamedBank({{"Warm Pad", 29, 0},
+                                    {"Grand Piano", 1, 10},
+                                    {"Piano Bright", 1, 20},
+                                    {"O'Neil \"Q\"", 0, 30},
+                                    {"Bell Pad", 4, 40}});
         WriteFile((in_ / "bank.syx").string(), bank_);
         testing::ScriptedDialogs dialogs;
         WriteFile((in_ / "midi" / "song.mid").string(),
