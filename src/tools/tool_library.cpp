@@ -2,9 +2,11 @@
 #include "engine/library/patch_library.h"
 #include "tool_commands.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <limits>
+#include <unistd.h>
 
 namespace orvex::tool {
 
@@ -64,7 +66,20 @@ int Import(const std::vector<std::string>& paths) {
     if (!lib) {
         return kExitUsage;
     }
-    const ImportReport report = lib->Import(paths);
+    ImportOptions options;
+    // A long import shows where it is, on a terminal only (scripts get just the report).
+    const bool terminal = ::isatty(STDERR_FILENO) != 0;
+    if (terminal) {
+        options.progress = [](const ImportProgress& p) {
+            std::fprintf(stderr, "\rImporting: file %d of %d, %d patches",
+                         std::min(p.filesDone + 1, p.filesTotal), p.filesTotal, p.patchesFound);
+            std::fflush(stderr);
+        };
+    }
+    const ImportReport report = lib->Import(paths, options);
+    if (terminal) {
+        std::fputs("\r\033[K", stderr);
+    }
     for (const ImportProblem& p : report.problems) {
         std::cout << Field(p.path) << ": " << p.reason << (p.used ? " (the rest was taken)" : "")
                   << '\n';
