@@ -63,7 +63,8 @@ int ResolveDevice(const std::vector<std::string>& names, const std::string& want
 
 bool ToolMidi::Setup(const std::string& port, bool input, bool output) {
     config.iniPath = FindIniPath(ConfigOption());
-    dialogs.quietDevices = !port.empty() || !FileExists(config.iniPath);
+    config.defaultIniPath = FindDefaultIniPath();
+    dialogs.quietDevices = !port.empty() || !FileExists(IniReadPath(config));
     midi.AddBackend(MakeVirtualBackend());
     midi.AddBackend(MakeRtMidiBackend("orvex-tool"));
     midi.EnumerateMidiDevices();

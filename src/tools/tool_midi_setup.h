@@ -17,7 +17,7 @@ class ToolDialogs : public ConsoleDialogs {
 public:
     bool quietDevices = false;
     void ShowMessage(const std::string& text) override {
-        if (quietDevices && (text.rfind("Can't find configured MIDI device ", 0) == 0 ||
+        if (quietDevices && (text.rfind("Can't find configured MIDI ", 0) == 0 ||
                              text.rfind("No input device configured", 0) == 0 ||
                              text.rfind("No output device configured", 0) == 0)) {
             return;

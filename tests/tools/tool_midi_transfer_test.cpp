@@ -54,9 +54,10 @@ TEST(ToolReceive, MacrosOfTheConfigurationAndItsMessages) {
     const auto r = RunTool({"--config", ini, "receive", out, "--request", "temp patch"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, out + ": 645 bytes, JV2080 patch (1 patch)\n");
-    EXPECT_NE(r.err.find("Can't find configured MIDI device Nowhere\nDefaulting to Orvex Virtual "
-                         "JV-2080"),
-              std::string::npos)
+    EXPECT_NE(
+        r.err.find("Can't find configured MIDI input device Nowhere\nDefaulting to Orvex Virtual "
+                   "JV-2080"),
+        std::string::npos)
         << r.err;
 }
 
