@@ -8,9 +8,9 @@ set(CPACK_PACKAGE_CONTACT "Orvex developers <developers@orvex.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "editor and librarian for JV-1080/JV-2080 synthesizer modules")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Orvex receives, sends, saves and converts the SysEx dumps of the JV-1080 and JV-2080\n"
-    " synthesizer modules (and reads XP-50/XP-80 data). It comes with a virtual JV-2080, so it\n"
-    " works at once without hardware, orvex-tool for scripts and orvex-sim, the virtual\n"
-    " instrument on a MIDI port.")
+    "synthesizer modules (and reads XP-50/XP-80 data). It comes with a virtual JV-2080, so it\n"
+    "works at once without hardware, orvex-tool for scripts and orvex-sim, the virtual\n"
+    "instrument on a MIDI port.")
 string(JOIN "" CPACK_DEBIAN_PACKAGE_DESCRIPTION ${CPACK_DEBIAN_PACKAGE_DESCRIPTION})
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
