@@ -3,29 +3,16 @@
 
 #include <chrono>
 #include <cstdio>
-#include <unistd.h>
 
 namespace orvex::tool {
 
 extern const char* const kSendHelp =
     "Usage: orvex-tool send FILE [--port NAME]\n"
     "Sends a SysEx file as the main window does: pieces of at most SendBlockSize bytes, cut\n"
-    "after each F7, more than SendDelay ms apart (configuration file). Prints the bytes sent.\n"
+    "after each F7, more than SendDelay ms apart (configuration file). On a terminal it shows\n"
+    "its progress on standard error; at the end it prints the bytes sent and the time taken.\n"
     "  --port NAME   output device by name (see 'ports'; a client name such as orvex-sim is\n"
     "                enough when it names one device); default: the configured Output\n";
-
-namespace {
-
-void DrawProgress(std::size_t done, std::size_t total) {
-    const int width = 40;
-    const int filled = total > 0 ? static_cast<int>(width * done / total) : width;
-    std::fprintf(stderr, "\r[%s%s] %3d%% %zu/%zu bytes", std::string(filled, '#').c_str(),
-                 std::string(width - filled, ' ').c_str(),
-                 total > 0 ? static_cast<int>(100 * done / total) : 100, done, total);
-    std::fflush(stderr);
-}
-
-} // namespace
 
 int RunSend(const std::vector<std::string>& argsIn) {
     std::vector<std::string> args = argsIn;
@@ -54,22 +41,18 @@ int RunSend(const std::vector<std::string>& argsIn) {
         return kExitUsage;
     }
     CatchInterrupt();
-    const bool bar = ::isatty(STDERR_FILENO) != 0;
+    TerminalProgress progress;
     std::size_t sent = 0;
     const auto start = std::chrono::steady_clock::now();
     const int rc = tm.midi.SendInPieces(*data, tm.config.sendBlockSize, tm.config.sendDelay,
                                         [&](std::size_t done, std::size_t total) {
                                             sent = done;
-                                            if (bar) {
-                                                DrawProgress(done, total);
-                                            }
+                                            progress.Draw(done, total, done == total);
                                             return !Interrupted();
                                         });
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (bar) {
-        std::fputc('\n', stderr);
-    }
+    progress.End();
     tm.midi.CloseMidi();
     std::printf("%zu bytes sent in %.1f s\n", sent, seconds);
     if (rc != kMidiOk) {
