@@ -25,6 +25,8 @@ int RunReceive(const std::vector<std::string>& args);
 extern const char* const kReceiveHelp;
 int RunConvert(const std::vector<std::string>& args);
 extern const char* const kConvertHelp;
+int RunBank(const std::vector<std::string>& args);
+extern const char* const kBankHelp;
 
 const std::vector<Command>& Commands() {
     static const std::vector<Command> commands{
@@ -45,6 +47,7 @@ const std::vector<Command>& Commands() {
          RunReceive},
         {"convert", "the converter: extract, unpack SVD, import model-46h patches, to MIDI",
          kConvertHelp, RunConvert},
+        {"bank", "build a bank of user patches from patches of other files", kBankHelp, RunBank},
     };
     return commands;
 }
