@@ -193,6 +193,7 @@ TEST_F(ShellTest, TheExampleConfigurationsRequestsBringWhatTheyAreNamed) {
     };
     for (const auto& [command, kind] : cases) {
         ChooseCommand(command);
+        dialogs.answers.push_back(true); // throw the last answer away
         Click(window, "cmdExec");
         ASSERT_TRUE(WaitFor([&] { return Idle(); }, 10000)) << command;
         EXPECT_EQ(Text(window, "lblBufCont"), std::string("SysEx Buffer: ") + kind) << command;
@@ -200,15 +201,25 @@ TEST_F(ShellTest, TheExampleConfigurationsRequestsBringWhatTheyAreNamed) {
     session().Buffer().Clear();
 }
 
-TEST_F(ShellTest, ARequestNobodyAnswersEndsEmpty) {
+TEST_F(ShellTest, ARequestNobodyAnswersKeepsWhatWasReceivedAndSaysSo) {
     WriteConfig();
     Start();
+    ChooseCommand("User patches");
+    Click(window, "cmdExec");
+    ASSERT_TRUE(WaitFor([&] { return Idle(); }, 10000));
+    const Bytes bank = session().Buffer().Data();
+    ASSERT_EQ(bank.size(), 82560u);
+
     ChooseCommand("Nobody home");
+    dialogs.answers.push_back(true); // "Throw SysEx Buffer?"
     Click(window, "cmdExec");
     EXPECT_EQ(session().Mode(), TransferMode::Receiving);
     ASSERT_TRUE(WaitFor([&] { return Idle(); }, 3000));
-    EXPECT_EQ(Text(window, "lblBuffer"), " [empty]");
-    EXPECT_FALSE(Enabled(window, "cmdSend"));
+    EXPECT_EQ(dialogs.messages, (std::vector<std::string>{"Sorry, no answer."}));
+    EXPECT_EQ(session().Buffer().Data(), bank);
+    EXPECT_EQ(Text(window, "lblBuffer"), " 82,560 bytes");
+    EXPECT_TRUE(Enabled(window, "cmdSend"));
+    session().Buffer().Clear();
 }
 
 TEST_F(ShellTest, AManualDumpFromThePanelIsReceivedUntilStop) {
