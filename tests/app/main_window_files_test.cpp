@@ -12,13 +12,17 @@
 
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QScreen>
 #include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace orvex::testing {
 namespace {
@@ -410,6 +414,29 @@ TEST(FileDialogs, ANameTypedWithoutExtensionTakesTheCurrentFilesOne) {
         EXPECT_EQ(suffix.toStdString(), c.suffix) << c.file;
         EXPECT_EQ(filter.toStdString(), c.filter) << c.file;
     }
+}
+
+// The old save dialog created the chosen file at once: a save that then failed, or a converter
+// closed without Go!, left an empty file behind. It also opened too small to read its columns.
+TEST(FileDialogs, ASaveChoiceCreatesNoFileAndTheDialogIsReadable) {
+    TempDir dir;
+    QtDialogs dialogs;
+    QSize size;
+    QTimer::singleShot(50, [&] {
+        if (auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            size = d->size();
+            d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText("new.syx");
+            QMetaObject::invokeMethod(d, "accept");
+        }
+    });
+    const std::string chosen = dialogs.SelectFile("Save SysEx Data", dir.File("old.syx"),
+                                                  DialogMode::Save, FileKindSet::SysEx);
+    EXPECT_EQ(chosen, dir.File("new.syx"));
+    EXPECT_FALSE(std::filesystem::exists(chosen));
+    const QSize wanted = QSize(760, 480).boundedTo(
+        QApplication::primaryScreen()->availableGeometry().size() * 9 / 10);
+    EXPECT_GE(size.width(), wanted.width());
+    EXPECT_GE(size.height(), wanted.height());
 }
 
 TEST(FileDialogs, UpperCasePatternListsLowerCaseNames) {
