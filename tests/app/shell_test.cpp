@@ -14,6 +14,7 @@
 #include "support/bytes_text.h"
 
 #include <QListWidget>
+#include <QScreen>
 #include <QTimer>
 
 #include <cstdlib>
@@ -107,6 +108,8 @@ TEST_F(ShellTest, AFirstStartWithAnEmptyConfigurationFolderReceivesAtOnce) {
     window = &shell.Window();
     EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages[0];
     EXPECT_TRUE(window->isVisible());
+    // Placed by its frame, title bar included, at the corner of the screen's free area.
+    EXPECT_EQ(window->frameGeometry().topLeft(), window->screen()->availableGeometry().topLeft());
     auto* commands = Find<QComboBox>(window, "lstCmd");
     std::vector<std::string> names;
     for (int i = 0; i < commands->count(); ++i) {
