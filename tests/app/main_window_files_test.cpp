@@ -12,12 +12,14 @@
 
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QScreen>
 #include <QTimer>
+#include <QTreeView>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -422,9 +424,18 @@ TEST(FileDialogs, ASaveChoiceCreatesNoFileAndTheDialogIsReadable) {
     TempDir dir;
     QtDialogs dialogs;
     QSize size;
+    bool detail = false;
+    int fitted = 0; // size, type and date columns as wide as their contents
     QTimer::singleShot(50, [&] {
         if (auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
             size = d->size();
+            detail = d->viewMode() == QFileDialog::Detail;
+            if (auto* files = d->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+                for (int column = 1; column <= 3; ++column) {
+                    fitted +=
+                        files->header()->sectionResizeMode(column) == QHeaderView::ResizeToContents;
+                }
+            }
             d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText("new.syx");
             QMetaObject::invokeMethod(d, "accept");
         }
@@ -437,6 +448,8 @@ TEST(FileDialogs, ASaveChoiceCreatesNoFileAndTheDialogIsReadable) {
         QApplication::primaryScreen()->availableGeometry().size() * 9 / 10);
     EXPECT_GE(size.width(), wanted.width());
     EXPECT_GE(size.height(), wanted.height());
+    EXPECT_TRUE(detail); // names with size, type and date
+    EXPECT_EQ(fitted, 3);
 }
 
 TEST(FileDialogs, UpperCasePatternListsLowerCaseNames) {

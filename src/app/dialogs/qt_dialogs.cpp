@@ -6,9 +6,11 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QScreen>
+#include <QTreeView>
 
 #include <algorithm>
 #include <cctype>
@@ -114,7 +116,17 @@ std::string QtDialogs::SelectFile(const std::string& title, const std::string& f
         }
     }
 
+    // The detailed list, with room for long names beside size, type and date.
+    dialog.setViewMode(QFileDialog::Detail);
     dialog.resize(ReadableDialogSize(dialog));
+    if (auto* files = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        // Size, type and date as wide as what they show ("80.6 KiB", a whole date), the name
+        // the rest: fixed widths cut them to "80....KiB".
+        QHeaderView* header = files->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
 
     // A chosen name is only a name: the caller writes the file (atomically) when it has data,
     // so choosing and then cancelling or failing leaves no empty file behind.

@@ -1,7 +1,6 @@
 // Draws the pictures of docs/: the main window idle, receiving and after a receive, the About
-// box, the MIDI device dialog and the converter, with the in-process virtual JV-2080 as the
-// instrument.
-// Usage: orvex-screenshots OUTPUT_FOLDER
+// box, the MIDI device dialog, the file dialog of Open and the converter, with the in-process
+// virtual JV-2080 as the instrument. Usage: orvex-screenshots OUTPUT_FOLDER
 #include "app/dialogs/midi_device_dialog.h"
 #include "app/dialogs/qt_dialogs.h"
 #include "app/main/shell.h"
@@ -188,6 +187,8 @@ int main(int argc, char** argv) {
         const orvex::Bytes& data = shell.SharedSession().Buffer().Data();
         f.write(reinterpret_cast<const char*>(data.data()), static_cast<qint64>(data.size()));
     }
+    grabModal("open-dialog.png");
+    Click(&window, "cmdOpen");
     AnswerYes(); // the received bank is in the file now, but the buffer does not know it
     window.LoadFile(bank.toStdString(), false);
     Click(&window, "cmdConvert");
