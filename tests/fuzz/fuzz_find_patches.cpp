@@ -1,7 +1,9 @@
-// Fuzzes finding the patches of anything opened in the organizer, and loading them into a bank.
-#include "engine/library/patch_bank.h"
-#include "engine/library/patch_scan.h"
+// Fuzzes the library's patch finder on any file content: whatever it takes must be a whole
+// JV-2080 patch of valid messages, numbered in order, from a known model.
+#include "engine/library/fingerprint.h"
+#include "engine/library/patch_finder.h"
 #include "engine/sysex/models.h"
+#include "engine/sysex/roland.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -14,33 +16,33 @@ void Check(bool ok) {
     }
 }
 
-class QuietDialogs : public orvex::Dialogs {
-public:
-    void ShowMessage(const std::string&) override {}
-    bool AskYesNo(const std::string&, const std::string&) override { return false; }
-};
+bool ValidMessage(orvex::ByteView m) {
+    return m.size() >= 11 && m.front() == 0xF0 && m.back() == 0xF7 &&
+           orvex::RolandChecksum(m.first(m.size() - 2)) == m[m.size() - 2];
+}
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const orvex::ByteView input(data, size);
-    const orvex::FoundPatches found = orvex::FindPatches(input);
-    Check(found.images.size() <= std::size_t{orvex::kBankSlots});
-    Check(!found.readFailed);
-    for (const orvex::Bytes& image : found.images) {
-        Check(image.size() == std::size_t{orvex::kPatchLength});
-        Check(orvex::IsPatchImage(image));
+    const orvex::ByteView content(data, size);
+    const orvex::FoundPatches found = orvex::FindPatches(content, [](int kind) {
+        Check(kind == 1 || kind == 2);
+        return 7;
+    });
+    Check(found.damaged >= 0);
+    int position = 0;
+    for (const orvex::FoundPatch& p : found.patches) {
+        Check(p.image.size() == std::size_t(orvex::kPatchLength));
+        Check(p.position == ++position);
+        Check(!orvex::SourceModelName(p.model).empty());
+        const orvex::ByteView image(p.image);
+        Check(ValidMessage(image.first(orvex::kPatchCommonLength)));
+        for (std::size_t t = 0; t < 4; ++t) {
+            Check(ValidMessage(image.subspan(
+                orvex::kPatchCommonLength + t * orvex::kPatchToneLength, orvex::kPatchToneLength)));
+        }
+        (void)orvex::PatchFingerprint(image);
     }
-    // Whatever was found saves as valid messages, one patch per used slot.
-    QuietDialogs dialogs;
-    orvex::PatchBank bank(orvex::PatchBank::Role::Destination);
-    const bool loaded = orvex::LoadBankBytes(bank, input, "fuzz.syx", dialogs);
-    Check(loaded == !found.images.empty());
-    const orvex::Bytes saved = bank.Readdress(orvex::kDefaultSysExHeader);
-    Check(saved.size() == found.images.size() * std::size_t{orvex::kPatchLength});
-    for (std::size_t p = 0; p < found.images.size(); ++p) {
-        Check(orvex::IsPatchDump(
-            orvex::ByteView(saved).subspan(p * orvex::kPatchLength, orvex::kPatchLength)));
-    }
+    Check(found.kind != orvex::PatchFileKind::Unknown || found.patches.empty());
     return 0;
 }
