@@ -134,6 +134,7 @@ protected:
         QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
     }
     QCheckBox* Linked() { return Child<QCheckBox>(view.get(), "chkLinked"); }
+    int litWhileOver = -1; // the row the last DragOverPart lit while over the grid
     // A drag of `record` moved over part `row` of the parts grid, then dropped there when
     // `drop`; returns whether the grid accepted it.
     bool DragOverPart(const TransferRecord& record, int row, bool drop) {
@@ -148,6 +149,7 @@ protected:
         QDragMoveEvent move(at, Qt::CopyAction, mime.get(), Qt::LeftButton, {});
         QApplication::sendEvent(port, &move);
         const bool accepted = move.isAccepted();
+        litWhileOver = view->HighlightedRow();
         if (drop) {
             QDropEvent dropped(QPointF(at), Qt::CopyAction, mime.get(), Qt::LeftButton, {});
             QApplication::sendEvent(port, &dropped);
@@ -339,6 +341,7 @@ TEST_F(PerfViewTest, PatchFromAPatchEditorDropsOnPart3AndPartSettingsMove) {
     host.answering.sent.clear();
     host.dialogs.answers = {true};
     EXPECT_TRUE(DragOverPart(patch, 2, true));
+    EXPECT_EQ(litWhileOver, 2);
     EXPECT_EQ(host.dialogs.questions.back(), "Replace part 3\nwith Dropped In?");
     EXPECT_EQ(Cell(2, 1), "Dropped In");
     EXPECT_EQ(v.HighlightedRow(), -1) << "every drop ends with the highlight off";
@@ -348,6 +351,19 @@ TEST_F(PerfViewTest, PatchFromAPatchEditorDropsOnPart3AndPartSettingsMove) {
     EXPECT_EQ(host.answering.sent.front()[6], 0x02);
     v.UndoStack()->undo();
     EXPECT_EQ(Cell(2, 1), "Patch 3");
+
+    // A rhythm set from another window always goes to part 10, which lights up.
+    TransferRecord rhythm;
+    rhythm.origin = RecordOrigin::RhythmEditor;
+    rhythm.kind = AreaRhythm;
+    rhythm.data = testing::NamedRhythm("Brush Kit");
+    host.dialogs.answers = {true};
+    EXPECT_TRUE(DragOverPart(rhythm, 3, true));
+    EXPECT_EQ(litWhileOver, 9);
+    EXPECT_EQ(host.dialogs.questions.back(), "Replace part 10\nwith Brush Kit?");
+    EXPECT_EQ(Cell(9, 1), "Brush Kit");
+    v.UndoStack()->undo();
+    EXPECT_EQ(Cell(9, 1), "Drum Kit");
 
     // No to the question changes nothing.
     host.dialogs.answers = {false};
@@ -498,6 +514,22 @@ TEST_F(PerfViewTest, BankListNameAndClosing) {
     EXPECT_EQ(cmdBank->text(), "2");
     EXPECT_EQ(v.windowTitle(), QStringLiteral("Performance #1: Bank Perf 2 "));
     EXPECT_EQ(v.UndoStack()->count(), 0) << "another performance: a new history";
+
+    // A single performance from another window replaces the entry being edited, if you say so.
+    {
+        host.Offer(AreaPerformance, CleanPerformance("Dropped"));
+        PerfView other(host, host.Links());
+        host.dialogs.answers = {false};
+        v.DropRecord(other.RecordOf(other.Model().DragPerformance()), true, 0);
+        EXPECT_EQ(host.dialogs.questions.back(), "Replace performance 2\nwith Dropped?");
+        EXPECT_EQ(v.Model().TrimmedName(), "Bank Perf 2");
+        host.dialogs.answers = {true};
+        v.DropRecord(other.RecordOf(other.Model().DragPerformance()), true, 0);
+        EXPECT_EQ(v.Model().TrimmedName(), "Dropped");
+        EXPECT_EQ(v.Model().BankCount(), 3);
+        EXPECT_EQ(cmdBank->text(), "2");
+        host.dialogs.questions.clear();
+    }
 
     // The name box: Enter stores and tells the caption, Escape shows the stored name again.
     auto* name = Child<QLineEdit>(&v, "txtPerf");

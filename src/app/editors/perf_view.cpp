@@ -372,6 +372,7 @@ void PerfView::BuildControls() {
     picWait_ = new QFrame(this);
     picWait_->setObjectName("picWait");
     picWait_->setFrameShape(QFrame::StyledPanel);
+    picWait_->setAutoFillBackground(true);
     auto* wait = new QHBoxLayout(picWait_);
     auto* lblWait = new QLabel(tr("Sending ..."), picWait_);
     lblWait->setObjectName("lblWait");
@@ -380,8 +381,7 @@ void PerfView::BuildControls() {
     shpBar_->setTextVisible(false);
     wait->addWidget(lblWait);
     wait->addWidget(shpBar_, 1);
-    picWait_->hide();
-    root->addWidget(picWait_);
+    picWait_->hide(); // over the grids while it shows, so the window keeps its size
 
     // The bank list and the parameter list float over the grids.
     lstBank_ = new QListWidget(this);
@@ -460,7 +460,7 @@ QWidget* PerfView::BuildPartsPanel() {
         button->setObjectName(QStringLiteral("cmdPara%1").arg(i));
         button->setAutoDefault(false);
         button->setFlat(true);
-        button->setFocusPolicy(Qt::NoFocus);
+        button->setFocusPolicy(Qt::TabFocus);
         button->setFixedWidth(16);
         button->setToolTip(label->toolTip());
         connect(button, &QPushButton::clicked, this, [this, i] { ToggleParaList(i); });
@@ -991,6 +991,11 @@ void PerfView::SendPaced(ByteView messages) {
     }
     shpLed_->Pulse();
     BusyPointer busy;
+    const QRect over = views_->geometry();
+    const int w = std::min(over.width() - 40, 320);
+    const int h = picWait_->sizeHint().height();
+    picWait_->setGeometry(over.center().x() - w / 2, over.center().y() - h / 2, w, h);
+    picWait_->raise();
     (void)SendWithProgress(host_, messages, picWait_, shpBar_);
 }
 
