@@ -444,6 +444,31 @@ TEST_F(PatchViewTest, TestNoteSectionsGotoAndClosing) {
     EXPECT_EQ(host.openMask[0], 0) << "the viewer number is given back";
 }
 
+TEST_F(PatchViewTest, ToneLabelDoubleClickAndTheSizeGrip) {
+    Open(CleanPatch());
+    Link();
+    auto* label = Child<QLabel>(view.get(), "lblTones2");
+    EXPECT_TRUE(view->Model().ToneOn(2) == false); // the clean patch has every tone off
+    QTest::mouseDClick(label, Qt::LeftButton);
+    EXPECT_TRUE(view->Model().ToneOn(2));
+    EXPECT_EQ(host.link.TempPatchByte(2, 0x00), 1);
+    EXPECT_EQ(CellText(0, 2), QStringLiteral("ON"));
+    view->UndoStack()->undo();
+    EXPECT_EQ(host.link.TempPatchByte(2, 0x00), 0);
+
+    // Three rows and a bit lower: three more rows; shorter than at opening: no change.
+    QWidget* grip = Child(view.get(), "imgSize");
+    const int rowHeight = view->Grid(GridTones)->RowHeight();
+    const int before = view->height();
+    QTest::mousePress(grip, Qt::LeftButton, {}, QPoint(4, 4));
+    QTest::mouseRelease(grip, Qt::LeftButton, {}, QPoint(4, 4 + 3 * rowHeight + rowHeight / 2));
+    EXPECT_EQ(view->VisibleRows(), 15);
+    EXPECT_EQ(view->height(), before + 3 * rowHeight);
+    QTest::mousePress(grip, Qt::LeftButton, {}, QPoint(4, 4));
+    QTest::mouseRelease(grip, Qt::LeftButton, {}, QPoint(4, 4 - 10 * rowHeight));
+    EXPECT_EQ(view->VisibleRows(), 12);
+}
+
 TEST_F(PatchViewTest, EveryControlIsReachedWithTab) {
     Open(CleanPatch());
     QApplication::setActiveWindow(view.get());
