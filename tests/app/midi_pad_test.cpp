@@ -62,6 +62,14 @@ TEST_F(MidiPadTest, ClicksPlayOnTheChannelOfTheMoment) {
     EXPECT_EQ(static_cast<QLabel*>(Child("lblVelo"))->text().toInt(), host.link.sent[0][2]);
 }
 
+TEST_F(MidiPadTest, ActivationShowsTheTransmitChannel) {
+    host.session.Channel().tx = 11;
+    QApplication::setActiveWindow(nullptr);
+    QApplication::setActiveWindow(&pad);
+    EXPECT_TRUE(testing::WaitFor(
+        [&] { return static_cast<QLabel*>(Child("lblChn"))->text() == QStringLiteral("Ch.12"); }));
+}
+
 TEST_F(MidiPadTest, SliderLabelTogglesTheControllerList) {
     QWidget* label = Child("lblSld1");
     auto* list = static_cast<QListWidget*>(Child("lstCC"));
