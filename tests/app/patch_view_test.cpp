@@ -396,6 +396,30 @@ TEST_F(PatchViewTest, CompareSendsTheCleanCopyWhileHeld) {
     }
 }
 
+TEST_F(PatchViewTest, AFailedSaveOrSendLosesNothing) {
+    testing::TempDir dir;
+    Open(CleanPatch("Kept"));
+    ClickCell(127, 2);
+    view->CommitValue(7);
+    host.dialogs.files = {dir.Path().string()}; // a folder cannot be written as a file
+    QTest::mouseClick(Child(view.get(), "cmdSave"), Qt::LeftButton);
+    EXPECT_FALSE(host.dialogs.messages.empty()) << "the writer said why";
+    EXPECT_TRUE(view->Model().IsChanged()) << "still unsaved";
+    EXPECT_TRUE(std::filesystem::is_directory(dir.Path()));
+
+    Link();
+    host.link.failSends = true;
+    view->CommitValue(9);
+    QTest::mouseClick(Child(view.get(), "cmdSend"), Qt::LeftButton);
+    EXPECT_EQ(view->Model().GetParamValue({GridTones, 127, 2}), 9);
+    EXPECT_EQ(host.link.TempPatchByte(2, 0x80), 7) << "nothing arrived";
+    host.link.failSends = false;
+    view->CommitValue(11);
+    EXPECT_EQ(host.link.TempPatchByte(2, 0x80), 11);
+    view->UndoStack()->undo();
+    EXPECT_EQ(host.link.TempPatchByte(2, 0x80), 9) << "the edit made while sending failed is kept";
+}
+
 TEST_F(PatchViewTest, ClosedOutputSendsNothingAndLosesNoEdit) {
     Open(CleanPatch());
     host.link.output = -1;
@@ -442,6 +466,31 @@ TEST_F(PatchViewTest, TestNoteSectionsGotoAndClosing) {
     host.dialogs.answers = {true};
     EXPECT_TRUE(view->close());
     EXPECT_EQ(host.openMask[0], 0) << "the viewer number is given back";
+}
+
+TEST_F(PatchViewTest, ToneLabelDoubleClickAndTheSizeGrip) {
+    Open(CleanPatch());
+    Link();
+    auto* label = Child<QLabel>(view.get(), "lblTones2");
+    EXPECT_TRUE(view->Model().ToneOn(2) == false); // the clean patch has every tone off
+    QTest::mouseDClick(label, Qt::LeftButton);
+    EXPECT_TRUE(view->Model().ToneOn(2));
+    EXPECT_EQ(host.link.TempPatchByte(2, 0x00), 1);
+    EXPECT_EQ(CellText(0, 2), QStringLiteral("ON"));
+    view->UndoStack()->undo();
+    EXPECT_EQ(host.link.TempPatchByte(2, 0x00), 0);
+
+    // Three rows and a bit lower: three more rows; shorter than at opening: no change.
+    QWidget* grip = Child(view.get(), "imgSize");
+    const int rowHeight = view->Grid(GridTones)->RowHeight();
+    const int before = view->height();
+    QTest::mousePress(grip, Qt::LeftButton, {}, QPoint(4, 4));
+    QTest::mouseRelease(grip, Qt::LeftButton, {}, QPoint(4, 4 + 3 * rowHeight + rowHeight / 2));
+    EXPECT_EQ(view->VisibleRows(), 15);
+    EXPECT_EQ(view->height(), before + 3 * rowHeight);
+    QTest::mousePress(grip, Qt::LeftButton, {}, QPoint(4, 4));
+    QTest::mouseRelease(grip, Qt::LeftButton, {}, QPoint(4, 4 - 10 * rowHeight));
+    EXPECT_EQ(view->VisibleRows(), 12);
 }
 
 TEST_F(PatchViewTest, EveryControlIsReachedWithTab) {

@@ -166,8 +166,10 @@ TEST(PatchModel, LoadCorrectsOutOfRangeValuesAndCountsThem) {
     WriteImageValue(patch, PatchToneParams[4].pos + 2 * kToneStride, 1, 9); // wave gain 0-3
     WriteImageValue(patch, PatchCommonParams[28].pos, 1, 60);               // category 0-38
     WriteImageValue(patch, PatchToneParams[11].pos, 1, 0);                  // velocity lower 1-127
+    patch[12] = 0xC9; // a name byte that no DT1 can carry
     Loaded l(patch);
-    EXPECT_EQ(l.model.ErrorCount(), 4);
+    EXPECT_EQ(l.model.ErrorCount(), 5);
+    EXPECT_EQ(l.model.NameBytes().substr(0, 4), "Tes?");
     EXPECT_EQ(l.model.GetParamValue({GridEfx, 1, 0}), 30) << "an EFX slot takes its Default";
     EXPECT_EQ(l.model.GetParamValue({GridTones, 4, 3}), 0);
     EXPECT_EQ(l.model.GetParamValue({GridCommon, 28, 0}), 0);
@@ -278,6 +280,20 @@ TEST(PatchModel, RestoreSendsWhatDiffersAndChangedFollowsTheImage) {
     EXPECT_EQ(undoType.send[8], 0x0C);
     EXPECT_EQ(undoType.send[9], 0x00);
     EXPECT_EQ(m.EfxType(), 0);
+}
+
+TEST(PatchModel, RestoreAcrossADropSendsTheWholePatchToTheRestoredTarget) {
+    Loaded l(CleanPatch("Before"));
+    const PatchState before = l.model.State();
+    ASSERT_TRUE(l.model.Load(CleanPatch("Dropped"), RecordOrigin::PerformanceEditor, 4, 4).ok());
+    EXPECT_TRUE(l.model.Target().partMode);
+    const PatchChange undo = l.model.Restore(before);
+    EXPECT_FALSE(l.model.Target().partMode);
+    EXPECT_TRUE(undo.everything);
+    EXPECT_TRUE(undo.wholePatch);
+    ASSERT_EQ(undo.send.size(), 645u);
+    EXPECT_EQ(undo.send[5], 0x03) << "back to the temporary patch";
+    EXPECT_EQ(l.model.TrimmedName(), "Before");
 }
 
 TEST(PatchModel, TextsNamesRangesAndListEntries) {

@@ -119,6 +119,15 @@ LoadResult PatchModel::Load(ByteView data, RecordOrigin origin, int part, int ch
     state_.image = std::move(image);
     state_.target = target;
     errors_ = 0;
+    // A name byte with the top bit set cannot travel in a DT1 (it would end the message): a
+    // damaged file, corrected and counted like a value out of range.
+    for (int k = 0; k < kNameLength; ++k) {
+        std::uint8_t& b = state_.image[static_cast<std::size_t>(kNamePos - 1 + k)];
+        if (b & 0x80) {
+            b = '?';
+            ++errors_;
+        }
+    }
     // The order in which the editor fills its grids: EFX, common, tones.
     ReadParamValid({GridEfx, kEfxTypeRow, 0});
     FillEfxSlots(true);
