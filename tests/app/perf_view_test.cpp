@@ -309,6 +309,12 @@ TEST_F(PerfViewTest, PartLevelEditedLinkedReachesTheInstrumentAndUndoes) {
     EXPECT_FALSE(v.Model().Changed());
     v.UndoStack()->redo();
     EXPECT_EQ(Cell(2, 3), "99");
+    // The value it already has: sent again while linked, but no step to undo.
+    const int steps = v.UndoStack()->count();
+    const std::size_t sends = host.answering.sent.size();
+    v.CommitValue(99);
+    EXPECT_EQ(v.UndoStack()->count(), steps);
+    EXPECT_EQ(host.answering.sent.size(), sends + 1);
 
     // Voice Reserve stops at the voices left, with lblVoices telling how many.
     v.ChooseColumn(0, kVoiceReserveRow);

@@ -782,7 +782,24 @@ void PerfView::CommitValue(int value, int dragId) {
         return;
     }
     const PerfSetValue edit{*selected_, value};
+    if (value == model_.Value(*selected_)) {
+        ApplyEdit(edit); // sent again when linked, but nothing to undo
+        return;
+    }
     undo_->push(new Command(*this, edit, EditText(edit), dragId));
+}
+
+void PerfView::PushEdit(const PerfEdit& edit) {
+    const PerfSnapshot before = model_.Snapshot();
+    const QString text = EditText(edit);
+    const PerfChange change = model_.Apply(edit);
+    HandleChange(change);
+    const PerfSnapshot after = model_.Snapshot();
+    // A refused edit, or one that leaves everything as it was, is no step to undo.
+    if (change.applied && (after.image != before.image || after.parts != before.parts ||
+                           after.extraChanged != before.extraChanged)) {
+        undo_->push(new Command(*this, before, after, text));
+    }
 }
 
 void PerfView::ApplyEdit(const PerfEdit& edit) {
@@ -899,7 +916,7 @@ void PerfView::OnSetMenu(PerfGrid grid, int row, int column, const QPoint& globa
 void PerfView::OnNameEntered() {
     const QByteArray latin1 = txtPerf_->text().toLatin1();
     const PerfSetName edit{std::string(latin1.constData(), std::size_t(latin1.size()))};
-    undo_->push(new Command(*this, edit, EditText(edit)));
+    PushEdit(edit);
     txtPerf_->setText(FromUtf8(model_.Name()));
     CurrentGridView()->setFocus();
 }
@@ -909,8 +926,7 @@ void PerfView::OnPartDoubleClicked(int part, int column) {
         return;
     }
     if (column == 0) {
-        const PerfToggleReceiveMidi edit{part};
-        undo_->push(new Command(*this, edit, EditText(edit)));
+        PushEdit(PerfToggleReceiveMidi{part});
         return;
     }
     if (column == 1 && model_.HasParts()) {
@@ -1210,7 +1226,7 @@ void PerfView::DropRecord(const TransferRecord& record, bool partsGrid, int row)
     if (plan.action == PerfDropPlan::Action::LoadPerformance) {
         LoadDropped(record, plan.loadKind);
     } else {
-        undo_->push(new Command(*this, plan.edit, EditText(plan.edit)));
+        PushEdit(plan.edit);
     }
     SetHighlight(-1);
 }

@@ -77,6 +77,8 @@ public:
     // The undo command's target.
     PerfSnapshot Snapshot() const { return model_.Snapshot(); }
     void ApplyEdit(const PerfEdit& edit);
+    // An edit made now and pushed as one undo step when it changed anything.
+    void PushEdit(const PerfEdit& edit);
     void RestoreState(const PerfSnapshot& state);
 
     void ShowParts();
