@@ -451,6 +451,7 @@ TEST_F(PerfViewTest, SavesSysExAndMidiAndReadsThemBack) {
     host.dialogs.files = {dir.File("none.mid")};
     QTest::mouseClick(Child(view.get(), "cmdSave"), Qt::LeftButton);
     EXPECT_EQ(host.dialogs.messages.back(), "Parts not loaded. Can't export as Midi.");
+    EXPECT_EQ(host.dialogs.owners.back(), view.get()) << "the message opens over the editor";
     EXPECT_FALSE(std::filesystem::exists(dir.File("none.mid")));
 
     // Nothing is saved while a transfer runs.
@@ -559,6 +560,7 @@ TEST_F(PerfViewTest, BankListNameAndClosing) {
     QTest::mouseClick(Child(&v, "cmdClose"), Qt::LeftButton);
     EXPECT_EQ(host.dialogs.questions.back(), "Performance changed. Quit anyway?");
     EXPECT_TRUE(v.isVisible());
+    EXPECT_GE(host.closeRefused, 1) << "a shutdown stops at the refused close";
     EXPECT_EQ(host.openMask[1], 1);
     host.dialogs.answers = {true};
     QTest::mouseClick(Child(&v, "cmdClose"), Qt::LeftButton);

@@ -184,13 +184,18 @@ void PerfView::closeEvent(QCloseEvent* event) {
     // Nothing closes while a transfer runs: a send or an answer may still be on its way here.
     if (!SharedSession().Idle()) {
         event->ignore();
+        host_.SetCloseRefused();
         return;
     }
-    if (model_.Changed() &&
-        !host_.UserDialogs().AskYesNo(kPerformanceChangedQuestion, windowTitle().toStdString())) {
-        event->ignore();
-        CurrentGridView()->setFocus();
-        return;
+    if (model_.Changed()) {
+        DialogOwnerScope owner(host_.UserDialogs(), this);
+        if (!host_.UserDialogs().AskYesNo(kPerformanceChangedQuestion,
+                                          windowTitle().toStdString())) {
+            event->ignore();
+            host_.SetCloseRefused(); // a shutdown stops here too
+            CurrentGridView()->setFocus();
+            return;
+        }
     }
     if (testSounding_) {
         OnTest(false);
@@ -1134,6 +1139,7 @@ void PerfView::SelectBankEntry(int index) {
     instrumentNames_.reset();
     FillAll();
     if (r.errors > 0) {
+        DialogOwnerScope owner(host_.UserDialogs(), this);
         host_.UserDialogs().ShowMessage(kPerformanceHadErrors);
     }
     if (linked) {
@@ -1148,6 +1154,7 @@ void PerfView::OnSave() {
     if (!SharedSession().Idle()) {
         return;
     }
+    DialogOwnerScope owner(host_.UserDialogs(), this);
     QApplication::setOverrideCursor(Qt::ArrowCursor);
     const bool saved =
         SavePerformance(model_, lastFile_, host_.UserDialogs(), windowTitle().toStdString());
@@ -1212,6 +1219,7 @@ bool PerfView::DragOverGrid(QDragMoveEvent* event, bool partsGrid, int row) {
 }
 
 void PerfView::DropRecord(const TransferRecord& record, bool partsGrid, int row) {
+    DialogOwnerScope owner(host_.UserDialogs(), this);
     const PerfDropPlan plan = PlanDropOf(record, partsGrid, row);
     if (plan.action == PerfDropPlan::Action::Refuse) {
         SetHighlight(-1);
