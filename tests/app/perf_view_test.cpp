@@ -492,6 +492,17 @@ TEST_F(PerfViewTest, DoubleClicksToggleReceiveMidiAndOpenThePartsPatch) {
     ASSERT_EQ(host.opened.size(), 2u);
     EXPECT_EQ(host.opened[1].kind, AreaRhythm) << "part 10: the rhythm-set editor's kind";
 
+    // Test plays on the current part's channel with its row lit; the right button opens the pad.
+    ClickCell(Parts(), 6, 3);
+    QWidget* test = Child(view.get(), "cmdTest");
+    QTest::mousePress(test, Qt::LeftButton);
+    EXPECT_EQ(view->HighlightedRow(), 6);
+    QTest::mouseRelease(test, Qt::LeftButton);
+    EXPECT_EQ(view->HighlightedRow(), -1);
+    EXPECT_EQ(host.answering.notes, (std::vector<int>{0x96, -0x96}));
+    QTest::mousePress(test, Qt::RightButton);
+    EXPECT_EQ(host.padOpened, 1);
+
     // Without its parts column 1 opens nothing.
     Open(AreaPerformance, CleanPerformance());
     DoubleClickCell(Parts(), 4, 1);
