@@ -126,10 +126,11 @@ QVariant PerfGridSource::CellData(int row, int column, int role) const {
     if (role == Qt::TextAlignmentRole && column == 0) {
         return int(Qt::AlignCenter);
     }
-    if (role == Qt::ToolTipRole && column <= 1) {
-        return column == 0 ? QObject::tr("Double-click: receive MIDI on or off; drag: the part's "
-                                         "settings")
-                           : QObject::tr("Double-click: edit the part's patch; drag: the patch");
+    if (role == Qt::ToolTipRole && column == 0) {
+        return QObject::tr("Double-click: receive MIDI on or off; drag: the part's settings");
+    }
+    if (role == Qt::ToolTipRole && column == 1 && view_.model_.HasParts()) {
+        return QObject::tr("Double-click: edit the part's patch; drag: the patch");
     }
     return {};
 }
