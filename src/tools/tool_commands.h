@@ -4,6 +4,7 @@
 #include "engine/sysex/bytes.h"
 #include "engine/sysex/dialogs.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +31,7 @@ class ConsoleDialogs : public Dialogs {
 public:
     void ShowMessage(const std::string& text) override;
     bool AskYesNo(const std::string& question, const std::string& ownerCaption) override;
+    bool FileErrorReasons() const override { return true; }
 };
 
 // The configuration file named with --config anywhere on the command line; empty when none.
@@ -38,7 +40,19 @@ std::string& ConfigOption();
 // Prints "orvex-tool: <text>" on standard error and returns kExitUsage.
 int Fail(const std::string& text);
 
-// The whole file, or nothing with a message naming the file.
-std::optional<Bytes> ReadWholeFile(const std::string& path);
+// Bytes of the largest dump of any model (a full dump, a bank of 128 patches): no command that
+// reads dumps can use a larger file.
+std::uint64_t LargestDump();
+
+// The whole regular file of at most `limit` bytes, or nothing with a message naming the file
+// and the reason (`limitReason` says what the limit is, e.g. ", the largest dump").
+std::optional<Bytes> ReadWholeFile(const std::string& path, std::uint64_t limit,
+                                   const std::string& limitReason);
+// The same limited to LargestDump().
+std::optional<Bytes> ReadDumpFile(const std::string& path);
+
+// True, with a message, when `out` names the same file as `in` (by any path): writing it would
+// destroy the input.
+bool RefuseSameFile(const std::string& in, const std::string& out);
 
 } // namespace orvex::tool

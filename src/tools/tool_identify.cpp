@@ -1,4 +1,5 @@
 // orvex-tool identify: model, dump area and count of each file, as the main window labels them.
+#include "engine/files/read_file.h"
 #include "engine/sysex/models.h"
 #include "tool_commands.h"
 
@@ -37,16 +38,19 @@ int RunIdentify(const std::vector<std::string>& args) {
     }
     int status = kExitDone;
     for (const std::string& path : args) {
-        const auto data = ReadWholeFile(path);
-        if (!data) {
+        // Only the size says what a dump is, so the file is not read beyond its first bytes.
+        std::uint64_t size = 0;
+        std::string error;
+        if (!ReadableFileSize(path, LargestDump(), size, error, ", the largest dump")) {
+            Fail(error);
             status = kExitUsage;
             continue;
         }
-        if (data->empty()) {
+        if (size == 0) {
             std::printf("%s: empty\n", path.c_str());
         } else {
-            std::printf("%s: %zu bytes, %s\n", path.c_str(), data->size(),
-                        DescribeDump(static_cast<std::int64_t>(data->size())).c_str());
+            std::printf("%s: %llu bytes, %s\n", path.c_str(), static_cast<unsigned long long>(size),
+                        DescribeDump(static_cast<std::int64_t>(size)).c_str());
         }
     }
     return status;

@@ -64,7 +64,10 @@ int RunRetarget(const std::vector<std::string>& args) {
     if (in.empty() || out.empty() || !haveTarget) {
         return Usage();
     }
-    const auto data = ReadWholeFile(in);
+    if (RefuseSameFile(in, out)) {
+        return kExitUsage;
+    }
+    const auto data = ReadDumpFile(in);
     if (!data) {
         return kExitUsage;
     }

@@ -16,6 +16,9 @@ extern const char* const kSendHelp =
 
 namespace {
 
+// Hours on a MIDI cable; anything larger is not a SysEx file meant for an instrument.
+constexpr std::uint64_t kMaxSendFile = std::uint64_t{16} << 20;
+
 void DrawProgress(std::size_t done, std::size_t total) {
     const int width = 40;
     const int filled = total > 0 ? static_cast<int>(width * done / total) : width;
@@ -38,7 +41,7 @@ int RunSend(const std::vector<std::string>& argsIn) {
         std::fputs(kSendHelp, stderr);
         return kExitUsage;
     }
-    const auto data = ReadWholeFile(args[0]);
+    const auto data = ReadWholeFile(args[0], kMaxSendFile, ", the most send takes");
     if (!data) {
         return kExitUsage;
     }

@@ -40,7 +40,7 @@ bool Split(const Bytes& data, std::size_t length, F normalise, std::vector<Bytes
 } // namespace
 
 std::optional<ObjectFile> LoadObjectFile(const std::string& path) {
-    const auto data = ReadWholeFile(path);
+    const auto data = ReadDumpFile(path);
     if (!data) {
         return std::nullopt;
     }

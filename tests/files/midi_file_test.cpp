@@ -223,7 +223,7 @@ TEST(WriteSysExAsMidiFile, WhichMessagesAreWritten) {
         {"512 bytes, the longest", Concat({Bytes(7, 0), m512, m100}), {m512, m100}, 0},
         {"513 bytes is too long", Concat({m100, m513, m100}), {m100, m100}, 1},
         {"a long message is reported once", Concat({m2000, m100}), {m100}, 1},
-        {"two long messages", Concat({m513, m2000, m300}), {m300}, 2},
+        {"two long messages are reported once", Concat({m513, m2000, m300}), {m300}, 1},
         {"an F0 without F7 at the end", Concat({m100, Bytes{0xF0, 1, 2, 3}}), {m100}, 1},
         {"a lone F0 as the last byte", Concat({m100, Bytes{0xF0}}), {m100}, 0},
     };
@@ -307,10 +307,12 @@ TEST(WriteSysExAsMidiFile, UnreadableSourcesWriteNothing) {
         // Opens but every read fails, even for root.
         {"/proc/self/mem", "Can't read /proc/self/mem: Input/output error"},
         // A file over 2 GB (sparse, so nothing is written to disk) is refused before reading;
-        // a device without end is read up to that size and refused too.
+        // a device without end, or a FIFO that would wait for a writer, is not read at all.
         {dir.File("huge.syx"), dir.File("huge.syx") + " is too large to convert"},
-        {"/dev/zero", "/dev/zero is too large to convert"},
+        {"/dev/zero", "Can't read /dev/zero: it is not a regular file"},
+        {dir.File("fifo"), "Can't read " + dir.File("fifo") + ": it is not a regular file"},
     };
+    ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
     {
         WriteFile(dir.File("huge.syx"), {});
         std::filesystem::resize_file(dir.File("huge.syx"), kMaxMidiFileSource + 1);

@@ -95,9 +95,10 @@ public:
             return false;
         }
         if (!file_.Open()) {
-            dialogs_.ShowMessage(
-                "Can't create file " + destination_ + ": " +
-                (file_.error() == EISDIR ? std::string("it is a folder") : Reason(file_.error())));
+            dialogs_.ShowMessage((file_.failure() == AtomicFile::Failure::ReadOnly
+                                      ? "Can't write "
+                                      : "Can't create file ") +
+                                 destination_ + ": " + file_.Reason());
             return false;
         }
         buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(kBufferSize);
@@ -136,7 +137,7 @@ public:
         if (file_.Commit()) {
             return true;
         }
-        const std::string reason = Reason(file_.error());
+        const std::string reason = file_.Reason();
         dialogs_.ShowMessage(file_.failure() == AtomicFile::Failure::Replace
                                  ? "Can't create file " + destination_ + ": " + reason
                                  : "Can't write " + destination_ + ": " + reason);
@@ -182,9 +183,10 @@ template <class Scan>
 bool ScanFile(const std::string& path, std::size_t lookahead, Dialogs& dialogs, Scan&& scan) {
     constexpr std::size_t kChunk = std::size_t{512} << 10;
     const std::string cantRead = "Can't read " + path + ": ";
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a FIFO without a writer is refused below instead of waited for.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
-        dialogs.ShowMessage(cantRead + Reason(errno));
+        dialogs.ShowMessage(cantRead + (errno == EISDIR ? "it is a folder" : Reason(errno)));
         return false;
     }
     auto fail = [&](const std::string& message) {
@@ -199,6 +201,11 @@ bool ScanFile(const std::string& path, std::size_t lookahead, Dialogs& dialogs, 
     if (S_ISDIR(st.st_mode)) {
         return fail(cantRead + "it is a folder");
     }
+    // A pipe or device may never end or never deliver.
+    if (!S_ISREG(st.st_mode)) {
+        return fail(cantRead + "it is not a regular file");
+    }
+    (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > kMaxMidiFileSource) {
         return fail(TooLarge(path));
     }
@@ -268,8 +275,8 @@ void WriteMidiEnd(Sink& sink) {
 // piece that holds an F0 but no F7 is read again from that F0; when it already begins with the
 // F0 the message is too long, and the scan goes on after the piece.
 template <class Sink>
-std::size_t WriteSysExEvents(ByteView source, bool final, Sink& sink, Dialogs& dialogs,
-                             std::uint32_t& messages) {
+std::size_t WriteSysExEvents(ByteView source, bool final, Sink& sink, std::uint32_t& messages,
+                             std::uint32_t& longMessages) {
     const std::uint8_t* const src = source.data();
     const std::size_t total = source.size();
     std::size_t pos = 0;
@@ -304,9 +311,16 @@ std::size_t WriteSysExEvents(ByteView source, bool final, Sink& sink, Dialogs& d
             pos = start + i;
             continue;
         }
-        dialogs.ShowMessage(kLongSysExMessage);
+        ++longMessages;
     }
     return std::min(pos, total);
+}
+
+// One message for a whole conversion, however many messages were too long.
+void TellLongMessages(std::uint32_t count, Dialogs& dialogs) {
+    if (count > 0) {
+        dialogs.ShowMessage(kLongSysExMessage);
+    }
 }
 
 // What the extractor carries from one window to the next.
@@ -401,7 +415,9 @@ Bytes BuildMidiFileFromSysEx(std::string_view trackName, ByteView data, Dialogs&
     MemorySink sink(out);
     WriteMidiStart(trackName, sink);
     std::uint32_t messages = 0;
-    WriteSysExEvents(data, true, sink, dialogs, messages);
+    std::uint32_t longMessages = 0;
+    WriteSysExEvents(data, true, sink, messages, longMessages);
+    TellLongMessages(longMessages, dialogs);
     WriteMidiEnd(sink);
     return out;
 }
@@ -418,13 +434,15 @@ MidiFileResult WriteSysExAsMidiFile(std::string_view trackName, ByteView data,
     }
     WriteMidiStart(trackName, sink);
     std::uint32_t messages = 0;
-    WriteSysExEvents(data, true, sink, dialogs, messages);
+    std::uint32_t longMessages = 0;
+    WriteSysExEvents(data, true, sink, messages, longMessages);
+    TellLongMessages(longMessages, dialogs);
     WriteMidiEnd(sink);
     const std::uint64_t size = sink.Size();
     if (!sink.Commit()) {
         return {};
     }
-    return {true, static_cast<std::uint32_t>(size), messages};
+    return {true, static_cast<std::uint32_t>(size), messages, longMessages};
 }
 
 MidiFileResult WriteSysExAsMidiFile(std::string_view trackName, const std::string& sourcePath,
@@ -435,18 +453,25 @@ MidiFileResult WriteSysExAsMidiFile(std::string_view trackName, const std::strin
     }
     WriteMidiStart(trackName, sink);
     std::uint32_t messages = 0;
+    std::uint32_t longMessages = 0;
     const bool read = ScanFile(sourcePath, kWriterLookahead, dialogs, [&](ByteView w, bool final) {
-        return WriteSysExEvents(w, final, sink, dialogs, messages);
+        return WriteSysExEvents(w, final, sink, messages, longMessages);
     });
     if (!read) {
         return {};
+    }
+    TellLongMessages(longMessages, dialogs);
+    if (messages == 0) {
+        // A MIDI file without a message is worth nothing; the file that was there may be.
+        sink.Discard();
+        return {true, 0, 0, longMessages};
     }
     WriteMidiEnd(sink);
     const std::uint64_t size = sink.Size();
     if (!sink.Commit()) {
         return {};
     }
-    return {true, static_cast<std::uint32_t>(size), messages};
+    return {true, static_cast<std::uint32_t>(size), messages, longMessages};
 }
 
 Bytes ExtractSysExFromMidiData(ByteView midiFile) {

@@ -25,7 +25,8 @@ inline constexpr std::uint32_t kMaxSysExPacket = 1024;
 // 32-bit numbers, and a MIDI file can be at most about twice its SysEx source.
 inline constexpr std::uint64_t kMaxMidiFileSource = 0x7FFF0000;
 
-// Shown once for every SysEx message longer than kMidiScanPiece bytes; the file is still written.
+// Shown once per conversion that left out SysEx messages longer than kMidiScanPiece bytes (the
+// result counts them); the file is still written.
 inline constexpr const char* kLongSysExMessage = "Long SysEx message found\nCannot handle.";
 
 // Outcome of a transformation from or to a file.
@@ -39,6 +40,9 @@ struct MidiFileResult {
     std::uint32_t bytesWritten = 0;
     // Complete SysEx messages written (a message split into packets counts once).
     std::uint32_t messages = 0;
+    // Writer: messages left out for being longer than kMidiScanPiece bytes. Extractor: SysEx
+    // events skipped for declaring kMaxSysExPacket bytes or more.
+    std::uint32_t skipped = 0;
 };
 
 // --- Writing SysEx as a MIDI file --------------------------------------------------------------
@@ -67,8 +71,8 @@ Bytes BuildMidiFileFromSysEx(std::string_view trackName, ByteView data, Dialogs&
 [[nodiscard]] MidiFileResult WriteSysExAsMidiFile(std::string_view trackName, ByteView data,
                                                   const std::string& destination, Dialogs& dialogs);
 
-// A SysEx file (its whole content) to a MIDI file at `destination`. Source and destination may
-// be the same file.
+// A SysEx file (its whole content) to a MIDI file at `destination`. A source without a complete
+// message writes nothing (bytesWritten 0; a file already at `destination` is left alone).
 [[nodiscard]] MidiFileResult WriteSysExAsMidiFile(std::string_view trackName,
                                                   const std::string& sourcePath,
                                                   const std::string& destination, Dialogs& dialogs);
