@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -107,6 +108,9 @@ int main(int argc, char** argv) {
             if (!value(name) || name.empty()) {
                 return Usage("--name needs a name");
             }
+            if (const std::string wrong = CheckClientName(name); !wrong.empty()) {
+                return Usage("--name: " + wrong);
+            }
         } else if (a == "--api") {
             if (!value(apiText)) {
                 return Usage("--api needs alsa or jack");
@@ -134,7 +138,16 @@ int main(int argc, char** argv) {
     }
 
     // The configuration gives the unit id and the boards unless the command line says otherwise.
-    const Profile profile = Profile::Load(FindIniPath(configOption.value_or("")));
+    const std::string iniPath = FindIniPath(configOption.value_or(""));
+    std::string configError;
+    const Profile profile = Profile::Load(iniPath, &configError);
+    if (configOption && !std::filesystem::exists(iniPath)) {
+        return Usage("--config " + iniPath + ": No such file or directory");
+    }
+    if (!configError.empty()) {
+        std::fprintf(stderr, "orvex-sim: %s\n", configError.c_str());
+        return 2;
+    }
     int unitId = profile.GetInt(AppName, "UnitId", kDefaultUnitId);
     if (unitId < 17 || unitId > 32) {
         unitId = kDefaultUnitId;

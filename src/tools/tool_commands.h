@@ -51,6 +51,11 @@ std::optional<Bytes> ReadWholeFile(const std::string& path, std::uint64_t limit,
 // The same limited to LargestDump().
 std::optional<Bytes> ReadDumpFile(const std::string& path);
 
+// Whether the configuration file at `path` can be read: a missing file is fine unless
+// `mustExist` (a --config file that is not there); a folder, FIFO or read error is not. False
+// after a message naming the file.
+bool ConfigFileReadable(const std::string& path, bool mustExist);
+
 // True, with a message, when `out` names the same file as `in` (by any path): writing it would
 // destroy the input.
 bool RefuseSameFile(const std::string& in, const std::string& out);

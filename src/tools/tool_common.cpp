@@ -2,10 +2,13 @@
 #include "tool_commands.h"
 
 #include "engine/files/atomic_file.h"
+#include "engine/files/profile.h"
 #include "engine/files/read_file.h"
 #include "engine/sysex/models.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <iostream>
@@ -63,6 +66,24 @@ std::optional<Bytes> ReadWholeFile(const std::string& path, std::uint64_t limit,
 
 std::optional<Bytes> ReadDumpFile(const std::string& path) {
     return ReadWholeFile(path, LargestDump(), ", the largest dump");
+}
+
+bool ConfigFileReadable(const std::string& path, bool mustExist) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) {
+        if (mustExist) {
+            Fail("--config " + path + ": No such file or directory");
+            return false;
+        }
+        return true;
+    }
+    std::string error;
+    (void)Profile::Load(path, &error);
+    if (!error.empty()) {
+        Fail(error);
+        return false;
+    }
+    return true;
 }
 
 bool RefuseSameFile(const std::string& in, const std::string& out) {

@@ -165,7 +165,11 @@ int RunConvert(const std::vector<std::string>& args) {
 
     WaveCards cards;
     if (action == ActionImportPatches) {
-        cards = LoadToolWaveCards(ConfigOption());
+        auto loaded = LoadToolWaveCards(ConfigOption());
+        if (!loaded) {
+            return kExitUsage;
+        }
+        cards = std::move(*loaded);
     }
     ConvertContext context{dialogs, &cards, kDefaultSysExHeader, {}};
     const ConversionResult result = RunConversion(action, in, out, context);

@@ -76,7 +76,11 @@ int RunDiff(const std::vector<std::string>& args) {
     if (imageB == nullptr) {
         return kExitUsage;
     }
-    const WaveCards cards = LoadToolWaveCards(ConfigOption());
+    const auto loaded = LoadToolWaveCards(ConfigOption());
+    if (!loaded) {
+        return kExitUsage;
+    }
+    const WaveCards& cards = *loaded;
     const std::vector<SheetRow> sheetA = SheetOf(a->kind, *imageA, cards);
     const std::vector<SheetRow> sheetB = SheetOf(b->kind, *imageB, cards);
     std::string out;

@@ -63,6 +63,9 @@ int ResolveDevice(const std::vector<std::string>& names, const std::string& want
 
 bool ToolMidi::Setup(const std::string& port, bool input, bool output) {
     config.iniPath = FindIniPath(ConfigOption());
+    if (!ConfigFileReadable(config.iniPath, false)) {
+        return false;
+    }
     dialogs.quietDevices = !port.empty() || !FileExists(config.iniPath);
     midi.AddBackend(MakeVirtualBackend());
     midi.AddBackend(MakeRtMidiBackend("orvex-tool"));

@@ -107,9 +107,11 @@ std::string FindIniPath(const std::string& configOption = {});
 // when absent. `error` is set (and nothing returned) when PATH is missing.
 std::optional<std::string> TakeConfigOption(std::vector<std::string>& args, std::string& error);
 
-// Reads the whole file at config.iniPath, in this order: Input, Output, SendBlockSize, SendDelay,
-// RecBufCount, RecBufSize, the macro section, PatchDir, UnitId, TxChannel, then the virtual
-// instrument's section. A missing file gives every default (and the two device messages).
+// Reads the whole file at config.iniPath (one that cannot be read, such as a folder, shows
+// "Can't read <path>: <reason>" first and reads as a missing file), in this order: Input, Output,
+// SendBlockSize, SendDelay, RecBufCount, RecBufSize, the macro section, PatchDir, UnitId,
+// TxChannel, then the virtual instrument's section. A missing file gives every default (and the two
+// device messages).
 void LoadConfiguration(Config& config, const MidiDeviceLists& devices, Dialogs& dialogs);
 
 // Resolves key "Input" or "Output" to a device. An empty value shows "No input device

@@ -521,6 +521,23 @@ bool ApiUsable(RtMidiApi api, MidiStatus& status) {
 
 } // namespace
 
+std::string CheckClientName(const std::string& client) {
+    if (client.empty()) {
+        return "the name is empty";
+    }
+    if (client.find(':') != std::string::npos) {
+        return "'" + client + "' holds a ':', which separates client and port in a port's name";
+    }
+    // JACK's limit counts the terminating NUL; ALSA's is the same 64 bytes.
+    const std::size_t longest =
+        static_cast<std::size_t>(jack_client_name_size()) - 1 - std::string("-probe").size();
+    if (client.size() > longest) {
+        return "'" + client + "' is " + std::to_string(client.size()) +
+               " bytes long; a client name here can have at most " + std::to_string(longest);
+    }
+    return {};
+}
+
 std::unique_ptr<MidiInputPort> OpenRtMidiVirtualInput(RtMidiApi api, const std::string& client,
                                                       MidiInputSink& sink, MidiStatus& status) {
     if (!ApiUsable(api, status)) {
