@@ -240,13 +240,22 @@ int main(int argc, char** argv) {
                 if (!sent.Ok()) {
                     std::fprintf(stderr, "orvex-sim: sending failed: %s\n", sent.text.c_str());
                     status_code = 1;
+                    if (!out->StillThere()) {
+                        break;
+                    }
                 }
                 if (gStop.load()) {
                     break;
                 }
             }
             lock.lock();
+            if (!out->StillThere()) {
+                break;
+            }
             continue;
+        }
+        if (!out->StillThere()) {
+            break;
         }
         // Wake for the next message, new input, or at least every 50 ms to see a signal.
         auto until = Clock::now() + std::chrono::milliseconds(dumpPending ? 10 : 50);
@@ -256,6 +265,11 @@ int main(int argc, char** argv) {
         wake.wait_until(lock, until);
     }
     lock.unlock();
+    if (!gStop.load()) {
+        std::fprintf(stderr, "orvex-sim: the %s server has stopped; ending\n",
+                     api == RtMidiApi::Jack ? "JACK" : "MIDI");
+        status_code = 2;
+    }
     in.reset();
     out.reset();
     if (log) {

@@ -60,23 +60,49 @@ int RunSend(const std::vector<std::string>& argsIn) {
     const bool bar = ::isatty(STDERR_FILENO) != 0;
     std::size_t sent = 0;
     const auto start = std::chrono::steady_clock::now();
+    // A port whose reader has gone takes bytes without complaint: it is asked now and then.
+    bool gone = false;
+    auto lastCheck = start;
     const int rc = tm.midi.SendInPieces(*data, tm.config.sendBlockSize, tm.config.sendDelay,
                                         [&](std::size_t done, std::size_t total) {
                                             sent = done;
                                             if (bar) {
                                                 DrawProgress(done, total);
                                             }
-                                            return !Interrupted();
+                                            const auto now = std::chrono::steady_clock::now();
+                                            if (now - lastCheck > std::chrono::milliseconds(100)) {
+                                                lastCheck = now;
+                                                gone = !tm.midi.OutputStillThere();
+                                            }
+                                            return !Interrupted() && !gone;
                                         });
+    if (!gone && rc == kMidiOk) {
+        gone = !tm.midi.OutputStillThere();
+    }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (bar) {
         std::fputc('\n', stderr);
     }
+    const std::string device = tm.midi.selectedOutputDevice.name;
     tm.midi.CloseMidi();
     std::printf("%zu bytes sent in %.1f s\n", sent, seconds);
-    if (rc != kMidiOk) {
+    if (gone) {
+        std::fprintf(stderr,
+                     "orvex-tool: the output device %s went away; %zu of %zu bytes were sent, "
+                     "what arrived is not known\n",
+                     device.c_str(), sent, data->size());
         return kExitUsage;
+    }
+    if (rc != kMidiOk) {
+        std::fprintf(stderr, "orvex-tool: sending failed after %zu of %zu bytes\n", sent,
+                     data->size());
+        return kExitUsage;
+    }
+    if (Interrupted()) {
+        std::fprintf(stderr, "orvex-tool: interrupted after %zu of %zu bytes\n", sent,
+                     data->size());
+        return kExitInterrupted;
     }
     if (sent < data->size()) {
         std::fprintf(stderr, "orvex-tool: stopped after %zu of %zu bytes\n", sent, data->size());

@@ -1,6 +1,8 @@
 // Runs a program of build/bin without a shell and collects its output.
 #include "support/run_tool.h"
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
@@ -13,7 +15,8 @@ extern char** environ;
 
 namespace orvex::testing {
 
-ToolResult RunProgram(const std::string& program, const std::vector<std::string>& args) {
+ToolResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                      SignalLater later) {
     const char* binDir = std::getenv("ORVEX_TEST_BIN_DIR");
     const std::string path = std::string(binDir != nullptr ? binDir : "build/bin") + "/" + program;
     std::vector<char*> argv;
@@ -47,9 +50,27 @@ ToolResult RunProgram(const std::string& program, const std::vector<std::string>
     std::string* sinks[2] = {&result.out, &result.err};
     int open = 2;
     char chunk[65536];
+    const auto started = std::chrono::steady_clock::now();
+    bool signalled = later.signal == 0;
     while (open > 0) {
-        if (::poll(fds, 2, -1) < 0) {
+        int timeout = -1;
+        if (!signalled) {
+            const auto ran = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::steady_clock::now() - started)
+                                 .count();
+            if (ran >= later.afterMs) {
+                ::kill(pid, later.signal);
+                signalled = true;
+            } else {
+                timeout = static_cast<int>(later.afterMs - ran);
+            }
+        }
+        const int ready = ::poll(fds, 2, timeout);
+        if (ready < 0) {
             break;
+        }
+        if (ready == 0) {
+            continue;
         }
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd >= 0 && (fds[i].revents & (POLLIN | POLLHUP)) != 0) {

@@ -12,11 +12,18 @@ struct ToolResult {
     std::string err; // standard error
 };
 
-// Runs ${ORVEX_TEST_BIN_DIR}/<program> with `args` (no shell), standard input from /dev/null.
-ToolResult RunProgram(const std::string& program, const std::vector<std::string>& args);
+// A signal sent to the program after it has run `afterMs` milliseconds (as Ctrl-C would).
+struct SignalLater {
+    int signal = 0; // none
+    int afterMs = 0;
+};
 
-inline ToolResult RunTool(const std::vector<std::string>& args) {
-    return RunProgram("orvex-tool", args);
+// Runs ${ORVEX_TEST_BIN_DIR}/<program> with `args` (no shell), standard input from /dev/null.
+ToolResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                      SignalLater later = {});
+
+inline ToolResult RunTool(const std::vector<std::string>& args, SignalLater later = {}) {
+    return RunProgram("orvex-tool", args, later);
 }
 
 } // namespace orvex::testing

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <deque>
 #include <mutex>
 #include <thread>
 #include <unistd.h>
@@ -31,6 +33,13 @@ RtMidi::Api ToRtApi(RtMidiApi api) {
 // RtMidi's JACK ring holds 16,384 bytes, a message takes 4 more for its length, and one byte of
 // a JACK ring is never used: a longer message is dropped by RtMidi without a word.
 constexpr std::size_t kJackMaxMessage = 16384 - 1 - 4;
+constexpr std::size_t kJackRingBytes = 16384 - 1;
+// RtMidi's JACK send waits, spinning, for room in its ring, which only its process callback
+// makes: once the server is gone it would spin for ever. We write only what surely fits (what
+// was written more than kJackDrainCycles cycles ago has been taken out), and give up when the
+// server stops or no cycle has run for this long.
+constexpr int kJackDrainCycles = 3;
+constexpr auto kJackStallLimit = std::chrono::milliseconds(1000);
 // What we let into the ring per JACK period, and at most at once: the ring then never fills, so
 // RtMidi's writer never spins against the process thread (where bursts were lost).
 constexpr double kJackBytesPerPeriod = 8192;
@@ -83,7 +92,9 @@ void SilenceJack() {
 }
 
 // A JACK client of our own, only to ask the server about itself: whether it runs, its period,
-// and whether a port still exists. Never activated, so it takes no part in processing.
+// and whether a port still exists. Its process callback (once a sender asks for it with
+// CountCycles) only counts the server's cycles, so a sender can tell that RtMidi's client has
+// emptied its ring since a message was written, and that the server still runs.
 class JackProbe {
 public:
     explicit JackProbe(const std::string& name) {
@@ -96,10 +107,23 @@ public:
     }
     ~JackProbe() {
         if (client_ != nullptr && !gone_.load()) {
+            if (active_) {
+                jack_deactivate(client_);
+            }
             jack_client_close(client_);
         }
     }
     bool Running() const { return client_ != nullptr && !gone_.load(); }
+    // Starts counting cycles; false when the server does not take the client.
+    bool CountCycles() {
+        std::lock_guard<std::mutex> lock(activation_);
+        if (!active_ && Running() && jack_set_process_callback(client_, &JackProbe::OnCycle, this) == 0 &&
+            jack_activate(client_) == 0) {
+            active_ = true;
+        }
+        return active_;
+    }
+    std::uint64_t Cycles() const { return cycles_.load(); }
     // Seconds per period; 1024 frames at 48 kHz when the server cannot be asked.
     double PeriodSeconds() const {
         if (!Running()) {
@@ -122,8 +146,15 @@ public:
 
 private:
     static void OnShutdown(void* arg) { static_cast<JackProbe*>(arg)->gone_.store(true); }
+    static int OnCycle(jack_nframes_t, void* arg) {
+        static_cast<JackProbe*>(arg)->cycles_.fetch_add(1);
+        return 0;
+    }
     jack_client_t* client_ = nullptr;
     std::atomic<bool> gone_{false};
+    std::atomic<std::uint64_t> cycles_{0};
+    std::mutex activation_;
+    bool active_ = false;
 };
 
 bool AlsaUsable() {
@@ -234,7 +265,7 @@ public:
     ~RtOutputPort() override {
         // What was handed over last is still in RtMidi's ring until the next period or two;
         // closing the client now would lose it.
-        if (api_ == RtMidiApi::Jack && sentAny_) {
+        if (api_ == RtMidiApi::Jack && sentAny_ && probe_ && probe_->Running()) {
             std::this_thread::sleep_until(lastSend_ +
                                           std::chrono::duration_cast<Clock::duration>(
                                               std::chrono::duration<double>(3 * period_)));
@@ -254,6 +285,9 @@ public:
                                              " bytes a JACK MIDI port can carry at once."};
             }
             WaitForRoom(static_cast<double>(message.size()));
+            if (MidiStatus ring = WaitForRing(message.size() + 4); !ring.Ok()) {
+                return ring;
+            }
         }
         try {
             out_->sendMessage(message.data(), message.size());
@@ -262,6 +296,10 @@ public:
         }
         lastSend_ = Clock::now();
         sentAny_ = true;
+        if (api_ == RtMidiApi::Jack && probe_) {
+            inRing_.push_back({probe_->Cycles(), message.size() + 4});
+            ringBytes_ += message.size() + 4;
+        }
         std::string text;
         if (trap_->Take(text)) {
             return {kMidiErrUnspecified, text};
@@ -271,7 +309,8 @@ public:
     bool KeepsWireTime() const override { return true; }
     bool StillThere() override {
         if (target_.empty()) {
-            return true;
+            // A port of our own is there as long as its server runs.
+            return api_ != RtMidiApi::Jack || !probe_ || probe_->Running();
         }
         if (api_ == RtMidiApi::Jack && probe_) {
             return probe_->PortExists(target_);
@@ -285,6 +324,41 @@ public:
     }
 
 private:
+    struct Written {
+        std::uint64_t cycle;
+        std::size_t bytes;
+    };
+
+    // Waits until `bytes` surely fit into RtMidi's ring; an error when the server has stopped or
+    // stalled (then nothing is handed to RtMidi, which would never return).
+    MidiStatus WaitForRing(std::size_t bytes) {
+        if (!probe_ || !probe_->CountCycles()) {
+            return {kMidiErrNotReady, "The JACK server has stopped."};
+        }
+        auto lastProgress = Clock::now();
+        std::uint64_t seen = probe_->Cycles();
+        while (true) {
+            if (!probe_->Running()) {
+                return {kMidiErrNotReady, "The JACK server has stopped."};
+            }
+            const std::uint64_t now = probe_->Cycles();
+            while (!inRing_.empty() && now - inRing_.front().cycle >= kJackDrainCycles) {
+                ringBytes_ -= inRing_.front().bytes;
+                inRing_.pop_front();
+            }
+            if (ringBytes_ + bytes <= kJackRingBytes) {
+                return {};
+            }
+            if (now != seen) {
+                seen = now;
+                lastProgress = Clock::now();
+            } else if (Clock::now() - lastProgress > kJackStallLimit) {
+                return {kMidiErrNotReady, "The JACK server has stopped processing."};
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+    }
+
     // Two token buckets: `rate_` bytes and kJackMessagesPerSecond messages a second, at most
     // kJackBurst bytes and kJackMessageBurst messages ahead (a message larger than the burst
     // waits for a full bucket and goes alone; later ones wait for what it took).
@@ -322,6 +396,8 @@ private:
     double period_ = 1024.0 / 48000.0;
     Clock::time_point lastSend_;
     bool sentAny_ = false;
+    std::deque<Written> inRing_; // what may still be in RtMidi's ring
+    std::size_t ringBytes_ = 0;
 };
 
 struct ApiLists {
