@@ -222,6 +222,7 @@ int main(int argc, char** argv) {
     const auto started = Clock::now();
     bool dumpPending = dumpArea != 0;
     int status_code = 0;
+    std::uint64_t dropsTold = 0;
     std::unique_lock<std::mutex> lock(mutex);
     while (!gStop.load()) {
         if (dumpPending) {
@@ -232,6 +233,11 @@ int main(int argc, char** argv) {
             }
         }
         const SimTime t = now();
+        if (jv.Stats().messagesDropped > dropsTold) {
+            dropsTold = jv.Stats().messagesDropped;
+            std::fprintf(stderr, "orvex-sim: output buffer full: %llu answer messages dropped\n",
+                         static_cast<unsigned long long>(dropsTold));
+        }
         std::vector<TimedMessage> due = jv.TakeDue(t);
         if (!due.empty()) {
             lock.unlock();

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <thread>
@@ -248,7 +249,7 @@ TEST_F(JackTest, APanelDumpIsReceivedWithoutARequestAndTheSimEndsCleanly) {
         dir.File("wait.log")));
     std::this_thread::sleep_for(std::chrono::milliseconds(1200));
     ASSERT_EQ(waiting.Wait(0), -1) << ReadText(dir.File("wait.log"));
-    EXPECT_EQ(waiting.Stop(SIGINT), 1);
+    EXPECT_EQ(waiting.Stop(SIGINT), 130); // an interruption, not "nothing found"
     EXPECT_NE(ReadText(dir.File("wait.log")).find("nothing arrived"), std::string::npos);
 }
 
@@ -271,7 +272,10 @@ TEST_F(JackTest, APeerKilledMidDumpGivesAClearErrorAndKeepsWhatArrived) {
     ASSERT_NE(status, -1) << "orvex-tool receive hangs after its peer died";
     EXPECT_EQ(status, 2) << log;
     EXPECT_NE(log.find("went away"), std::string::npos) << log;
-    const Bytes got = testing::ReadFile(out);
+    // A cut-off dump does not go to OUT, but beside it.
+    EXPECT_FALSE(std::filesystem::exists(out));
+    EXPECT_NE(log.find("are in " + out + ".partial"), std::string::npos) << log;
+    const Bytes got = testing::ReadFile(out + ".partial");
     const Bytes full = ReferenceAnswer(kFullDumpRequest);
     ASSERT_GT(got.size(), 1000u);
     ASSERT_LT(got.size(), full.size());
