@@ -205,10 +205,17 @@ bool AtomicFile::Commit() {
         return Fail(Failure::Write, EBADF);
     }
     if (inPlace_) {
-        Bytes bytes = std::move(held_);
+        const Bytes bytes = std::move(held_);
         held_.clear();
-        inPlace_ = false;
-        const bool ok = Write(bytes);
+        bool ok = true;
+        for (std::size_t done = 0; done < bytes.size() && ok;) {
+            const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            ok = n > 0 || Fail(Failure::Write, n < 0 ? errno : ENOSPC);
+            done += n > 0 ? static_cast<std::size_t>(n) : 0;
+        }
         ::close(fd_);
         fd_ = -1;
         return ok;
