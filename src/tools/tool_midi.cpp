@@ -95,6 +95,12 @@ int RunExtractSysEx(const std::vector<std::string>& args) {
     if (!r.ok) {
         return kExitUsage;
     }
+    if (r.skipped > 0) {
+        std::fprintf(stderr,
+                     "orvex-tool: %u SysEx event(s) of 1024 bytes or more skipped (too long to "
+                     "extract)\n",
+                     static_cast<unsigned>(r.skipped));
+    }
     if (r.bytesWritten == 0) {
         std::puts("Sorry, no SysEx data found.");
         return kExitNothing;

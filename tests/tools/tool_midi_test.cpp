@@ -147,3 +147,47 @@ TEST(ToolMidiCommands, UsageAndFileErrors) {
 
 } // namespace
 } // namespace orvex
+
+namespace orvex {
+namespace {
+
+// "Sorry, no SysEx data found." alone hid that there was SysEx, only too long to extract.
+TEST(ToolExtractSysEx, SaysHowManyLongEventsWereSkipped) {
+    testing::TempDir dir;
+    Bytes track{0x00, 0xF0, 0x8F, 0x50}; // 2000 bytes
+    track.insert(track.end(), 1999, 0x01);
+    track.push_back(0xF7);
+    track.insert(track.end(), {0x00, 0xFF, 0x2F, 0x00});
+    Bytes file{'M',
+               'T',
+               'h',
+               'd',
+               0,
+               0,
+               0,
+               6,
+               0,
+               0,
+               0,
+               1,
+               0,
+               0x60,
+               'M',
+               'T',
+               'r',
+               'k',
+               0,
+               0,
+               static_cast<std::uint8_t>(track.size() >> 8),
+               static_cast<std::uint8_t>(track.size())};
+    file.insert(file.end(), track.begin(), track.end());
+    testing::WriteFile(dir.File("long.mid"), file);
+    const auto r = testing::RunTool({"extract-sysex", dir.File("long.mid"), dir.File("out.syx")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "Sorry, no SysEx data found.\n");
+    EXPECT_EQ(r.err, "orvex-tool: 1 SysEx event(s) of 1024 bytes or more skipped (too long to "
+                     "extract)\n");
+}
+
+} // namespace
+} // namespace orvex

@@ -327,6 +327,7 @@ void TellLongMessages(std::uint32_t count, Dialogs& dialogs) {
 struct ExtractState {
     std::uint8_t wanted = kF0; // the status byte looked for: F0, or F7 for a continuation
     std::uint32_t messages = 0;
+    std::uint32_t skipped = 0; // events of kMaxSysExPacket bytes or more
 };
 
 // Appends the SysEx found in `midiFile` and returns the position reached (see ScanFile).
@@ -358,6 +359,9 @@ std::size_t ExtractSysEx(ByteView midiFile, bool final, Sink& sink, ExtractState
         }
         pos = q;
         if (value == 0 || value >= kMaxSysExPacket) {
+            if (value >= kMaxSysExPacket) {
+                ++state.skipped;
+            }
             continue; // not a SysEx event we take; scan on after its length
         }
         const std::size_t dataStart = pos;
@@ -502,13 +506,13 @@ MidiFileResult ExtractSysExFromMidiFile(const std::string& sourcePath,
     }
     if (state.wanted != kF0 || sink.Size() == 0) {
         sink.Discard();
-        return {true, 0, 0};
+        return {true, 0, 0, state.skipped};
     }
     const std::uint64_t size = sink.Size();
     if (!sink.Commit()) {
         return {};
     }
-    return {true, static_cast<std::uint32_t>(size), state.messages};
+    return {true, static_cast<std::uint32_t>(size), state.messages, state.skipped};
 }
 
 bool IsMidiFile(ByteView content) {
