@@ -57,7 +57,8 @@ TEST(ToolIdentify, UnreadableAndFolderNamedInMessage) {
     const auto r = RunTool({"identify", dir.File("missing.syx"), dir.Path().string()});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.err.find(dir.File("missing.syx")), std::string::npos);
-    EXPECT_NE(r.err.find(dir.Path().string() + ": is a folder"), std::string::npos);
+    EXPECT_NE(r.err.find("Can't read " + dir.Path().string() + ": it is a folder"),
+              std::string::npos);
     EXPECT_EQ(r.out, "");
 }
 

@@ -74,7 +74,7 @@ TEST(ToolReceive, NoAnswerAndBadArguments) {
         std::string error;
     };
     const Case cases[] = {
-        {{"receive", out, "--request", "no such macro"}, "neither a dump-request macro"},
+        {{"receive", out, "--request", "no such macro"}, "no dump-request macro is named"},
         {{"receive", out, "--port", "Nowhere"}, "no MIDI input named 'Nowhere'"},
         {{"receive", out, "--wait-ms", "soon"}, "--wait-ms needs"},
         {{"receive"}, "Usage: orvex-tool receive"},

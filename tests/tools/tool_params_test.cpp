@@ -201,6 +201,7 @@ TEST(ToolShow, PerformanceAndRhythmSheets) {
 TEST(ToolShow, WaveListsBesideTheConfigurationFile) {
     TempDir dir;
     std::ofstream(dir.Path() / "WavesPcm.ini") << "[PCM CARDS]\n[7:Choir Card]\nMixed Choir\n";
+    std::ofstream(dir.Path() / "Tessaly.INI") << ""; // a --config file must exist
     Bytes patch = CleanPatch("Choir");
     WriteImageValue(patch, PatchToneParams[1].pos, 1, 1); // PCM card
     WriteImageValue(patch, PatchToneParams[2].pos, 1, 7);
