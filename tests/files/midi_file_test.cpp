@@ -524,6 +524,83 @@ TEST(ExtractSysExFromMidiFile, MalformedFiles) {
     }
 }
 
+// The raw scan took any F0 for a SysEx status: a rest of 14,400 ticks (delta F0 40) swallowed
+// the real message after it and gave a wrong one; a meta event holding F0 did the same.
+TEST(ExtractSysExFromMidiFile, AnF0OutsideASysExEventIsNotTakenForOne) {
+    const Bytes m = Message(100, 5);
+    const Bytes body(m.begin() + 1, m.end());
+    struct Case {
+        const char* what;
+        Bytes events;
+    };
+    const Case cases[] = {
+        {"a delta time of 14,400 ticks",
+         Concat({{0x00, 0x90, 0x3C, 0x7F},
+                 {0xF0, 0x40, 0x3C, 0x00}, // note off by running status
+                 {0xF0, 0x40, 0xF0},
+                 Vlq(99),
+                 body})},
+        {"a text event holding F0",
+         Concat({{0x00, 0xFF, 0x01, 0x04, 0xF0, 0x20, 0x41, 0x10}, {0x00, 0xF0}, Vlq(99), body})},
+        {"a sequencer-specific event holding F0 and F7",
+         Concat({{0x00, 0xFF, 0x7F, 0x05, 0xF0, 0x03, 0x41, 0x10, 0xF7},
+                 {0x00, 0xF0},
+                 Vlq(99),
+                 body})},
+        {"an escaped F7 event holding a message",
+         Concat({{0x00, 0xF7, 0x03, 0xF0, 0x01, 0xF7}, {0x00, 0xF0}, Vlq(99), body})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes file = Concat({Header(), Track(Concat({c.events, kEndOfTrack}))});
+        EXPECT_EQ(ExtractSysExFromMidiData(file), m);
+        EXPECT_NE(ExtractSysExByScan(file), m); // what the scan made of it
+        // The same through a file, in windows.
+        TempDir dir;
+        WriteFile(dir.File("in.mid"), file);
+        ScriptedDialogs dialogs;
+        const auto r = ExtractSysExFromMidiFile(dir.File("in.mid"), dir.File("out.syx"), dialogs);
+        EXPECT_TRUE(r.ok);
+        EXPECT_EQ(r.messages, 1u);
+        EXPECT_EQ(ReadFile(dir.File("out.syx")), m);
+    }
+}
+
+TEST(ExtractSysExFromMidiFile, TheWalkCrossesWindowsAndBrokenFilesAreScanned) {
+    // 40,000 events with long rests, tracks and an alien chunk: several reading windows.
+    Bytes events;
+    Bytes expected;
+    for (int k = 0; k < 40000; ++k) {
+        const Bytes m = Message(12 + k % 200, static_cast<std::uint8_t>(k));
+        events.insert(events.end(), {0xF0, 0x40, 0xF0});
+        const Bytes len = Vlq(static_cast<std::uint32_t>(m.size() - 1));
+        events.insert(events.end(), len.begin(), len.end());
+        events.insert(events.end(), m.begin() + 1, m.end());
+        expected.insert(expected.end(), m.begin(), m.end());
+    }
+    events.insert(events.end(), kEndOfTrack.begin(), kEndOfTrack.end());
+    const Bytes alien = Concat({{'X', 'Y', 'Z', 'W'}, Be32(3), {0xF0, 0x01, 0xF7}});
+    const Bytes file = Concat({Header(1, 2), Track(events), alien, Track(kEndOfTrack)});
+    ASSERT_GT(file.size(), std::size_t{4} << 20);
+    EXPECT_TRUE(ExtractSysExFromMidiData(file) == expected);
+    TempDir dir;
+    WriteFile(dir.File("in.mid"), file);
+    ScriptedDialogs dialogs;
+    auto r = ExtractSysExFromMidiFile(dir.File("in.mid"), dir.File("out.syx"), dialogs);
+    EXPECT_EQ(r.messages, 40000u);
+    EXPECT_TRUE(ReadFile(dir.File("out.syx")) == expected);
+
+    // Cut off in the middle of the track: the structure is broken, so the bytes are scanned,
+    // exactly as before.
+    const Bytes cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(file.size() / 2));
+    EXPECT_TRUE(ExtractSysExFromMidiData(cut) == ExtractSysExByScan(cut));
+    WriteFile(dir.File("cut.mid"), cut);
+    r = ExtractSysExFromMidiFile(dir.File("cut.mid"), dir.File("cut.syx"), dialogs);
+    EXPECT_TRUE(r.ok);
+    EXPECT_TRUE(ReadFile(dir.File("cut.syx")) == ExtractSysExByScan(cut));
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
 TEST(ExtractSysExFromMidiFile, NothingFoundLeavesAnExistingFileAlone) {
     TempDir dir;
     WriteFile(dir.File("in.mid"), Concat({Header(), Track(kEndOfTrack)}));

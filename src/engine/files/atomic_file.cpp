@@ -199,6 +199,17 @@ bool AtomicFile::WriteAt(std::uint64_t offset, const std::uint8_t* data, std::si
     return true;
 }
 
+bool AtomicFile::Rewind() {
+    if (fd_ < 0 || failure_ != Failure::None) {
+        return Fail(Failure::Write, EBADF);
+    }
+    held_.clear();
+    if (!inPlace_ && (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0)) {
+        return Fail(Failure::Write, errno);
+    }
+    return true;
+}
+
 bool AtomicFile::Commit() {
     if (fd_ < 0 || failure_ != Failure::None) {
         Discard();

@@ -35,6 +35,8 @@ public:
     [[nodiscard]] bool Write(const std::uint8_t* data, std::size_t length);
     [[nodiscard]] bool Write(ByteView bytes) { return Write(bytes.data(), bytes.size()); }
     [[nodiscard]] bool WriteAt(std::uint64_t offset, const std::uint8_t* data, std::size_t length);
+    // Drops what was written so far; the next Write starts at offset 0 again.
+    [[nodiscard]] bool Rewind();
     // Flushes the bytes to the disk and puts the file in place of the destination.
     [[nodiscard]] bool Commit();
     // Drops the temporary file; the destination is not touched.

@@ -79,16 +79,25 @@ Bytes BuildMidiFileFromSysEx(std::string_view trackName, ByteView data, Dialogs&
 
 // --- Extracting SysEx from a MIDI file ---------------------------------------------------------
 //
-// Looks for SysEx events anywhere in the bytes (the chunk structure is not walked): an F0 followed
-// by a length of 1..1023 bytes whose data end with F7 is a message; data that do not end with F7
-// but are followed within 5 bytes by an F7 start a message continued by F7 packets, whose data are
-// appended without their status bytes until one ends with F7. The result holds each message from
-// F0 to F7, back to back. Events declaring 0 or 1024 and more bytes, and packets cut off by the
-// end of the file, are skipped.
+// Walks the chunks and events of the file (delta times, running status, meta events, SysEx events
+// and F7 packets), so that an F0 byte in a delta time or a meta event is never taken for a SysEx
+// event: an F0 event of 1..1023 bytes whose data end with F7 is a message; one whose data do not
+// end with F7 but that is followed by an F7 packet starts a message continued by F7 packets,
+// whose data are appended without their status bytes until one ends with F7. The result holds
+// each message from F0 to F7, back to back. Events declaring 0 or 1024 and more bytes are
+// skipped (and counted). A file whose structure is broken (no header, a chunk or event cut off,
+// a status byte a MIDI file cannot hold) is scanned byte by byte instead, as ExtractSysExByScan
+// does.
 
 // The extracted bytes; empty when nothing complete was found or a split message is left open at
 // the end (then nothing found before it is kept either).
 Bytes ExtractSysExFromMidiData(ByteView midiFile);
+
+// The byte scan used for files whose structure is broken: an F0 followed by a length of 1..1023
+// bytes whose data end with F7 is a message; data that do not end with F7 but are followed within
+// 5 bytes by an F7 start a message continued as above; packets cut off by the end are skipped.
+// It takes any F0 for a SysEx status, also one in a delta time or a meta event.
+Bytes ExtractSysExByScan(ByteView midiFile);
 
 // The same from a file to a SysEx file at `destination`, written atomically as above; nothing is
 // written when nothing is found. Same failure messages as the writer.
