@@ -23,8 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     }
     for (std::size_t i = 1; i < macros.size(); ++i) {
-        // A macro's data is what stood up to its first "F7", so it ends with F7 or is empty.
-        if (!macros[i].data.empty() && macros[i].data.back() != 0xF7) {
+        // A value is read as from a buffer of 1024 characters: at most 512 bytes of data.
+        if (macros[i].data.size() > 512) {
             std::abort();
         }
     }
