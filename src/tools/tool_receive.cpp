@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <unistd.h>
 #include <thread>
+#include <unistd.h>
 
 namespace orvex::tool {
 
@@ -127,7 +127,7 @@ int RunReceive(const std::vector<std::string>& argsIn) {
     AtomicFile outFile(outPath);
     if (!outFile.Open()) {
         return Fail((outFile.failure() == AtomicFile::Failure::ReadOnly ? "Can't write "
-                                                                         : "Can't create file ") +
+                                                                        : "Can't create file ") +
                     outPath + ": " + outFile.Reason());
     }
     ToolMidi tm;
@@ -271,7 +271,8 @@ int RunReceive(const std::vector<std::string>& argsIn) {
         outFile.Discard();
         const std::string partial = outPath + ".partial";
         if (SaveBytesAtomically(buffer.Data(), partial, tm.dialogs)) {
-            std::fprintf(stderr, "orvex-tool: %s not written; the %d bytes that arrived are in %s\n",
+            std::fprintf(stderr,
+                         "orvex-tool: %s not written; the %d bytes that arrived are in %s\n",
                          outPath.c_str(), buffer.Size(), partial.c_str());
         }
         return interrupted ? kExitInterrupted : kExitUsage;

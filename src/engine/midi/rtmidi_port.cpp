@@ -3,6 +3,7 @@
 
 #include <RtMidi.h>
 #include <jack/jack.h>
+#include <jack/midiport.h>
 
 #include <algorithm>
 #include <atomic>
@@ -117,7 +118,8 @@ public:
     // Starts counting cycles; false when the server does not take the client.
     bool CountCycles() {
         std::lock_guard<std::mutex> lock(activation_);
-        if (!active_ && Running() && jack_set_process_callback(client_, &JackProbe::OnCycle, this) == 0 &&
+        if (!active_ && Running() &&
+            jack_set_process_callback(client_, &JackProbe::OnCycle, this) == 0 &&
             jack_activate(client_) == 0) {
             active_ = true;
         }
@@ -245,6 +247,80 @@ private:
     std::unique_ptr<ErrorTrap> trap_;
     std::string source_;
     std::shared_ptr<JackProbe> probe_;
+};
+
+// Input from a JACK port, read by a client of our own rather than RtMidi's: RtMidi holds back a
+// SysEx event that does not end with F7 until one that does comes, so the start of a message
+// whose end never came was lost without a word. Here every event's bytes go to the sink as they
+// arrive (on JACK's process thread, as RtMidi's callback did), and the server's shutdown is seen.
+class JackInputPort : public MidiInputPort {
+public:
+    // Null with `status` set when the client, the port or the connection cannot be made.
+    static std::unique_ptr<JackInputPort> Open(const std::string& client, const std::string& source,
+                                               MidiInputSink& sink, MidiStatus& status) {
+        SilenceJack();
+        auto port = std::unique_ptr<JackInputPort>(new JackInputPort(source, sink));
+        jack_status_t js{};
+        port->client_ = jack_client_open(client.c_str(), JackNoStartServer, &js);
+        if (port->client_ == nullptr) {
+            status = {kMidiErrNotReady, "No JACK server is running."};
+            return nullptr;
+        }
+        jack_on_shutdown(port->client_, &JackInputPort::OnShutdown, port.get());
+        port->port_ =
+            jack_port_register(port->client_, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+        if (port->port_ == nullptr ||
+            jack_set_process_callback(port->client_, &JackInputPort::OnCycle, port.get()) != 0 ||
+            jack_activate(port->client_) != 0) {
+            status = {kMidiErrNotReady, "The JACK input port cannot be made."};
+            return nullptr;
+        }
+        port->active_ = true;
+        if (jack_connect(port->client_, source.c_str(), jack_port_name(port->port_)) != 0) {
+            status = {kMidiErrPortGone, {}};
+            return nullptr;
+        }
+        return port;
+    }
+
+    ~JackInputPort() override {
+        if (client_ != nullptr && !gone_.load()) {
+            if (active_) {
+                jack_deactivate(client_); // no callback runs once it returns
+            }
+            jack_client_close(client_);
+        }
+    }
+
+    bool StillThere() override {
+        return !gone_.load() && jack_port_by_name(client_, source_.c_str()) != nullptr;
+    }
+
+private:
+    JackInputPort(std::string source, MidiInputSink& sink)
+        : source_(std::move(source)), sink_(sink) {}
+
+    static void OnShutdown(void* arg) { static_cast<JackInputPort*>(arg)->gone_.store(true); }
+
+    static int OnCycle(jack_nframes_t frames, void* arg) {
+        auto* self = static_cast<JackInputPort*>(arg);
+        void* buffer = jack_port_get_buffer(self->port_, frames);
+        const jack_nframes_t n = jack_midi_get_event_count(buffer);
+        for (jack_nframes_t k = 0; k < n; ++k) {
+            jack_midi_event_t event;
+            if (jack_midi_event_get(&event, buffer, k) == 0 && event.size > 0) {
+                self->sink_.OnMidiBytes(ByteView(event.buffer, event.size));
+            }
+        }
+        return 0;
+    }
+
+    std::string source_;
+    MidiInputSink& sink_;
+    jack_client_t* client_ = nullptr;
+    jack_port_t* port_ = nullptr;
+    bool active_ = false;
+    std::atomic<bool> gone_{false};
 };
 
 class RtOutputPort : public MidiOutputPort {
@@ -486,6 +562,9 @@ public:
         for (ApiLists& a : apis_) {
             if (FindPort(*a.in, a.api, name) < 0) {
                 continue;
+            }
+            if (a.api == RtMidiApi::Jack) {
+                return JackInputPort::Open(prefix_ + "-in", name, sink, status);
             }
             auto trap = std::make_unique<ErrorTrap>();
             auto in = MakeIn(a.api, prefix_ + "-in", *trap);
