@@ -167,6 +167,16 @@ TEST(ProfileWrite, AFailedWriteSaysSoAndLeavesTheOldFile) {
     EXPECT_EQ(ReadText(path), "[Tessaly]\nInput=A\n");
 }
 
+TEST(ProfileWrite, AFifoInTheFilesPlaceIsRefusedNotWaitedFor) {
+    testing::TempDir dir;
+    const std::string fifo = dir.File("Tessaly.INI");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    testing::ScriptedDialogs dialogs;
+    EXPECT_FALSE(WriteProfileString(fifo, "Tessaly", "Input", "x", dialogs));
+    EXPECT_EQ(dialogs.messages,
+              std::vector<std::string>{"Can't write " + fifo + ": it is not a regular file"});
+}
+
 TEST(ProfileWrite, AFolderThatCannotBeMadeGivesAMessage) {
     testing::TempDir dir;
     testing::ScriptedDialogs dialogs;

@@ -26,7 +26,8 @@ constexpr int kNotRegular = -3;
 
 } // namespace
 
-AtomicFile::AtomicFile(const std::string& destination) : target_(destination) {
+AtomicFile::AtomicFile(const std::string& destination)
+    : destination_(destination), target_(destination) {
     std::error_code ec;
     if (fs::is_symlink(target_, ec)) {
         const fs::path resolved = fs::weakly_canonical(target_, ec);
@@ -105,6 +106,12 @@ bool AtomicFile::Open() {
         return Fail(Failure::Create, ENOENT);
     }
     struct stat old {};
+    // What the destination is, through any links (a link to /proc/self/fd/1 names a pipe whose
+    // resolved "path" is no file at all).
+    if (::stat(destination_.c_str(), &old) == 0 &&
+        (S_ISCHR(old.st_mode) || S_ISFIFO(old.st_mode))) {
+        target_ = destination_;
+    }
     const bool exists = ::stat(target_.c_str(), &old) == 0;
     if (exists) {
         if (S_ISDIR(old.st_mode)) {

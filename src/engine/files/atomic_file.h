@@ -58,6 +58,7 @@ private:
     bool Fail(Failure where, int error);
     void RemoveStaleTemporaries(const std::filesystem::path& folder, const std::string& prefix);
 
+    std::filesystem::path destination_; // as given
     std::filesystem::path target_;
     std::string temp_;
     int fd_ = -1;

@@ -378,14 +378,17 @@ bool WriteProfileString(const std::string& path, const std::string& section, con
         if (S_ISDIR(st.st_mode)) {
             return fail("it is a folder");
         }
-        std::ifstream in(target, std::ios::binary);
-        if (!in) {
-            return fail(std::strerror(EACCES));
+        // A FIFO or device is refused, never waited for; a read error is said, never thrown.
+        Bytes bytes;
+        std::string error;
+        if (!ReadWholeFile(target.string(), kMaxProfileSize, bytes, error)) {
+            dialogs.ShowMessage("Can't write " + path + ": " +
+                                (error.find(": ") != std::string::npos
+                                     ? error.substr(error.rfind(": ") + 2)
+                                     : error));
+            return false;
         }
-        oldText.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (in.bad()) {
-            return fail("read error");
-        }
+        oldText.assign(bytes.begin(), bytes.end());
     } else if (errno != ENOENT) {
         return fail(std::strerror(errno));
     }
