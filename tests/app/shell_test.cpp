@@ -14,6 +14,8 @@
 
 #include <QListWidget>
 
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 namespace orvex::testing {
@@ -112,6 +114,17 @@ TEST_F(ShellTest, FirstStartWithoutConfigurationSaysSoAndUsesTheInstrument) {
     EXPECT_EQ(window->pos(), QPoint(0, 0));
     EXPECT_EQ(Find<QComboBox>(window, "lstCmd")->count(), 1);
     EXPECT_EQ(shell.MidiEngine().selectedOutputDevice.name, "Orvex Virtual JV-2080");
+    EXPECT_GT(shell.MidiEngine().selectedOutputDevice.handle, 0);
+}
+
+// A folder in the configuration file's place ended the program by an uncaught exception.
+TEST_F(ShellTest, AFolderInTheConfigurationsPlaceIsSaidAndTheProgramStarts) {
+    std::filesystem::create_directory(ini);
+    Start();
+    ASSERT_EQ(dialogs.messages.size(), 3u);
+    EXPECT_EQ(dialogs.messages[0], "Can't read " + ini + ": it is a folder");
+    EXPECT_EQ(dialogs.messages[1].rfind("Can't find configured MIDI device Not Configured", 0), 0u);
+    EXPECT_TRUE(window->isVisible());
     EXPECT_GT(shell.MidiEngine().selectedOutputDevice.handle, 0);
 }
 
