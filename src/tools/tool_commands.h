@@ -12,8 +12,8 @@
 namespace orvex::tool {
 
 inline constexpr int kExitDone = 0;
-inline constexpr int kExitNothing = 1; // nothing found, nothing written
-inline constexpr int kExitUsage = 2;   // bad usage, or a file that cannot be read or written
+inline constexpr int kExitNothing = 1;       // nothing found, nothing written
+inline constexpr int kExitUsage = 2;         // bad usage, or a file that cannot be read or written
 inline constexpr int kExitInterrupted = 130; // Ctrl-C (SIGINT) or SIGTERM, as a shell reports it
 
 struct Command {
