@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -76,15 +77,18 @@ TEST_F(JackFaultTest, TheServerDyingEndsEverySendWithinSeconds) {
     const std::string sendLog = ReadText(dir.File("send.log"));
     ASSERT_NE(status, -1) << "orvex-tool send hangs after the server died";
     EXPECT_EQ(status, 2) << sendLog;
-    EXPECT_LT(sendEnd, 3.0) << sendLog;
+    EXPECT_LT(sendEnd, 2.0) << sendLog;
     EXPECT_NE(sendLog.find("of 82560 bytes"), std::string::npos) << sendLog;
 
     const double simEnd = SecondsToEnd(simProcess, 10, status);
     ASSERT_NE(status, -1) << "orvex-sim hangs after the server died";
     EXPECT_EQ(status, 2);
-    EXPECT_LT(simEnd, 3.0);
+    EXPECT_LT(simEnd, 2.0);
 
-    SecondsToEnd(receive, 10, status);
+    const double receiveEnd = SecondsToEnd(receive, 10, status);
+    std::printf("after the server died: send ended in %.2f s, orvex-sim in %.2f s more, receive "
+                "in %.2f s more\n",
+                sendEnd, simEnd, receiveEnd);
     const std::string receiveLog = ReadText(dir.File("receive.log"));
     ASSERT_NE(status, -1) << "orvex-tool receive hangs after the server died";
     EXPECT_EQ(status, 2) << receiveLog;
