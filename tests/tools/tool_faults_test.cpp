@@ -7,6 +7,7 @@
 #include "support/temp_dir.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -68,6 +69,31 @@ TEST(ToolFaults, InputsThatAreNotRegularFilesOrCannotBeReadAreRefused) {
         EXPECT_TRUE(Holds(r.err, c.error)) << r.err;
         EXPECT_FALSE(std::filesystem::exists(out));
     }
+}
+
+TEST(ToolFaults, AFolderWhereTheConfigurationIsLookedForExits2) {
+    TempDir dir;
+    const std::string saved = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
+    std::filesystem::create_directories(dir.File("orvex/Tessaly.INI"));
+    WriteFile(dir.File("patch.syx"), testing::MakePatch(ModelJV2080));
+    ::setenv("XDG_CONFIG_HOME", dir.Path().c_str(), 1);
+    const std::vector<std::vector<std::string>> commands{
+        {"receive", dir.File("out.syx"), "--request", kBankRequest},
+        {"show", dir.File("patch.syx")},
+    };
+    std::vector<testing::ToolResult> results;
+    for (const auto& args : commands) {
+        results.push_back(RunTool(args));
+    }
+    ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    for (const auto& r : results) {
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(
+            Holds(r.err, "Can't read " + dir.File("orvex/Tessaly.INI") + ": it is a folder"))
+            << r.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.File("out.syx")));
 }
 
 TEST(ToolFaults, LargeFilesAreSizedNotRead) {
