@@ -40,16 +40,19 @@ TEST(AtomicFile, SpecialFilesAreWrittenInPlaceNotReplaced) {
     const Bytes data{0xF0, 1, 2, 0xF7};
     ScriptedDialogs dialogs;
 
-    // A character device stays one (as root a rename over /dev/null would replace it).
-    EXPECT_TRUE(SaveBytesAtomically(data, "/dev/null", dialogs));
+    // A character device stays one (a rename over it would replace it, for root).
+    const std::string null = testing::CharDevice(dir, "null", 3);
+    EXPECT_TRUE(SaveBytesAtomically(data, null, dialogs));
     struct stat st {};
-    ASSERT_EQ(::stat("/dev/null", &st), 0);
+    ASSERT_EQ(::stat(null.c_str(), &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode));
 
     // A link to a device: the link stays, nothing lands in the folder.
-    std::filesystem::create_symlink("/dev/null", dir.File("null-link"));
+    std::filesystem::create_symlink(null, dir.File("null-link"));
     EXPECT_TRUE(SaveBytesAtomically(data, dir.File("null-link"), dialogs));
     EXPECT_TRUE(std::filesystem::is_symlink(dir.File("null-link")));
+    ASSERT_EQ(::stat(null.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
     EXPECT_EQ(RegularFiles(dir.Path()), 0);
 
     // A FIFO with a reader gets the bytes and stays a FIFO.

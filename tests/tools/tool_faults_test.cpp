@@ -143,27 +143,28 @@ TEST(ToolFaults, SpecialAndReadOnlyTargets) {
     EXPECT_EQ(r.err, "Can't write " + dir.File("bank.syx") + ": Permission denied\n");
     EXPECT_EQ(ReadFile(dir.File("bank.syx")), (Bytes{1, 2, 3}));
 
-    // Standard output (a pipe here) is written in place.
-    r = RunTool({"to-midi", dir.File("patch.syx"), "/dev/stdout"});
+    // Standard output (a pipe here), through a link as /dev/stdout is one, is written in place.
+    std::filesystem::create_symlink("/proc/self/fd/1", dir.File("stdout"));
+    r = RunTool({"to-midi", dir.File("patch.syx"), dir.File("stdout")});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     ASSERT_GT(r.out.size(), 645u);
     EXPECT_EQ(r.out.substr(0, 4), "MThd");
     EXPECT_TRUE(Holds(r.out, "Conversion done."));
 
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.File("stdout")));
+
     // A full disk: the file name and the reason.
-    struct Case {
-        std::vector<std::string> args;
+    const std::string full = testing::CharDevice(dir, "full", 7);
+    const std::vector<std::vector<std::string>> fullCases{
+        {"retarget", dir.File("patch.syx"), full, "--patch", "1"},
+        {"convert", dir.File("patch.syx"), full, "--action", "extract patches"},
+        {"to-midi", dir.File("patch.syx"), full},
     };
-    const std::vector<std::vector<std::string>> full{
-        {"retarget", dir.File("patch.syx"), "/dev/full", "--patch", "1"},
-        {"convert", dir.File("patch.syx"), "/dev/full", "--action", "extract patches"},
-        {"to-midi", dir.File("patch.syx"), "/dev/full"},
-    };
-    for (const auto& args : full) {
+    for (const auto& args : fullCases) {
         SCOPED_TRACE(args[0]);
         r = RunTool(args);
         EXPECT_EQ(r.exitCode, 2);
-        EXPECT_TRUE(Holds(r.err, "Can't write /dev/full: No space left on device")) << r.err;
+        EXPECT_TRUE(Holds(r.err, "Can't write " + full + ": No space left on device")) << r.err;
         EXPECT_FALSE(Holds(r.err, "Write Error\n")) << r.err;
     }
 }
@@ -231,11 +232,12 @@ TEST(ToolFaults, ReceiveChecksOutFirstAndKeepsWhatCannotBeWritten) {
     EXPECT_EQ(r.out, "");
 
     // A write that fails at the end: the dump is kept in the temporary folder.
+    const std::string full = testing::CharDevice(dir, "full", 7);
     ::setenv("TMPDIR", dir.Path().c_str(), 1);
-    r = RunTool({"receive", "/dev/full", "--request", kBankRequest});
+    r = RunTool({"receive", full, "--request", kBankRequest});
     ::unsetenv("TMPDIR");
     EXPECT_EQ(r.exitCode, 2);
-    EXPECT_TRUE(Holds(r.err, "Can't write /dev/full: No space left on device")) << r.err;
+    EXPECT_TRUE(Holds(r.err, "Can't write " + full + ": No space left on device")) << r.err;
     EXPECT_TRUE(Holds(r.err, "the 82560 bytes received are kept in " + dir.File("orvex-received-")))
         << r.err;
     int kept = 0;
@@ -267,6 +269,15 @@ TEST(ToolFaults, AnInterruptedReceiveExits130AndKeepsOut) {
     EXPECT_TRUE(Holds(r.err, "the " + std::to_string(partial.size()) +
                                  " bytes that arrived are in " + out + ".partial"))
         << r.err;
+
+    // OUT a device: nothing is made beside it; what arrived goes to the temporary folder.
+    const std::string null = testing::CharDevice(dir, "null", 3);
+    ::setenv("TMPDIR", dir.Path().c_str(), 1);
+    r = RunTool({"--config", ini, "receive", null, "--request", kFullDumpRequest}, {SIGINT, 1000});
+    ::unsetenv("TMPDIR");
+    EXPECT_EQ(r.exitCode, 130) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(null + ".partial"));
+    EXPECT_TRUE(Holds(r.err, "bytes that arrived are in " + dir.File("orvex-received-"))) << r.err;
 
     // Waiting for a panel dump that never comes: Ctrl-C, nothing written.
     r = RunTool({"receive", dir.File("none.syx")}, {SIGINT, 300});
