@@ -6,10 +6,12 @@
 #include "jack_fixture.h"
 
 #include "support/dumps.h"
+#include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -124,6 +126,45 @@ TEST_F(JackFaultTest, ASendWhosePeerDiesFailsWithHowMuchWasSent) {
     EXPECT_NE(log.find("went away"), std::string::npos) << log;
     EXPECT_NE(log.find("of 82560 bytes were sent"), std::string::npos) << log;
     EXPECT_EQ(log.find("82560 bytes sent"), std::string::npos) << log;
+}
+
+// The program's own sending (the main window's Send) over the same port: it ends with the MIDI
+// error message instead of spinning, and the devices close.
+TEST_F(JackFaultTest, TheProgramsSendEndsWithAMessageWhenTheServerDies) {
+    testing::ScriptedDialogs dialogs;
+    testing::JackMidi jm(dialogs);
+    ASSERT_TRUE(jm.Open(sim));
+    const Bytes bank = testing::MakePatchBank(ModelJV2080, 128);
+    std::atomic<Clock::rep> died{0}; // when the server was gone, on the clock's count
+    std::thread killer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        jackd.Stop(SIGKILL);
+        died.store(Clock::now().time_since_epoch().count());
+    });
+    std::size_t sent = 0;
+    const int rc = jm.midi.SendInPieces(bank, 256, 20, [&](std::size_t done, std::size_t) {
+        sent = done;
+        return true;
+    });
+    const auto ended = Clock::now();
+    killer.join();
+    EXPECT_NE(rc, 0);
+    EXPECT_GT(sent, 0u);
+    EXPECT_LT(sent, bank.size());
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].rfind("vbMidiOutLongMsg:\n", 0), 0u) << dialogs.messages[0];
+    const Clock::time_point gone{Clock::duration(died.load())};
+    EXPECT_LT(std::chrono::duration<double>(ended - gone).count(), 2.0);
+    jm.midi.CloseMidi();
+    EXPECT_EQ(jm.midi.selectedOutputDevice.handle, -1);
+
+    testing::Child again; // frees the slot the killed server leaked
+    ASSERT_TRUE(testing::StartJackServer(
+        again,
+        "orvex-fault-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name(),
+        error))
+        << error;
 }
 
 } // namespace

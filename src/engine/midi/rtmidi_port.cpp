@@ -159,6 +159,16 @@ private:
     bool active_ = false;
 };
 
+// Closing a JACK client whose server has died crashes inside libjack. Such a client (RtMidi's, or
+// our own) is kept instead, reachable, until the program ends.
+template <class T>
+void Abandon(std::unique_ptr<T> object) {
+    static std::mutex mutex;
+    static auto* kept = new std::vector<std::shared_ptr<void>>;
+    std::lock_guard<std::mutex> lock(mutex);
+    kept->push_back(std::shared_ptr<void>(object.release(), [](void*) {}));
+}
+
 bool AlsaUsable() {
     return ::access("/dev/snd/seq", R_OK | W_OK) == 0;
 }
@@ -229,6 +239,9 @@ public:
     ~RtInputPort() override {
         // Deleting the RtMidiIn closes its client, so no callback runs once we return.
         in_->cancelCallback();
+        if (api_ == RtMidiApi::Jack && probe_ && !probe_->Running()) {
+            Abandon(std::move(in_));
+        }
         in_.reset();
     }
     bool StillThere() override {
@@ -345,6 +358,9 @@ public:
             std::this_thread::sleep_until(lastSend_ +
                                           std::chrono::duration_cast<Clock::duration>(
                                               std::chrono::duration<double>(3 * period_)));
+        }
+        if (api_ == RtMidiApi::Jack && probe_ && !probe_->Running()) {
+            Abandon(std::move(out_));
         }
         out_.reset();
     }
@@ -508,6 +524,15 @@ std::unique_ptr<RtMidiOut> MakeOut(RtMidiApi api, const std::string& client, Err
 
 class RtBackend : public MidiBackend {
 public:
+    ~RtBackend() override {
+        for (ApiLists& a : apis_) {
+            if (a.api == RtMidiApi::Jack && a.probe && !a.probe->Running()) {
+                Abandon(std::move(a.in));
+                Abandon(std::move(a.out));
+            }
+        }
+    }
+
     RtBackend(const std::string& clientName, RtMidiApi only) : prefix_(OwnPrefix(clientName)) {
         std::vector<RtMidiApi> apis;
         if (Compiled(RtMidi::LINUX_ALSA) && AlsaUsable()) {
