@@ -138,12 +138,14 @@ int main(int argc, char** argv) {
     }
 
     // The configuration gives the unit id and the boards unless the command line says otherwise.
-    const std::string iniPath = FindIniPath(configOption.value_or(""));
-    std::string configError;
-    const Profile profile = Profile::Load(iniPath, &configError);
-    if (configOption && !std::filesystem::exists(iniPath)) {
-        return Usage("--config " + iniPath + ": No such file or directory");
+    Config config;
+    config.iniPath = FindIniPath(configOption.value_or(""));
+    config.defaultIniPath = FindDefaultIniPath();
+    if (configOption && !std::filesystem::exists(config.iniPath)) {
+        return Usage("--config " + config.iniPath + ": No such file or directory");
     }
+    std::string configError;
+    const Profile profile = Profile::Load(IniReadPath(config), &configError);
     if (!configError.empty()) {
         std::fprintf(stderr, "orvex-sim: %s\n", configError.c_str());
         return 2;

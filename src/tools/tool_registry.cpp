@@ -25,6 +25,12 @@ int RunReceive(const std::vector<std::string>& args);
 extern const char* const kReceiveHelp;
 int RunConvert(const std::vector<std::string>& args);
 extern const char* const kConvertHelp;
+int RunSet(const std::vector<std::string>& args);
+extern const char* const kSetHelp;
+int RunBank(const std::vector<std::string>& args);
+extern const char* const kBankHelp;
+int RunLibrary(const std::vector<std::string>& args);
+extern const char* const kLibraryHelp;
 
 const std::vector<Command>& Commands() {
     static const std::vector<Command> commands{
@@ -38,6 +44,8 @@ const std::vector<Command>& Commands() {
         {"show", "parameter sheet of a patch, performance or rhythm set", kShowHelp, RunShow},
         {"diff", "parameters that differ between two patches, performances or rhythm sets",
          kDiffHelp, RunDiff},
+        {"set", "change one parameter of patches in a file or of the instrument's temporary patch",
+         kSetHelp, RunSet},
         {"ports", "the MIDI input and output devices", kPortsHelp, RunPorts},
         {"send", "send a SysEx file to a MIDI device, paced as the main window does", kSendHelp,
          RunSend},
@@ -45,6 +53,9 @@ const std::vector<Command>& Commands() {
          RunReceive},
         {"convert", "the converter: extract, unpack SVD, import model-46h patches, to MIDI",
          kConvertHelp, RunConvert},
+        {"bank", "build a bank of user patches from patches of other files", kBankHelp, RunBank},
+        {"library", "the patch library: import, search, export a bank, stats", kLibraryHelp,
+         RunLibrary},
     };
     return commands;
 }

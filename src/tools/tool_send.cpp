@@ -1,16 +1,18 @@
 // orvex-tool send: a SysEx file to a MIDI device, in pieces and pauses as the main window sends.
 #include "tool_midi_setup.h"
 
+#include "engine/session/paced_send.h"
+
 #include <chrono>
 #include <cstdio>
-#include <unistd.h>
 
 namespace orvex::tool {
 
 extern const char* const kSendHelp =
     "Usage: orvex-tool send FILE [--port NAME]\n"
     "Sends a SysEx file as the main window does: pieces of at most SendBlockSize bytes, cut\n"
-    "after each F7, more than SendDelay ms apart (configuration file). Prints the bytes sent.\n"
+    "after each F7, more than SendDelay ms apart (configuration file). On a terminal it shows\n"
+    "its progress on standard error; at the end it prints the bytes sent and the time taken.\n"
     "  --port NAME   output device by name (see 'ports'; a client name such as orvex-sim is\n"
     "                enough when it names one device); default: the configured Output\n";
 
@@ -18,15 +20,6 @@ namespace {
 
 // Hours on a MIDI cable; anything larger is not a SysEx file meant for an instrument.
 constexpr std::uint64_t kMaxSendFile = std::uint64_t{16} << 20;
-
-void DrawProgress(std::size_t done, std::size_t total) {
-    const int width = 40;
-    const int filled = total > 0 ? static_cast<int>(width * done / total) : width;
-    std::fprintf(stderr, "\r[%s%s] %3d%% %zu/%zu bytes", std::string(filled, '#').c_str(),
-                 std::string(width - filled, ' ').c_str(),
-                 total > 0 ? static_cast<int>(100 * done / total) : 100, done, total);
-    std::fflush(stderr);
-}
 
 } // namespace
 
@@ -57,33 +50,38 @@ int RunSend(const std::vector<std::string>& argsIn) {
         return kExitUsage;
     }
     CatchInterrupt();
-    const bool bar = ::isatty(STDERR_FILENO) != 0;
-    std::size_t sent = 0;
+    TerminalProgress progress;
     const auto start = std::chrono::steady_clock::now();
+    // The main window's own sender and send rule, without the event loop: it sleeps its gaps.
+    PacedSendOptions options;
+    options.blockSize =
+        static_cast<std::size_t>(tm.config.sendBlockSize > 0 ? tm.config.sendBlockSize : 1);
+    options.sendDelayMs = tm.config.sendDelay;
     // A port whose reader has gone takes bytes without complaint: it is asked now and then.
     bool gone = false;
     auto lastCheck = start;
-    const int rc = tm.midi.SendInPieces(*data, tm.config.sendBlockSize, tm.config.sendDelay,
-                                        [&](std::size_t done, std::size_t total) {
-                                            sent = done;
-                                            if (bar) {
-                                                DrawProgress(done, total);
-                                            }
-                                            const auto now = std::chrono::steady_clock::now();
-                                            if (now - lastCheck > std::chrono::milliseconds(100)) {
-                                                lastCheck = now;
-                                                gone = !tm.midi.OutputStillThere();
-                                            }
-                                            return !Interrupted() && !gone;
-                                        });
+    PacedSendHooks hooks;
+    hooks.send = [&](ByteView piece) { return tm.midi.SendLong(piece); };
+    hooks.progress = [&](std::size_t done, std::size_t total) {
+        progress.Draw(done, total, done == total);
+    };
+    hooks.stopRequested = [&] {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastCheck > std::chrono::milliseconds(100)) {
+            lastCheck = now;
+            gone = !tm.midi.OutputStillThere();
+        }
+        return Interrupted() || gone;
+    };
+    const PacedSendResult result = SendPaced(*data, options, hooks);
+    const std::size_t sent = result.sent;
+    const int rc = result.error;
     if (!gone && rc == kMidiOk) {
         gone = !tm.midi.OutputStillThere();
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (bar) {
-        std::fputc('\n', stderr);
-    }
+    progress.End();
     const std::string device = tm.midi.selectedOutputDevice.name;
     tm.midi.CloseMidi();
     std::printf("%zu bytes sent in %.1f s\n", sent, seconds);

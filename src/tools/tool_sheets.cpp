@@ -160,6 +160,7 @@ bool ParseSheetOptions(const std::vector<std::string>& args, SheetOptions& optio
                 return false;
             }
             options.index = n;
+            options.indexGiven = true;
         } else if (a.size() > 1 && a.front() == '-') {
             Fail("unknown option '" + a + "'");
             return false;

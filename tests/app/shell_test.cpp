@@ -11,8 +11,14 @@
 
 #include "engine/instrument/memory_map.h"
 #include "engine/sysex/models.h"
+#include "support/bytes_text.h"
 
 #include <QListWidget>
+#include <QScreen>
+#include <QTimer>
+
+#include <cstdlib>
+#include <filesystem>
 
 #include <filesystem>
 
@@ -40,19 +46,6 @@ public:
     }
 };
 
-std::string Hex(const Bytes& bytes) {
-    std::string out;
-    char b[4];
-    for (std::uint8_t x : bytes) {
-        std::snprintf(b, sizeof b, "%02X ", x);
-        out += b;
-    }
-    if (!out.empty()) {
-        out.pop_back();
-    }
-    return out;
-}
-
 Bytes AreaRequest(int area) {
     Address start{}, size{};
     EXPECT_TRUE(DumpAreaRange(area, start, size));
@@ -66,9 +59,9 @@ protected:
             "[Tessaly]\nInput=Orvex Virtual JV-2080\nOutput=Orvex Virtual JV-2080\n"
             "SendDelay=10\nPatchDir=" +
             dir.Path().string() + "\n" + extra +
-            "\n[Dump Request Macros]\nUser patches=" + Hex(AreaRequest(AreaPatchBank)) +
-            "\nNobody home=" + Hex(BuildRq1(kDefaultSysExHeader, {0x7E, 0, 0, 0}, {0, 0, 0, 1})) +
-            "\n";
+            "\n[Dump Request Macros]\nUser patches=" + HexText(AreaRequest(AreaPatchBank)) +
+            "\nNobody home=" +
+            HexText(BuildRq1(kDefaultSysExHeader, {0x7E, 0, 0, 0}, {0, 0, 0, 1})) + "\n";
         WriteFile(ini, Bytes(text.begin(), text.end()));
     }
     void Start(bool loopback = false) {
@@ -88,33 +81,85 @@ protected:
         shell.VirtualInstrument()->WithInstrument(action);
     }
     void ChooseCommand(const char* name) {
-        auto* list = Find<QComboBox>(window, "lstCmd");
-        const int index = list->findText(name);
+        const int index = Find<QComboBox>(window, "lstCmd")->findText(name);
         ASSERT_GE(index, 0) << name;
-        list->setCurrentIndex(index);
-        emit list->activated(index);
+        Choose(window, "lstCmd", index);
     }
-    bool Idle() const { return window->Mode() == TransferMode::Idle; }
+    Session& session() { return shell.SharedSession(); }
+    bool Idle() { return session().Idle(); }
 
     TempDir dir;
     std::string ini = dir.File("Tessaly.INI");
-    ScriptedDialogs dialogs;
+    ScriptedWindowDialogs dialogs;
     Shell shell{dialogs};
     MainWindow* window = nullptr;
 };
 
-TEST_F(ShellTest, FirstStartWithoutConfigurationSaysSoAndUsesTheInstrument) {
-    Start();
-    ASSERT_EQ(dialogs.messages.size(), 2u);
-    EXPECT_EQ(
-        dialogs.messages[0],
-        "Can't find configured MIDI device Not Configured\nDefaulting to Orvex Virtual JV-2080");
-    EXPECT_EQ(dialogs.messages[1], dialogs.messages[0]);
+TEST_F(ShellTest, AFirstStartWithAnEmptyConfigurationFolderReceivesAtOnce) {
+    // No --config and an empty configuration folder: the default installed with the program
+    // (build/share/orvex here, as <prefix>/share/orvex after make install) is read.
+    TempDir home;
+    struct XdgConfigHome {
+        std::string saved = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
+        explicit XdgConfigHome(const std::string& path) {
+            ::setenv("XDG_CONFIG_HOME", path.c_str(), 1);
+        }
+        ~XdgConfigHome() { ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1); }
+    } xdg(home.Path().string());
+    shell.Start(ShellOptions{});
+    window = &shell.Window();
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages[0];
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(window->pos(), QPoint(0, 0));
-    EXPECT_EQ(Find<QComboBox>(window, "lstCmd")->count(), 1);
+    // Placed by its frame, title bar included, at the corner of the screen's free area.
+    EXPECT_EQ(window->frameGeometry().topLeft(), window->screen()->availableGeometry().topLeft());
+    auto* commands = Find<QComboBox>(window, "lstCmd");
+    std::vector<std::string> names;
+    for (int i = 0; i < commands->count(); ++i) {
+        names.push_back(commands->itemText(i).toStdString());
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"[Manual dump]", "Temporary patch", "User patches",
+                                               "Temporary performance", "User performances",
+                                               "Rhythm set of part 10", "User rhythm sets",
+                                               "System", "All memory"}));
+    EXPECT_EQ(shell.MidiEngine().selectedInputDevice.name, "Orvex Virtual JV-2080");
     EXPECT_EQ(shell.MidiEngine().selectedOutputDevice.name, "Orvex Virtual JV-2080");
-    EXPECT_GT(shell.MidiEngine().selectedOutputDevice.handle, 0);
+
+    ChooseCommand("User patches");
+    Click(window, "cmdExec");
+    ASSERT_TRUE(WaitFor([&] { return Idle(); }, 10000));
+    EXPECT_EQ(session().Buffer().Size(), 82560);
+    EXPECT_EQ(Text(window, "lblBuffer"), " 82,560 bytes");
+    EXPECT_TRUE(dialogs.messages.empty());
+    const std::string userFile = (home.Path() / "orvex" / "Tessaly.INI").string();
+    EXPECT_FALSE(std::filesystem::exists(userFile)); // nothing is written by starting
+
+    // The device dialog's OK creates the user's file from the default: the requests stay.
+    QTimer::singleShot(50, [] {
+        auto* d = qobject_cast<MidiDeviceDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        Click(d, "OK");
+    });
+    Click(window, "cmdConfig");
+    const Bytes written = ReadFile(userFile);
+    const std::string text(written.begin(), written.end());
+    EXPECT_NE(text.find("\nUser patches=F0 41 10 6A 11 11 00 00 00 01 00 00 00 6E F7"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\nOutput=Orvex Virtual JV-2080"), std::string::npos) << text;
+    EXPECT_TRUE(dialogs.messages.empty());
+    session().Buffer().Clear();
+}
+
+TEST_F(ShellTest, AMissingDeviceIsNamedWithItsDirection) {
+    const std::string text = "[Tessaly]\nInput=Orvex Virtual JV-2080\nOutput=Gone Synth\n";
+    WriteFile(ini, Bytes(text.begin(), text.end()));
+    Start();
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0],
+              "Can't find configured MIDI output device Gone Synth\nDefaulting to Orvex Virtual "
+              "JV-2080");
+    EXPECT_EQ(Find<QComboBox>(window, "lstCmd")->count(), 1); // a file of one's own is all
+    EXPECT_EQ(window->pos(), QPoint(0, 0));
 }
 
 // A folder in the configuration file's place ended the program by an uncaught exception.
@@ -123,7 +168,11 @@ TEST_F(ShellTest, AFolderInTheConfigurationsPlaceIsSaidAndTheProgramStarts) {
     Start();
     ASSERT_EQ(dialogs.messages.size(), 3u);
     EXPECT_EQ(dialogs.messages[0], "Can't read " + ini + ": it is a folder");
-    EXPECT_EQ(dialogs.messages[1].rfind("Can't find configured MIDI device Not Configured", 0), 0u);
+    EXPECT_EQ(
+        dialogs.messages[1].rfind("Can't find configured MIDI input device Not Configured", 0), 0u);
+    EXPECT_EQ(
+        dialogs.messages[2].rfind("Can't find configured MIDI output device Not Configured", 0),
+        0u);
     EXPECT_TRUE(window->isVisible());
     EXPECT_GT(shell.MidiEngine().selectedOutputDevice.handle, 0);
 }
@@ -135,7 +184,7 @@ TEST_F(ShellTest, ExecuteReceivesAPatchBankFromTheInstrument) {
     ChooseCommand("User patches");
     Click(window, "cmdExec");
     ASSERT_TRUE(WaitFor([&] { return Idle(); }, 10000));
-    EXPECT_EQ(window->Buffer().Size(), 128 * kPatchLength);
+    EXPECT_EQ(session().Buffer().Size(), 128 * kPatchLength);
     EXPECT_EQ(Text(window, "lblBufCont"), "SysEx Buffer: JV2080 patch bank");
     EXPECT_EQ(Text(window, "lblBuffer"), " 82,560 bytes");
 
@@ -147,7 +196,7 @@ TEST_F(ShellTest, ExecuteReceivesAPatchBankFromTheInstrument) {
 }
 
 TEST_F(ShellTest, TheExampleConfigurationsRequestsBringWhatTheyAreNamed) {
-    const Bytes example = ReadFile(ORVEX_SOURCE_DIR "/docs/Tessaly.INI.example");
+    const Bytes example = ReadFile(ORVEX_SOURCE_DIR "/data/Tessaly.INI");
     ASSERT_FALSE(example.empty());
     WriteFile(ini, example);
     Start();
@@ -164,22 +213,33 @@ TEST_F(ShellTest, TheExampleConfigurationsRequestsBringWhatTheyAreNamed) {
     };
     for (const auto& [command, kind] : cases) {
         ChooseCommand(command);
+        dialogs.answers.push_back(true); // throw the last answer away
         Click(window, "cmdExec");
         ASSERT_TRUE(WaitFor([&] { return Idle(); }, 10000)) << command;
         EXPECT_EQ(Text(window, "lblBufCont"), std::string("SysEx Buffer: ") + kind) << command;
     }
-    window->Buffer().Clear();
+    session().Buffer().Clear();
 }
 
-TEST_F(ShellTest, ARequestNobodyAnswersEndsEmpty) {
+TEST_F(ShellTest, ARequestNobodyAnswersKeepsWhatWasReceivedAndSaysSo) {
     WriteConfig();
     Start();
-    ChooseCommand("Nobody home");
+    ChooseCommand("User patches");
     Click(window, "cmdExec");
-    EXPECT_EQ(window->Mode(), TransferMode::Receiving);
+    ASSERT_TRUE(WaitFor([&] { return Idle(); }, 10000));
+    const Bytes bank = session().Buffer().Data();
+    ASSERT_EQ(bank.size(), 82560u);
+
+    ChooseCommand("Nobody home");
+    dialogs.answers.push_back(true); // "Throw SysEx Buffer?"
+    Click(window, "cmdExec");
+    EXPECT_EQ(session().Mode(), TransferMode::Receiving);
     ASSERT_TRUE(WaitFor([&] { return Idle(); }, 3000));
-    EXPECT_EQ(Text(window, "lblBuffer"), " [empty]");
-    EXPECT_FALSE(Enabled(window, "cmdSend"));
+    EXPECT_EQ(dialogs.messages, (std::vector<std::string>{"Sorry, no answer."}));
+    EXPECT_EQ(session().Buffer().Data(), bank);
+    EXPECT_EQ(Text(window, "lblBuffer"), " 82,560 bytes");
+    EXPECT_TRUE(Enabled(window, "cmdSend"));
+    session().Buffer().Clear();
 }
 
 TEST_F(ShellTest, AManualDumpFromThePanelIsReceivedUntilStop) {
@@ -188,12 +248,14 @@ TEST_F(ShellTest, AManualDumpFromThePanelIsReceivedUntilStop) {
     Click(window, "cmdExec");
     auto* lamp = Find<Lamp>(window, "shpLED_2");
     EXPECT_TRUE(lamp->IsOn());
-    QTest::qWait(1100);
-    EXPECT_EQ(window->Mode(), TransferMode::Receiving);
+    TickCounter watchdog(window, "tmrSysEx");
+    ASSERT_TRUE(WaitFor([&] { return watchdog.ticks >= 2; }));
+    EXPECT_EQ(session().Mode(), TransferMode::Receiving);
     Instrument([](VirtualJv2080& jv, SimTime now) { jv.StartPanelDump(AreaRhythm, now); });
-    ASSERT_TRUE(WaitFor([&] { return window->Buffer().Size() == kRhythmLength; }));
-    QTest::qWait(1100); // silence does not end a manual dump
-    EXPECT_EQ(window->Mode(), TransferMode::Receiving);
+    ASSERT_TRUE(WaitFor([&] { return session().Buffer().Size() == kRhythmLength; }));
+    watchdog.ticks = 0;
+    ASSERT_TRUE(WaitFor([&] { return watchdog.ticks >= 2; })); // silence does not end it
+    EXPECT_EQ(session().Mode(), TransferMode::Receiving);
     Click(window, "cmdExec");
     EXPECT_TRUE(Idle());
     EXPECT_EQ(Text(window, "lblBufCont"), "SysEx Buffer: JV2080 rhythm");
@@ -204,7 +266,7 @@ TEST_F(ShellTest, SendPutsTheBufferIntoTheInstrumentsMemory) {
     WriteConfig();
     Start();
     const Bytes bank = MakePatchBank(ModelJV2080, 3);
-    window->Buffer().Replace(Bytes(bank));
+    session().Buffer().Replace(Bytes(bank));
     window->RefreshBufferInfo();
     Click(window, "cmdSend");
     ASSERT_TRUE(Idle());
@@ -231,7 +293,7 @@ TEST_F(ShellTest, StopWithYesEndsTheSendAfterTheCurrentPiece) {
     WriteConfig();
     Start();
     const Bytes bank = MakePatchBank(ModelJV2080, 128);
-    window->Buffer().Replace(Bytes(bank));
+    session().Buffer().Replace(Bytes(bank));
     window->RefreshBufferInfo();
     std::uint64_t before = 0;
     Instrument([&](VirtualJv2080& jv, SimTime) { before = jv.Stats().bytesIn; });
@@ -266,7 +328,7 @@ TEST_F(ShellTest, CheckReportsTheModeAndExactlyTheFittedBoards) {
         jv.FitBoard(kCardSlot, 1);
         before = jv.CurrentPatch();
     });
-    Find<QComboBox>(window, "lstEditMode")->setCurrentIndex(1);
+    Choose(window, "lstEditMode", 1);
     Click(window, "cmdCheck");
     ASSERT_EQ(dialogs.messages.size(), 2u);
     EXPECT_EQ(dialogs.messages[1], "Current mode:\n- Performance\n\nExpansions detected:\n"
@@ -294,9 +356,9 @@ TEST_F(ShellTest, PerformanceModeWithThruResetsTheOldChannelAndRechannelsNotes) 
     WriteConfig("TxChannel=4\n");
     Start();
     Find<QCheckBox>(window, "chkThru")->click();
-    emit window->channelReported(1);
+    window->ReportChannel(1);
     Instrument([](VirtualJv2080& jv, SimTime) { jv.ClearChannelEvents(); });
-    Find<QComboBox>(window, "lstEditMode")->setCurrentIndex(1);
+    Choose(window, "lstEditMode", 1);
     Instrument([](VirtualJv2080& jv, SimTime) {
         const auto& e = jv.ChannelEvents();
         ASSERT_EQ(e.size(), 2u);
@@ -355,6 +417,29 @@ TEST_F(ShellTest, DeviceDialogWritesExactlyTheChosenNameAndCancelChangesNothing)
     EXPECT_EQ(shell.MidiEngine().selectedOutputDevice.name, "Test Loopback");
     EXPECT_GT(shell.MidiEngine().selectedOutputDevice.handle, 0);
     EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(ShellTest, DeviceDialogOkDoesNotRepeatTheStartUpsMessages) {
+    // Regression: OK applied the whole configuration again, so a bad Boards= text of the virtual
+    // instrument was shown a second time.
+    WriteConfig();
+    Bytes text = ReadFile(ini);
+    const std::string section = "\n[Virtual JV-2080]\nBoards=Z=9\n";
+    text.insert(text.end(), section.begin(), section.end());
+    WriteFile(ini, text);
+    Start(true);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].rfind("Boards=Z=9: ", 0), 0u) << dialogs.messages[0];
+
+    QTimer::singleShot(50, [&] {
+        auto* d = qobject_cast<MidiDeviceDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        Find<QListWidget>(d, "outputDevice")->setCurrentRow(1);
+        Click(d, "OK");
+    });
+    Click(window, "cmdConfig");
+    EXPECT_EQ(shell.MidiEngine().selectedOutputDevice.name, "Test Loopback");
+    EXPECT_EQ(dialogs.messages.size(), 1u);
 }
 
 } // namespace

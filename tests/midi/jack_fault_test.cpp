@@ -1,6 +1,7 @@
 // Faults on a real JACK server: the server dies in the middle of transfers, a peer dies in the
 // middle of a send. Each test has a server of its own (the one it kills), started and stopped by
 // its process id.
+#include "engine/session/paced_send.h"
 #include "engine/sysex/models.h"
 #include "engine/sysex/roland.h"
 #include "jack_fixture.h"
@@ -141,11 +142,15 @@ TEST_F(JackFaultTest, TheProgramsSendEndsWithAMessageWhenTheServerDies) {
         jackd.Stop(SIGKILL);
         died.store(Clock::now().time_since_epoch().count());
     });
-    std::size_t sent = 0;
-    const int rc = jm.midi.SendInPieces(bank, 256, 20, [&](std::size_t done, std::size_t) {
-        sent = done;
-        return true;
-    });
+    // The main window's sender with its hooks: pieces of SendBlockSize, the SendDelay gap.
+    PacedSendOptions options;
+    options.blockSize = 256;
+    options.sendDelayMs = 20;
+    PacedSendHooks hooks;
+    hooks.send = [&](ByteView piece) { return jm.midi.SendLong(piece); };
+    const PacedSendResult result = SendPaced(bank, options, hooks);
+    const int rc = result.error;
+    const std::size_t sent = result.sent;
     const auto ended = Clock::now();
     killer.join();
     EXPECT_NE(rc, 0);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <spawn.h>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -16,7 +17,7 @@ extern char** environ;
 namespace orvex::testing {
 
 ToolResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                      SignalLater later) {
+                      SignalLater later, bool errOnTerminal) {
     const char* binDir = std::getenv("ORVEX_TEST_BIN_DIR");
     const std::string path = std::string(binDir != nullptr ? binDir : "build/bin") + "/" + program;
     std::vector<char*> argv;
@@ -26,18 +27,34 @@ ToolResult RunProgram(const std::string& program, const std::vector<std::string>
     }
     argv.push_back(nullptr);
 
-    int outPipe[2], errPipe[2];
-    if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) {
+    // Standard input is a pipe already at its end, so no device node is opened for it.
+    int inPipe[2], outPipe[2], errPipe[2];
+    if (::pipe2(inPipe, O_CLOEXEC) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    ::close(inPipe[1]);
+    if (::pipe2(outPipe, O_CLOEXEC) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    if (errOnTerminal) {
+        // errPipe[0] is the terminal's master side, errPipe[1] the side the program writes to.
+        if (::openpty(&errPipe[0], &errPipe[1], nullptr, nullptr, nullptr) != 0 ||
+            ::fcntl(errPipe[0], F_SETFD, FD_CLOEXEC) != 0 ||
+            ::fcntl(errPipe[1], F_SETFD, FD_CLOEXEC) != 0) {
+            throw std::runtime_error("openpty failed");
+        }
+    } else if (::pipe2(errPipe, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe failed");
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
     posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
     posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
     pid_t pid = 0;
     const int rc = ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    ::close(inPipe[0]);
     ::close(outPipe[1]);
     ::close(errPipe[1]);
     ToolResult result;
@@ -74,6 +91,7 @@ ToolResult RunProgram(const std::string& program, const std::vector<std::string>
         }
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd >= 0 && (fds[i].revents & (POLLIN | POLLHUP)) != 0) {
+                // A terminal's master side reads EIO once the program has closed its side.
                 const ssize_t n = ::read(fds[i].fd, chunk, sizeof chunk);
                 if (n <= 0) {
                     ::close(fds[i].fd);

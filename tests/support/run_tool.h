@@ -18,12 +18,17 @@ struct SignalLater {
     int afterMs = 0;
 };
 
-// Runs ${ORVEX_TEST_BIN_DIR}/<program> with `args` (no shell), standard input from /dev/null.
+// Runs ${ORVEX_TEST_BIN_DIR}/<program> with `args` (no shell), standard input an empty pipe.
+// With `errOnTerminal` its standard error is a terminal (a pseudo-terminal whose output lands in
+// `err`, line ends as "\r\n"), as for a user at a shell.
 ToolResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                      SignalLater later = {});
+                      SignalLater later = {}, bool errOnTerminal = false);
 
 inline ToolResult RunTool(const std::vector<std::string>& args, SignalLater later = {}) {
     return RunProgram("orvex-tool", args, later);
+}
+inline ToolResult RunToolOnTerminal(const std::vector<std::string>& args) {
+    return RunProgram("orvex-tool", args, {}, true);
 }
 
 } // namespace orvex::testing

@@ -194,6 +194,8 @@ TEST(ToolFaults, AMisspeltRequestNameSendsNothing) {
     const std::string ini = dir.File("Tessaly.INI");
     std::ofstream(ini) << "[Dump Request Macros]\nTemp Patch=F0 41 10 6A 11 03 00 00 00 00 00 10 "
                           "00 6D F7\nSystem=F0 41 10 6A 11 00 00 00 00 00 00 00 28 58 F7\n";
+    const std::string empty = dir.File("empty.ini");
+    std::ofstream(empty) << "[Tessaly]\n";
     const std::string out = dir.File("out.syx");
     struct Case {
         std::vector<std::string> args;
@@ -208,7 +210,11 @@ TEST(ToolFaults, AMisspeltRequestNameSendsNothing) {
              "; its macros are: 'Temp Patch', 'System'"},
         {{"--config", ini, "receive", out, "--request", "FF"}, 2, "no dump-request macro"},
         {{"--config", ini, "receive", out, "--request", "zz", "--hex"}, 2, "is not hex bytes"},
-        {{"receive", out, "--request", "Face"}, 2, "(it has no macros)"},
+        {{"--config", empty, "receive", out, "--request", "Face"}, 2, "(it has no macros)"},
+        // A fresh machine reads the default configuration, whose requests are listed.
+        {{"receive", out, "--request", "Face"},
+         2,
+         "Tessaly.INI; its macros are: 'Temporary patch', 'User patches'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.back());

@@ -2,17 +2,22 @@
 // conversion, the external-wave panel, and the "Buffer" menu shared with the main window.
 #include "app/convert/converter_window.h"
 
+#include "app/common/buffer_guard.h"
+#include "app/common/busy_pointer.h"
+#include "app/common/editor_host.h"
+#include "app/common/widgets.h"
 #include "app/convert/chooser_label.h"
 #include "app/convert/kind_icons.h"
-#include "app/dialogs/qt_dialogs.h"
-#include "app/main/main_window.h"
 #include "engine/convert/converter.h"
 #include "engine/files/paths.h"
 #include "engine/files/sysex_file.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
+#include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -22,6 +27,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QTemporaryFile>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -33,27 +39,8 @@ namespace {
 
 constexpr const char* kSameFileMessage = "The output file must not be the input file.";
 
-QString Q(const std::string& s) {
-    return QString::fromStdString(s);
-}
-
-QLabel* Label(QWidget* parent, const char* name, const char* caption) {
-    auto* l = new QLabel(QString::fromUtf8(caption), parent);
-    l->setObjectName(QString::fromLatin1(name));
-    return l;
-}
-
-QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
-    auto* b = new QPushButton(QString::fromUtf8(caption), parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
 ChooserLabel* Chooser(QWidget* parent, const char* name) {
-    auto* l = new ChooserLabel(parent);
-    l->setObjectName(QString::fromLatin1(name));
-    return l;
+    return MakeNamed<ChooserLabel>(name, parent);
 }
 
 // A path field: sunken, one line, as wide as the window allows.
@@ -102,25 +89,38 @@ bool SameFile(const std::string& a, const std::string& b) {
     return std::filesystem::equivalent(a, b, ec) && !ec;
 }
 
+// Whether an output suits the action: a MIDI file for "convert to Midi", anything but one for
+// the others (a .mid holding extracted SysEx would be taken for a MIDI file everywhere).
+bool OutputFits(const std::string& path, int action) {
+    const bool midiName =
+        QFileInfo(Q(path)).suffix().compare(QStringLiteral("mid"), Qt::CaseInsensitive) == 0;
+    return midiName == (action == ActionConvertToMidi);
+}
+
+bool MouseOver(const QWidget* w) {
+    return w->isVisible() && w->rect().contains(w->mapFromGlobal(QCursor::pos()));
+}
+
 } // namespace
 
 // The engine's dialogs during the converter's work: messages and file choices go to the
 // program's dialogs, shown over this window; the external-wave question goes to the panel.
 class ConverterWindow::RunDialogs final : public Dialogs {
 public:
-    RunDialogs(ConverterWindow& window, Dialogs& inner) : window_(window), inner_(inner) {}
+    RunDialogs(ConverterWindow& window, WindowDialogs& inner) : window_(window), inner_(inner) {}
 
+    // The program's dialogs open over the main window; while the converter asks, over it.
     void ShowMessage(const std::string& text) override {
-        const OwnerScope scope(*this);
+        const DialogOwnerScope scope(inner_, &window_);
         inner_.ShowMessage(text);
     }
     bool AskYesNo(const std::string& question, const std::string& ownerCaption) override {
-        const OwnerScope scope(*this);
+        const DialogOwnerScope scope(inner_, &window_);
         return inner_.AskYesNo(question, ownerCaption);
     }
     std::string SelectFile(const std::string& title, const std::string& fileName, DialogMode mode,
                            FileKindSet kinds) override {
-        const OwnerScope scope(*this);
+        const DialogOwnerScope scope(inner_, &window_);
         return inner_.SelectFile(title, fileName, mode, kinds);
     }
     int AskExternalWave(int kind, const std::string& info,
@@ -129,34 +129,13 @@ public:
     }
 
 private:
-    // The program's Qt dialogs belong to the main window; while the converter asks, they
-    // belong to the converter, so they open over it.
-    struct OwnerScope {
-        explicit OwnerScope(RunDialogs& d)
-            : qt(dynamic_cast<QtDialogs*>(&d.inner_)), main(nullptr) {
-            if (qt != nullptr) {
-                main = &d.window_.main_;
-                qt->SetOwner(&d.window_);
-            }
-        }
-        ~OwnerScope() {
-            if (qt != nullptr) {
-                qt->SetOwner(main);
-            }
-        }
-        OwnerScope(const OwnerScope&) = delete;
-        OwnerScope& operator=(const OwnerScope&) = delete;
-        QtDialogs* qt;
-        QWidget* main;
-    };
-
     ConverterWindow& window_;
-    Dialogs& inner_;
+    WindowDialogs& inner_;
 };
 
-ConverterWindow::ConverterWindow(MainWindow& main, const WaveCards* cards)
-    : QWidget(&main, Qt::Window), main_(main), cards_(cards),
-      dialogs_(std::make_unique<RunDialogs>(*this, main.UserDialogs())) {
+ConverterWindow::ConverterWindow(EditorHost& host, const WaveCards* cards)
+    : QWidget(host.MainWidget(), Qt::Window), host_(host), cards_(cards),
+      dialogs_(std::make_unique<RunDialogs>(*this, host.UserDialogs())) {
     setObjectName(QStringLiteral("frmMuffle"));
     setWindowTitle(QString::fromLatin1(kConverterCaption));
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -178,22 +157,22 @@ void ConverterWindow::BuildControls() {
     grid->setHorizontalSpacing(6);
     grid->setVerticalSpacing(4);
 
-    lblInpFile_ = Label(picMain_, "lblInpFile", "Input file:");
+    lblInpFile_ = MakeLabel(picMain_, "lblInpFile", "Input file:");
     imgSrc_ = IconField(picMain_, "imgSrc");
     lblSrc_ = PathField(picMain_, "lblSrc");
     lblSrc_->SetKeyboardReachable(true);
     lblSrc_->setAccessibleName(tr("Input file"));
-    label2_ = Label(picMain_, "Label2", "Output file:");
+    label2_ = MakeLabel(picMain_, "Label2", "Output file:");
     imgDst_ = IconField(picMain_, "imgDst");
     lblDst_ = PathField(picMain_, "lblDst");
     lblDst_->SetKeyboardReachable(true);
     lblDst_->setAccessibleName(tr("Output file"));
-    label3_ = Label(picMain_, "Label3", "Action:");
+    label3_ = MakeLabel(picMain_, "Label3", "Action:");
     imgAct_ = IconField(picMain_, "imgAct");
     imgAct_->setPixmap(ActionPicture());
     lblAct_ = PathField(picMain_, "lblAct");
     lblAct_->setMinimumWidth(120);
-    cmdAct_ = Button(picMain_, "cmdAct", "");
+    cmdAct_ = MakeButton(picMain_, "cmdAct", "");
     cmdAct_->setIcon(DropDownPicture());
     cmdAct_->setAccessibleName(tr("Choose the action"));
     cmdAct_->setToolTip(tr("Choose what to do with the input"));
@@ -219,11 +198,11 @@ void ConverterWindow::BuildControls() {
     grid->addWidget(cmdAct_, 2, 3);
     grid->setColumnStretch(2, 1);
 
-    lblHelp_ = Label(picMain_, "lblHelp", "");
+    lblHelp_ = MakeLabel(picMain_, "lblHelp", "");
     lblHelp_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    cmdGo_ = Button(picMain_, "cmdGo", "Go!");
+    cmdGo_ = MakeButton(picMain_, "cmdGo", "Go!");
     cmdGo_->setToolTip(tr("Run the action from the input file to the output file"));
-    cmdClose_ = Button(picMain_, "cmdClose", "Close");
+    cmdClose_ = MakeButton(picMain_, "cmdClose", "Close");
     auto* bottom = new QHBoxLayout;
     bottom->setSpacing(6);
     bottom->addWidget(lblHelp_, 1);
@@ -252,14 +231,14 @@ void ConverterWindow::BuildControls() {
     auto* panel = new QVBoxLayout(picSelExtWave_);
     panel->setContentsMargins(8, 8, 8, 8);
     panel->setSpacing(6);
-    lblInfo_ = Label(picSelExtWave_, "lblInfo", "");
+    lblInfo_ = MakeLabel(picSelExtWave_, "lblInfo", "");
     lblInfo_->setWordWrap(true);
     lstWaves_ = new QListWidget(picSelExtWave_);
     lstWaves_->setObjectName(QStringLiteral("lstWaves"));
     lstWaves_->setAccessibleName(tr("Source of the external waveform"));
     lstWaves_->setMinimumHeight(lstWaves_->fontMetrics().height() * 8);
     lblInfo_->setBuddy(lstWaves_);
-    cmdOk_ = Button(picSelExtWave_, "cmdOk", "OK");
+    cmdOk_ = MakeButton(picSelExtWave_, "cmdOk", "OK");
     auto* okRow = new QHBoxLayout;
     okRow->addStretch(1);
     okRow->addWidget(cmdOk_);
@@ -341,10 +320,10 @@ void ConverterWindow::Open() {
         return;
     }
     HideActionList();
-    TakeInput(main_.BufferFileName(), false);
+    TakeInput(host_.SharedSession().BufferFileName(), false);
     adjustSize();
     FitHeight();
-    if (const QScreen* s = main_.screen()) {
+    if (const QScreen* s = host_.MainWidget()->screen()) {
         const QRect area = s->availableGeometry();
         move(area.center() - QPoint(width() / 2, height() / 2));
     }
@@ -355,6 +334,7 @@ void ConverterWindow::Open() {
 }
 
 void ConverterWindow::TakeInput(const std::string& path, bool complain) {
+    ReleaseBufferCopy(path);
     if (path == NoFile || !FileExists(path)) {
         input_ = NoFile;
         info_ = InputInfo{};
@@ -388,7 +368,35 @@ void ConverterWindow::RebuildActions() {
     ShowIcon(imgDst_, InitialDestinationIcon(info_));
     ShowPaths();
     SetHelp("");
-    cmdGo_->setEnabled(false);
+    goArmed_ = false;
+    UpdateGo();
+}
+
+void ConverterWindow::UpdateGo() {
+    // "[none]" runs nothing: a Go! for it would only say "done." for nothing.
+    cmdGo_->setEnabled(goArmed_ && action_ != ActionNone && output_ != NoFile);
+}
+
+void ConverterWindow::HelpForMouse() {
+    if (MouseOver(lblSrc_) || MouseOver(imgSrc_)) {
+        SetHelp(kHelpInput);
+    } else if (MouseOver(lblDst_) || MouseOver(imgDst_)) {
+        SetHelp(kHelpOutput);
+    } else if (MouseOver(cmdGo_)) {
+        SetHelp(kHelpGo);
+    } else {
+        SetHelp("");
+    }
+}
+
+bool ConverterWindow::InputIsBufferCopy() const {
+    return bufferCopy_ != nullptr && input_ == bufferCopy_->fileName().toStdString();
+}
+
+void ConverterWindow::ReleaseBufferCopy(const std::string& keep) {
+    if (bufferCopy_ != nullptr && bufferCopy_->fileName().toStdString() != keep) {
+        bufferCopy_.reset(); // QTemporaryFile removes its file
+    }
 }
 
 void ConverterWindow::ShowIcon(QLabel* target, const IconChoice& choice) {
@@ -413,6 +421,10 @@ void ConverterWindow::ShowPaths() {
         label->setToolTip(path == NoFile ? QString::fromLatin1(help) : Q(path));
     };
     fit(lblSrc_, input_, kHelpInput);
+    if (InputIsBufferCopy()) {
+        lblSrc_->setText(tr(" [SysEx Buffer]"));
+        lblSrc_->setToolTip(tr("The SysEx buffer of the SysEx Manager (it has no file yet)"));
+    }
     fit(lblDst_, output_, kHelpOutput);
     imgSrc_->setToolTip(input_ == NoFile ? QString::fromLatin1(kHelpInput)
                                          : KindDescription(SourceIcon(info_)));
@@ -475,6 +487,14 @@ void ConverterWindow::PickAction(int action) {
     action_ = action;
     lblAct_->setText(QLatin1Char(' ') + Q(std::string(ActionText(action_))));
     ShowIcon(imgDst_, DestinationIcon(info_, action_));
+    // An output chosen for another kind of result is not kept: Go! would write a MIDI file
+    // into a .syx name, or SysEx into a .mid one.
+    if (output_ != NoFile && !OutputFits(output_, action_)) {
+        output_ = NoFile;
+        goArmed_ = false;
+        ShowPaths();
+    }
+    UpdateGo();
     HideActionList();
 }
 
@@ -486,11 +506,12 @@ void ConverterWindow::SetInputFile() {
     }
     HideActionList();
     const std::string chosen =
-        dialogs_->SelectFile(kSetInputTitle, input_, DialogMode::Open, FileKindSet::SysExMidiSvd);
-    if (chosen == NoFile) {
-        return;
+        dialogs_->SelectFile(kSetInputTitle, InputIsBufferCopy() ? std::string(NoFile) : input_,
+                             DialogMode::Open, FileKindSet::SysExMidiSvd);
+    if (chosen != NoFile) {
+        TakeInput(chosen, true);
     }
-    TakeInput(chosen, true);
+    HelpForMouse();
 }
 
 void ConverterWindow::SetOutputFile() {
@@ -502,54 +523,65 @@ void ConverterWindow::SetOutputFile() {
         dialogs_->ShowMessage(kSetInputFirst);
         return;
     }
-    // A save dialog creates the file it names; one left empty by an earlier choice goes now.
-    std::error_code ec;
-    if (output_ != NoFile && std::filesystem::is_regular_file(output_, ec) &&
-        std::filesystem::file_size(output_, ec) == 0 && !ec) {
-        std::filesystem::remove(output_, ec);
-    }
-    const std::string chosen =
-        dialogs_->SelectFile(kSetOutputTitle, SuggestedOutput(input_, action_), DialogMode::Save,
-                             FileKindSet::SysExMidi);
+    // Choosing names a file; it is written by Go! alone, so choosing and closing (or choosing
+    // again) leaves nothing behind, and no file of the user's is removed for being empty.
+    // The buffer's copy lives in the temporary folder; a result belongs in the patch folder.
+    const std::string near =
+        InputIsBufferCopy()
+            ? AddBackslash(host_.SharedSession().Configuration().patchDir) + "buffer"
+            : input_;
+    const std::string chosen = dialogs_->SelectFile(kSetOutputTitle, SuggestedOutput(near, action_),
+                                                    DialogMode::Save, FileKindSet::SysExMidi);
+    goArmed_ = false;
     if (chosen == NoFile) {
-        cmdGo_->setEnabled(false);
+        UpdateGo();
+        HelpForMouse();
         return;
     }
     // Writing over the input would destroy what is being read.
     if (SameFile(chosen, input_)) {
         dialogs_->ShowMessage(kSameFileMessage);
-        cmdGo_->setEnabled(false);
+        UpdateGo();
+        HelpForMouse();
         return;
     }
     output_ = chosen;
+    goArmed_ = true;
     ShowPaths();
-    cmdGo_->setEnabled(true);
-    cmdGo_->setFocus();
+    UpdateGo();
+    HelpForMouse();
+    // Marked as a keyboard move, so the style draws the button's focus frame (it does after Tab
+    // only): Enter or Space runs it.
+    setAttribute(Qt::WA_KeyboardFocusChange);
+    cmdGo_->setFocus(Qt::TabFocusReason);
 }
 
 // ---- running ----------------------------------------------------------------------------------
 
 void ConverterWindow::Go() {
-    if (Busy() || output_ == NoFile || input_ == NoFile) {
+    if (Busy() || output_ == NoFile || input_ == NoFile || action_ == ActionNone ||
+        !cmdGo_->isEnabled()) {
         return;
     }
     HideActionList();
+    goArmed_ = false;
     cmdGo_->setEnabled(false);
     running_ = true;
     SetHelp(kHelpWorking);
     lblHelp_->repaint();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-
-    ConvertContext context{*dialogs_, cards_, main_.Settings().sysExHeader,
-                           [this](const std::string& text) {
-                               lblHelp_->setText(Q(text));
-                               lblHelp_->repaint();
-                           }};
-    const ConversionResult result = RunConversion(action_, input_, output_, context);
-
-    QApplication::restoreOverrideCursor();
+    ConversionResult result;
+    {
+        const BusyPointer hourglass;
+        ConvertContext context{*dialogs_, cards_, host_.SharedSession().Configuration().sysExHeader,
+                               [this](const std::string& text) {
+                                   lblHelp_->setText(Q(text));
+                                   lblHelp_->repaint();
+                               }};
+        result = RunConversion(action_, input_, output_, context);
+    }
     running_ = false;
-    SetHelp(kHelpDone);
+    // "done." only for a run that wrote its output.
+    SetHelp(result.outcome == ConversionResult::Written ? kHelpDone : kHelpNothingWritten);
     if (!result.text.empty()) {
         dialogs_->ShowMessage(result.text);
     }
@@ -561,7 +593,7 @@ int ConverterWindow::AskExternalWave(int kind, const std::string& info,
     if (waiting_ || choices.empty()) {
         return 0;
     }
-    QApplication::setOverrideCursor(Qt::ArrowCursor);
+    const BusyPointer arrow(Qt::ArrowCursor); // the run waits for the user here
     lblInfo_->setText(Q(info));
     lstWaves_->clear();
     for (const ExternalWaveChoice& c : choices) {
@@ -591,21 +623,20 @@ int ConverterWindow::AskExternalWave(int kind, const std::string& info,
     picSelExtWave_->hide();
     picMain_->setEnabled(true);
     FitHeight();
-    QApplication::restoreOverrideCursor();
     return answer;
 }
 
 // ---- the buffer -------------------------------------------------------------------------------
 
 bool ConverterWindow::CanGetFromBuffer() const {
-    return !Busy() && main_.Mode() == TransferMode::Idle && main_.Buffer().Size() > 0;
+    const Session& session = host_.SharedSession();
+    return !Busy() && session.Idle() && session.Buffer().Size() > 0;
 }
 
 bool ConverterWindow::CanSendToBuffer() const {
     // Only SysEx data belongs in the buffer: a MIDI file made by "convert to Midi" would be
     // sent to the instrument byte for byte.
-    return !Busy() && main_.Mode() == TransferMode::Idle && output_ != NoFile &&
-           HoldsSysEx(output_);
+    return !Busy() && host_.SharedSession().Idle() && output_ != NoFile && HoldsSysEx(output_);
 }
 
 void ConverterWindow::ShowBufferMenu(bool source, const QPoint& globalPos) {
@@ -624,18 +655,41 @@ void ConverterWindow::GetFromBuffer() {
     if (!CanGetFromBuffer()) {
         return;
     }
-    TakeInput(main_.BufferFileName(), false);
+    const Session& session = host_.SharedSession();
+    if (session.BufferFileName() != NoFile && FileExists(session.BufferFileName())) {
+        TakeInput(session.BufferFileName(), false);
+        return;
+    }
+    // A received buffer has no file yet: the converter reads files, so it gets the bytes as a
+    // file of its own in the temporary folder, readable by this user alone.
+    auto copy = std::make_unique<QTemporaryFile>(QDir::tempPath() +
+                                                 QStringLiteral("/orvex-buffer-XXXXXX.syx"));
+    const Bytes& data = session.Buffer().Data();
+    if (!copy->open() ||
+        copy->write(reinterpret_cast<const char*>(data.data()), static_cast<qint64>(data.size())) !=
+            static_cast<qint64>(data.size()) ||
+        !copy->flush()) {
+        dialogs_->ShowMessage("Can't write " + copy->fileName().toStdString() + ": " +
+                              copy->errorString().toStdString());
+        return;
+    }
+    copy->close();
+    const std::string path = copy->fileName().toStdString();
+    bufferCopy_ = std::move(copy);
+    TakeInput(path, false);
 }
 
 void ConverterWindow::SendToBuffer() {
     if (!CanSendToBuffer()) {
         return;
     }
-    if (BufferLoad(main_.Buffer(), output_, *dialogs_)) {
-        emit main_.bufferChanged(Q(output_));
-    } else {
-        emit main_.bufferChanged(QString());
+    Session& session = host_.SharedSession();
+    if (!MayReplaceBuffer(session, *dialogs_, windowTitle().toStdString())) {
+        return;
     }
+    // Either way the main window shows what the buffer holds now; only a load names a file.
+    session.BufferChanged(BufferLoad(session.Buffer(), output_, *dialogs_) ? output_
+                                                                           : std::string());
 }
 
 // ---- help line, keys and closing ------------------------------------------------------------
@@ -670,6 +724,19 @@ void ConverterWindow::keyPressEvent(QKeyEvent* event) {
         close();
         return;
     }
+    // Enter presses the focused button, and Go! from anywhere else (the fields take their own
+    // Enter). The buttons are no default buttons, so the keys come here.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !Busy()) {
+        event->accept();
+        if (auto* button = qobject_cast<QPushButton*>(focusWidget()); button != nullptr) {
+            if (button->isEnabled()) {
+                button->click();
+            }
+        } else if (cmdGo_->isEnabled()) {
+            Go();
+        }
+        return;
+    }
     QWidget::keyPressEvent(event);
 }
 
@@ -680,18 +747,25 @@ void ConverterWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     HideActionList();
+    // The buffer's copy goes with the window; reopening starts afresh from the main window.
+    if (InputIsBufferCopy()) {
+        input_ = NoFile;
+        info_ = InputInfo{};
+        RebuildActions();
+    }
+    ReleaseBufferCopy();
     event->accept();
 }
 
-void InstallConverter(MainWindow& main, const WaveCards* cards) {
+std::function<void()> ConverterOpener(EditorHost& host, const WaveCards* cards) {
     auto window = std::make_shared<QPointer<ConverterWindow>>();
-    main.SetToolOpener(Tool::Converter, [&main, cards, window] {
+    return [&host, cards, window] {
         if (window->isNull()) {
-            *window = new ConverterWindow(main, cards);
-            main.AddChildWindow(*window);
+            *window = new ConverterWindow(host, cards);
+            host.AddChildWindow(*window);
         }
         (*window)->Open();
-    });
+    };
 }
 
 } // namespace orvex
