@@ -304,10 +304,12 @@ TEST(WriteSysExAsMidiFile, UnreadableSourcesWriteNothing) {
         // A file over 2 GB (sparse, so nothing is written to disk) is refused before reading;
         // a device without end, or a FIFO that would wait for a writer, is not read at all.
         {dir.File("huge.syx"), dir.File("huge.syx") + " is too large to convert"},
-        {"/dev/zero", "Can't read /dev/zero: it is not a regular file"},
         {dir.File("fifo"), "Can't read " + dir.File("fifo") + ": it is not a regular file"},
     };
     ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
+    if (const std::string zero = testing::CharDevice(dir, "zero", 5); !zero.empty()) {
+        cases.push_back({zero, "Can't read " + zero + ": it is not a regular file"});
+    }
     {
         WriteFile(dir.File("huge.syx"), {});
         std::filesystem::resize_file(dir.File("huge.syx"), kMaxMidiFileSource + 1);

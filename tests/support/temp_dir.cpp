@@ -30,7 +30,7 @@ std::string CharDevice(const TempDir& dir, const std::string& name, unsigned min
     if (::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, minor)) == 0) {
         return path;
     }
-    return "/dev/" + name;
+    return {};
 }
 
 void WriteFile(const std::string& path, ByteView bytes) {

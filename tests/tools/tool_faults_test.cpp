@@ -38,13 +38,10 @@ TEST(ToolFaults, InputsThatAreNotRegularFilesOrCannotBeReadAreRefused) {
         std::string error;
     };
     const std::string notRegular = ": it is not a regular file";
-    const Case cases[] = {
+    std::vector<Case> cases{
         // Used to end by an uncaught exception.
         {{"identify", "/proc/self/mem"}, "Can't read /proc/self/mem: Input/output error"},
         {{"list", "/proc/self/mem"}, "Can't read /proc/self/mem: Input/output error"},
-        // Used to grow without end, or die of bad_alloc.
-        {{"identify", "/dev/zero"}, "Can't read /dev/zero" + notRegular},
-        {{"list", "/dev/zero"}, "Can't read /dev/zero" + notRegular},
         // Used to wait for ever for a writer.
         {{"identify", fifo}, "Can't read " + fifo + notRegular},
         {{"list", fifo}, "Can't read " + fifo + notRegular},
@@ -57,11 +54,17 @@ TEST(ToolFaults, InputsThatAreNotRegularFilesOrCannotBeReadAreRefused) {
         {{"--config", fifo, "ports"}, "Can't read " + fifo + notRegular},
         {{"--config", dir.Path().string(), "ports"},
          "Can't read " + dir.Path().string() + ": it is a folder"},
-        {{"--config", dir.File("nowhere.ini"), "identify", "/dev/null"},
+        {{"--config", dir.File("nowhere.ini"), "identify", fifo},
          "--config " + dir.File("nowhere.ini") + ": No such file or directory"},
         {{"convert", dir.File("missing.syx"), out},
          "Can't read " + dir.File("missing.syx") + ": No such file or directory"},
     };
+    // Used to grow without end, or die of bad_alloc (a node of the test's own where one can be
+    // made).
+    if (const std::string zero = testing::CharDevice(dir, "zero", 5); !zero.empty()) {
+        cases.push_back({{"identify", zero}, "Can't read " + zero + notRegular});
+        cases.push_back({{"list", zero}, "Can't read " + zero + notRegular});
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.args[1]);
         const auto r = RunTool(c.args);
@@ -155,6 +158,9 @@ TEST(ToolFaults, SpecialAndReadOnlyTargets) {
 
     // A full disk: the file name and the reason.
     const std::string full = testing::CharDevice(dir, "full", 7);
+    if (full.empty()) {
+        GTEST_SKIP() << "no device node of the test's own can be made here (not root)";
+    }
     const std::vector<std::vector<std::string>> fullCases{
         {"retarget", dir.File("patch.syx"), full, "--patch", "1"},
         {"convert", dir.File("patch.syx"), full, "--action", "extract patches"},
@@ -239,6 +245,9 @@ TEST(ToolFaults, ReceiveChecksOutFirstAndKeepsWhatCannotBeWritten) {
 
     // A write that fails at the end: the dump is kept in the temporary folder.
     const std::string full = testing::CharDevice(dir, "full", 7);
+    if (full.empty()) {
+        GTEST_SKIP() << "no device node of the test's own can be made here (not root)";
+    }
     ::setenv("TMPDIR", dir.Path().c_str(), 1);
     r = RunTool({"receive", full, "--request", kBankRequest});
     ::unsetenv("TMPDIR");
@@ -277,13 +286,17 @@ TEST(ToolFaults, AnInterruptedReceiveExits130AndKeepsOut) {
         << r.err;
 
     // OUT a device: nothing is made beside it; what arrived goes to the temporary folder.
-    const std::string null = testing::CharDevice(dir, "null", 3);
-    ::setenv("TMPDIR", dir.Path().c_str(), 1);
-    r = RunTool({"--config", ini, "receive", null, "--request", kFullDumpRequest}, {SIGINT, 1000});
-    ::unsetenv("TMPDIR");
-    EXPECT_EQ(r.exitCode, 130) << r.err;
-    EXPECT_FALSE(std::filesystem::exists(null + ".partial"));
-    EXPECT_TRUE(Holds(r.err, "bytes that arrived are in " + dir.File("orvex-received-"))) << r.err;
+    // (Where a node of the test's own can be made.)
+    if (const std::string null = testing::CharDevice(dir, "null", 3); !null.empty()) {
+        ::setenv("TMPDIR", dir.Path().c_str(), 1);
+        r = RunTool({"--config", ini, "receive", null, "--request", kFullDumpRequest},
+                    {SIGINT, 1000});
+        ::unsetenv("TMPDIR");
+        EXPECT_EQ(r.exitCode, 130) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(null + ".partial"));
+        EXPECT_TRUE(Holds(r.err, "bytes that arrived are in " + dir.File("orvex-received-")))
+            << r.err;
+    }
 
     // Waiting for a panel dump that never comes: Ctrl-C, nothing written.
     r = RunTool({"receive", dir.File("none.syx")}, {SIGINT, 300});
