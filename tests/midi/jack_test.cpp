@@ -152,7 +152,9 @@ TEST_F(JackTest, APacedDumpArrivesWholeAtWireSpeed) {
     const Bytes got = testing::ReceiveUntilQuiet(jm.midi, 500);
     const Bytes expected = ReferenceAnswer(request);
     ASSERT_EQ(expected.size(), 16u * 645u);
+    EXPECT_EQ(got.size(), expected.size());
     EXPECT_TRUE(got == expected);
+    EXPECT_EQ(jm.midi.Overflows(), 0);
     // It did keep wire speed: at least 320 us a byte.
     EXPECT_GE(SecondsSince(start), expected.size() * 320e-6);
 }
