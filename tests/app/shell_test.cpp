@@ -20,6 +20,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 namespace orvex::testing {
@@ -158,6 +160,21 @@ TEST_F(ShellTest, AMissingDeviceIsNamedWithItsDirection) {
               "JV-2080");
     EXPECT_EQ(Find<QComboBox>(window, "lstCmd")->count(), 1); // a file of one's own is all
     EXPECT_EQ(window->pos(), QPoint(0, 0));
+}
+
+// A folder in the configuration file's place ended the program by an uncaught exception.
+TEST_F(ShellTest, AFolderInTheConfigurationsPlaceIsSaidAndTheProgramStarts) {
+    std::filesystem::create_directory(ini);
+    Start();
+    ASSERT_EQ(dialogs.messages.size(), 3u);
+    EXPECT_EQ(dialogs.messages[0], "Can't read " + ini + ": it is a folder");
+    EXPECT_EQ(
+        dialogs.messages[1].rfind("Can't find configured MIDI input device Not Configured", 0), 0u);
+    EXPECT_EQ(
+        dialogs.messages[2].rfind("Can't find configured MIDI output device Not Configured", 0),
+        0u);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_GT(shell.MidiEngine().selectedOutputDevice.handle, 0);
 }
 
 TEST_F(ShellTest, ExecuteReceivesAPatchBankFromTheInstrument) {

@@ -72,14 +72,15 @@ TEST(ToolReceive, NoAnswerAndBadArguments) {
 
     struct Case {
         std::vector<std::string> args;
-        const char* error;
+        std::string error;
     };
     const Case cases[] = {
-        {{"receive", out, "--request", "no such macro"}, "neither a dump-request macro"},
+        {{"receive", out, "--request", "no such macro"}, "no dump-request macro is named"},
         {{"receive", out, "--port", "Nowhere"}, "no MIDI input named 'Nowhere'"},
         {{"receive", out, "--wait-ms", "soon"}, "--wait-ms needs"},
         {{"receive"}, "Usage: orvex-tool receive"},
-        {{"send", dir.File("absent.syx")}, "cannot be read"},
+        {{"send", dir.File("absent.syx")},
+         "Can't read " + dir.File("absent.syx") + ": No such file"},
         {{"receive", out, "--config"}, "--config needs"},
     };
     for (const Case& c : cases) {
