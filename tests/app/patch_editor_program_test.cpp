@@ -16,6 +16,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QUndoStack>
 
@@ -228,6 +229,20 @@ TEST_F(PatchEditorProgramTest, RightClickOnTestOpensThePad) {
         }
         return false;
     }));
+}
+
+// Regression: the editor was placed while all three grids were still laid out, at a height it
+// never opens with, so on a small screen its top went off the screen.
+TEST_F(PatchEditorProgramTest, TheEditorOpensWhollyOnTheScreen) {
+    ReceiveTempPatch();
+    Click(window, "cmdViewer");
+    PatchView* v = Editor(0);
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(v));
+    const QRect screen = v->screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(v->frameGeometry()))
+        << "screen " << screen.width() << "x" << screen.height() << ", editor at "
+        << v->frameGeometry().top() << " to " << v->frameGeometry().bottom();
 }
 
 } // namespace

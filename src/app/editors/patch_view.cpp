@@ -135,10 +135,11 @@ PatchView::PatchView(EditorHost& host, EditorLinks links, QWidget* parent)
     if (r.errors > 0) {
         host_.UserDialogs().ShowMessage(kPatchErrorsWarning);
     }
-    // The second editor opens beside the first instead of on top of it.
-    host_.PlaceWindow(slot_ == 0 ? Placement::Below : Placement::LowerRight, this);
     UpdateCaption();
     ShowSection(GridTones);
+    // Placed once only the tone grid is shown, at the size the window opens with. The second
+    // editor opens beside the first instead of on top of it.
+    host_.PlaceWindow(slot_ == 0 ? Placement::Below : Placement::LowerRight, this);
     chkLinked_->blockSignals(true);
     chkLinked_->setChecked(!model_.Target().partMode && links_.linkedSetting &&
                            links_.linkedSetting());
