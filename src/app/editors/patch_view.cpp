@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QDrag>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -193,7 +194,8 @@ void PatchView::BuildControls() {
     cmdSend_->setToolTip(tr("Send the whole patch to the instrument"));
     connect(cmdSend_, &QPushButton::clicked, this, &PatchView::SendWholePatch);
     cmdTest_ = Button(this, "cmdTest", tr("Test"));
-    cmdTest_->setToolTip(tr("Hold to play a test note; right button opens the MIDI pad"));
+    cmdTest_->setToolTip(
+        tr("Hold to play a test note; the right button or the menu key opens the MIDI pad"));
     cmdTest_->installEventFilter(this);
     cmdCompare_ = Button(this, "cmdCompare", tr("Compare"));
     cmdCompare_->setToolTip(tr("Hold to hear the patch as it was loaded or last saved"));
@@ -867,6 +869,14 @@ bool PatchView::eventFilter(QObject* watched, QEvent* event) {
             if (m->button() == Qt::LeftButton) {
                 OnTest(true);
             }
+        } else if (type == QEvent::ContextMenu &&
+                   static_cast<QContextMenuEvent*>(event)->reason() ==
+                       QContextMenuEvent::Keyboard) {
+            // The menu key opens the pad too, so it is reached without a mouse.
+            if (links_.openMidiPad) {
+                links_.openMidiPad();
+            }
+            return true;
         } else if (type == QEvent::MouseButtonRelease &&
                    static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
             OnTest(false);
