@@ -1,12 +1,15 @@
 // Runs a program of build/bin without a shell and collects its output.
 #include "support/run_tool.h"
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <spawn.h>
 #include <stdexcept>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,7 +18,7 @@ extern char** environ;
 namespace orvex::testing {
 
 ToolResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                      bool errOnTerminal) {
+                      bool errOnTerminal, int limitSeconds) {
     const char* binDir = std::getenv("ORVEX_TEST_BIN_DIR");
     const std::string path = std::string(binDir != nullptr ? binDir : "build/bin") + "/" + program;
     std::vector<char*> argv;
@@ -59,8 +62,19 @@ ToolResult RunProgram(const std::string& program, const std::vector<std::string>
     std::string* sinks[2] = {&result.out, &result.err};
     int open = 2;
     char chunk[65536];
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
     while (open > 0) {
-        if (::poll(fds, 2, -1) < 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        const int ready = left.count() > 0 ? ::poll(fds, 2, static_cast<int>(left.count())) : 0;
+        if (ready == 0) {
+            result.timedOut = true;
+            ::kill(pid, SIGKILL);
+            result.err += "\n[" + program + " still running after " + std::to_string(limitSeconds) +
+                          " s: killed]\n";
+            break;
+        }
+        if (ready < 0) {
             break;
         }
         for (int i = 0; i < 2; ++i) {
@@ -75,6 +89,11 @@ ToolResult RunProgram(const std::string& program, const std::vector<std::string>
                     sinks[i]->append(chunk, static_cast<std::size_t>(n));
                 }
             }
+        }
+    }
+    for (pollfd& f : fds) {
+        if (f.fd >= 0) {
+            ::close(f.fd);
         }
     }
     int status = 0;
