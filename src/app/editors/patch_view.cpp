@@ -928,6 +928,10 @@ bool PatchView::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     if (watched == imgSize_) {
+        // Only mouse events are one; every other event reaches the grip too.
+        if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease) {
+            return false;
+        }
         auto* m = static_cast<QMouseEvent*>(event);
         if (type == QEvent::MouseButtonPress && m->button() == Qt::LeftButton) {
             gripping_ = true;

@@ -1353,6 +1353,10 @@ bool PerfView::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     if (watched == imgDrag_) {
+        if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove &&
+            type != QEvent::MouseButtonRelease) {
+            return false;
+        }
         auto* m = static_cast<QMouseEvent*>(event);
         if (type == QEvent::MouseButtonPress && m->button() == Qt::LeftButton) {
             pressPos_ = m->position().toPoint();
@@ -1404,6 +1408,10 @@ bool PerfView::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         if (!parts) {
+            return false;
+        }
+        if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove &&
+            type != QEvent::MouseButtonRelease) {
             return false;
         }
         auto* m = static_cast<QMouseEvent*>(event);
