@@ -192,6 +192,9 @@ TEST_F(RhythmModelTest, WaveTextsFollowTheNotesSourceAndGroup) {
     EXPECT_EQ(level.rows, (std::vector<int>{40}));
     EXPECT_FALSE(level.directoryCell);
 
+    EXPECT_EQ(RhythmModel::ParamName(3), "Wave name");
+    EXPECT_EQ(RhythmModel::ParamName(40), "TVA Note level");
+    EXPECT_EQ(RhythmModel::ParamName(57), "");
     const std::vector<std::string> texts = model.NoteTexts(2);
     ASSERT_EQ(texts.size(), 57u);
     EXPECT_EQ(texts[1], "EXP");

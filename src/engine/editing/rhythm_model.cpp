@@ -8,6 +8,8 @@
 #include "engine/sysex/text.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <string_view>
 
 namespace orvex {
 
@@ -91,8 +93,23 @@ Bytes Concat(const std::vector<Bytes>& sets) {
     return out;
 }
 
+// The texts one after another. Built by appending: GCC 12 misreports "literal" + string at -O3.
+std::string Join(std::initializer_list<std::string_view> parts) {
+    std::size_t length = 0;
+    for (std::string_view p : parts) {
+        length += p.size();
+    }
+    std::string out;
+    out.reserve(length);
+    for (std::string_view p : parts) {
+        out.append(p);
+    }
+    return out;
+}
+
+// A number as the old system printed it: with a leading blank.
 std::string NumberWithBlank(int n) {
-    return " " + std::to_string(n);
+    return Join({" ", std::to_string(n)});
 }
 
 // UTF-8 to Latin-1 bytes; characters outside Latin-1 become '?', control characters blanks.
@@ -421,6 +438,10 @@ bool RhythmModel::IsChanged() const {
 
 // --- Reading -----------------------------------------------------------------------------------
 
+std::string_view RhythmModel::ParamName(int row) {
+    return ValidRow(row) ? Row(row).name : std::string_view{};
+}
+
 int RhythmModel::Value(int note, int row) const {
     if (!ValidNote(note) || !ValidRow(row)) {
         return 0;
@@ -452,15 +473,18 @@ std::string RhythmModel::Name() const {
 }
 
 std::string RhythmModel::CaptionPrefix(int instance) {
-    return "Rhythm #" + std::to_string(instance) + ": ";
+    return Join({"Rhythm #", std::to_string(instance), ": "});
 }
 
 std::string RhythmModel::Caption(int instance) const {
-    return CaptionPrefix(instance) + Name();
+    std::string caption = CaptionPrefix(instance);
+    caption += Name();
+    return caption;
 }
 
 std::string RhythmModel::ModeText() const {
-    return "Note" + NumberWithBlank(currentNote_ + 1) + " / Ch." + std::to_string(Channel() + 1);
+    return Join(
+        {"Note", NumberWithBlank(currentNote_ + 1), " / Ch.", std::to_string(Channel() + 1)});
 }
 
 std::string RhythmModel::NoteLabel(int note) {
@@ -483,11 +507,11 @@ std::vector<std::string> RhythmModel::ValueList(int row) const {
     for (int v = d.min; v <= d.max; ++v) {
         const std::string text = ValueText(currentNote_, row, v);
         if (row == kRhythmWaveGroupRow) {
-            entries.push_back(NumberWithBlank(v) + ". " + text);
+            entries.push_back(Join({NumberWithBlank(v), ". ", text}));
         } else if (row == kRhythmWaveNameRow) {
-            entries.push_back(NumberWithBlank(v + 1) + ". " + text);
+            entries.push_back(Join({NumberWithBlank(v + 1), ". ", text}));
         } else {
-            entries.push_back(" " + text);
+            entries.push_back(Join({" ", text}));
         }
     }
     return entries;
@@ -521,7 +545,7 @@ EnvelopeGeometry RhythmModel::Envelope(int note, RhythmEnvelopeKind kind) const 
 // --- Copy and paste ----------------------------------------------------------------------------
 
 std::string RhythmModel::CopyCaption(int note) const {
-    return "Copy " + WaveText(note) + " [note" + NumberWithBlank(note + 1) + "]";
+    return Join({"Copy ", WaveText(note), " [note", NumberWithBlank(note + 1), "]"});
 }
 
 TransferRecord RhythmModel::CopyNote(int note) const {
@@ -534,7 +558,7 @@ TransferRecord RhythmModel::CopyNote(int note) const {
     const ByteView message = NoteMessage(CurrentImage(), note);
     r.data.assign(message.begin(), message.end());
     r.label =
-        "Paste " + WaveText(note) + " [note" + NumberWithBlank(note + 1) + " of " + Name() + "]";
+        Join({"Paste ", WaveText(note), " [note", NumberWithBlank(note + 1), " of ", Name(), "]"});
     return r;
 }
 
@@ -552,7 +576,9 @@ RhythmPasteItem RhythmModel::PasteItem(const TransferRecord& record) const {
         const std::size_t noteAt = record.label.rfind(" [note");
         const std::size_t of = record.label.find(" of ", noteAt == std::string::npos ? 0 : noteAt);
         if (of != std::string::npos) {
-            return {record.label.substr(0, of) + "]", true};
+            std::string caption = record.label.substr(0, of);
+            caption += ']';
+            return {caption, true};
         }
     }
     return {record.label, true};

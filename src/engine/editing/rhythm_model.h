@@ -173,6 +173,8 @@ public:
     bool IsChanged() const;
 
     // --- Reading -------------------------------------------------------------------------------
+    // The grid's row names: RhythmNoteParams' (empty for a row that does not exist).
+    static std::string_view ParamName(int row);
     // Raw value of a row of a note of the current set (every value is in range once loaded).
     int Value(int note, int row) const;
     int Value(int row) const { return Value(currentNote_, row); }

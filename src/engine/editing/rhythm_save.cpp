@@ -42,9 +42,13 @@ std::string RhythmModel::SaveTrackName(bool wholeBank) const {
     std::string name(ModelName(kTargetModel));
     name += ' ';
     if (wholeBank) {
-        return name + "Rhythm Bank";
+        name += "Rhythm Bank";
+    } else {
+        name += "Rhythm Set / ";
+        name += "Part 10 / ";
+        name += Name();
     }
-    return name + "Rhythm Set / " + "Part 10 / " + Name();
+    return name;
 }
 
 void RhythmModel::MarkSaved(bool wholeBank) {
