@@ -636,3 +636,88 @@ TEST_F(RhythmModelTest, DragRecordCarriesTheCurrentSetFramedAfresh) {
 
 } // namespace
 } // namespace orvex
+
+namespace orvex {
+namespace {
+
+using testing::ExpectedDt1;
+using testing::Record;
+using testing::ScriptedDialogs;
+using testing::ValidKit;
+
+// Undo and redo over snapshots: the instrument gets only what differs in the set it holds.
+class RhythmRestoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Bytes bank = ValidKit("Kit One", 0);
+        const Bytes two = ValidKit("Kit Two", 9);
+        bank.insert(bank.end(), two.begin(), two.end());
+        model.Load(Record(AreaRhythmBank, bank), dialogs);
+    }
+    WaveCards cards;
+    RhythmModel model{cards};
+    ScriptedDialogs dialogs;
+};
+
+TEST_F(RhythmRestoreTest, RestoringSendsTheParametersThatDiffer) {
+    const RhythmState before = model.State();
+    const int oldLevel = model.Value(3, 40);
+    model.SelectNote(3);
+    model.Apply(model.ValueEdit(40, 100));
+    model.Apply(model.NameEdit("Renamed"));
+    model.Apply(RhythmSetValue{1, 3, 40, 5}); // the other set: the instrument does not hold it
+
+    const RhythmChange c = model.Restore(before);
+    ASSERT_TRUE(c.applied);
+    EXPECT_FALSE(c.wholeSet);
+    Bytes expected = ExpectedDt1({0x02, 0x09, 0x00, 0x00}, ByteView(before.sets[0]).subspan(9, 12));
+    const Bytes level =
+        ExpectedDt1({0x02, 0x09, 0x26, 0x29}, Bytes{static_cast<std::uint8_t>(oldLevel)});
+    expected.insert(expected.end(), level.begin(), level.end());
+    EXPECT_EQ(c.dt1, expected);
+    EXPECT_EQ(model.State().sets, before.sets);
+    EXPECT_FALSE(model.IsChanged());
+    ASSERT_TRUE(c.undo.has_value()); // redo
+    const RhythmChange redo = model.Restore(std::get<RhythmState>(*c.undo));
+    EXPECT_EQ(model.Name(), "Renamed");
+    EXPECT_EQ(redo.dt1.size(), 23u + 12u);
+}
+
+TEST_F(RhythmRestoreTest, ManyChangesOrAnotherSetSendTheWholeSet) {
+    const RhythmState before = model.State();
+    for (int note = 0; note < 40; ++note) {
+        model.Apply(RhythmSetValue{0, note, 40, 1});
+    }
+    RhythmChange c = model.Restore(before);
+    EXPECT_TRUE(c.wholeSet);
+    EXPECT_EQ(c.dt1, model.SendData());
+
+    model.SelectSet(1);
+    c = model.Restore(before); // set 1 current again
+    EXPECT_TRUE(c.wholeSet);
+    EXPECT_EQ(model.CurrentSet(), 0);
+    EXPECT_EQ(c.dt1, model.SendData());
+
+    EXPECT_FALSE(model.Restore(RhythmState{}).applied);
+}
+
+TEST(RhythmFrame, ReframingKeepsTheAddressesAndMendsTheChecksums) {
+    Bytes set = ValidKit("Kit");
+    testing::Poke(set, 7, 40, 3);
+    set[23 + 7 * 69 + 68] = 0x00; // a lost F7
+    ASSERT_TRUE(FrameRhythmImage(set));
+    for (int note = 0; note < 64; ++note) {
+        const ByteView m = RhythmModel::NoteMessage(set, note);
+        EXPECT_EQ(m[5], 0x10);
+        EXPECT_EQ(m[6], 0x40);
+        EXPECT_EQ(m[7], 0x23 + note);
+        EXPECT_TRUE(testing::IsValidRolandMessage(m));
+    }
+    EXPECT_EQ(testing::Peek(set, 7, 40), 3);
+    Bytes wrong(100, 0);
+    EXPECT_FALSE(FrameRhythmImage(wrong));
+    EXPECT_EQ(wrong, Bytes(100, 0));
+}
+
+} // namespace
+} // namespace orvex

@@ -165,6 +165,23 @@ int CorrectRhythmSet(Bytes& set) {
     return corrected;
 }
 
+bool FrameRhythmImage(Bytes& set) {
+    if (set.size() != kSetLength) {
+        return false;
+    }
+    const auto frame = [&set](std::size_t at, std::size_t length) {
+        const ByteView message(set.data() + at, length - 2);
+        set[at + length - 2] = RolandChecksum(message);
+        set[at + length - 1] = kSysExEnd;
+    };
+    frame(0, kRhythmCommonLength);
+    for (int note = 0; note < kRhythmNotes; ++note) {
+        frame(kRhythmCommonLength + static_cast<std::size_t>(note) * kRhythmNoteLength,
+              kRhythmNoteLength);
+    }
+    return true;
+}
+
 RhythmModel::RhythmModel(const WaveCards& cards, SysExHeader header)
     : cards_(&cards), header_(header) {
     // An empty editor holds a zero set made valid, so whatever it sends the instrument takes.
@@ -371,6 +388,45 @@ RhythmChange RhythmModel::ApplyState(const RhythmState& e) {
     c.dt1 = SendData();
     c.wholeSet = true;
     c.undo = std::move(undo);
+    return c;
+}
+
+RhythmChange RhythmModel::Restore(const RhythmState& state) {
+    const RhythmState before = state_;
+    RhythmChange c = ApplyState(state);
+    if (!c.applied || before.sets.size() != state_.sets.size() ||
+        before.currentSet != state_.currentSet) {
+        return c;
+    }
+    // Only what differs in the set the instrument holds.
+    const Bytes& was = before.sets[static_cast<std::size_t>(before.currentSet)];
+    const Bytes& now = CurrentImage();
+    Bytes messages;
+    std::size_t count = 0;
+    if (!std::equal(now.begin() + kNameIndex, now.begin() + kNameIndex + kRhythmNameLength,
+                    was.begin() + kNameIndex)) {
+        const Bytes m = Dt1(0x00, 0x00, ByteView(now).subspan(kNameIndex, kRhythmNameLength));
+        messages.insert(messages.end(), m.begin(), m.end());
+        ++count;
+    }
+    for (int note = 0; note < kRhythmNotes && count <= kRestoreMessagesMax; ++note) {
+        for (int row = 0; row < kRhythmNoteRows && count <= kRestoreMessagesMax; ++row) {
+            if (ReadNoteValue(was, note, row) == ReadNoteValue(now, note, row)) {
+                continue;
+            }
+            const ParamDef& d = Row(row);
+            const auto first = static_cast<std::size_t>(d.pos + note * kNoteStride - 1);
+            const Bytes m =
+                Dt1(static_cast<std::uint8_t>(0x23 + note), static_cast<std::uint8_t>(d.offset),
+                    ByteView(now).subspan(first, static_cast<std::size_t>(d.size)));
+            messages.insert(messages.end(), m.begin(), m.end());
+            ++count;
+        }
+    }
+    if (count <= kRestoreMessagesMax) {
+        c.dt1 = std::move(messages);
+        c.wholeSet = false;
+    }
     return c;
 }
 

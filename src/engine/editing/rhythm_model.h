@@ -145,6 +145,13 @@ public:
     // sets are not one or two images of 4439 bytes with a saved copy of the same length.
     RhythmChange Apply(const RhythmEdit& edit);
 
+    // Puts a state taken with State() back (undo and redo over snapshots). What a linked window
+    // sends so the instrument follows: the DT1 of every parameter of the current set that differs
+    // (the name as one message), or the whole set when the current set is another one, the
+    // number of sets changed, or more than kRestoreMessagesMax messages would be needed.
+    RhythmChange Restore(const RhythmState& state);
+    static constexpr std::size_t kRestoreMessagesMax = 32;
+
     // Edits of the current set and note, as the window makes them.
     RhythmSetValue ValueEdit(int row, int value) const;
     RhythmSetName NameEdit(std::string_view text) const; // UTF-8, padded or cut to 12
@@ -272,6 +279,10 @@ private:
     int errors_ = 0;
     std::string lastFile_ = NoFile;
 };
+
+// Re-frames the 65 messages of a 4439-byte set in place: checksum recomputed, F7 at the end,
+// the addresses kept. False for an image of another length.
+bool FrameRhythmImage(Bytes& set);
 
 // Puts every out-of-range value of every note of a 4439-byte set to its row's Min; returns how
 // many were put right.
