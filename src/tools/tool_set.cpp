@@ -17,17 +17,19 @@ extern const char* const kSetHelp =
     "Usage: orvex-tool set FILE SECTION NAME VALUE [--index N | --all] [--out OUT] [--raw]\n"
     "       orvex-tool set --temp patch SECTION NAME VALUE [--part P] (--port PORT | --dry-run)\n"
     "                  [--raw]\n"
-    "Changes one parameter with the patch editor's rules: the range clamps of the editor apply (a\n"
-    "velocity or key range lower end above the upper one stores the upper one, and the other way\n"
-    "round), an EFX type change gives the slots the type's defaults as a fresh editor does, and a\n"
-    "name is padded or cut to 12 characters.\n"
-    "SECTION and NAME are as 'orvex-tool show --tsv' prints them: Common, EFX, Tone 1..4 and the\n"
-    "row's name ('Tone 3' 'Reverb send level', 'EFX' 'EFX:Type', 'Common' 'Name'); an EFX slot\n"
-    "may also be given as 'EFX:Parameter N'. VALUE is a value text as show prints it ('63R',\n"
-    "'Stereo Cho.', 'Ac Piano1 A') or a raw number: a VALUE equal to one of the row's texts is\n"
-    "that text, otherwise a whole number is the raw value.\n"
-    "  --index N   the patch to change (default 1)\n"
-    "  --all       every patch of FILE\n"
+    "       orvex-tool set --temp rhythm SECTION NAME VALUE (--port PORT | --dry-run) [--raw]\n"
+    "Changes one parameter of a patch or rhythm set with its editor's rules: the range clamps of\n"
+    "the patch editor apply (a velocity or key range lower end above the upper one stores the\n"
+    "upper one, and the other way round), an EFX type change gives the slots the type's defaults\n"
+    "as a fresh editor does, and a name is padded or cut to 12 characters.\n"
+    "SECTION and NAME are as 'orvex-tool show --tsv' prints them. A patch has Common, EFX and\n"
+    "Tone 1..4 ('Tone 3' 'Reverb send level', 'EFX' 'EFX:Type', 'Common' 'Name'); an EFX slot\n"
+    "may also be given as 'EFX:Parameter N'. A rhythm set has Common (its Name) and Note 1..64\n"
+    "('Note 1' 'TVA Note level'). VALUE is a value text as show prints it ('63R', 'Stereo Cho.',\n"
+    "'Ac Piano1 A') or a raw number: a VALUE equal to one of the row's texts is that text,\n"
+    "otherwise a whole number is the raw value.\n"
+    "  --index N   the patch or rhythm set to change (default 1)\n"
+    "  --all       every patch or rhythm set of FILE\n"
     "  --out OUT   write the result to OUT (default: FILE itself, replaced atomically). Patches\n"
     "              of other models are written in the JV-2080 layout.\n"
     "  --raw       VALUE is always the raw value\n"
@@ -36,7 +38,9 @@ extern const char* const kSetHelp =
     "              patch in the temporary performance. With --port the instrument's patch is\n"
     "              read first, so texts and clamps follow it; --dry-run prints the message(s)\n"
     "              in hex instead, taking a plain patch (INIT PATCH) as the current one.\n"
-    "Prints SECTION<TAB>NAME<TAB>OLD -> NEW (value texts) for every patch changed, and writes\n"
+    "  --temp rhythm  the same for the temporary rhythm set of part 10 (DT1 02 09 ...); with\n"
+    "              --dry-run a plain set (INIT RHYTHM) is the current one.\n"
+    "Prints SECTION<TAB>NAME<TAB>OLD -> NEW (value texts) for every object changed, and writes\n"
     "OUT even when the value was already set. Exit status: 0 done, 1 a value outside the row's\n"
     "range or an unknown text (nothing written), 2 bad usage or a file error (nothing written).\n";
 
@@ -239,13 +243,16 @@ int RunSetFile(const SetArgs& a) {
     const SysExHeader header = ConfiguredHeader();
     const WaveCards cards = LoadToolWaveCards(ConfigOption());
     if (!MakeSetSubject(file->kind, header, cards)) {
-        return Fail(path + " holds " + KindName(file->kind, 2) + "; set changes patches");
+        return Fail(path + " holds " + KindName(file->kind, 2) +
+                    "; set changes patches and rhythm sets");
     }
     if (!a.all && ObjectAt(*file, index) == nullptr) {
         return kExitUsage;
     }
     const auto patchLength = static_cast<std::size_t>(DumpSize(file->model, AreaPatch));
-    const bool sameLayout = patchLength == static_cast<std::size_t>(kPatchLength);
+    // Rhythm sets have one layout on every model.
+    const bool sameLayout =
+        file->kind == ObjectKind::Rhythm || patchLength == static_cast<std::size_t>(kPatchLength);
     Bytes out;
     std::vector<std::string> lines;
     for (std::size_t k = 0; k < file->objects.size(); ++k) {
@@ -309,6 +316,9 @@ int RunSetTemp(const SetArgs& a) {
     if (a.hasPort == a.dryRun) {
         return Fail("--temp needs --port PORT or --dry-run");
     }
+    if (a.hasPart && a.temp == "rhythm") {
+        return Fail("--part goes with --temp patch; the temporary rhythm set is part 10's");
+    }
     int part = -1;
     if (a.hasPart) {
         const auto n = WholeNumber(a.partText);
@@ -316,7 +326,8 @@ int RunSetTemp(const SetArgs& a) {
             return Fail("--part needs a part number 1-16");
         }
         if (*n == 10) {
-            return Fail("part 10 is the rhythm part: it plays a rhythm set, not a patch");
+            return Fail("part 10 is the rhythm part: it plays a rhythm set, not a patch (see "
+                        "--temp rhythm)");
         }
         part = *n - 1;
     }
@@ -333,7 +344,7 @@ int RunSetTemp(const SetArgs& a) {
     const WaveCards cards = LoadToolWaveCards(ConfigOption());
     auto subject = MakeTempSubject(a.temp, header, cards);
     if (!subject) {
-        return Fail("--temp takes 'patch'");
+        return Fail("--temp takes 'patch' or 'rhythm'");
     }
     Bytes current = subject->PlainImage();
     if (a.hasPort) {
@@ -400,8 +411,9 @@ std::unique_ptr<SetSubject> MakeSetSubject(ObjectKind kind, const SysExHeader& h
     switch (kind) {
     case ObjectKind::Patch:
         return MakePatchSetSubject(header, cards);
-    case ObjectKind::Performance:
     case ObjectKind::Rhythm:
+        return MakeRhythmSetSubject(header, cards);
+    case ObjectKind::Performance:
         break;
     }
     return nullptr;
@@ -411,6 +423,9 @@ std::unique_ptr<SetSubject> MakeTempSubject(const std::string& kind, const SysEx
                                             const WaveCards& cards) {
     if (kind == "patch") {
         return MakePatchSetSubject(header, cards);
+    }
+    if (kind == "rhythm") {
+        return MakeRhythmSetSubject(header, cards);
     }
     return nullptr;
 }

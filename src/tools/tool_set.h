@@ -59,13 +59,14 @@ public:
     virtual Bytes FramedImage() const = 0;
 };
 
-// The subject for the objects of a file, or for --temp KIND ("patch"); nothing for a kind that
-// set does not edit yet.
+// The subject for the objects of a file, or for --temp KIND ("patch", "rhythm"); nothing for a kind
+// that set does not edit yet.
 std::unique_ptr<SetSubject> MakeSetSubject(ObjectKind kind, const SysExHeader& header,
                                            const WaveCards& cards);
 std::unique_ptr<SetSubject> MakeTempSubject(const std::string& kind, const SysExHeader& header,
                                             const WaveCards& cards);
 
 std::unique_ptr<SetSubject> MakePatchSetSubject(const SysExHeader& header, const WaveCards& cards);
+std::unique_ptr<SetSubject> MakeRhythmSetSubject(const SysExHeader& header, const WaveCards& cards);
 
 } // namespace orvex::tool
