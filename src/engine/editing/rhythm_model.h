@@ -258,7 +258,7 @@ public:
     // Marks what was written as saved (Save does this itself).
     void MarkSaved(bool wholeBank);
 
-    // The 69-byte message of a note of a set and its position in the set.
+    // The 69-byte message of note 0-63 of a set; empty for another note or a set too short.
     static ByteView NoteMessage(ByteView set, int note);
 
 private:
@@ -268,8 +268,6 @@ private:
     RhythmChange ApplyPaste(const RhythmPasteNote& e);
     RhythmChange ApplyState(const RhythmState& e);
     Bytes Dt1(std::uint8_t a3, std::uint8_t a4, ByteView data) const;
-    RhythmState StateFromRecord(const TransferRecord& record, bool keepOther, Dialogs& dialogs,
-                                int& errors) const;
 
     const WaveCards* cards_;
     SysExHeader header_;
