@@ -232,7 +232,7 @@ TEST_F(RhythmModelTest, WaveName255IsStoredAsTwoNibblesAndListedAs256) {
 
 TEST_F(RhythmModelTest, SetMenuListsFewValuesOrFivePoints) {
     LoadKit();
-    auto texts = [](const std::vector<RhythmSetMenuItem>& items) {
+    auto texts = [](const std::vector<SetMenuItem>& items) {
         std::vector<std::pair<std::string, int>> out;
         for (const auto& i : items) {
             out.emplace_back(i.text, i.value);
@@ -411,6 +411,19 @@ TEST(RhythmEnvelope, TvfFollowsItsLevelsAndTvaEndsAtZero) {
     EXPECT_EQ(tva.lines[1], (EnvelopeLine{0, 508, 0, 0}));
     EXPECT_EQ(tva.lines[3], (EnvelopeLine{508, 108, 508, 148}));
     EXPECT_EQ(tva.lines[4], (EnvelopeLine{508, 148, 528, 508}));
+}
+
+TEST(RhythmEnvelope, TheEnvelopePictureGetsTheSamePoints) {
+    const EnvelopeGeometry g =
+        BuildEnvelope(RhythmEnvelopeKind::Tvf, {1, 2, 3, 4}, {127, 0, 64, 100});
+    const EnvelopeShape shape = ToEnvelopeShape(g);
+    EXPECT_EQ(shape.x, (std::array<int, 5>{0, 4, 12, 24, 40}));
+    EXPECT_EQ(shape.y, (std::array<int, 5>{508, 0, 508, 252, 108}));
+    EXPECT_EQ(shape.zeroY, 508);
+    EXPECT_EQ(shape.releaseX, 24);
+    EXPECT_EQ(ToEnvelopeKind(RhythmEnvelopeKind::Pitch), EnvelopeKind::Pitch);
+    EXPECT_EQ(ToEnvelopeKind(RhythmEnvelopeKind::Tvf), EnvelopeKind::Tvf);
+    EXPECT_EQ(ToEnvelopeKind(RhythmEnvelopeKind::Tva), EnvelopeKind::Tva);
 }
 
 TEST_F(RhythmModelTest, EnvelopeOfANoteComesFromItsRows) {

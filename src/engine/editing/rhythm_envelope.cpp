@@ -72,4 +72,29 @@ EnvelopeGeometry RhythmNoteEnvelope(ByteView set, int note, RhythmEnvelopeKind k
     return BuildEnvelope(kind, times, levels);
 }
 
+EnvelopeKind ToEnvelopeKind(RhythmEnvelopeKind kind) {
+    switch (kind) {
+    case RhythmEnvelopeKind::Pitch:
+        return EnvelopeKind::Pitch;
+    case RhythmEnvelopeKind::Tvf:
+        return EnvelopeKind::Tvf;
+    case RhythmEnvelopeKind::Tva:
+        break;
+    }
+    return EnvelopeKind::Tva;
+}
+
+EnvelopeShape ToEnvelopeShape(const EnvelopeGeometry& g) {
+    EnvelopeShape shape;
+    shape.x[0] = g.lines[1].x1;
+    shape.y[0] = g.lines[1].y1;
+    for (std::size_t k = 1; k <= 4; ++k) {
+        shape.x[k] = g.lines[k].x2;
+        shape.y[k] = g.lines[k].y2;
+    }
+    shape.zeroY = g.lines[0].y1;
+    shape.releaseX = g.lines[5].x1;
+    return shape;
+}
+
 } // namespace orvex

@@ -2,6 +2,7 @@
 // from a note's times and levels, in picture units where a value v spans 4 x v.
 #pragma once
 
+#include "engine/editing/patch_model.h"
 #include "engine/sysex/bytes.h"
 
 #include <array>
@@ -49,5 +50,10 @@ EnvelopeGeometry BuildEnvelope(RhythmEnvelopeKind kind, const std::array<int, 4>
 
 // The envelope of `note` (0-63) of a 4439-byte rhythm image.
 EnvelopeGeometry RhythmNoteEnvelope(ByteView set, int note, RhythmEnvelopeKind kind);
+
+// The same envelope as the editors' envelope picture (EnvelopeView) takes it: the start and the
+// ends of the four segments, the baseline and the key-off point.
+EnvelopeKind ToEnvelopeKind(RhythmEnvelopeKind kind);
+EnvelopeShape ToEnvelopeShape(const EnvelopeGeometry& geometry);
 
 } // namespace orvex

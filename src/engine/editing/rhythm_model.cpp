@@ -573,8 +573,8 @@ std::vector<std::string> RhythmModel::ValueList(int row) const {
     return entries;
 }
 
-std::vector<RhythmSetMenuItem> RhythmModel::SetMenu(int row) const {
-    std::vector<RhythmSetMenuItem> items;
+std::vector<SetMenuItem> RhythmModel::SetMenu(int row) const {
+    std::vector<SetMenuItem> items;
     if (!ValidRow(row)) {
         return items;
     }

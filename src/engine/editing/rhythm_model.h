@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/editing/rhythm_envelope.h"
+#include "engine/editing/value_rules.h"
 #include "engine/params/wave_cards.h"
 #include "engine/sysex/bytes.h"
 #include "engine/sysex/dialogs.h"
@@ -95,12 +96,6 @@ struct RhythmChange {
     bool Touches(RhythmEnvelopeKind kind) const {
         return (envelopes >> static_cast<unsigned>(kind)) & 1U;
     }
-};
-
-// An entry of the SET menu: its text and the value it sets.
-struct RhythmSetMenuItem {
-    std::string text;
-    int value = 0;
 };
 
 // The note menu's paste item.
@@ -212,8 +207,8 @@ public:
     // 1-based wave number (value + 1). Entry i stands for Min + i.
     std::vector<std::string> ValueList(int row) const;
     // Five items: the values' texts when the row has at most five values, otherwise "min",
-    // "lo/mid", "Mid", "mid/hi", "MAX".
-    std::vector<RhythmSetMenuItem> SetMenu(int row) const;
+    // "lo/mid", "Mid", "mid/hi", "MAX" (the toolkit's PopupSetMenu shows them).
+    std::vector<SetMenuItem> SetMenu(int row) const;
 
     // --- Envelope ------------------------------------------------------------------------------
     EnvelopeGeometry Envelope(int note, RhythmEnvelopeKind kind) const;
