@@ -2,6 +2,7 @@
 // envelopes, copy and paste, set switching and drops.
 #include "editing/rhythm_fixture.h"
 #include "engine/editing/rhythm_model.h"
+#include "engine/params/sheet.h"
 #include "engine/sysex/models.h"
 #include "support/scripted_dialogs.h"
 
@@ -200,6 +201,27 @@ TEST_F(RhythmModelTest, WaveTextsFollowTheNotesSourceAndGroup) {
     EXPECT_EQ(texts[1], "EXP");
     EXPECT_EQ(texts[3], "Exp 1");
     EXPECT_EQ(texts[40], "3");
+}
+
+TEST_F(RhythmModelTest, TheGridShowsWhatOrvexToolShowPrints) {
+    Bytes kit = ValidKit("Sheet Kit", 3);
+    for (int note = 0; note < 64; note += 3) {
+        Poke(kit, note, 1, 2); // the expansion board for every third note
+        Poke(kit, note, 2, 5);
+    }
+    model.Load(Record(AreaRhythm, kit), dialogs);
+    ASSERT_TRUE(dialogs.messages.empty());
+    const std::vector<SheetRow> sheet = RhythmSheet(kit, cards);
+    ASSERT_EQ(sheet.size(), 1u + 64u * 57u);
+    EXPECT_EQ(sheet[0].text, model.Name());
+    for (int note = 0; note < 64; ++note) {
+        const std::vector<std::string> texts = model.NoteTexts(note);
+        for (int row = 0; row < 57; ++row) {
+            const SheetRow& r = sheet[1 + static_cast<std::size_t>(note * 57 + row)];
+            ASSERT_EQ(r.name, RhythmModel::ParamName(row));
+            EXPECT_EQ(r.text, texts[static_cast<std::size_t>(row)]) << r.section << " " << r.name;
+        }
+    }
 }
 
 TEST_F(RhythmModelTest, WaveName255IsStoredAsTwoNibblesAndListedAs256) {
