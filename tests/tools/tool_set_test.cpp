@@ -258,3 +258,22 @@ TEST_F(ToolSetFile, OtherModelsAreWrittenInTheJv2080Layout) {
 
 } // namespace
 } // namespace orvex
+
+namespace orvex {
+namespace {
+
+TEST(ToolSetTemp, ReadsTheInstrumentsPatchFirstThenSends) {
+    // The built-in virtual JV-2080: its temporary patch is read, so the old text is its value.
+    const auto r = testing::RunTool(
+        {"set", "--temp", "patch", "Common", "Name", "Fresh", "--port", "Orvex Virtual JV-2080"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_EQ(r.out.rfind("Common\tName\t", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find(" -> Fresh\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("INIT PATCH"), std::string::npos) << "not the plain patch of --dry-run";
+    const auto bad =
+        testing::RunTool({"set", "--temp", "patch", "Common", "Name", "x", "--port", "Nowhere"});
+    EXPECT_EQ(bad.exitCode, 2);
+}
+
+} // namespace
+} // namespace orvex

@@ -258,12 +258,14 @@ std::vector<std::string> PatchModel::ListEntries(const PatchParam& p) const {
     out.reserve(static_cast<std::size_t>(range.max - range.min + 1));
     const bool numbered = p.grid == GridTones && (p.row == kWaveGroupRow || p.row == kWaveNameRow);
     for (int v = range.min; v <= range.max; ++v) {
+        // Built by appending: GCC 12 misreports " " + text as an overlapping copy at -O3.
+        std::string entry(1, ' ');
         if (numbered) {
-            const int shown = p.row == kWaveNameRow ? v + 1 : v;
-            out.push_back(" " + std::to_string(shown) + ". " + ParamText(p, v));
-        } else {
-            out.push_back(" " + ParamText(p, v));
+            entry += std::to_string(p.row == kWaveNameRow ? v + 1 : v);
+            entry += ". ";
         }
+        entry += ParamText(p, v);
+        out.push_back(std::move(entry));
     }
     return out;
 }

@@ -1,0 +1,107 @@
+// A host for the editor windows in tests: scripted dialogs, a MIDI link that plays straight into
+// an in-process virtual JV-2080, and the pool's instance slots.
+#pragma once
+
+#include "app/editors/editor_host_stub.h"
+#include "app/main/midi_link.h"
+#include "editing/patch_fixture.h"
+#include "engine/instrument/virtual_jv2080.h"
+#include "support/scripted_dialogs.h"
+
+#include <QWidget>
+
+#include <array>
+#include <vector>
+
+namespace orvex::testing {
+
+// Everything sent reaches the instrument at once; also records what went out.
+class InstrumentLink : public MidiLink {
+public:
+    VirtualJv2080 jv;
+    std::vector<Bytes> sent;
+    std::vector<int> notes;
+
+    std::vector<std::string> InputDeviceNames() const override { return {"JV In"}; }
+    std::vector<std::string> OutputDeviceNames() const override { return {"JV Out"}; }
+    int SelectedInput() const override { return 0; }
+    int SelectedOutput() const override { return 0; }
+    void Open() override {}
+    void Close() override {}
+    int SendLong(ByteView bytes) override {
+        sent.emplace_back(bytes.begin(), bytes.end());
+        jv.Receive(bytes, SimTime{0});
+        return 0;
+    }
+    int SendMessage(ByteView bytes) override { return SendLong(bytes); }
+    void TestNoteOn(int channel) override { notes.push_back(0x90 + channel); }
+    void TestNoteOff(int channel) override { notes.push_back(-(0x90 + channel)); }
+    void DrainInput(bool, SysExBuffer&) override {}
+    Bytes TakeReceivedData() override { return {}; }
+    bool RequestAnswer(ByteView, std::size_t, bool, TransferMode&, Bytes& answer) override {
+        answer.clear();
+        return false;
+    }
+
+    // A byte of the temporary patch: tone 1..4 (0 the common) at a block offset.
+    int TempPatchByte(int tone, int offset) const {
+        const auto a3 =
+            static_cast<std::uint8_t>(tone == 0 ? 0 : 0x10 + 2 * (tone - 1) + offset / 128);
+        const auto b =
+            jv.ReadByte(Address{0x03, 0x00, a3, static_cast<std::uint8_t>(offset % 128)});
+        return b ? *b : -1;
+    }
+};
+
+class TestHost : public EditorHost {
+public:
+    ScriptedDialogs dialogs;
+    InstrumentLink link;
+    TransferRecord record;
+    TransferMode mode = TransferMode::Idle;
+    bool outputOpen = true;
+    bool linkedSetting = false;
+    WaveCards cards;
+    std::array<int, 3> openMask{};
+    std::vector<int> editModes;
+    std::vector<int> channels;
+    int padOpened = 0;
+    int organizerOpened = 0;
+    int txChannel = 0;
+
+    Dialogs& UserDialogs() override { return dialogs; }
+    MidiLink& Link() override { return link; }
+    bool OutputOpen() const override { return outputOpen; }
+    TransferRecord& Record() override { return record; }
+    TransferMode Mode() const override { return mode; }
+    int TakeEditorInstance(EditorKind kind) override {
+        int& mask = openMask[static_cast<std::size_t>(kind - 1)];
+        const int slot = (mask & 1) ? 1 : 0;
+        mask |= 1 << slot;
+        return slot;
+    }
+    void ReleaseEditorInstance(EditorKind kind, int slot) override {
+        openMask[static_cast<std::size_t>(kind - 1)] &= ~(1 << slot);
+    }
+    void PlaceWindow(int, QWidget* window) override { window->move(0, 0); }
+    void SelectEditMode(int m) override { editModes.push_back(m); }
+    void ReportChannel(int channel) override { channels.push_back(channel); }
+    int TxChannel() const override { return txChannel; }
+    SysExHeader Header() const override { return kDefaultSysExHeader; }
+    const WaveCards& Cards() const override { return cards; }
+    bool PatchLinked() const override { return linkedSetting; }
+    void OpenMidiPad() override { ++padOpened; }
+    void OpenOrganizer() override { ++organizerOpened; }
+
+    // The record as the main window's Viewer fills it.
+    void OfferPatch(const Bytes& patch, int origin = 1, int part = 0, int channel = 0) {
+        record = TransferRecord{};
+        record.origin = origin;
+        record.part = part;
+        record.channel = channel;
+        record.kind = 1;
+        record.data = patch;
+    }
+};
+
+} // namespace orvex::testing
