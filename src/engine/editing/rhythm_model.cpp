@@ -494,6 +494,13 @@ bool RhythmModel::IsChanged() const {
 
 // --- Reading -----------------------------------------------------------------------------------
 
+ValueRange RhythmModel::Range(int row) {
+    if (!ValidRow(row)) {
+        return {0, 0};
+    }
+    return {Row(row).min, Row(row).max};
+}
+
 std::string_view RhythmModel::ParamName(int row) {
     return ValidRow(row) ? Row(row).name : std::string_view{};
 }

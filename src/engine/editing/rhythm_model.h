@@ -177,6 +177,8 @@ public:
     // --- Reading -------------------------------------------------------------------------------
     // The grid's row names: RhythmNoteParams' (empty for a row that does not exist).
     static std::string_view ParamName(int row);
+    // Min..Max of a row (0..0 for a row that does not exist): the value controls' range.
+    static ValueRange Range(int row);
     // Raw value of a row of a note of the current set (every value is in range once loaded).
     int Value(int note, int row) const;
     int Value(int row) const { return Value(currentNote_, row); }
