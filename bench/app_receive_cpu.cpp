@@ -3,9 +3,9 @@
 // processor time of the UI thread (and of the whole process, the instrument's thread included)
 // is compared with the wall time of the receive.
 // Usage: orvex-bench-receive [AREA]   (a dump area number; default 7, the full dump)
+#include "app/app_fixture.h"
 #include "app/dialogs/qt_dialogs.h"
 #include "app/main/shell.h"
-#include "support/scripted_dialogs.h"
 
 #include "engine/instrument/memory_map.h"
 #include "engine/sysex/models.h"
@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
                 .toUtf8());
     f.close();
 
-    orvex::testing::ScriptedDialogs dialogs;
+    orvex::testing::ScriptedWindowDialogs dialogs;
     orvex::Shell shell(dialogs);
     orvex::ShellOptions options;
     options.configOption = ini.toStdString();
@@ -81,14 +81,15 @@ int main(int argc, char** argv) {
     const double thread0 = ThreadCpuSeconds();
     const double process0 = ProcessCpuSeconds();
     window.findChild<QAbstractButton*>(QStringLiteral("cmdExec"))->click();
-    if (!QTest::qWaitFor([&] { return window.Mode() == orvex::TransferMode::Idle; }, 120000)) {
+    if (!QTest::qWaitFor([&] { return shell.SharedSession().Idle(); }, 120000)) {
         std::fprintf(stderr, "the receive did not end\n");
         return 1;
     }
     const double seconds = wall.elapsed() / 1000.0;
     const double thread = ThreadCpuSeconds() - thread0;
     const double process = ProcessCpuSeconds() - process0;
-    std::printf("received %d bytes (%s) in %.1f s at wire speed\n", window.Buffer().Size(),
+    std::printf("received %d bytes (%s) in %.1f s at wire speed\n",
+                shell.SharedSession().Buffer().Size(),
                 window.findChild<QWidget*>(QStringLiteral("lblBufCont"))
                     ->property("text")
                     .toString()
@@ -99,7 +100,7 @@ int main(int argc, char** argv) {
                 100.0 * thread / seconds);
     std::printf("whole process (instrument thread included): %.3f s = %.2f%% of one core\n",
                 process, 100.0 * process / seconds);
-    window.Buffer().Clear();
+    shell.SharedSession().Buffer().Clear();
     window.hide();
     return 0;
 }

@@ -42,7 +42,7 @@ Bytes Kit(int seed) {
 
 TransferRecord BankRecord() {
     TransferRecord r;
-    r.origin = OriginMainWindow;
+    r.origin = RecordOrigin::MainWindow;
     r.kind = AreaRhythmBank;
     r.channel = kRhythmChannel;
     r.data = Kit(0);

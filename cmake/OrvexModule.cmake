@@ -28,12 +28,13 @@ endfunction()
 # One GoogleTest executable. Every test program runs with a fresh HOME and XDG_CONFIG_HOME (see
 # tests/support/test_env.cpp) so that no test reads or writes a user's settings; GUI tests run on
 # the offscreen platform. One label per program (ctest's discovered tests lose list properties).
-# Tests that share RESOURCE_LOCK never run at the same time.
+# Tests that share RESOURCE_LOCK never run at the same time. ORVEX_SOURCE_DIR names the source
+# tree for tests that read checked-in files (__FILE__ is relative when ccache rewrites paths).
 function(add_orvex_test name)
     cmake_parse_arguments(T "GUI" "RESOURCE_LOCK" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${name} ${T_SOURCES} ${T_UNPARSED_ARGUMENTS})
-    target_link_libraries(${name} PRIVATE orvex_test_env ${T_LIBS} GTest::gtest GTest::gmock
-                                          GTest::gtest_main)
+    target_link_libraries(${name} PRIVATE orvex_test_env ${T_LIBS} GTest::gtest GTest::gtest_main)
+    target_compile_definitions(${name} PRIVATE ORVEX_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     set(props)
     if(T_GUI)
         list(APPEND props ENVIRONMENT "QT_QPA_PLATFORM=offscreen")

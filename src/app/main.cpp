@@ -16,7 +16,8 @@
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("orvex"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Orvex"));
+    // No application display name: Qt would add " — Orvex" to every title the window manager
+    // shows, and the windows' titles are their own captions alone.
     QApplication::setWindowIcon(orvex::AppIcon());
 
     QCommandLineParser parser;
@@ -43,7 +44,7 @@ int main(int argc, char* argv[]) {
 
     orvex::QtDialogs dialogs;
     orvex::Shell shell(dialogs);
-    orvex::MainWindow& window = shell.Window();
+    auto& window = shell.Window();
     dialogs.SetOwner(&window);
     QObject::connect(&instance, &orvex::SingleInstance::activationRequested, &window, [&window] {
         window.setWindowState(window.windowState() & ~Qt::WindowMinimized);

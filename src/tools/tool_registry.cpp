@@ -27,6 +27,8 @@ int RunConvert(const std::vector<std::string>& args);
 extern const char* const kConvertHelp;
 int RunSet(const std::vector<std::string>& args);
 extern const char* const kSetHelp;
+int RunBank(const std::vector<std::string>& args);
+extern const char* const kBankHelp;
 
 const std::vector<Command>& Commands() {
     static const std::vector<Command> commands{
@@ -49,6 +51,7 @@ const std::vector<Command>& Commands() {
          RunReceive},
         {"convert", "the converter: extract, unpack SVD, import model-46h patches, to MIDI",
          kConvertHelp, RunConvert},
+        {"bank", "build a bank of user patches from patches of other files", kBankHelp, RunBank},
     };
     return commands;
 }

@@ -1,6 +1,8 @@
 // orvex-tool send: a SysEx file to a MIDI device, in pieces and pauses as the main window sends.
 #include "tool_midi_setup.h"
 
+#include "engine/session/paced_send.h"
+
 #include <chrono>
 #include <cstdio>
 #include <unistd.h>
@@ -55,16 +57,23 @@ int RunSend(const std::vector<std::string>& argsIn) {
     }
     CatchInterrupt();
     const bool bar = ::isatty(STDERR_FILENO) != 0;
-    std::size_t sent = 0;
     const auto start = std::chrono::steady_clock::now();
-    const int rc = tm.midi.SendInPieces(*data, tm.config.sendBlockSize, tm.config.sendDelay,
-                                        [&](std::size_t done, std::size_t total) {
-                                            sent = done;
-                                            if (bar) {
-                                                DrawProgress(done, total);
-                                            }
-                                            return !Interrupted();
-                                        });
+    // The main window's own sender and send rule, without the event loop: it sleeps its gaps.
+    PacedSendOptions options;
+    options.blockSize =
+        static_cast<std::size_t>(tm.config.sendBlockSize > 0 ? tm.config.sendBlockSize : 1);
+    options.sendDelayMs = tm.config.sendDelay;
+    PacedSendHooks hooks;
+    hooks.send = [&](ByteView piece) { return tm.midi.SendLong(piece); };
+    hooks.progress = [&](std::size_t done, std::size_t total) {
+        if (bar) {
+            DrawProgress(done, total);
+        }
+    };
+    hooks.stopRequested = [] { return Interrupted(); };
+    const PacedSendResult result = SendPaced(*data, options, hooks);
+    const std::size_t sent = result.sent;
+    const int rc = result.error;
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (bar) {

@@ -48,7 +48,7 @@ public:
             return std::nullopt;
         }
         TransferRecord record;
-        record.origin = OriginMainWindow;
+        record.origin = RecordOrigin::MainWindow;
         record.kind = AreaRhythm;
         record.channel = kRhythmChannel;
         record.data.assign(image.begin(), image.end());

@@ -25,9 +25,9 @@ TEST_F(ConverterTest, GetFromBufferTakesTheMainWindowsFile) {
 
     const std::string bank = Put("bank.syx", MakePatchBank(ModelJV2080, 4));
     LoadIntoMain(bank);
-    main.ModeRef() = TransferMode::Receiving;
+    TransferLock busy = session.TryLock(TransferMode::Receiving);
     EXPECT_FALSE(RightClick("lblSrc").enabled["Get from buffer"]); // only while idle
-    main.ModeRef() = TransferMode::Idle;
+    busy.Release();
 
     const MenuSeen seen = RightClick("imgSrc", "Get from buffer");
     EXPECT_TRUE(seen.enabled.at("Get from buffer"));
@@ -50,14 +50,14 @@ TEST_F(ConverterTest, SendToBufferLoadsTheOutputIntoTheMainWindow) {
     Click(w, "cmdGo");
     ASSERT_EQ(dialogs.messages.back(), "Patches found: 2");
 
-    main.ModeRef() = TransferMode::Sending;
+    TransferLock busy = session.TryLock(TransferMode::Sending);
     EXPECT_FALSE(RightClick("lblDst").enabled["Send to buffer"]);
-    main.ModeRef() = TransferMode::Idle;
+    busy.Release();
 
     const MenuSeen seen = RightClick("lblDst", "Send to buffer");
     EXPECT_TRUE(seen.enabled.at("Send to buffer"));
-    EXPECT_EQ(main.Buffer().Data(), bank);
-    EXPECT_EQ(main.BufferFileName(), out);
+    EXPECT_EQ(session.Buffer().Data(), bank);
+    EXPECT_EQ(session.BufferFileName(), out);
     // The main window's labels follow through its buffer-changed signal.
     EXPECT_EQ(Text(&main, "lblBuffer"), " 1,286 bytes");
     EXPECT_EQ(Text(&main, "lblBufCont"), "SysEx Buffer: JV1080 patch bank");
@@ -73,7 +73,7 @@ TEST_F(ConverterTest, AMidiFileIsNotSentToTheBuffer) {
     Click(w, "cmdGo");
     ASSERT_TRUE(Exists(song));
     EXPECT_FALSE(RightClick("lblDst", "Send to buffer").enabled["Send to buffer"]);
-    EXPECT_EQ(main.Buffer().Size(), 0);
+    EXPECT_EQ(session.Buffer().Size(), 0);
 }
 
 // Watches for the external-wave panel during a run and answers it as a user would.
@@ -210,7 +210,7 @@ TEST(ConverterInTheProgram, VeviruOpensItWithTheWaveListsOfTheConfiguration) {
     const std::string old = dir.File("old.syx");
     WriteFile(old, OldPatch(1, 2));
 
-    ScriptedDialogs dialogs;
+    ScriptedWindowDialogs dialogs;
     Shell shell(dialogs);
     ShellOptions options;
     options.configOption = ini;

@@ -3,6 +3,7 @@
 // user drives it.
 #pragma once
 
+#include "app/common/null_midi_link.h"
 #include "app/convert/converter_window.h"
 #include "app_fixture.h"
 #include "support/dumps.h"
@@ -72,8 +73,9 @@ protected:
     void SetUp() override {
         Config settings;
         settings.patchDir = dir.Path().string();
-        main.Startup(settings, "");
-        InstallConverter(main, &cards);
+        session.SetConfiguration(settings);
+        main.Startup("");
+        main.SetToolOpener(Tool::Converter, ConverterOpener(main, &cards));
     }
 
     ConverterWindow* Open() {
@@ -166,9 +168,11 @@ protected:
     }
 
     TempDir dir;
-    ScriptedDialogs dialogs;
+    Session session;
+    ScriptedWindowDialogs dialogs;
+    NullMidiLink midi;
     WaveCards cards;
-    MainWindow main{dialogs, nullptr};
+    MainWindow main{session, dialogs, midi};
     ConverterWindow* w = nullptr;
 };
 

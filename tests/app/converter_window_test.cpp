@@ -143,9 +143,14 @@ TEST_F(ConverterTest, AShortFileIsInvalidAndACancelledChoiceChangesNothing) {
     EXPECT_TRUE(Enabled(w, "cmdGo"));
 
     const std::string tiny = Put("tiny.syx", Bytes{0xF0, 0x41, 0x10, 0x6A, 0xF7});
+    dialogs.SetOwner(&main);
+    QWidget* const ownerBefore = &main;
     ChooseInput(tiny);
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0], "Invalid input file.");
+    // The converter's messages open over the converter; afterwards over the window before.
+    EXPECT_EQ(dialogs.owners.at(0), w);
+    EXPECT_EQ(dialogs.Owner(), ownerBefore);
     EXPECT_EQ(Actions(), std::vector<std::string>{"[none]"});
     EXPECT_EQ(Picture("imgSrc"), "");
     // A new input forgets the output.

@@ -2,8 +2,8 @@
 // an in-process virtual JV-2080, and the pool's instance slots.
 #pragma once
 
+#include "app/common/midi_link.h"
 #include "app/editors/editor_host_stub.h"
-#include "app/main/midi_link.h"
 #include "editing/patch_fixture.h"
 #include "engine/instrument/virtual_jv2080.h"
 #include "support/scripted_dialogs.h"
@@ -38,7 +38,7 @@ public:
     void TestNoteOff(int channel) override { notes.push_back(-(0x90 + channel)); }
     void DrainInput(bool, SysExBuffer&) override {}
     Bytes TakeReceivedData() override { return {}; }
-    bool RequestAnswer(ByteView, std::size_t, bool, TransferMode&, Bytes& answer) override {
+    bool RequestAnswer(ByteView, std::size_t, bool, Bytes& answer) override {
         answer.clear();
         return false;
     }
@@ -53,7 +53,7 @@ public:
     }
 };
 
-class TestHost : public EditorHost {
+class TestHost : public PadPatchHost {
 public:
     ScriptedDialogs dialogs;
     InstrumentLink link;
@@ -96,10 +96,10 @@ public:
     // The record as the main window's Viewer fills it.
     void OfferPatch(const Bytes& patch, int origin = 1, int part = 0, int channel = 0) {
         record = TransferRecord{};
-        record.origin = origin;
+        record.origin = static_cast<RecordOrigin>(origin);
         record.part = part;
         record.channel = channel;
-        record.kind = 1;
+        record.kind = AreaPatch;
         record.data = patch;
     }
 };

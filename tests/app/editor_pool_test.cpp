@@ -1,9 +1,9 @@
 // The editor pool's two slots per editor, window placement beside the main window, and an
 // editor's paced send with its progress bar.
+#include "app/common/progress_send.h"
 #include "app/main/editor_pool.h"
 #include "app_fixture.h"
 #include "fake_midi.h"
-#include "support/scripted_dialogs.h"
 
 #include "engine/sysex/models.h"
 
@@ -38,9 +38,9 @@ private:
 class PoolTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        pool.SetFactory(PatchEditor, [this](EditorPool& p, int) {
+        pool.SetFactory(PatchEditor, [this](int) {
             ++built;
-            return new StubEditor(p, PatchEditor);
+            return new StubEditor(pool, PatchEditor);
         });
     }
     StubEditor* Open(std::uint8_t tag) {
@@ -51,19 +51,20 @@ protected:
     }
 
     QWidget main;
-    EditorPool pool{&main};
+    TransferRecord record;
+    EditorPool pool{&main, record};
     int built = 0;
 };
 
 TEST(EditorKinds, EachDumpKindFindsItsEditor) {
     EXPECT_EQ(EditorKindFor(AreaPatch), PatchEditor);
-    for (int k : {AreaPerformance, AreaPerfParts, AreaPerfBank}) {
+    for (DumpArea k : {AreaPerformance, AreaPerfParts, AreaPerfBank}) {
         EXPECT_EQ(EditorKindFor(k), PerformanceEditor) << k;
     }
-    for (int k : {AreaRhythm, AreaRhythmBank}) {
+    for (DumpArea k : {AreaRhythm, AreaRhythmBank}) {
         EXPECT_EQ(EditorKindFor(k), RhythmEditor) << k;
     }
-    for (int k : {int{AreaPatchBank}, int{AreaSystem}, int{AreaFullDump}, int{AreaPatchTone}, 0}) {
+    for (DumpArea k : {AreaPatchBank, AreaSystem, AreaFullDump, AreaPatchTone, AreaEmpty}) {
         EXPECT_EQ(EditorKindFor(k), NoEditor) << k;
     }
 }
@@ -96,9 +97,8 @@ TEST_F(PoolTest, AThirdPatchGoesToTheEditorAfterTheOneUsedLast) {
 }
 
 TEST_F(PoolTest, EditorsStillOpenCloseWithThePool) {
-    auto* pool2 = new EditorPool(&main);
-    pool2->SetFactory(PatchEditor,
-                      [](EditorPool& p, int) { return new StubEditor(p, PatchEditor); });
+    auto* pool2 = new EditorPool(&main, record);
+    pool2->SetFactory(PatchEditor, [pool2](int) { return new StubEditor(*pool2, PatchEditor); });
     pool2->Record().kind = AreaPatch;
     pool2->Record().data = Bytes{1};
     ASSERT_TRUE(pool2->OpenEditorFor());
@@ -121,25 +121,27 @@ TEST_F(PoolTest, PlaceWindowKeepsTheWindowOnTheScreen) {
     main.show();
     QWidget other;
     other.resize(300, 200);
-    pool.PlaceWindow(2, &other);
+    pool.PlaceWindow(Placement::LowerRight, &other);
     const QRect placed(other.pos(), other.frameGeometry().size());
     EXPECT_EQ(placed.bottom(), screen.bottom());
     EXPECT_EQ(placed.right(), screen.right());
 
     main.move(screen.left() + 10, screen.top() + 10);
-    pool.PlaceWindow(0, &other);
+    pool.PlaceWindow(Placement::Below, &other);
     EXPECT_EQ(other.pos(), QPoint(main.frameGeometry().left(), main.frameGeometry().bottom() + 1));
-    pool.PlaceWindow(1, &other);
+    pool.PlaceWindow(Placement::Right, &other);
     EXPECT_EQ(other.pos(), QPoint(main.frameGeometry().right() + 1, main.frameGeometry().top()));
 }
 
 TEST(SendWithProgress, SendsWholeMessagesPacedAndOnlyWhenIdle) {
-    ScriptedDialogs dialogs;
+    Session session;
+    ScriptedWindowDialogs dialogs;
     FakeMidi midi;
-    MainWindow window(dialogs, &midi);
+    MainWindow window(session, dialogs, midi);
     Config c;
     c.sendDelay = 15;
-    window.Startup(c, "");
+    session.SetConfiguration(c);
+    window.Startup("");
     QWidget editor;
     QProgressBar bar(&editor);
     QWidget box(&editor);
@@ -149,8 +151,9 @@ TEST(SendWithProgress, SendsWholeMessagesPacedAndOnlyWhenIdle) {
     QElapsedTimer clock;
     midi.onSend = [&](const Bytes&) {
         times.push_back(clock.elapsed());
-        EXPECT_EQ(window.Mode(), TransferMode::EditorSending);
+        EXPECT_EQ(session.Mode(), TransferMode::EditorSending);
         EXPECT_FALSE(editor.isEnabled());
+        EXPECT_TRUE(box.isVisible() || !editor.isVisible());
     };
     const Bytes a{0xF0, 0x01, 0xF7};
     const Bytes b{0xF0, 0x02, 0x03, 0xF7};
@@ -158,7 +161,7 @@ TEST(SendWithProgress, SendsWholeMessagesPacedAndOnlyWhenIdle) {
     messages.insert(messages.end(), b.begin(), b.end());
     messages.insert(messages.end(), {0xF0, 0x04}); // no end: never sent
     clock.start();
-    window.SendWithProgress(messages, &box, &bar);
+    EXPECT_TRUE(SendWithProgress(window, messages, &box, &bar));
     ASSERT_EQ(midi.longMessages.size(), 2u);
     EXPECT_EQ(midi.longMessages[0], a);
     EXPECT_EQ(midi.longMessages[1], b);
@@ -166,11 +169,11 @@ TEST(SendWithProgress, SendsWholeMessagesPacedAndOnlyWhenIdle) {
     EXPECT_GT(times[1] - times[0], 15);
     EXPECT_LT(bar.value(), bar.maximum());
     EXPECT_TRUE(editor.isEnabled());
-    EXPECT_EQ(window.Mode(), TransferMode::Idle);
+    EXPECT_EQ(session.Mode(), TransferMode::Idle);
 
     // While another transfer runs nothing is sent.
     Click(&window, "cmdExec");
-    window.SendWithProgress(messages, &box, &bar);
+    EXPECT_FALSE(SendWithProgress(window, messages, &box, &bar));
     EXPECT_EQ(midi.longMessages.size(), 2u);
     Click(&window, "cmdExec");
 }

@@ -2,7 +2,7 @@
 // the driver's notifications arrive: posted to the event loop.
 #pragma once
 
-#include "app/main/midi_link.h"
+#include "app/common/midi_link.h"
 
 #include <QTimer>
 
@@ -49,18 +49,12 @@ public:
         out.swap(pending);
         return out;
     }
-    bool RequestAnswer(ByteView request, std::size_t expectedLength, bool, TransferMode& mode,
-                       Bytes& answer) override {
+    bool RequestAnswer(ByteView request, std::size_t expectedLength, bool, Bytes& answer) override {
         answer.clear();
-        if (mode != TransferMode::Idle) {
-            return false;
-        }
-        mode = TransferMode::WaitingForAnswer;
         sent.emplace_back(request.begin(), request.end());
         if (respond) {
             answer = respond(request);
         }
-        mode = TransferMode::Idle;
         return answer.size() == expectedLength;
     }
 
@@ -78,6 +72,7 @@ public:
             if (onShortData) {
                 onShortData(message);
             }
+            ++shortHandled;
         });
     }
 
@@ -89,6 +84,7 @@ public:
     std::vector<Bytes> longMessages; // long messages only
     std::vector<int> notes;          // +status for on, -status for off
     Bytes pending;
+    int shortHandled = 0; // short messages the window has been handed
     int opens = 0;
     int closes = 0;
     std::function<void(const Bytes&)> onSend;

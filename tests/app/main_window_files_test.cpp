@@ -1,5 +1,6 @@
 // The SysEx Manager as a user sees it with files: loading, saving, dropping, the command line,
 // the file dialogs' filters and closing with an unsaved buffer.
+#include "app/common/null_midi_link.h"
 #include "app/dialogs/qt_dialogs.h"
 #include "app_fixture.h"
 #include "support/dumps.h"
@@ -26,7 +27,8 @@ protected:
     void Start(const std::string& file = "") {
         Config s;
         s.patchDir = dir.Path().string();
-        window.Startup(s, file);
+        session.SetConfiguration(s);
+        window.Startup(file);
     }
     std::string Put(const std::string& name, const Bytes& bytes) {
         const std::string path = dir.File(name);
@@ -50,8 +52,10 @@ protected:
     }
 
     TempDir dir;
-    ScriptedDialogs dialogs;
-    MainWindow window{dialogs, nullptr};
+    Session session;
+    ScriptedWindowDialogs dialogs;
+    NullMidiLink midi;
+    MainWindow window{session, dialogs, midi};
 };
 
 TEST_F(FilesTest, StartsIdleWithAnEmptyBuffer) {
@@ -83,25 +87,24 @@ TEST_F(FilesTest, LoadingAPatchNamesItAndEnablesSendSaveAndViewer) {
     EXPECT_TRUE(Enabled(&window, "cmdSend"));
     EXPECT_TRUE(Enabled(&window, "cmdSave"));
     EXPECT_FALSE(Enabled(&window, "cmdViewer"));
-    EXPECT_EQ(window.BufferFileName(), path);
+    EXPECT_EQ(session.BufferFileName(), path);
     EXPECT_EQ(Find<QLabel>(&window, "lblFileName")->text().toStdString(), path);
 
     QWidget* opened = nullptr;
-    window.Pool().SetFactory(PatchEditor, [&](EditorPool& pool, int) {
-        pool.TakeEditorInstance(PatchEditor);
+    window.SetEditorFactory(PatchEditor, [&](EditorHost& host, int) {
+        host.TakeEditorInstance(PatchEditor);
         opened = new QWidget;
         opened->setAttribute(Qt::WA_DeleteOnClose);
         return opened;
     });
-    window.RefreshBufferInfo();
     ASSERT_TRUE(Enabled(&window, "cmdViewer"));
     Click(&window, "cmdViewer");
     ASSERT_NE(opened, nullptr);
     EXPECT_TRUE(opened->isVisible());
-    const TransferRecord& r = window.Record();
-    EXPECT_EQ(r.origin, OriginMainWindow);
+    const TransferRecord& r = session.Record();
+    EXPECT_EQ(r.origin, RecordOrigin::MainWindow);
     EXPECT_EQ(r.kind, AreaPatch);
-    EXPECT_EQ(r.channel, window.PatchChannel());
+    EXPECT_EQ(r.channel, session.Channel().patch);
     EXPECT_EQ(r.data, MakePatch(ModelJV2080));
     opened->close();
 }
@@ -135,10 +138,10 @@ TEST_F(FilesTest, CommandLineFileIsLoadedAndAMissingOneIsIgnored) {
     Start("  " + path + "  ");
     EXPECT_EQ(Text(&window, "lblBufCont"), "SysEx Buffer: JV2080 performance");
 
-    ScriptedDialogs quiet;
-    MainWindow other(quiet, nullptr);
-    Config s;
-    other.Startup(s, dir.File("nothing-here.syx"));
+    Session otherSession;
+    ScriptedWindowDialogs quiet;
+    MainWindow other(otherSession, quiet, midi);
+    other.Startup(dir.File("nothing-here.syx"));
     EXPECT_EQ(Text(&other, "lblBuffer"), " [empty]");
     EXPECT_TRUE(quiet.messages.empty());
     other.hide();
@@ -158,7 +161,7 @@ TEST_F(FilesTest, SaveWritesTheBufferAndRefusesAnEmptyOne) {
     Click(&window, "cmdSave");
     EXPECT_EQ(dialogs.fileTitles.back(), "Save SysEx Data");
     EXPECT_EQ(ReadFile(target), patch);
-    EXPECT_EQ(window.BufferFileName(), target);
+    EXPECT_EQ(session.BufferFileName(), target);
 }
 
 TEST_F(FilesTest, DroppingLoadsTheFirstFileOnly) {
@@ -166,17 +169,17 @@ TEST_F(FilesTest, DroppingLoadsTheFirstFileOnly) {
     const std::string a = Put("a.syx", MakePatch(ModelJV2080));
     const std::string b = Put("b.syx", MakeRhythm());
     Drop({QString::fromStdString(a), QString::fromStdString(b)});
-    EXPECT_EQ(window.BufferFileName(), a);
+    EXPECT_EQ(session.BufferFileName(), a);
     EXPECT_EQ(Text(&window, "lblBufCont"), "SysEx Buffer: JV2080 patch");
 }
 
 TEST_F(FilesTest, NothingIsDroppedWhileReceiving) {
     Start();
     Click(&window, "cmdExec");
-    ASSERT_EQ(window.Mode(), TransferMode::Receiving);
+    ASSERT_EQ(session.Mode(), TransferMode::Receiving);
     Drop({QString::fromStdString(Put("a.syx", MakePatch(ModelJV2080)))});
-    EXPECT_EQ(window.BufferFileName(), NoFile);
-    EXPECT_EQ(window.Buffer().Size(), 0);
+    EXPECT_EQ(session.BufferFileName(), NoFile);
+    EXPECT_EQ(session.Buffer().Size(), 0);
     Click(&window, "cmdExec");
 }
 
@@ -200,18 +203,27 @@ TEST_F(FilesTest, AboutNamesTheProgramAndItsModel) {
 TEST_F(FilesTest, OtherWindowsReportBufferChangesAndChannels) {
     Start();
     const std::string path = Put("r.syx", MakeRhythm());
-    window.Buffer().Replace(Bytes(MakeRhythm()));
-    emit window.bufferChanged(QString::fromStdString(path));
-    EXPECT_EQ(window.BufferFileName(), path);
+    session.Buffer().Replace(Bytes(MakeRhythm()));
+    QString announced = QStringLiteral("<none>");
+    QObject::connect(&window, &MainWindow::bufferChanged, [&](const QString& p) { announced = p; });
+    session.BufferChanged(path);
+    EXPECT_EQ(session.BufferFileName(), path);
+    EXPECT_EQ(announced.toStdString(), path);
     EXPECT_EQ(Text(&window, "lblBufCont"), "SysEx Buffer: JV2080 rhythm");
+    EXPECT_EQ(Text(&window, "lblFileName"), path);
 
-    emit window.channelReported(6); // patch mode: not adopted
-    EXPECT_EQ(window.TxChannel(), 0);
+    window.ReportChannel(6); // patch mode: not adopted
+    EXPECT_EQ(session.Channel().tx, 0);
+    EXPECT_EQ(session.Channel().editor, 6);
+    Choose(&window, "lstEditMode", 1); // performance mode takes the editor's channel
+    EXPECT_EQ(session.Channel().tx, 6);
+    window.ReportChannel(2);
+    EXPECT_EQ(session.Channel().tx, 2);
 }
 
 TEST_F(FilesTest, ClosingWithAnUnsavedBufferAsksFirst) {
     Start();
-    window.Buffer().Replace(MakePatch(ModelJV2080));
+    session.Buffer().Replace(MakePatch(ModelJV2080));
     window.RefreshBufferInfo();
 
     dialogs.answers.push_back(false); // No: save it; then the save dialog is cancelled
@@ -240,26 +252,25 @@ TEST_F(FilesTest, ShortcutsReachTheirButtons) {
     Start();
     QApplication::setActiveWindow(&window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    auto press = [&](Qt::Key key) {
+    // A shortcut clicks its button after a short press animation: wait for the click's effect.
+    auto press = [&](Qt::Key key, const std::function<bool()>& clicked) {
         QTest::keyClick(&window, key, Qt::AltModifier);
-        QTest::qWait(150); // a shortcut clicks its button after a short press animation
+        EXPECT_TRUE(WaitFor(clicked)) << QKeySequence(key).toString().toStdString();
     };
-    press(Qt::Key_O);
+    press(Qt::Key_O, [&] { return !dialogs.fileTitles.empty(); });
     ASSERT_EQ(dialogs.fileTitles.size(), 1u);
     EXPECT_EQ(dialogs.fileTitles[0], "Load SysEx data");
-    window.Buffer().Replace(MakePatch(ModelJV2080));
+    session.Buffer().Replace(MakePatch(ModelJV2080));
     window.RefreshBufferInfo();
-    press(Qt::Key_S);
+    press(Qt::Key_S, [&] { return dialogs.fileTitles.size() == 2; });
     ASSERT_EQ(dialogs.fileTitles.size(), 2u);
     EXPECT_EQ(dialogs.fileTitles[1], "Save SysEx Data");
-    press(Qt::Key_N);
+    press(Qt::Key_N, [&] { return configured == 1; });
     EXPECT_EQ(configured, 1);
-    press(Qt::Key_X);
-    EXPECT_EQ(window.Mode(), TransferMode::Receiving);
-    press(Qt::Key_P);
-    EXPECT_EQ(window.Mode(), TransferMode::Idle);
+    press(Qt::Key_X, [&] { return session.Mode() == TransferMode::Receiving; });
+    press(Qt::Key_P, [&] { return session.Idle(); });
     window.LoadFile(Put("p.syx", MakePatch(ModelJV2080)), false);
-    press(Qt::Key_C);
+    press(Qt::Key_C, [&] { return !window.isVisible(); });
     EXPECT_FALSE(window.isVisible());
 }
 

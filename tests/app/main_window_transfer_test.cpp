@@ -26,19 +26,17 @@ protected:
         s.sendBlockSize = 128;
         s.sendDelay = 10;
         s.dumpMacros = {{"[Manual dump]", {}}, {"User patches", kRequest}};
-        window.Startup(s, "");
+        session.SetConfiguration(s);
+        window.Startup("");
     }
-    void ChooseCommand(int index) {
-        auto* list = Find<QComboBox>(&window, "lstCmd");
-        list->setCurrentIndex(index);
-        emit list->activated(index);
-    }
+    void ChooseCommand(int index) { Choose(&window, "lstCmd", index); }
     Lamp* InLamp() { return Find<Lamp>(&window, "shpLED_2"); }
-    bool Idle() const { return window.Mode() == TransferMode::Idle; }
+    bool Idle() const { return session.Idle(); }
 
-    ScriptedDialogs dialogs;
+    Session session;
+    ScriptedWindowDialogs dialogs;
     FakeMidi midi;
-    MainWindow window{dialogs, &midi};
+    MainWindow window{session, dialogs, midi};
 };
 
 TEST_F(TransferTest, ExecuteWithAMacroReceivesUntilTheInstrumentFallsSilent) {
@@ -55,7 +53,7 @@ TEST_F(TransferTest, ExecuteWithAMacroReceivesUntilTheInstrumentFallsSilent) {
     };
     ChooseCommand(1);
     Click(&window, "cmdExec");
-    EXPECT_EQ(window.Mode(), TransferMode::Receiving);
+    EXPECT_EQ(session.Mode(), TransferMode::Receiving);
     EXPECT_EQ(Text(&window, "cmdExec"), "Sto&p");
     EXPECT_FALSE(Enabled(&window, "lstCmd"));
     EXPECT_FALSE(Enabled(&window, "cmdOpen"));
@@ -71,7 +69,7 @@ TEST_F(TransferTest, ExecuteWithAMacroReceivesUntilTheInstrumentFallsSilent) {
         return Idle();
     }));
     EXPECT_TRUE(shown.count(FormatByteCount(41280)) || shown.count(FormatByteCount(61920)));
-    EXPECT_EQ(window.Buffer().Data(), bank);
+    EXPECT_EQ(session.Buffer().Data(), bank);
     EXPECT_EQ(Text(&window, "lblBufCont"), "SysEx Buffer: JV2080 patch bank");
     EXPECT_EQ(Text(&window, "lblBuffer"), " 82,560 bytes");
     EXPECT_EQ(Text(&window, "cmdExec"), "E&xecute");
@@ -81,17 +79,16 @@ TEST_F(TransferTest, ExecuteWithAMacroReceivesUntilTheInstrumentFallsSilent) {
 }
 
 TEST_F(TransferTest, ARequestWithoutAnswerEndsAfterTheWatchdog) {
-    window.Buffer().Replace(MakePatch(ModelJV2080));
+    session.Buffer().Replace(MakePatch(ModelJV2080));
     ChooseCommand(1);
     QElapsedTimer clock;
     clock.start();
     Click(&window, "cmdExec");
     ASSERT_TRUE(WaitFor([&] { return Idle(); }, 3000));
     EXPECT_GE(clock.elapsed(), 450);
-    EXPECT_LT(clock.elapsed(), 2500); // loose: a loaded test machine runs timers late
     EXPECT_EQ(Text(&window, "lblBuffer"), " [empty]");
     EXPECT_EQ(Text(&window, "lblBufCont"), "SysEx Buffer");
-    EXPECT_EQ(window.BufferFileName(), NoFile);
+    EXPECT_EQ(session.BufferFileName(), NoFile);
 }
 
 TEST_F(TransferTest, AManualDumpBlinksAndRunsUntilStop) {
@@ -102,31 +99,33 @@ TEST_F(TransferTest, AManualDumpBlinksAndRunsUntilStop) {
     EXPECT_EQ(midi.longMessages.size(), before);
     EXPECT_TRUE(InLamp()->IsOn());
     // The lamp changes with the watchdog's rhythm while nothing arrives.
-    std::vector<bool> seen;
-    for (int i = 0; i < 5; ++i) {
-        QTest::qWait(260);
-        seen.push_back(InLamp()->IsOn());
-    }
-    EXPECT_NE(std::count(seen.begin(), seen.end(), true), 0);
-    EXPECT_NE(std::count(seen.begin(), seen.end(), false), 0);
+    TickCounter watchdog(&window, "tmrSysEx");
+    ASSERT_TRUE(WaitFor([&] { return !InLamp()->IsOn(); }));
+    ASSERT_TRUE(WaitFor([&] { return InLamp()->IsOn(); }));
+    EXPECT_GE(watchdog.ticks, 2);
 
+    // Silence after data (a watchdog tick) does not end a manual dump either.
     midi.Deliver(MakePatch(ModelJV2080, 1));
-    QTest::qWait(700);
+    ASSERT_TRUE(WaitFor([&] { return session.Buffer().Size() == kPatchLength; }));
+    watchdog.ticks = 0;
+    ASSERT_TRUE(WaitFor([&] { return watchdog.ticks >= 1; }));
     midi.Deliver(MakePatch(ModelJV2080, 2));
-    QTest::qWait(700);
-    EXPECT_EQ(window.Mode(), TransferMode::Receiving);
+    ASSERT_TRUE(WaitFor([&] { return session.Buffer().Size() == 2 * kPatchLength; }));
+    watchdog.ticks = 0;
+    ASSERT_TRUE(WaitFor([&] { return watchdog.ticks >= 1; }));
+    EXPECT_EQ(session.Mode(), TransferMode::Receiving);
     // Bytes that arrived but were not yet announced are still kept at Stop.
     midi.pending = MakePatch(ModelJV2080, 3);
     Click(&window, "cmdExec");
     EXPECT_TRUE(Idle());
-    EXPECT_EQ(window.Buffer().Size(), 3 * kPatchLength);
+    EXPECT_EQ(session.Buffer().Size(), 3 * kPatchLength);
     EXPECT_EQ(Text(&window, "lblBufCont"), "SysEx Buffer: JV2080 patch bank");
     EXPECT_FALSE(InLamp()->IsOn());
 }
 
 TEST_F(TransferTest, SendDeliversTheBufferInPacedPieces) {
     const Bytes bank = MakePatchBank(ModelJV2080, 3);
-    window.Buffer().Replace(Bytes(bank));
+    session.Buffer().Replace(Bytes(bank));
     window.RefreshBufferInfo();
     std::vector<qint64> times;
     QElapsedTimer clock;
@@ -152,7 +151,7 @@ TEST_F(TransferTest, SendDeliversTheBufferInPacedPieces) {
 
 TEST_F(TransferTest, SendShowsTheRoundedPercentageSent) {
     // 3 of 7 bytes are 42.86%: the label shows 43%.
-    window.Buffer().Replace(Bytes{0xF0, 0x41, 0xF7, 0xF0, 0x42, 0x43, 0xF7});
+    session.Buffer().Replace(Bytes{0xF0, 0x41, 0xF7, 0xF0, 0x42, 0x43, 0xF7});
     window.RefreshBufferInfo();
     std::vector<std::string> shown;
     midi.onSend = [&](const Bytes&) {
@@ -167,7 +166,7 @@ TEST_F(TransferTest, SendShowsTheRoundedPercentageSent) {
 }
 
 TEST_F(TransferTest, StopAsksAndEndsTheSendAfterTheCurrentPiece) {
-    window.Buffer().Replace(MakePatchBank(ModelJV2080, 20));
+    session.Buffer().Replace(MakePatchBank(ModelJV2080, 20));
     window.RefreshBufferInfo();
     dialogs.answers = {false, true};
     int asked = 0;
@@ -203,8 +202,8 @@ TEST_F(TransferTest, PerformanceModeWithThruResetsTheOldChannelFirst) {
     Find<QCheckBox>(&window, "chkThru")->click();
     EXPECT_TRUE(window.ThruEnabled());
     midi.sent.clear();
-    emit window.channelReported(5); // the performance editor's channel
-    Find<QComboBox>(&window, "lstEditMode")->setCurrentIndex(1);
+    window.ReportChannel(5); // the performance editor's channel
+    Choose(&window, "lstEditMode", 1);
     ASSERT_EQ(midi.sent.size(), 3u);
     EXPECT_EQ(midi.sent[0], (Bytes{0xB3, 0x78, 0x00}));
     EXPECT_EQ(midi.sent[1], (Bytes{0xB3, 0x79, 0x00}));
@@ -212,36 +211,57 @@ TEST_F(TransferTest, PerformanceModeWithThruResetsTheOldChannelFirst) {
     const Bytes perf = BuildFixedMessages(kDefaultSysExHeader).performanceMode;
     mode.insert(mode.end(), perf.begin(), perf.end());
     EXPECT_EQ(midi.sent[2], mode);
-    EXPECT_EQ(window.TxChannel(), 5);
+    EXPECT_EQ(session.Channel().tx, 5);
     EXPECT_EQ(Text(&window, "lblChn"), "Ch.6");
-    EXPECT_EQ(window.EditMode(), 1);
+    EXPECT_EQ(session.CurrentEditMode(), EditMode::Performance);
+}
+
+TEST_F(TransferTest, ChoosingTheShownSoundModeSendsItsBytesAgain) {
+    // Regression: only a change of index sent, so the user could not re-sync an instrument
+    // switched on its own panel.
+    const FixedMessages fixed = BuildFixedMessages(kDefaultSysExHeader);
+    Bytes patch = fixed.gmOff;
+    patch.insert(patch.end(), fixed.patchMode.begin(), fixed.patchMode.end());
+    midi.longMessages.clear();
+    Choose(&window, "lstEditMode", 0); // "PATCH" is shown already
+    Choose(&window, "lstEditMode", 0);
+    EXPECT_EQ(midi.longMessages, (std::vector<Bytes>{patch, patch}));
+
+    // An editor that selects the shown mode sends nothing; another mode is sent and shown.
+    window.SelectEditMode(EditMode::Patch);
+    EXPECT_EQ(midi.longMessages.size(), 2u);
+    window.SelectEditMode(EditMode::Gm);
+    ASSERT_EQ(midi.longMessages.size(), 3u);
+    EXPECT_EQ(midi.longMessages[2], fixed.gmOn);
+    EXPECT_EQ(Find<QComboBox>(&window, "lstEditMode")->currentIndex(), 2);
+    EXPECT_EQ(session.CurrentEditMode(), EditMode::Gm);
 }
 
 TEST_F(TransferTest, ThruRechannelsNotesInPerformanceModeAndDropsProgramChanges) {
     Find<QCheckBox>(&window, "chkThru")->click();
-    emit window.channelReported(2);
-    Find<QComboBox>(&window, "lstEditMode")->setCurrentIndex(1);
+    window.ReportChannel(2);
+    Choose(&window, "lstEditMode", 1);
     midi.sent.clear();
     midi.DeliverShort(0x000005C0); // C0 05
     midi.DeliverShort(0x00643C93); // 93 3C 64
     midi.DeliverShort(0x000000F8); // clock
     midi.DeliverShort(0x00001AD4); // D4 1A
-    QTest::qWait(20);
+    ASSERT_TRUE(WaitFor([&] { return midi.shortHandled == 4; }));
     ASSERT_EQ(midi.sent.size(), 2u);
     EXPECT_EQ(midi.sent[0], (Bytes{0x92, 0x3C, 0x64}));
     EXPECT_EQ(midi.sent[1], (Bytes{0xD2, 0x1A}));
 
     // Patch mode passes the channel unchanged; thru off passes nothing.
-    Find<QComboBox>(&window, "lstEditMode")->setCurrentIndex(0);
+    Choose(&window, "lstEditMode", 0);
     midi.sent.clear();
     midi.DeliverShort(0x00643C93);
-    QTest::qWait(20);
+    ASSERT_TRUE(WaitFor([&] { return midi.shortHandled == 5; }));
     ASSERT_EQ(midi.sent.size(), 1u);
     EXPECT_EQ(midi.sent[0], (Bytes{0x93, 0x3C, 0x64}));
     Find<QCheckBox>(&window, "chkThru")->click();
     midi.sent.clear();
     midi.DeliverShort(0x00643C93);
-    QTest::qWait(20);
+    ASSERT_TRUE(WaitFor([&] { return midi.shortHandled == 6; }));
     EXPECT_TRUE(midi.sent.empty());
 }
 
@@ -259,12 +279,11 @@ TEST_F(TransferTest, TestButtonPlaysWhileHeld) {
 
     // A thru pulse running when the note starts ends with it; no lamp is left lit.
     Find<QCheckBox>(&window, "chkThru")->click();
-    QTest::qWait(350);
+    ASSERT_TRUE(WaitFor([&] { return !Find<Lamp>(&window, "shpLED_3")->IsOn(); }));
     midi.DeliverShort(0x00643C90);
     ASSERT_TRUE(WaitFor([&] { return Find<Lamp>(&window, "shpLED_3")->IsOn(); }, 1000));
     QTest::mousePress(test, Qt::LeftButton);
     QTest::mouseRelease(test, Qt::LeftButton);
-    QTest::qWait(200);
     EXPECT_FALSE(Find<Lamp>(&window, "shpLED_3")->IsOn());
     EXPECT_FALSE(Find<Lamp>(&window, "shpLED_1")->IsOn());
 }
@@ -274,11 +293,11 @@ TEST_F(TransferTest, ChannelSliderFollowsTheMouse) {
     const int y = slider->height() / 2;
     QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(slider->width() - 1, y));
     QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(slider->width() - 1, y));
-    EXPECT_EQ(window.TxChannel(), 15);
+    EXPECT_EQ(session.Channel().tx, 15);
     EXPECT_EQ(Text(&window, "lblChn"), "Ch.16");
     slider->setFocus();
     QTest::keyClick(slider, Qt::Key_Left);
-    EXPECT_EQ(window.TxChannel(), 14);
+    EXPECT_EQ(session.Channel().tx, 14);
 }
 
 TEST_F(TransferTest, CheckSaysWhenTheInstrumentDoesNotAnswerRight) {

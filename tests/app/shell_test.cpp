@@ -11,6 +11,7 @@
 
 #include "engine/instrument/memory_map.h"
 #include "engine/sysex/models.h"
+#include "support/bytes_text.h"
 
 #include <QListWidget>
 
@@ -38,19 +39,6 @@ public:
     }
 };
 
-std::string Hex(const Bytes& bytes) {
-    std::string out;
-    char b[4];
-    for (std::uint8_t x : bytes) {
-        std::snprintf(b, sizeof b, "%02X ", x);
-        out += b;
-    }
-    if (!out.empty()) {
-        out.pop_back();
-    }
-    return out;
-}
-
 Bytes AreaRequest(int area) {
     Address start{}, size{};
     EXPECT_TRUE(DumpAreaRange(area, start, size));
@@ -64,9 +52,9 @@ protected:
             "[Tessaly]\nInput=Orvex Virtual JV-2080\nOutput=Orvex Virtual JV-2080\n"
             "SendDelay=10\nPatchDir=" +
             dir.Path().string() + "\n" + extra +
-            "\n[Dump Request Macros]\nUser patches=" + Hex(AreaRequest(AreaPatchBank)) +
-            "\nNobody home=" + Hex(BuildRq1(kDefaultSysExHeader, {0x7E, 0, 0, 0}, {0, 0, 0, 1})) +
-            "\n";
+            "\n[Dump Request Macros]\nUser patches=" + HexText(AreaRequest(AreaPatchBank)) +
+            "\nNobody home=" +
+            HexText(BuildRq1(kDefaultSysExHeader, {0x7E, 0, 0, 0}, {0, 0, 0, 1})) + "\n";
         WriteFile(ini, Bytes(text.begin(), text.end()));
     }
     void Start(bool loopback = false) {
@@ -86,17 +74,16 @@ protected:
         shell.VirtualInstrument()->WithInstrument(action);
     }
     void ChooseCommand(const char* name) {
-        auto* list = Find<QComboBox>(window, "lstCmd");
-        const int index = list->findText(name);
+        const int index = Find<QComboBox>(window, "lstCmd")->findText(name);
         ASSERT_GE(index, 0) << name;
-        list->setCurrentIndex(index);
-        emit list->activated(index);
+        Choose(window, "lstCmd", index);
     }
-    bool Idle() const { return window->Mode() == TransferMode::Idle; }
+    Session& session() { return shell.SharedSession(); }
+    bool Idle() { return session().Idle(); }
 
     TempDir dir;
     std::string ini = dir.File("Tessaly.INI");
-    ScriptedDialogs dialogs;
+    ScriptedWindowDialogs dialogs;
     Shell shell{dialogs};
     MainWindow* window = nullptr;
 };
@@ -122,7 +109,7 @@ TEST_F(ShellTest, ExecuteReceivesAPatchBankFromTheInstrument) {
     ChooseCommand("User patches");
     Click(window, "cmdExec");
     ASSERT_TRUE(WaitFor([&] { return Idle(); }, 10000));
-    EXPECT_EQ(window->Buffer().Size(), 128 * kPatchLength);
+    EXPECT_EQ(session().Buffer().Size(), 128 * kPatchLength);
     EXPECT_EQ(Text(window, "lblBufCont"), "SysEx Buffer: JV2080 patch bank");
     EXPECT_EQ(Text(window, "lblBuffer"), " 82,560 bytes");
 
@@ -155,7 +142,7 @@ TEST_F(ShellTest, TheExampleConfigurationsRequestsBringWhatTheyAreNamed) {
         ASSERT_TRUE(WaitFor([&] { return Idle(); }, 10000)) << command;
         EXPECT_EQ(Text(window, "lblBufCont"), std::string("SysEx Buffer: ") + kind) << command;
     }
-    window->Buffer().Clear();
+    session().Buffer().Clear();
 }
 
 TEST_F(ShellTest, ARequestNobodyAnswersEndsEmpty) {
@@ -163,7 +150,7 @@ TEST_F(ShellTest, ARequestNobodyAnswersEndsEmpty) {
     Start();
     ChooseCommand("Nobody home");
     Click(window, "cmdExec");
-    EXPECT_EQ(window->Mode(), TransferMode::Receiving);
+    EXPECT_EQ(session().Mode(), TransferMode::Receiving);
     ASSERT_TRUE(WaitFor([&] { return Idle(); }, 3000));
     EXPECT_EQ(Text(window, "lblBuffer"), " [empty]");
     EXPECT_FALSE(Enabled(window, "cmdSend"));
@@ -175,12 +162,14 @@ TEST_F(ShellTest, AManualDumpFromThePanelIsReceivedUntilStop) {
     Click(window, "cmdExec");
     auto* lamp = Find<Lamp>(window, "shpLED_2");
     EXPECT_TRUE(lamp->IsOn());
-    QTest::qWait(1100);
-    EXPECT_EQ(window->Mode(), TransferMode::Receiving);
+    TickCounter watchdog(window, "tmrSysEx");
+    ASSERT_TRUE(WaitFor([&] { return watchdog.ticks >= 2; }));
+    EXPECT_EQ(session().Mode(), TransferMode::Receiving);
     Instrument([](VirtualJv2080& jv, SimTime now) { jv.StartPanelDump(AreaRhythm, now); });
-    ASSERT_TRUE(WaitFor([&] { return window->Buffer().Size() == kRhythmLength; }));
-    QTest::qWait(1100); // silence does not end a manual dump
-    EXPECT_EQ(window->Mode(), TransferMode::Receiving);
+    ASSERT_TRUE(WaitFor([&] { return session().Buffer().Size() == kRhythmLength; }));
+    watchdog.ticks = 0;
+    ASSERT_TRUE(WaitFor([&] { return watchdog.ticks >= 2; })); // silence does not end it
+    EXPECT_EQ(session().Mode(), TransferMode::Receiving);
     Click(window, "cmdExec");
     EXPECT_TRUE(Idle());
     EXPECT_EQ(Text(window, "lblBufCont"), "SysEx Buffer: JV2080 rhythm");
@@ -191,7 +180,7 @@ TEST_F(ShellTest, SendPutsTheBufferIntoTheInstrumentsMemory) {
     WriteConfig();
     Start();
     const Bytes bank = MakePatchBank(ModelJV2080, 3);
-    window->Buffer().Replace(Bytes(bank));
+    session().Buffer().Replace(Bytes(bank));
     window->RefreshBufferInfo();
     Click(window, "cmdSend");
     ASSERT_TRUE(Idle());
@@ -218,7 +207,7 @@ TEST_F(ShellTest, StopWithYesEndsTheSendAfterTheCurrentPiece) {
     WriteConfig();
     Start();
     const Bytes bank = MakePatchBank(ModelJV2080, 128);
-    window->Buffer().Replace(Bytes(bank));
+    session().Buffer().Replace(Bytes(bank));
     window->RefreshBufferInfo();
     std::uint64_t before = 0;
     Instrument([&](VirtualJv2080& jv, SimTime) { before = jv.Stats().bytesIn; });
@@ -253,7 +242,7 @@ TEST_F(ShellTest, CheckReportsTheModeAndExactlyTheFittedBoards) {
         jv.FitBoard(kCardSlot, 1);
         before = jv.CurrentPatch();
     });
-    Find<QComboBox>(window, "lstEditMode")->setCurrentIndex(1);
+    Choose(window, "lstEditMode", 1);
     Click(window, "cmdCheck");
     ASSERT_EQ(dialogs.messages.size(), 2u);
     EXPECT_EQ(dialogs.messages[1], "Current mode:\n- Performance\n\nExpansions detected:\n"
@@ -281,9 +270,9 @@ TEST_F(ShellTest, PerformanceModeWithThruResetsTheOldChannelAndRechannelsNotes) 
     WriteConfig("TxChannel=4\n");
     Start();
     Find<QCheckBox>(window, "chkThru")->click();
-    emit window->channelReported(1);
+    window->ReportChannel(1);
     Instrument([](VirtualJv2080& jv, SimTime) { jv.ClearChannelEvents(); });
-    Find<QComboBox>(window, "lstEditMode")->setCurrentIndex(1);
+    Choose(window, "lstEditMode", 1);
     Instrument([](VirtualJv2080& jv, SimTime) {
         const auto& e = jv.ChannelEvents();
         ASSERT_EQ(e.size(), 2u);
@@ -342,6 +331,29 @@ TEST_F(ShellTest, DeviceDialogWritesExactlyTheChosenNameAndCancelChangesNothing)
     EXPECT_EQ(shell.MidiEngine().selectedOutputDevice.name, "Test Loopback");
     EXPECT_GT(shell.MidiEngine().selectedOutputDevice.handle, 0);
     EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(ShellTest, DeviceDialogOkDoesNotRepeatTheStartUpsMessages) {
+    // Regression: OK applied the whole configuration again, so a bad Boards= text of the virtual
+    // instrument was shown a second time.
+    WriteConfig();
+    Bytes text = ReadFile(ini);
+    const std::string section = "\n[Virtual JV-2080]\nBoards=Z=9\n";
+    text.insert(text.end(), section.begin(), section.end());
+    WriteFile(ini, text);
+    Start(true);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].rfind("Boards=Z=9: ", 0), 0u) << dialogs.messages[0];
+
+    QTimer::singleShot(50, [&] {
+        auto* d = qobject_cast<MidiDeviceDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        Find<QListWidget>(d, "outputDevice")->setCurrentRow(1);
+        Click(d, "OK");
+    });
+    Click(window, "cmdConfig");
+    EXPECT_EQ(shell.MidiEngine().selectedOutputDevice.name, "Test Loopback");
+    EXPECT_EQ(dialogs.messages.size(), 1u);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "engine/convert/input_kind.h"
 #include "engine/convert/svd.h"
 #include "engine/sysex/models.h"
+#include "support/bytes_text.h"
 #include "support/dumps.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
@@ -15,6 +16,8 @@
 
 namespace orvex {
 namespace {
+
+using testing::Concat;
 
 namespace fs = std::filesystem;
 using testing::MakePatch;
@@ -37,14 +40,6 @@ protected:
     testing::ScriptedDialogs dialogs;
     ConvertContext context{dialogs, nullptr, kDefaultSysExHeader, {}};
 };
-
-Bytes Concat(std::initializer_list<Bytes> parts) {
-    Bytes all;
-    for (const Bytes& p : parts) {
-        all.insert(all.end(), p.begin(), p.end());
-    }
-    return all;
-}
 
 TEST_F(ConverterRun, ExtractionTextsAndOutputs) {
     struct Case {

@@ -2,6 +2,7 @@
 #include "convert/fixtures.h"
 #include "engine/convert/extract_objects.h"
 #include "engine/sysex/models.h"
+#include "support/bytes_text.h"
 #include "support/dumps.h"
 
 #include <gtest/gtest.h>
@@ -9,19 +10,13 @@
 namespace orvex {
 namespace {
 
+using testing::Concat;
+
 using testing::MakeDt1;
 using testing::MakePatch;
 using testing::MakePatchBank;
 using testing::MakePerformance;
 using testing::MakeRhythm;
-
-Bytes Concat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& p : parts) {
-        out.insert(out.end(), p.begin(), p.end());
-    }
-    return out;
-}
 
 TEST(ExtractObjects, TablesFollowTheJv1080LengthsWithFourBytesToSpare) {
     const auto patch = PatchExtractTable();

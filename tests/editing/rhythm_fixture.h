@@ -42,8 +42,8 @@ inline int Peek(const Bytes& set, int note, int row) {
 
 inline TransferRecord Record(int kind, Bytes data, int channel = 9) {
     TransferRecord r;
-    r.origin = OriginMainWindow;
-    r.kind = kind;
+    r.origin = RecordOrigin::MainWindow;
+    r.kind = static_cast<DumpArea>(kind);
     r.channel = channel;
     r.data = std::move(data);
     return r;

@@ -484,7 +484,7 @@ TEST_F(RhythmModelTest, CopyNote5AndPasteOnNote7) {
     EXPECT_EQ(model.CopyCaption(4), "Copy Lite Kick [note 5]");
 
     const TransferRecord record = model.CopyNote(4);
-    EXPECT_EQ(record.origin, OriginRhythmEditor);
+    EXPECT_EQ(record.origin, RecordOrigin::RhythmEditor);
     EXPECT_EQ(record.originWindow, model.Owner());
     EXPECT_EQ(record.part, 4);
     EXPECT_EQ(record.channel, 0); // the set
@@ -546,7 +546,7 @@ TEST_F(RhythmModelTest, PasteCaptionNamesTheSetWhenTheNoteCameFromElsewhere) {
                           {"nothing", 0, 0}};
     for (const auto& d : disabled) {
         TransferRecord r = record;
-        r.kind = d.kind;
+        r.kind = static_cast<DumpArea>(d.kind);
         r.data.assign(d.length, 0);
         const RhythmPasteItem item = model.PasteItem(r);
         EXPECT_FALSE(item.enabled) << d.what;
@@ -610,7 +610,7 @@ TEST_F(RhythmModelTest, DropOfASetReplacesTheCurrentSetAndItsSavedPart) {
     model.SelectSet(1);
     model.Apply(model.ValueEdit(40, 1)); // a change in set 2 that the drop replaces
     TransferRecord drop = Record(AreaRhythm, ValidKit("Dropped", 11), 4);
-    drop.origin = OriginMainWindow;
+    drop.origin = RecordOrigin::MainWindow;
     const auto state = model.DropState(drop, dialogs);
     ASSERT_TRUE(state.has_value());
     const RhythmChange c = model.Apply(*state);
@@ -659,7 +659,7 @@ TEST_F(RhythmModelTest, DropOfABankReplacesBothSetsAndRefusesOtherKinds) {
 TEST_F(RhythmModelTest, DragRecordCarriesTheCurrentSetFramedAfresh) {
     model.Load(Record(AreaPatch, Bytes(645, 0), 9), dialogs); // a zero set, zero framing
     const TransferRecord r = model.DragRecord();
-    EXPECT_EQ(r.origin, OriginRhythmEditor);
+    EXPECT_EQ(r.origin, RecordOrigin::RhythmEditor);
     EXPECT_EQ(r.kind, AreaRhythm);
     EXPECT_EQ(r.part, 0);
     EXPECT_EQ(r.channel, 9);

@@ -2,6 +2,7 @@
 // including the malformed files that make other MIDI readers crash, abort or run out of memory.
 #include "engine/files/midi_file.h"
 #include "engine/sysex/models.h"
+#include "support/bytes_text.h"
 #include "support/dumps.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
@@ -20,6 +21,8 @@
 namespace orvex {
 namespace {
 
+using testing::Concat;
+
 using testing::ReadFile;
 using testing::ScriptedDialogs;
 using testing::TempDir;
@@ -36,14 +39,6 @@ Bytes Message(std::size_t length, std::uint8_t seed = 0) {
     }
     m.back() = 0xF7;
     return m;
-}
-
-Bytes Concat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& p : parts) {
-        out.insert(out.end(), p.begin(), p.end());
-    }
-    return out;
 }
 
 Bytes Vlq(std::uint32_t value) {

@@ -3,6 +3,7 @@
 
 #include "engine/instrument/virtual_jv2080.h"
 #include "engine/sysex/roland.h"
+#include "support/bytes_text.h"
 
 #include <vector>
 
@@ -16,12 +17,9 @@ inline Bytes Dt1(const Address& address, const Bytes& data) {
     return BuildDt1(kDefaultSysExHeader, address, data);
 }
 
+// The shared Concat under the short name these tests use.
 inline Bytes Cat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& p : parts) {
-        out.insert(out.end(), p.begin(), p.end());
-    }
-    return out;
+    return Concat(parts);
 }
 
 // Sends `bytes` at time 0 and returns everything the instrument answers, back to back.

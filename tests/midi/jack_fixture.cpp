@@ -2,6 +2,7 @@
 #include "jack_fixture.h"
 
 #include "engine/midi/rtmidi_port.h"
+#include "support/wait.h"
 
 #include <chrono>
 #include <csignal>
@@ -21,10 +22,6 @@ namespace orvex::testing {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double SecondsSince(Clock::time_point t) {
-    return std::chrono::duration<double>(Clock::now() - t).count();
-}
 
 bool ListsPort(const std::vector<std::string>& names, const std::string& wanted) {
     for (const std::string& n : names) {

@@ -1,13 +1,16 @@
 // MIDI on a real JACK server (dummy driver) with orvex-sim as the instrument: sending, receiving,
 // request/answer timing, whole dumps, ring overrun and a peer that dies in the middle of a dump.
 #include "engine/instrument/virtual_jv2080.h"
+#include "engine/session/paced_send.h"
 #include "engine/sysex/models.h"
 #include "engine/sysex/roland.h"
 #include "jack_fixture.h"
 
+#include "support/bytes_text.h"
 #include "support/dumps.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 
 #include <gtest/gtest.h>
 
@@ -21,24 +24,13 @@
 namespace orvex {
 namespace {
 
+using testing::HexText;
+
+using testing::ReadText;
+
+using testing::SecondsSince;
+
 using Clock = std::chrono::steady_clock;
-
-double SecondsSince(Clock::time_point t) {
-    return std::chrono::duration<double>(Clock::now() - t).count();
-}
-
-std::string HexText(ByteView bytes) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string s;
-    for (const std::uint8_t b : bytes) {
-        if (!s.empty()) {
-            s += ' ';
-        }
-        s += digits[b >> 4];
-        s += digits[b & 15];
-    }
-    return s;
-}
 
 Bytes Rq1(const Address& address, const Address& size) {
     return BuildRq1(kDefaultSysExHeader, address, size);
@@ -88,7 +80,9 @@ TEST_F(JackTest, APatchSentInPiecesComesBackOnRequest) {
     testing::JackMidi jm(dialogs);
     ASSERT_TRUE(jm.Open(wireName_));
     const Bytes patch = testing::MakePatch(ModelJV2080, 128, 9);
-    ASSERT_EQ(jm.midi.SendInPieces(patch, 256, 20), 0);
+    PacedSendHooks hooks;
+    hooks.send = [&](ByteView piece) { return jm.midi.SendLong(piece); };
+    ASSERT_EQ(SendPaced(patch, {256, 20}, hooks).sent, patch.size());
     TransferMode mode = TransferMode::Idle;
     EXPECT_TRUE(
         jm.midi.RequestAnswer(Rq1({0x11, 0x7F, 0, 0}, {0, 1, 0, 0}), patch.size(), false, mode));
@@ -166,7 +160,7 @@ TEST_F(JackTest, RingOverrunIsReportedReopenedAndLaterDataArrivesInOrder) {
     ASSERT_TRUE(jm.Open(fastName_, 4, 128));
     // A whole patch needs 9 slots of 128 bytes; nothing is drained while it arrives.
     ASSERT_EQ(jm.midi.SendLong(Rq1({0x11, 0, 0, 0}, {0, 1, 0, 0})), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(testing::WaitUntil([&] { return jm.midi.InputOverrun(); }));
     jm.midi.ProcessInput();
     EXPECT_EQ(dialogs.messages, (std::vector<std::string>{"Midi input overflow."}));
     EXPECT_EQ(jm.midi.Overflows(), 1);
@@ -186,11 +180,6 @@ TEST_F(JackTest, RingOverrunIsReportedReopenedAndLaterDataArrivesInOrder) {
     }
     EXPECT_EQ(got, expected);
     EXPECT_EQ(jm.midi.Overflows(), 1);
-}
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 TEST_F(JackTest, ToolReceiveAndSendOverJack) {
@@ -246,7 +235,9 @@ TEST_F(JackTest, APanelDumpIsReceivedWithoutARequestAndTheSimEndsCleanly) {
     ASSERT_TRUE(waiting.Start(
         {testing::BuildProgram("orvex-tool"), "receive", dir.File("none.syx"), "--port", fastName_},
         dir.File("wait.log")));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    ASSERT_TRUE(testing::WaitUntil([&] {
+        return ReadText(dir.File("wait.log")).find("Waiting for a dump") != std::string::npos;
+    })) << ReadText(dir.File("wait.log"));
     ASSERT_EQ(waiting.Wait(0), -1) << ReadText(dir.File("wait.log"));
     EXPECT_EQ(waiting.Stop(SIGINT), 1);
     EXPECT_NE(ReadText(dir.File("wait.log")).find("nothing arrived"), std::string::npos);
@@ -263,6 +254,8 @@ TEST_F(JackTest, APeerKilledMidDumpGivesAClearErrorAndKeepsWhatArrived) {
     ASSERT_TRUE(tool.Start({testing::BuildProgram("orvex-tool"), "receive", out, "--port", name,
                             "--request", HexText(kFullDumpRequest)},
                            dir.File("receive.log")));
+    // What has arrived cannot be seen from outside the receiving process, so the dump (41 s at
+    // wire speed) gets a moment to be well under way before its sender dies.
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     ASSERT_EQ(tool.Wait(0), -1) << "the receive ended before the peer was killed";
     sim.Stop(9); // as a crash would

@@ -19,7 +19,7 @@ namespace orvex {
 namespace {
 
 const std::filesystem::path kGolden =
-    std::filesystem::path(__FILE__).parent_path() / "golden" / "sheet.tsv";
+    std::filesystem::path(ORVEX_SOURCE_DIR) / "tests" / "params" / "golden" / "sheet.tsv";
 
 // A value inside min..max that varies with the row and the block, so every rule sees many values.
 int Pattern(int row, int block, int min, int max) {

@@ -129,9 +129,7 @@ TEST(LoadWaveCards, FirstFolderThatHasEachFile) {
 }
 
 TEST(LoadWaveCards, ShippedExamplesReadAsDocumented) {
-    const auto examples =
-        std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "docs" /
-        "examples";
+    const auto examples = std::filesystem::path(ORVEX_SOURCE_DIR) / "docs" / "examples";
     const WaveCards cards = LoadWaveCards({examples});
     ASSERT_EQ(cards.expansion.Count(), 2);
     ASSERT_EQ(cards.pcm.Count(), 2);

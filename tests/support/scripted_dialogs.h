@@ -9,7 +9,9 @@
 
 namespace orvex::testing {
 
-class ScriptedDialogs : public Dialogs {
+// `Base` is Dialogs or an interface derived from it (the GUI tests' window dialogs).
+template <typename Base = Dialogs>
+class BasicScriptedDialogs : public Base {
 public:
     void ShowMessage(const std::string& text) override { messages.push_back(text); }
 
@@ -63,5 +65,7 @@ public:
     std::vector<std::vector<ExternalWaveChoice>> waveChoices;
     std::deque<int> waveAnswers;
 };
+
+using ScriptedDialogs = BasicScriptedDialogs<>;
 
 } // namespace orvex::testing

@@ -25,5 +25,7 @@ private:
 
 void WriteFile(const std::string& path, ByteView bytes);
 Bytes ReadFile(const std::string& path);
+// The whole file as text; empty when it cannot be read.
+std::string ReadText(const std::string& path);
 
 } // namespace orvex::testing

@@ -2,10 +2,11 @@
 // conversion, the external-wave panel, and the "Buffer" menu shared with the main window.
 #include "app/convert/converter_window.h"
 
+#include "app/common/busy_pointer.h"
+#include "app/common/editor_host.h"
+#include "app/common/widgets.h"
 #include "app/convert/chooser_label.h"
 #include "app/convert/kind_icons.h"
-#include "app/dialogs/qt_dialogs.h"
-#include "app/main/main_window.h"
 #include "engine/convert/converter.h"
 #include "engine/files/paths.h"
 #include "engine/files/sysex_file.h"
@@ -33,27 +34,8 @@ namespace {
 
 constexpr const char* kSameFileMessage = "The output file must not be the input file.";
 
-QString Q(const std::string& s) {
-    return QString::fromStdString(s);
-}
-
-QLabel* Label(QWidget* parent, const char* name, const char* caption) {
-    auto* l = new QLabel(QString::fromUtf8(caption), parent);
-    l->setObjectName(QString::fromLatin1(name));
-    return l;
-}
-
-QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
-    auto* b = new QPushButton(QString::fromUtf8(caption), parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
 ChooserLabel* Chooser(QWidget* parent, const char* name) {
-    auto* l = new ChooserLabel(parent);
-    l->setObjectName(QString::fromLatin1(name));
-    return l;
+    return MakeNamed<ChooserLabel>(name, parent);
 }
 
 // A path field: sunken, one line, as wide as the window allows.
@@ -108,19 +90,20 @@ bool SameFile(const std::string& a, const std::string& b) {
 // program's dialogs, shown over this window; the external-wave question goes to the panel.
 class ConverterWindow::RunDialogs final : public Dialogs {
 public:
-    RunDialogs(ConverterWindow& window, Dialogs& inner) : window_(window), inner_(inner) {}
+    RunDialogs(ConverterWindow& window, WindowDialogs& inner) : window_(window), inner_(inner) {}
 
+    // The program's dialogs open over the main window; while the converter asks, over it.
     void ShowMessage(const std::string& text) override {
-        const OwnerScope scope(*this);
+        const DialogOwnerScope scope(inner_, &window_);
         inner_.ShowMessage(text);
     }
     bool AskYesNo(const std::string& question, const std::string& ownerCaption) override {
-        const OwnerScope scope(*this);
+        const DialogOwnerScope scope(inner_, &window_);
         return inner_.AskYesNo(question, ownerCaption);
     }
     std::string SelectFile(const std::string& title, const std::string& fileName, DialogMode mode,
                            FileKindSet kinds) override {
-        const OwnerScope scope(*this);
+        const DialogOwnerScope scope(inner_, &window_);
         return inner_.SelectFile(title, fileName, mode, kinds);
     }
     int AskExternalWave(int kind, const std::string& info,
@@ -129,34 +112,13 @@ public:
     }
 
 private:
-    // The program's Qt dialogs belong to the main window; while the converter asks, they
-    // belong to the converter, so they open over it.
-    struct OwnerScope {
-        explicit OwnerScope(RunDialogs& d)
-            : qt(dynamic_cast<QtDialogs*>(&d.inner_)), main(nullptr) {
-            if (qt != nullptr) {
-                main = &d.window_.main_;
-                qt->SetOwner(&d.window_);
-            }
-        }
-        ~OwnerScope() {
-            if (qt != nullptr) {
-                qt->SetOwner(main);
-            }
-        }
-        OwnerScope(const OwnerScope&) = delete;
-        OwnerScope& operator=(const OwnerScope&) = delete;
-        QtDialogs* qt;
-        QWidget* main;
-    };
-
     ConverterWindow& window_;
-    Dialogs& inner_;
+    WindowDialogs& inner_;
 };
 
-ConverterWindow::ConverterWindow(MainWindow& main, const WaveCards* cards)
-    : QWidget(&main, Qt::Window), main_(main), cards_(cards),
-      dialogs_(std::make_unique<RunDialogs>(*this, main.UserDialogs())) {
+ConverterWindow::ConverterWindow(EditorHost& host, const WaveCards* cards)
+    : QWidget(host.MainWidget(), Qt::Window), host_(host), cards_(cards),
+      dialogs_(std::make_unique<RunDialogs>(*this, host.UserDialogs())) {
     setObjectName(QStringLiteral("frmMuffle"));
     setWindowTitle(QString::fromLatin1(kConverterCaption));
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -178,22 +140,22 @@ void ConverterWindow::BuildControls() {
     grid->setHorizontalSpacing(6);
     grid->setVerticalSpacing(4);
 
-    lblInpFile_ = Label(picMain_, "lblInpFile", "Input file:");
+    lblInpFile_ = MakeLabel(picMain_, "lblInpFile", "Input file:");
     imgSrc_ = IconField(picMain_, "imgSrc");
     lblSrc_ = PathField(picMain_, "lblSrc");
     lblSrc_->SetKeyboardReachable(true);
     lblSrc_->setAccessibleName(tr("Input file"));
-    label2_ = Label(picMain_, "Label2", "Output file:");
+    label2_ = MakeLabel(picMain_, "Label2", "Output file:");
     imgDst_ = IconField(picMain_, "imgDst");
     lblDst_ = PathField(picMain_, "lblDst");
     lblDst_->SetKeyboardReachable(true);
     lblDst_->setAccessibleName(tr("Output file"));
-    label3_ = Label(picMain_, "Label3", "Action:");
+    label3_ = MakeLabel(picMain_, "Label3", "Action:");
     imgAct_ = IconField(picMain_, "imgAct");
     imgAct_->setPixmap(ActionPicture());
     lblAct_ = PathField(picMain_, "lblAct");
     lblAct_->setMinimumWidth(120);
-    cmdAct_ = Button(picMain_, "cmdAct", "");
+    cmdAct_ = MakeButton(picMain_, "cmdAct", "");
     cmdAct_->setIcon(DropDownPicture());
     cmdAct_->setAccessibleName(tr("Choose the action"));
     cmdAct_->setToolTip(tr("Choose what to do with the input"));
@@ -219,11 +181,11 @@ void ConverterWindow::BuildControls() {
     grid->addWidget(cmdAct_, 2, 3);
     grid->setColumnStretch(2, 1);
 
-    lblHelp_ = Label(picMain_, "lblHelp", "");
+    lblHelp_ = MakeLabel(picMain_, "lblHelp", "");
     lblHelp_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    cmdGo_ = Button(picMain_, "cmdGo", "Go!");
+    cmdGo_ = MakeButton(picMain_, "cmdGo", "Go!");
     cmdGo_->setToolTip(tr("Run the action from the input file to the output file"));
-    cmdClose_ = Button(picMain_, "cmdClose", "Close");
+    cmdClose_ = MakeButton(picMain_, "cmdClose", "Close");
     auto* bottom = new QHBoxLayout;
     bottom->setSpacing(6);
     bottom->addWidget(lblHelp_, 1);
@@ -252,14 +214,14 @@ void ConverterWindow::BuildControls() {
     auto* panel = new QVBoxLayout(picSelExtWave_);
     panel->setContentsMargins(8, 8, 8, 8);
     panel->setSpacing(6);
-    lblInfo_ = Label(picSelExtWave_, "lblInfo", "");
+    lblInfo_ = MakeLabel(picSelExtWave_, "lblInfo", "");
     lblInfo_->setWordWrap(true);
     lstWaves_ = new QListWidget(picSelExtWave_);
     lstWaves_->setObjectName(QStringLiteral("lstWaves"));
     lstWaves_->setAccessibleName(tr("Source of the external waveform"));
     lstWaves_->setMinimumHeight(lstWaves_->fontMetrics().height() * 8);
     lblInfo_->setBuddy(lstWaves_);
-    cmdOk_ = Button(picSelExtWave_, "cmdOk", "OK");
+    cmdOk_ = MakeButton(picSelExtWave_, "cmdOk", "OK");
     auto* okRow = new QHBoxLayout;
     okRow->addStretch(1);
     okRow->addWidget(cmdOk_);
@@ -341,10 +303,10 @@ void ConverterWindow::Open() {
         return;
     }
     HideActionList();
-    TakeInput(main_.BufferFileName(), false);
+    TakeInput(host_.SharedSession().BufferFileName(), false);
     adjustSize();
     FitHeight();
-    if (const QScreen* s = main_.screen()) {
+    if (const QScreen* s = host_.MainWidget()->screen()) {
         const QRect area = s->availableGeometry();
         move(area.center() - QPoint(width() / 2, height() / 2));
     }
@@ -538,16 +500,16 @@ void ConverterWindow::Go() {
     running_ = true;
     SetHelp(kHelpWorking);
     lblHelp_->repaint();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-
-    ConvertContext context{*dialogs_, cards_, main_.Settings().sysExHeader,
-                           [this](const std::string& text) {
-                               lblHelp_->setText(Q(text));
-                               lblHelp_->repaint();
-                           }};
-    const ConversionResult result = RunConversion(action_, input_, output_, context);
-
-    QApplication::restoreOverrideCursor();
+    ConversionResult result;
+    {
+        const BusyPointer hourglass;
+        ConvertContext context{*dialogs_, cards_, host_.SharedSession().Configuration().sysExHeader,
+                               [this](const std::string& text) {
+                                   lblHelp_->setText(Q(text));
+                                   lblHelp_->repaint();
+                               }};
+        result = RunConversion(action_, input_, output_, context);
+    }
     running_ = false;
     SetHelp(kHelpDone);
     if (!result.text.empty()) {
@@ -561,7 +523,7 @@ int ConverterWindow::AskExternalWave(int kind, const std::string& info,
     if (waiting_ || choices.empty()) {
         return 0;
     }
-    QApplication::setOverrideCursor(Qt::ArrowCursor);
+    const BusyPointer arrow(Qt::ArrowCursor); // the run waits for the user here
     lblInfo_->setText(Q(info));
     lstWaves_->clear();
     for (const ExternalWaveChoice& c : choices) {
@@ -591,21 +553,20 @@ int ConverterWindow::AskExternalWave(int kind, const std::string& info,
     picSelExtWave_->hide();
     picMain_->setEnabled(true);
     FitHeight();
-    QApplication::restoreOverrideCursor();
     return answer;
 }
 
 // ---- the buffer -------------------------------------------------------------------------------
 
 bool ConverterWindow::CanGetFromBuffer() const {
-    return !Busy() && main_.Mode() == TransferMode::Idle && main_.Buffer().Size() > 0;
+    const Session& session = host_.SharedSession();
+    return !Busy() && session.Idle() && session.Buffer().Size() > 0;
 }
 
 bool ConverterWindow::CanSendToBuffer() const {
     // Only SysEx data belongs in the buffer: a MIDI file made by "convert to Midi" would be
     // sent to the instrument byte for byte.
-    return !Busy() && main_.Mode() == TransferMode::Idle && output_ != NoFile &&
-           HoldsSysEx(output_);
+    return !Busy() && host_.SharedSession().Idle() && output_ != NoFile && HoldsSysEx(output_);
 }
 
 void ConverterWindow::ShowBufferMenu(bool source, const QPoint& globalPos) {
@@ -624,18 +585,17 @@ void ConverterWindow::GetFromBuffer() {
     if (!CanGetFromBuffer()) {
         return;
     }
-    TakeInput(main_.BufferFileName(), false);
+    TakeInput(host_.SharedSession().BufferFileName(), false);
 }
 
 void ConverterWindow::SendToBuffer() {
     if (!CanSendToBuffer()) {
         return;
     }
-    if (BufferLoad(main_.Buffer(), output_, *dialogs_)) {
-        emit main_.bufferChanged(Q(output_));
-    } else {
-        emit main_.bufferChanged(QString());
-    }
+    Session& session = host_.SharedSession();
+    // Either way the main window shows what the buffer holds now; only a load names a file.
+    session.BufferChanged(BufferLoad(session.Buffer(), output_, *dialogs_) ? output_
+                                                                           : std::string());
 }
 
 // ---- help line, keys and closing ------------------------------------------------------------
@@ -683,15 +643,15 @@ void ConverterWindow::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-void InstallConverter(MainWindow& main, const WaveCards* cards) {
+std::function<void()> ConverterOpener(EditorHost& host, const WaveCards* cards) {
     auto window = std::make_shared<QPointer<ConverterWindow>>();
-    main.SetToolOpener(Tool::Converter, [&main, cards, window] {
+    return [&host, cards, window] {
         if (window->isNull()) {
-            *window = new ConverterWindow(main, cards);
-            main.AddChildWindow(*window);
+            *window = new ConverterWindow(host, cards);
+            host.AddChildWindow(*window);
         }
         (*window)->Open();
-    });
+    };
 }
 
 } // namespace orvex

@@ -1,5 +1,6 @@
 // frmMuffle, "The Veviru": one input file, the conversions its kind offers, one output file, and
-// the hand-over to and from the main window's SysEx buffer. The conversions are the engine's.
+// the hand-over to and from the session's SysEx buffer. The conversions are the engine's; the
+// window reaches the rest of the program only through its EditorHost.
 #pragma once
 
 #include "engine/convert/input_kind.h"
@@ -8,6 +9,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,15 +25,15 @@ class QPushButton;
 namespace orvex {
 
 class ChooserLabel;
-class MainWindow;
+class EditorHost;
 struct WaveCards;
 
 class ConverterWindow : public QWidget {
     Q_OBJECT
 public:
     // `cards` names the boards and cards of the external-wave question; null offers only
-    // "[no selection]". The window belongs to the main window and is not shown yet.
-    ConverterWindow(MainWindow& main, const WaveCards* cards);
+    // "[no selection]". The window belongs to the host's main window and is not shown yet.
+    ConverterWindow(EditorHost& host, const WaveCards* cards);
     ~ConverterWindow() override;
 
     // Shows the window: when it was closed, it starts afresh with the main window's file as
@@ -83,7 +85,7 @@ private:
     void FitHeight();
     bool Busy() const { return running_ || waiting_; }
 
-    MainWindow& main_;
+    EditorHost& host_;
     const WaveCards* cards_;
     std::unique_ptr<RunDialogs> dialogs_;
 
@@ -119,7 +121,8 @@ private:
     QAction* mnuBufferSend_ = nullptr;
 };
 
-// Plugs the converter into the main window's "&Veviru" button; the window is made on first use.
-void InstallConverter(MainWindow& main, const WaveCards* cards);
+// What the main window's "&Veviru" button runs: the converter, made on first use as a child
+// window of the host (closed before the program ends), then opened.
+std::function<void()> ConverterOpener(EditorHost& host, const WaveCards* cards);
 
 } // namespace orvex

@@ -1,6 +1,8 @@
 // The MIDI device dialog's controls and its OK and Cancel.
 #include "app/dialogs/midi_device_dialog.h"
 
+#include "app/common/widgets.h"
+
 #include <QDialogButtonBox>
 #include <QFrame>
 #include <QGuiApplication>
@@ -16,8 +18,7 @@ namespace {
 
 QListWidget* DeviceList(QWidget* parent, const char* name, const std::vector<std::string>& names,
                         int selected) {
-    auto* list = new QListWidget(parent);
-    list->setObjectName(QString::fromLatin1(name));
+    auto* list = MakeNamed<QListWidget>(name, parent);
     for (const std::string& n : names) {
         list->addItem(QString::fromStdString(n));
     }
@@ -32,14 +33,6 @@ QListWidget* DeviceList(QWidget* parent, const char* name, const std::vector<std
     return list;
 }
 
-QFrame* Line(QWidget* parent, const char* name) {
-    auto* line = new QFrame(parent);
-    line->setObjectName(QString::fromLatin1(name));
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    return line;
-}
-
 } // namespace
 
 MidiDeviceDialog::MidiDeviceDialog(const std::vector<std::string>& inputs, int selectedInput,
@@ -51,21 +44,19 @@ MidiDeviceDialog::MidiDeviceDialog(const std::vector<std::string>& inputs, int s
     setModal(true);
 
     auto* layout = new QVBoxLayout(this);
-    auto* inLabel = new QLabel(QStringLiteral("MIDI &Input Port"), this);
-    inLabel->setObjectName(QStringLiteral("Label1"));
+    auto* inLabel = MakeLabel(this, "Label1", "MIDI &Input Port");
     inputDevice_ = DeviceList(this, "inputDevice", inputs, selectedInput);
     inLabel->setBuddy(inputDevice_);
-    auto* outLabel = new QLabel(QStringLiteral("MIDI O&utput Port"), this);
-    outLabel->setObjectName(QStringLiteral("Label2"));
+    auto* outLabel = MakeLabel(this, "Label2", "MIDI O&utput Port");
     outputDevice_ = DeviceList(this, "outputDevice", outputs, selectedOutput);
     outLabel->setBuddy(outputDevice_);
 
     layout->addWidget(inLabel);
     layout->addWidget(inputDevice_);
-    layout->addWidget(Line(this, "Line1"));
+    layout->addWidget(MakeLine(this, "Line1"));
     layout->addWidget(outLabel);
     layout->addWidget(outputDevice_);
-    layout->addWidget(Line(this, "Line2"));
+    layout->addWidget(MakeLine(this, "Line2"));
 
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);

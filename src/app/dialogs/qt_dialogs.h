@@ -1,7 +1,7 @@
 // The Qt face of the engine's Dialogs: message boxes and the open/save file dialog.
 #pragma once
 
-#include "engine/sysex/dialogs.h"
+#include "app/common/window_dialogs.h"
 
 #include <QString>
 #include <QStringList>
@@ -23,15 +23,14 @@ int PreselectedFilter(const std::string& fileName, FileKindSet kinds);
 // (empty when it has none), so a "*.mid" suggestion saves "song" as song.mid.
 QString DefaultSuffix(const std::string& fileName);
 
-class QtDialogs : public Dialogs {
+class QtDialogs : public WindowDialogs {
 public:
     explicit QtDialogs(QWidget* owner = nullptr) : owner_(owner) {}
 
-    void SetOwner(QWidget* owner) { owner_ = owner; }
-    // The folder a dialog opens in when the caller has no file yet.
-    void SetPatchDir(const std::string& folder) { patchDir_ = folder; }
-    // True while a file dialog is open; the program must not close then.
-    bool Busy() const { return busy_; }
+    void SetOwner(QWidget* owner) override { owner_ = owner; }
+    QWidget* Owner() const override { return owner_; }
+    void SetPatchDir(const std::string& folder) override { patchDir_ = folder; }
+    bool Busy() const override { return busy_; }
 
     void ShowMessage(const std::string& text) override;
     bool AskYesNo(const std::string& question, const std::string& ownerCaption) override;

@@ -2,8 +2,8 @@
 // narrow interface they will get.
 #pragma once
 
+#include "app/common/midi_link.h"
 #include "app/main/editor_pool.h"
-#include "app/main/midi_link.h"
 #include "engine/params/wave_cards.h"
 #include "engine/sysex/dialogs.h"
 #include "engine/sysex/roland.h"
@@ -13,9 +13,9 @@ class QWidget;
 
 namespace orvex {
 
-class EditorHost {
+class PadPatchHost {
 public:
-    virtual ~EditorHost() = default;
+    virtual ~PadPatchHost() = default;
     virtual Dialogs& UserDialogs() = 0;
     virtual MidiLink& Link() = 0;
     virtual bool OutputOpen() const = 0;

@@ -111,7 +111,7 @@ QString PatchGridSource::CellText(int row, int valueColumn) const {
     return FromUtf8(model_.ValueText({grid_, row, grid_ == GridTones ? valueColumn : 0}));
 }
 
-PatchView::PatchView(EditorHost& host, QWidget* parent)
+PatchView::PatchView(PadPatchHost& host, QWidget* parent)
     : QWidget(parent, Qt::Window), host_(host), model_(host.Header(), host.Cards()) {
     setObjectName("frmPatchView");
     setAttribute(Qt::WA_DeleteOnClose);
@@ -119,7 +119,8 @@ PatchView::PatchView(EditorHost& host, QWidget* parent)
     QApplication::setOverrideCursor(Qt::WaitCursor);
     slot_ = host_.TakeEditorInstance(PatchEditor);
     const TransferRecord record = host_.Record();
-    const LoadResult r = model_.Load(record.data, record.origin, record.part, record.channel);
+    const LoadResult r =
+        model_.Load(record.data, static_cast<int>(record.origin), record.part, record.channel);
     undo_ = new QUndoStack(this);
     BuildControls();
     QApplication::restoreOverrideCursor();
@@ -706,7 +707,7 @@ void PatchView::OnSave() {
 
 TransferRecord PatchView::PatchRecord() const {
     TransferRecord r;
-    r.origin = OriginPatchEditor;
+    r.origin = RecordOrigin::PatchEditor;
     r.originWindow = this;
     r.part = 0;
     r.channel = model_.Target().channel;
@@ -763,7 +764,8 @@ void PatchView::LoadDropped(const TransferRecord& record) {
     const PatchState before = model_.State();
     const QString caption = windowTitle();
     setWindowTitle(tr("Loading ..."));
-    const LoadResult r = model_.Load(record.data, record.origin, record.part, record.channel);
+    const LoadResult r =
+        model_.Load(record.data, static_cast<int>(record.origin), record.part, record.channel);
     if (!r.ok()) {
         setWindowTitle(caption);
         host_.UserDialogs().ShowMessage(r.message);

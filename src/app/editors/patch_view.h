@@ -54,7 +54,7 @@ public:
 
     // The load handler: takes a viewer number and the patch of the transfer record. When the
     // record holds no patch the user is told so, and Loaded() is false.
-    PatchView(EditorHost& host, QWidget* parent = nullptr);
+    PatchView(PadPatchHost& host, QWidget* parent = nullptr);
     ~PatchView() override;
 
     bool Loaded() const { return loaded_; }
@@ -123,7 +123,7 @@ private:
     ParamGrid* CurrentGridView() const { return grids_[static_cast<std::size_t>(section_)]; }
     PatchParam ParamAt(int grid, int row, int column) const;
 
-    EditorHost& host_;
+    PadPatchHost& host_;
     PatchModel model_;
     int slot_ = 0;
     bool loaded_ = false;

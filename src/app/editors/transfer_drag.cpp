@@ -36,11 +36,11 @@ std::optional<TransferDrag> ReadTransferMime(const QMimeData* mime) {
     if (in.status() != QDataStream::Ok) {
         return std::nullopt;
     }
-    d.record.origin = origin;
+    d.record.origin = static_cast<RecordOrigin>(origin);
     d.record.originWindow = reinterpret_cast<const void*>(static_cast<quintptr>(window));
     d.record.part = part;
     d.record.channel = channel;
-    d.record.kind = kind;
+    d.record.kind = static_cast<DumpArea>(kind);
     d.record.label = label.toStdString();
     d.record.data.assign(data.begin(), data.end());
     return d;

@@ -1,29 +1,12 @@
 // Opening editors in their two slots and placing windows next to the main window.
 #include "app/main/editor_pool.h"
 
-#include "engine/sysex/models.h"
-
+#include "app/common/busy_pointer.h"
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 
 namespace orvex {
-
-EditorKind EditorKindFor(int recordKind) {
-    switch (recordKind) {
-    case AreaPatch:
-        return PatchEditor;
-    case AreaPerformance:
-    case AreaPerfParts:
-    case AreaPerfBank:
-        return PerformanceEditor;
-    case AreaRhythm:
-    case AreaRhythmBank:
-        return RhythmEditor;
-    default:
-        return NoEditor;
-    }
-}
 
 EditorPool::~EditorPool() {
     for (auto& kind : windows_) {
@@ -71,10 +54,10 @@ bool EditorPool::OpenEditorFor() {
     }
     currentSlot_[i] = slot;
 
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const BusyPointer hourglass;
     QWidget* window = windows_[i][slot];
     if (window == nullptr || (openMask_[i] & (1 << slot)) == 0) {
-        window = factories_[i](*this, slot);
+        window = factories_[i](slot);
         windows_[i][slot] = window;
     }
     if (window != nullptr) {
@@ -83,7 +66,6 @@ bool EditorPool::OpenEditorFor() {
         window->raise();
         window->activateWindow();
     }
-    QApplication::restoreOverrideCursor();
     return window != nullptr;
 }
 
@@ -98,7 +80,7 @@ void EditorPool::ReleaseEditorInstance(EditorKind kind, int slot) {
     openMask_[Index(kind)] &= ~(1 << slot);
 }
 
-void EditorPool::PlaceWindow(int mode, QWidget* window) const {
+void EditorPool::PlaceWindow(Placement where, QWidget* window) const {
     if (window == nullptr || main_ == nullptr) {
         return;
     }
@@ -109,10 +91,10 @@ void EditorPool::PlaceWindow(int mode, QWidget* window) const {
     const QRect m = main_->frameGeometry();
     int top = m.top();
     int left = m.left();
-    if (mode == 0 || mode == 2) {
+    if (where == Placement::Below || where == Placement::LowerRight) {
         top = m.top() + m.height();
     }
-    if (mode == 1 || mode == 2) {
+    if (where == Placement::Right || where == Placement::LowerRight) {
         left = m.left() + m.width();
     }
     const QScreen* screen = main_->screen() ? main_->screen() : QGuiApplication::primaryScreen();

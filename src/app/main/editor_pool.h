@@ -2,6 +2,8 @@
 // opened with, and the placement of windows beside the main window.
 #pragma once
 
+#include "app/common/editor_host.h"
+#include "app/common/editor_kind.h"
 #include "engine/sysex/transfer.h"
 
 #include <QPointer>
@@ -12,20 +14,15 @@
 
 namespace orvex {
 
-enum EditorKind : int { NoEditor = 0, PatchEditor = 1, PerformanceEditor = 2, RhythmEditor = 3 };
-inline constexpr int kEditorKinds = 3;
-
-// The editor that shows a dump-area kind: 1 patch; 3, 4, 8 performance; 5, 14 rhythm; else none.
-EditorKind EditorKindFor(int recordKind);
-
 class EditorPool {
 public:
     // Builds the window of an editor kind for a slot, not shown. Its constructor is its load
-    // handler: it reads Record() and calls TakeEditorInstance; its close calls
+    // handler: it reads the record and calls TakeEditorInstance; its close calls
     // ReleaseEditorInstance.
-    using Factory = std::function<QWidget*(EditorPool& pool, int slot)>;
+    using Factory = std::function<QWidget*(int slot)>;
 
-    explicit EditorPool(QWidget* mainWindow) : main_(mainWindow) {}
+    // `record` is the session's: the pool opens the editor its kind names.
+    EditorPool(QWidget* mainWindow, TransferRecord& record) : main_(mainWindow), record_(record) {}
     // Editors still open go with the pool, so none outlives the slots it gives back.
     ~EditorPool();
     EditorPool(const EditorPool&) = delete;
@@ -48,15 +45,15 @@ public:
     int CurrentSlot(EditorKind kind) const { return currentSlot_[Index(kind)]; }
     QWidget* Window(EditorKind kind, int slot) const { return windows_[Index(kind)][slot]; }
 
-    // Moves `window` beside the main window: 0 below, 1 to the right, 2 at its lower-right
-    // corner, kept on the screen; to the top-left corner when the main window is minimised.
-    void PlaceWindow(int mode, QWidget* window) const;
+    // Moves `window` beside the main window, kept on the screen; to the top-left corner when
+    // the main window is minimised.
+    void PlaceWindow(Placement where, QWidget* window) const;
 
 private:
     static int Index(EditorKind kind) { return static_cast<int>(kind) - 1; }
 
     QWidget* main_;
-    TransferRecord record_;
+    TransferRecord& record_;
     std::array<Factory, kEditorKinds> factories_{};
     std::array<std::array<QPointer<QWidget>, 2>, kEditorKinds> windows_{};
     std::array<int, kEditorKinds> openMask_{};

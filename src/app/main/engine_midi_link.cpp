@@ -1,11 +1,9 @@
 // Posting MIDI input to the UI thread and waiting for answers with the event loop running.
 #include "app/main/engine_midi_link.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
+#include "app/common/event_wait.h"
+
 #include <QMetaObject>
-#include <QPointer>
-#include <QTimer>
 
 namespace orvex {
 
@@ -48,14 +46,13 @@ std::vector<std::string> EngineMidiLink::OutputDeviceNames() const {
 }
 
 bool EngineMidiLink::RequestAnswer(ByteView request, std::size_t expectedLength, bool quick,
-                                   TransferMode& mode, Bytes& answer) {
-    // Sleeping a couple of milliseconds per pass keeps the wait off the processor while timers,
-    // clicks and the posted input still run.
-    const bool ok = midi_.RequestAnswer(request, expectedLength, quick, mode, [] {
-        QEventLoop loop;
-        QTimer::singleShot(2, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-        loop.exec();
-    });
+                                   Bytes& answer) {
+    // The caller holds the session's lock for the whole exchange; the engine's own idle check
+    // runs on a mode of this call alone. Sleeping a couple of milliseconds per pass keeps the
+    // wait off the processor while timers, clicks and the posted input still run.
+    TransferMode exchange = TransferMode::Idle;
+    const bool ok = midi_.RequestAnswer(request, expectedLength, quick, exchange,
+                                        [] { WaitLettingEventsRun(2); });
     answer = midi_.AnswerData();
     return ok;
 }

@@ -2,7 +2,7 @@
 // are posted to the UI thread, and waits let the event loop run.
 #pragma once
 
-#include "app/main/midi_link.h"
+#include "app/common/midi_link.h"
 #include "engine/midi/midi.h"
 
 #include <QObject>
@@ -31,7 +31,7 @@ public:
     void TestNoteOff(int channel) override { midi_.TestNoteOff(channel); }
     void DrainInput(bool keep, SysExBuffer& buffer) override { midi_.DrainInput(keep, buffer); }
     Bytes TakeReceivedData() override { return midi_.TakeReceivedData(); }
-    bool RequestAnswer(ByteView request, std::size_t expectedLength, bool quick, TransferMode& mode,
+    bool RequestAnswer(ByteView request, std::size_t expectedLength, bool quick,
                        Bytes& answer) override;
 
 private:

@@ -3,17 +3,17 @@
 
 #include "app/convert/converter_window.h"
 #include "app/dialogs/midi_device_dialog.h"
+#include "app/editors/rhythm_view.h"
 #include "engine/files/paths.h"
 #include "engine/files/profile.h"
-#include "engine/params/display_rules.h"
 
 #include <filesystem>
 
 namespace orvex {
 
-Shell::Shell(Dialogs& dialogs) : dialogs_(dialogs), midi_(dialogs) {
+Shell::Shell(WindowDialogs& dialogs) : dialogs_(dialogs), midi_(dialogs) {
     link_ = std::make_unique<EngineMidiLink>(midi_);
-    window_ = std::make_unique<MainWindow>(dialogs_, link_.get());
+    window_ = std::make_unique<MainWindow>(session_, dialogs_, *link_);
 }
 
 Shell::~Shell() {
@@ -22,7 +22,8 @@ Shell::~Shell() {
 }
 
 void Shell::Start(const ShellOptions& options) {
-    config_.iniPath = FindIniPath(options.configOption);
+    Config config;
+    config.iniPath = FindIniPath(options.configOption);
     // The virtual instrument is device 0, so a fresh install works without hardware; it takes
     // its settings from the configuration with the others (ApplyConfig).
     auto instrument = std::make_unique<VirtualBackend>();
@@ -34,38 +35,45 @@ void Shell::Start(const ShellOptions& options) {
         }
     }
     midi_.EnumerateMidiDevices();
-    LoadConfiguration(config_, midi_.Devices(), dialogs_);
-    tables_ =
-        InitParameterTables(WaveListFolders(std::filesystem::path(config_.iniPath).parent_path()));
-    midi_.ApplyConfig(config_);
+    LoadConfiguration(config, midi_.Devices(), dialogs_);
+    session_.ParameterTables() =
+        InitParameterTables(WaveListFolders(std::filesystem::path(config.iniPath).parent_path()));
+    midi_.ApplyConfig(config);
+    session_.SetConfiguration(std::move(config));
 
-    window_->SetPatchGroups(&tables_.patchGroups);
-    window_->SetCardNamer(
-        [this](int source, int groupId) { return WaveName(tables_.cards, source, groupId, -1); });
     window_->SetToolOpener(Tool::DeviceDialog, [this] { OpenDeviceDialog(); });
-    InstallConverter(*window_, &tables_.cards);
+    window_->SetToolOpener(Tool::Converter,
+                           ConverterOpener(*window_, &session_.ParameterTables().cards));
+    window_->SetEditorFactory(RhythmEditor, [this](EditorHost& host, int) -> QWidget* {
+        auto* view = new RhythmView(host);
+        view->SetPadOpener([this] { window_->OpenTool(Tool::MidiPad); });
+        return view;
+    });
 
-    window_->Startup(config_, options.file);
+    window_->Startup(options.file);
 }
 
 void Shell::ApplyDeviceChoice(const std::optional<std::string>& input,
                               const std::optional<std::string>& output) {
     midi_.CloseMidi();
+    Config& config = session_.EditConfiguration();
     const MidiDeviceLists& lists = midi_.Devices();
     if (input) {
-        (void)WriteProfileString(config_.iniPath, AppName, "Input", *input, dialogs_);
-        LoadDeviceSetting(config_.iniPath, "Input", config_.selectedInputDevice, 0,
+        (void)WriteProfileString(config.iniPath, AppName, "Input", *input, dialogs_);
+        LoadDeviceSetting(config.iniPath, "Input", config.selectedInputDevice, 0,
                           lists.inputDeviceCaps.empty() ? std::string() : lists.inputDeviceCaps[0],
                           lists.inputDeviceCaps, dialogs_);
     }
     if (output) {
-        (void)WriteProfileString(config_.iniPath, AppName, "Output", *output, dialogs_);
-        LoadDeviceSetting(config_.iniPath, "Output", config_.selectedOutputDevice, 0,
+        (void)WriteProfileString(config.iniPath, AppName, "Output", *output, dialogs_);
+        LoadDeviceSetting(config.iniPath, "Output", config.selectedOutputDevice, 0,
                           lists.outputDeviceCaps.empty() ? std::string()
                                                          : lists.outputDeviceCaps[0],
                           lists.outputDeviceCaps, dialogs_);
     }
-    midi_.ApplyConfig(config_);
+    // Only the devices: the other settings were applied at start-up, and applying them again
+    // would repeat their messages (a bad Boards= text of the virtual instrument, say).
+    midi_.SelectDevices(config);
     midi_.OpenMidi();
 }
 

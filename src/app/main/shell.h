@@ -1,5 +1,6 @@
-// The running program: configuration, MIDI, parameter tables and the main window, started in the
-// order the program has always started in, and the MIDI device dialog's apply step.
+// The running program: the session (buffer, lock, record, configuration, tables), MIDI and the
+// main window, started in the order the program has always started in, and the MIDI device
+// dialog's apply step. The only place that builds the main window.
 #pragma once
 
 #include "app/main/engine_midi_link.h"
@@ -8,6 +9,7 @@
 #include "engine/midi/midi.h"
 #include "engine/midi/virtual_port.h"
 #include "engine/params/tables.h"
+#include "engine/session/session.h"
 
 #include <functional>
 #include <memory>
@@ -26,7 +28,7 @@ struct ShellOptions {
 
 class Shell {
 public:
-    explicit Shell(Dialogs& dialogs);
+    explicit Shell(WindowDialogs& dialogs);
     ~Shell();
 
     // Lists the devices, reads the configuration and the tables, opens MIDI, shows the window
@@ -34,9 +36,10 @@ public:
     void Start(const ShellOptions& options);
 
     MainWindow& Window() { return *window_; }
+    Session& SharedSession() { return session_; }
     Midi& MidiEngine() { return midi_; }
-    Config& Configuration() { return config_; }
-    const Tables& ParameterTables() const { return tables_; }
+    const Config& Configuration() const { return session_.Configuration(); }
+    const Tables& ParameterTables() const { return session_.ParameterTables(); }
     // The in-process instrument (device 0); null before Start.
     VirtualBackend* VirtualInstrument() { return virtual_; }
 
@@ -47,10 +50,9 @@ public:
     void OpenDeviceDialog();
 
 private:
-    Dialogs& dialogs_;
-    Config config_;
+    WindowDialogs& dialogs_;
+    Session session_;
     Midi midi_;
-    Tables tables_;
     VirtualBackend* virtual_ = nullptr;
     std::unique_ptr<EngineMidiLink> link_;
     std::unique_ptr<MainWindow> window_;

@@ -50,7 +50,7 @@ QLabel* ReadOut(QWidget* parent, const char* name, const QString& tip) {
 
 } // namespace
 
-MidiPad::MidiPad(EditorHost& host, QWidget* parent) : QWidget(parent, Qt::Window), host_(host) {
+MidiPad::MidiPad(PadPatchHost& host, QWidget* parent) : QWidget(parent, Qt::Window), host_(host) {
     setObjectName("frmMidiPad");
     setWindowTitle(QStringLiteral("The Midi Pad"));
     auto* root = new QHBoxLayout(this);

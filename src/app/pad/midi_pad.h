@@ -22,7 +22,7 @@ class PadSliderTrack;
 class MidiPad : public QWidget {
     Q_OBJECT
 public:
-    explicit MidiPad(EditorHost& host, QWidget* parent = nullptr);
+    explicit MidiPad(PadPatchHost& host, QWidget* parent = nullptr);
 
     const PadModel& Model() const { return model_; }
     PadArea* Pad() const { return picSound_; }
@@ -56,7 +56,7 @@ private:
     void ShowReadOuts(double x, double y);
     int Channel() const { return host_.TxChannel(); }
 
-    EditorHost& host_;
+    PadPatchHost& host_;
     PadModel model_;
     PadArea* picSound_ = nullptr;
     std::array<PadSliderTrack*, kPadSliders> tracks_{};

@@ -613,7 +613,7 @@ std::string RhythmModel::CopyCaption(int note) const {
 
 TransferRecord RhythmModel::CopyNote(int note) const {
     TransferRecord r;
-    r.origin = OriginRhythmEditor;
+    r.origin = RecordOrigin::RhythmEditor;
     r.originWindow = Owner();
     r.part = note;
     r.channel = CurrentSet();
@@ -632,7 +632,7 @@ RhythmPasteItem RhythmModel::PasteItem(const TransferRecord& record) const {
     if (record.label.empty()) {
         return {"Paste", true};
     }
-    if (record.origin == OriginRhythmEditor && record.originWindow == Owner() &&
+    if (record.origin == RecordOrigin::RhythmEditor && record.originWindow == Owner() &&
         record.channel == CurrentSet()) {
         // Same window and set: the set's name says nothing. The " of " looked for is the one
         // after the note number, so a wave name holding " of " is kept whole.
@@ -674,7 +674,7 @@ Bytes RhythmModel::SendData() const {
 
 TransferRecord RhythmModel::DragRecord() const {
     TransferRecord r;
-    r.origin = OriginRhythmEditor;
+    r.origin = RecordOrigin::RhythmEditor;
     r.originWindow = Owner();
     r.part = 0;
     r.channel = Channel();

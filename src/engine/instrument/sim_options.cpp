@@ -10,16 +10,6 @@ namespace orvex {
 
 namespace {
 
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) {
-        s.remove_suffix(1);
-    }
-    return s;
-}
-
 // A decimal number of at most three digits; -1 for anything else.
 int SmallNumber(std::string_view s) {
     if (s.empty() || s.size() > 3) {
@@ -39,7 +29,7 @@ int SmallNumber(std::string_view s) {
 
 bool ParseBoards(std::string_view text, BoardFitting& out, std::string& error) {
     BoardFitting boards;
-    text = Trim(text);
+    text = TrimWhitespace(text);
     if (text.empty() || EqualNoCase(text, "none")) {
         out = boards;
         return true;
@@ -47,9 +37,9 @@ bool ParseBoards(std::string_view text, BoardFitting& out, std::string& error) {
     std::array<bool, kSlotCount> seen{};
     while (true) {
         const std::size_t comma = text.find(',');
-        const std::string_view item = Trim(text.substr(0, comma));
+        const std::string_view item = TrimWhitespace(text.substr(0, comma));
         const std::size_t eq = item.find('=');
-        const std::string_view key = Trim(item.substr(0, eq));
+        const std::string_view key = TrimWhitespace(item.substr(0, eq));
         int slot = -1;
         if (key.size() == 1 && std::toupper(static_cast<unsigned char>(key[0])) >= 'A' &&
             std::toupper(static_cast<unsigned char>(key[0])) <= 'H') {
@@ -63,7 +53,7 @@ bool ParseBoards(std::string_view text, BoardFitting& out, std::string& error) {
         }
         int id = 1;
         if (eq != std::string_view::npos) {
-            id = SmallNumber(Trim(item.substr(eq + 1)));
+            id = SmallNumber(TrimWhitespace(item.substr(eq + 1)));
             if (id < 0 || id > 127) {
                 error = "slot " + std::string(key) + ": the group id must be 0 to 127";
                 return false;
@@ -106,7 +96,7 @@ std::string FormatBoards(const BoardFitting& boards) {
 }
 
 int ParseDumpArea(std::string_view text) {
-    text = Trim(text);
+    text = TrimWhitespace(text);
     const int number = SmallNumber(text);
     if (number >= 1 && number <= kDumpAreaCount) {
         return number;

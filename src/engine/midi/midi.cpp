@@ -2,6 +2,7 @@
 #include "engine/midi/midi.h"
 
 #include "engine/sysex/roland.h"
+#include "engine/sysex/text.h"
 
 #include <chrono>
 #include <new>
@@ -12,14 +13,6 @@ namespace orvex {
 namespace {
 
 constexpr std::uint8_t kTestNotes[4] = {0x3C, 0x40, 0x43, 0x48};
-
-std::string Trim(const std::string& text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
 
 } // namespace
 
@@ -69,12 +62,12 @@ void Midi::EnumerateMidiDevices() {
     outputRefs_.clear();
     for (const auto& b : backends_) {
         for (const std::string& name : b->InputNames()) {
-            const std::string shown = Trim(name.substr(0, name.find('\0')));
+            const std::string shown = TrimSpaces(name.substr(0, name.find('\0')));
             devices_.inputDeviceCaps.push_back(shown.empty() ? "(none)" : shown);
             inputRefs_.push_back({b.get(), name});
         }
         for (const std::string& name : b->OutputNames()) {
-            const std::string shown = Trim(name.substr(0, name.find('\0')));
+            const std::string shown = TrimSpaces(name.substr(0, name.find('\0')));
             devices_.outputDeviceCaps.push_back(shown.empty() ? "(none)" : shown);
             outputRefs_.push_back({b.get(), name});
         }
@@ -108,14 +101,18 @@ int Midi::FindOutputDevice(const std::string& name) const {
 }
 
 void Midi::ApplyConfig(const Config& config) {
-    selectedInputDevice.index = config.selectedInputDevice.index;
-    selectedInputDevice.name = config.selectedInputDevice.name;
-    selectedOutputDevice.index = config.selectedOutputDevice.index;
-    selectedOutputDevice.name = config.selectedOutputDevice.name;
+    SelectDevices(config);
     SetRingSize(config.recBufCount, config.recBufSize);
     for (const auto& b : backends_) {
         b->ApplySettings(config, dialogs_);
     }
+}
+
+void Midi::SelectDevices(const Config& config) {
+    selectedInputDevice.index = config.selectedInputDevice.index;
+    selectedInputDevice.name = config.selectedInputDevice.name;
+    selectedOutputDevice.index = config.selectedOutputDevice.index;
+    selectedOutputDevice.name = config.selectedOutputDevice.name;
 }
 
 void Midi::SetRingSize(int recBufCount, int recBufSize) {
@@ -299,32 +296,6 @@ int Midi::SendMidiMessage(int handle, ByteView bytes) {
     return kMidiOk;
 }
 
-int Midi::SendInPieces(ByteView data, int blockSize, int sendDelay,
-                       const std::function<bool(std::size_t, std::size_t)>& progress) {
-    std::size_t pos = 0;
-    int stopwatch = 0;
-    ElapsedOver(false, stopwatch, sendDelay);
-    while (true) {
-        const std::size_t piece =
-            NextSendPiece(data, pos, static_cast<std::size_t>(blockSize > 0 ? blockSize : 1));
-        if (piece == 0) {
-            return kMidiOk;
-        }
-        while (!ElapsedOver(true, stopwatch, sendDelay)) {
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
-        }
-        const int rc = SendLong(data.subspan(pos, piece));
-        if (rc != kMidiOk) {
-            return rc;
-        }
-        ElapsedOver(false, stopwatch, sendDelay);
-        pos += piece;
-        if (progress && !progress(pos, data.size())) {
-            return kMidiOk;
-        }
-    }
-}
-
 void Midi::TestNoteOn(int channel) {
     const std::uint8_t msg[3] = {static_cast<std::uint8_t>(0x90 + (channel & 0x0F)),
                                  kTestNotes[notePosition_], 0x7F};
@@ -416,6 +387,10 @@ void Midi::DrainInput(bool keep, SysExBuffer& buffer, bool unfinishedToo) {
 
 bool Midi::InputInSysEx() const {
     return ring_ != nullptr && ring_->InSysEx();
+}
+
+bool Midi::InputOverrun() const {
+    return ring_ != nullptr && ring_->Overrun();
 }
 
 bool Midi::InputStillThere() const {

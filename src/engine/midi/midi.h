@@ -65,6 +65,9 @@ public:
     // Takes the selected devices and the input ring's size from the configuration (while
     // closed), and hands the configuration to each back end.
     void ApplyConfig(const Config& config);
+    // Takes only the selected devices from the configuration (while closed): the device
+    // dialog's OK, which changes nothing else.
+    void SelectDevices(const Config& config);
     void SetRingSize(int recBufCount, int recBufSize);
     int RecBufCount() const { return recBufCount_; }
     int RecBufSize() const { return recBufSize_; }
@@ -93,12 +96,6 @@ public:
     int SendLong(ByteView bytes) { return vbMidiOutLongMsg(selectedOutputDevice.handle, bytes); }
     int SendMessage(ByteView bytes) { return SendMidiMessage(selectedOutputDevice.handle, bytes); }
 
-    // Sends a buffer as the main window does: pieces of at most `blockSize` bytes cut after each
-    // F7, each more than `sendDelay` ms after the one before. `progress` (bytes sent, total) is
-    // called after each piece; returning false stops. 0, or the error code of the failed piece.
-    int SendInPieces(ByteView data, int blockSize, int sendDelay,
-                     const std::function<bool(std::size_t, std::size_t)>& progress = {});
-
     // The test note: C, E, G, C' in turn; on = 90h+channel note 7Fh, off = velocity 0 and next.
     void TestNoteOn(int channel);
     void TestNoteOff(int channel);
@@ -126,6 +123,8 @@ public:
     void DrainInput(bool keep, SysExBuffer& buffer, bool unfinishedToo = false);
     // Whether the input has begun a SysEx message that has not ended.
     bool InputInSysEx() const;
+    // Whether the input ring has overrun and not been handled yet (OnLongData reopens it).
+    bool InputOverrun() const;
     // Whether the open input/output devices are still there (a peer may have gone away).
     bool InputStillThere() const;
     bool OutputStillThere() const;

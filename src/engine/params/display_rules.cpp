@@ -3,6 +3,7 @@
 
 #include "engine/params/efx_types.h"
 #include "engine/params/internal_waves.h"
+#include "engine/params/param_tables.h"
 #include "engine/params/value_texts.h"
 
 #include <cstdio>
@@ -23,14 +24,6 @@ std::string Trimmed(std::string_view s) {
 std::string FromList(std::span<const std::string_view> pool, TextList list, int v) {
     const auto text = ListText(pool, list, v);
     return text ? Trimmed(*text) : std::to_string(v);
-}
-
-std::string CommonText(TextList list, int v) {
-    return FromList(CommonTexts, list, v);
-}
-
-std::string PerfText(TextList list, int v) {
-    return FromList(PerfTexts, list, v);
 }
 
 std::string TwoDigits(int n) {
@@ -116,294 +109,219 @@ std::string WaveName(const WaveCards& cards, int source, int group, int number) 
     return out.empty() ? std::string(OffText) : out;
 }
 
-std::string PatchCommonText(int row, int v) {
+std::optional<RuleList> ListOfRule(ValueRule rule) {
     using namespace common_list;
-    switch (row) {
-    case 2:
-        return PanText(v);
-    case 6:
-        return CommonText(KeyAssign, v);
-    case 7:
-    case 8:
-    case 19:
-        return CommonText(OffOn, v);
-    case 9:
-        return CommonText(PortamentoMode, v);
-    case 10:
-        return CommonText(PortamentoType, v);
-    case 11:
-        return CommonText(PortamentoStart, v);
-    case 13:
-    case 14:
-        return CommonText(ControllerSources, v);
-    case 15:
-    case 16:
-    case 17:
-    case 18:
-        return CommonText(HoldPeak, v);
-    case 20:
-        return FormatSigned(v - 3);
-    case 22:
-        return CommonText(VoicePriority, v);
-    case 23:
-    case 25:
-        return StructureTypeText(v);
-    case 24:
-    case 26:
-        return FormatSigned(6 * v);
-    case 27:
-        return CommonText(ClockSource, v);
-    case 28:
-        return CommonText(PatchCategories, v);
+    const auto common = [](TextList list) { return RuleList{CommonTexts, list}; };
+    const auto perf = [](TextList list) { return RuleList{PerfTexts, list}; };
+    switch (rule) {
+    case ValueRule::EfxOutput:
+        return common(EfxOutput);
+    case ValueRule::ControllerSource:
+        return common(ControllerSources);
+    case ValueRule::ChorusOutput:
+        return common(ChorusOutput);
+    case ValueRule::ReverbType:
+        return common(ReverbTypes);
+    case ValueRule::HfDamp:
+        return common(HfDamp);
+    case ValueRule::KeyAssign:
+        return common(KeyAssign);
+    case ValueRule::OffOn:
+        return common(OffOn);
+    case ValueRule::PortamentoMode:
+        return common(PortamentoMode);
+    case ValueRule::PortamentoType:
+        return common(PortamentoType);
+    case ValueRule::PortamentoStart:
+        return common(PortamentoStart);
+    case ValueRule::HoldPeak:
+        return common(HoldPeak);
+    case ValueRule::VoicePriority:
+        return common(VoicePriority);
+    case ValueRule::PatchClockSource:
+        return common(ClockSource);
+    case ValueRule::WaveSource:
+        return common(WaveSource);
+    case ValueRule::ToneDelayMode:
+        return common(ToneDelayMode);
+    case ValueRule::ControlDestination:
+        return common(ControlDestinations);
+    case ValueRule::LfoWaveform:
+        return common(LfoWaveforms);
+    case ValueRule::LfoFadeMode:
+        return common(LfoFadeModes);
+    case ValueRule::LfoExternalSync:
+        return common(LfoExternalSync);
+    case ValueRule::Keyfollow:
+        return common(Keyfollow);
+    case ValueRule::Sensitivity:
+        return common(Sensitivity);
+    case ValueRule::TvfType:
+        return common(TvfTypes);
+    case ValueRule::BiasDirection:
+        return common(BiasDirection);
+    case ValueRule::OutputAssign:
+        return common(OutputAssign);
+    case ValueRule::PanRx:
+        return common(PanRx);
+    case ValueRule::EnvelopeMode:
+        return common(EnvelopeMode);
+    case ValueRule::PatchCategory:
+        return common(PatchCategories);
+    case ValueRule::PerfEfxSource:
+        return perf(perf_list::EfxSources);
+    case ValueRule::PerfOffOn:
+        return perf(perf_list::OffOn);
+    case ValueRule::KeyboardMode:
+        return perf(perf_list::KeyboardMode);
+    case ValueRule::PerfClockSource:
+        return perf(perf_list::ClockSource);
+    case ValueRule::PartOutputAssign:
+        return perf(perf_list::PartOutputAssign);
+    case ValueRule::TxBankGroup:
+        return perf(perf_list::TxBankGroup);
     default:
-        return std::to_string(v);
+        return std::nullopt;
     }
+}
+
+// No default: a new rule that is not handled here is a build warning.
+std::string ValueText(ValueRule rule, int v, const RuleContext& context) {
+    static const WaveCards kNoCards;
+    const WaveCards& cards = context.cards ? *context.cards : kNoCards;
+    switch (rule) {
+    case ValueRule::EfxOutput:
+    case ValueRule::ControllerSource:
+    case ValueRule::ChorusOutput:
+    case ValueRule::ReverbType:
+    case ValueRule::HfDamp:
+    case ValueRule::KeyAssign:
+    case ValueRule::OffOn:
+    case ValueRule::PortamentoMode:
+    case ValueRule::PortamentoType:
+    case ValueRule::PortamentoStart:
+    case ValueRule::HoldPeak:
+    case ValueRule::VoicePriority:
+    case ValueRule::PatchClockSource:
+    case ValueRule::WaveSource:
+    case ValueRule::ToneDelayMode:
+    case ValueRule::ControlDestination:
+    case ValueRule::LfoWaveform:
+    case ValueRule::LfoFadeMode:
+    case ValueRule::LfoExternalSync:
+    case ValueRule::Keyfollow:
+    case ValueRule::Sensitivity:
+    case ValueRule::TvfType:
+    case ValueRule::BiasDirection:
+    case ValueRule::OutputAssign:
+    case ValueRule::PanRx:
+    case ValueRule::EnvelopeMode:
+    case ValueRule::PatchCategory:
+    case ValueRule::PerfEfxSource:
+    case ValueRule::PerfOffOn:
+    case ValueRule::KeyboardMode:
+    case ValueRule::PerfClockSource:
+    case ValueRule::PartOutputAssign:
+    case ValueRule::TxBankGroup: {
+        const auto list = ListOfRule(rule);
+        return list ? FromList(list->pool, list->list, v) : std::to_string(v);
+    }
+    case ValueRule::Unset:
+    case ValueRule::Count:
+    case ValueRule::Number:
+        return std::to_string(v);
+    case ValueRule::NumberPlusOne:
+        return std::to_string(v + 1);
+    case ValueRule::OffForZero:
+        return v == 0 ? std::string(OffText) : std::to_string(v);
+    case ValueRule::OffFor128:
+        return v == 128 ? std::string(OffText) : std::to_string(v);
+    case ValueRule::Letter:
+        return v >= 0 && v <= 2 ? std::string(1, static_cast<char>('A' + v)) : std::to_string(v);
+    case ValueRule::Pan:
+        return PanText(v);
+    case ValueRule::Note:
+        return NoteName(v);
+    case ValueRule::StructureType:
+        return StructureTypeText(v);
+    case ValueRule::CentredOn3:
+        return FormatSigned(v - 3);
+    case ValueRule::CentredOn12:
+        return FormatSigned(v - 12);
+    case ValueRule::CentredOn48:
+        return FormatSigned(v - 48);
+    case ValueRule::CentredOn50:
+        return FormatSigned(v - 50);
+    case ValueRule::CentredOn63:
+        return FormatSigned(v - 63);
+    case ValueRule::BoosterLevel:
+        return FormatSigned(6 * v);
+    case ValueRule::WaveGain:
+        return FormatSigned(6 * v - 6);
+    case ValueRule::LfoLevelOffset:
+        return FormatSigned(50 * v - 100);
+    case ValueRule::VelocitySens:
+        return FormatSigned(2 * v - 100);
+    case ValueRule::RandomPitchDepth:
+        return RandomPitchDepthText(v);
+    case ValueRule::EfxType:
+        return Trimmed(EfxTypeText(v));
+    case ValueRule::EfxSlot:
+        return Trimmed(EfxSlotText(context.efxType, context.efxSlot, v));
+    case ValueRule::WaveGroup:
+        return WaveName(cards, context.waveSource, v, -1);
+    case ValueRule::WaveNumber:
+        return WaveName(cards, context.waveSource, context.waveGroup, v);
+    }
+    return std::to_string(v);
+}
+
+namespace {
+
+template <class Def, std::size_t N>
+const Def* RowOf(const std::array<Def, N>& table, int row) {
+    return row >= 0 && static_cast<std::size_t>(row) < N ? &table[static_cast<std::size_t>(row)]
+                                                         : nullptr;
+}
+
+template <class Def, std::size_t N>
+std::string RowText(const std::array<Def, N>& table, int row, int v,
+                    const RuleContext& context = {}) {
+    const Def* def = RowOf(table, row);
+    return ValueText(def ? def->rule : ValueRule::Number, v, context);
+}
+
+} // namespace
+
+std::string PatchCommonText(int row, int v) {
+    return RowText(PatchCommonParams, row, v);
 }
 
 std::string EfxBlockText(int row, int v, int efxType) {
-    using namespace common_list;
-    if (row >= 1 && row <= kEfxSlotCount) {
-        return Trimmed(EfxSlotText(efxType, row, v));
-    }
-    switch (row) {
-    case 0:
-        return Trimmed(EfxTypeText(v));
-    case 13:
-        return CommonText(EfxOutput, v);
-    case 17:
-    case 19:
-        return CommonText(ControllerSources, v);
-    case 18:
-    case 20:
-        return FormatSigned(v - 63);
-    case 26:
-        return CommonText(ChorusOutput, v);
-    case 27:
-        return CommonText(ReverbTypes, v);
-    case 30:
-        return CommonText(HfDamp, v);
-    default:
+    const ParamDef* def = RowOf(PatchEfxParams, row);
+    if (!def) {
         return std::to_string(v);
     }
+    RuleContext context;
+    context.efxType = efxType;
+    context.efxSlot = EfxSlotOf(*def);
+    return ValueText(def->rule, v, context);
 }
 
 std::string PatchToneText(int row, int v, int waveSource, int waveGroup, const WaveCards& cards) {
-    using namespace common_list;
-    // The controller matrix alternates destination and depth rows.
-    if (row >= 20 && row <= 43) {
-        return row % 2 == 0 ? CommonText(ControlDestinations, v) : FormatSigned(v - 63);
-    }
-    switch (row) {
-    case 0:
-    case 5:
-    case 15:
-    case 16:
-    case 17:
-    case 18:
-    case 45:
-    case 53:
-        return CommonText(OffOn, v);
-    case 1:
-        return CommonText(WaveSource, v);
-    case 2:
-        return WaveName(cards, waveSource, v, -1);
-    case 3:
-        return WaveName(cards, waveSource, waveGroup, v);
-    case 4:
-        return FormatSigned(6 * v - 6);
-    case 6:
-    case 7:
-    case 85:
-    case 104:
-        return std::to_string(v + 1);
-    case 8:
-        return CommonText(ToneDelayMode, v);
-    case 13:
-    case 14:
-    case 102:
-        return NoteName(v);
-    case 19:
-        return CommonText(PanRx, v);
-    case 73:
-    case 74:
-    case 75:
-    case 76:
-    case 77:
-    case 78:
-    case 84:
-    case 98:
-    case 99:
-    case 116:
-    case 117:
-    case 122:
-    case 123:
-        return FormatSigned(v - 63);
-    case 44:
-    case 52:
-        return CommonText(LfoWaveforms, v);
-    case 47:
-    case 55:
-        return FormatSigned(50 * v - 100);
-    case 49:
-    case 57:
-        return CommonText(LfoFadeModes, v);
-    case 51:
-    case 59:
-        return CommonText(LfoExternalSync, v);
-    case 60:
-        return FormatSigned(v - 48);
-    case 61:
-        return FormatSigned(v - 50);
-    case 62:
-        return RandomPitchDepthText(v);
-    case 63:
-    case 81:
-        return CommonText(Keyfollow, v);
-    case 64:
-        return FormatSigned(v - 12);
-    case 65:
-    case 83:
-    case 86:
-    case 105:
-        return FormatSigned(2 * v - 100);
-    case 66:
-    case 67:
-    case 68:
-    case 87:
-    case 88:
-    case 89:
-    case 103:
-    case 106:
-    case 107:
-    case 108:
-    case 119:
-        return CommonText(Sensitivity, v);
-    case 79:
-        return CommonText(TvfTypes, v);
-    case 101:
-        return CommonText(BiasDirection, v);
-    case 118:
-    case 121:
-        return PanText(v);
-    case 124:
-        return CommonText(OutputAssign, v);
-    default:
-        return std::to_string(v);
-    }
+    return RowText(PatchToneParams, row, v, RuleContext{0, 0, waveSource, waveGroup, &cards});
 }
 
 std::string RhythmNoteText(int row, int v, int waveSource, int waveGroup, const WaveCards& cards) {
-    using namespace common_list;
-    switch (row) {
-    case 0:
-    case 8:
-    case 9:
-        return CommonText(OffOn, v);
-    case 1:
-        return CommonText(WaveSource, v);
-    case 2:
-        return WaveName(cards, waveSource, v, -1);
-    case 3:
-        return WaveName(cards, waveSource, waveGroup, v);
-    case 4:
-        return FormatSigned(6 * v - 6);
-    case 5:
-    case 6:
-        return v == 0 ? std::string(OffText) : std::to_string(v);
-    case 7:
-        return CommonText(EnvelopeMode, v);
-    case 10:
-        return CommonText(PanRx, v);
-    case 11:
-        return NoteName(v);
-    case 12:
-        return FormatSigned(v - 50);
-    case 13:
-        return RandomPitchDepthText(v);
-    case 14:
-        return FormatSigned(v - 12);
-    case 15:
-    case 28:
-    case 30:
-    case 41:
-        return FormatSigned(2 * v - 100);
-    case 16:
-    case 31:
-    case 42:
-        return CommonText(Sensitivity, v);
-    case 21:
-    case 22:
-    case 23:
-    case 24:
-    case 29:
-        return FormatSigned(v - 63);
-    case 25:
-        return CommonText(TvfTypes, v);
-    case 50:
-    case 52:
-        return PanText(v);
-    case 53:
-        return CommonText(OutputAssign, v);
-    default:
-        return std::to_string(v);
-    }
+    return RowText(RhythmNoteParams, row, v, RuleContext{0, 0, waveSource, waveGroup, &cards});
 }
 
 std::string PerfCommonText(int row, int v) {
-    using namespace perf_list;
-    switch (row) {
-    case 0:
-    case 5:
-    case 6:
-        return PerfText(EfxSources, v);
-    case 2:
-        return PerfText(OffOn, v);
-    case 3:
-        return PerfText(KeyboardMode, v);
-    case 4:
-        return PerfText(ClockSource, v);
-    default:
-        return std::to_string(v);
-    }
+    return RowText(PerfCommonParams, row, v);
 }
 
 std::string PerfPartText(int row, int v) {
-    using namespace perf_list;
-    switch (row) {
-    case 0:
-        return std::to_string(v + 1);
-    case 2:
-        return PanText(v);
-    case 3:
-        return PerfText(PartOutputAssign, v);
-    case 8:
-    case 9:
-        return NoteName(v);
-    case 10:
-        return FormatSigned(v - 48);
-    case 11:
-        return FormatSigned(v - 50);
-    case 12:
-    case 13:
-    case 14:
-    case 15:
-    case 17:
-    case 18:
-        return PerfText(OffOn, v);
-    case 16:
-        return FormatSigned(v - 3);
-    case 19:
-        return PerfText(TxBankGroup, v);
-    case 20:
-        return v == 128 ? std::string(OffText) : std::to_string(v);
-    case 21:
-        if (v >= 0 && v <= 2) {
-            return std::string(1, static_cast<char>('A' + v));
-        }
-        return std::to_string(v);
-    default:
-        return std::to_string(v);
-    }
+    return RowText(PerfPartParams, row, v);
 }
 
 } // namespace orvex

@@ -2,9 +2,14 @@
 // shared formatters of notes, pan positions, signed numbers and wave names.
 #pragma once
 
+#include "engine/params/value_rule.h"
+#include "engine/params/value_texts.h"
 #include "engine/params/wave_cards.h"
 
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 
 namespace orvex {
 
@@ -20,10 +25,32 @@ std::string PanText(int v);
 // there is no such wave.
 std::string WaveName(const WaveCards& cards, int source, int group, int number);
 
+// What a rule may need besides the value: the block's EFX type and the slot the row addresses
+// (EfxSlot), the block's wave source and wave group id and the fitted cards' wave lists
+// (WaveGroup, WaveNumber). No cards: every card wave shows OffText.
+struct RuleContext {
+    int efxType = 0;
+    int efxSlot = 0;
+    int waveSource = 0;
+    int waveGroup = 0;
+    const WaveCards* cards = nullptr;
+};
+
+// The text of raw value v under `rule`, trimmed. A value outside the list a rule shows is shown
+// as its number; so is every value of Unset.
+std::string ValueText(ValueRule rule, int v, const RuleContext& context = {});
+
+// The pool list a rule shows values from; none for the rules that compute their texts.
+struct RuleList {
+    std::span<const std::string_view> pool;
+    TextList list;
+};
+std::optional<RuleList> ListOfRule(ValueRule rule);
+
 // Texts of rows of PatchCommonParams, PatchEfxParams (for the block's EFX type), PatchToneParams
-// and RhythmNoteParams (for the block's wave source and wave group id, rows 1 and 2 of the same
-// block), PerfCommonParams and PerfPartParams. Trimmed. A value outside the list a row shows is
-// shown as its number.
+// and RhythmNoteParams (for the block's wave source and wave group id, the values of its
+// WaveSource and WaveGroup rows), PerfCommonParams and PerfPartParams: ValueText of the row's rule.
+// A row outside its table shows the number.
 std::string PatchCommonText(int row, int v);
 std::string EfxBlockText(int row, int v, int efxType);
 std::string PatchToneText(int row, int v, int waveSource, int waveGroup, const WaveCards& cards);

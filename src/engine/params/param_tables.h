@@ -2,6 +2,8 @@
 // and rhythm image lives, its range and size, and the patch groups of the model.
 #pragma once
 
+#include "engine/params/value_rule.h"
+
 #include <array>
 #include <cstdint>
 #include <span>
@@ -13,7 +15,7 @@ namespace orvex {
 // One parameter of a patch EFX block, patch common, patch tone or rhythm note. `pos` is the
 // 1-based position of its first byte in the image, for the first block of its kind (tone 1, the
 // first note); `offset` is its address inside the block. A 2-byte value is two 4-bit nibbles,
-// high first.
+// high first. `rule` names the texts its values show.
 struct ParamDef {
     std::string_view name;
     int offset = 0;
@@ -21,7 +23,19 @@ struct ParamDef {
     int max = 0;
     int size = 1;
     int pos = 0;
+    ValueRule rule = ValueRule::Unset;
 };
+
+// The first row of `table` that shows `rule`, -1 when none: how a block finds the rows whose
+// values other rows' texts depend on (its EFX type, wave source and wave group).
+int RowWithRule(std::span<const ParamDef> table, ValueRule rule);
+
+// Offset of the EFX type in the patch common; EFX slot n (1..12) follows at this offset + n.
+inline constexpr int kEfxTypeOffset = 0x0C;
+// The EFX slot (1..12) a row of PatchEfxParams with rule EfxSlot addresses.
+constexpr int EfxSlotOf(const ParamDef& def) {
+    return def.offset - kEfxTypeOffset;
+}
 
 inline constexpr int kPatchEfxRows = 32;
 inline constexpr int kPatchCommonRows = 29;
@@ -53,6 +67,7 @@ struct PerfCommonDef {
     int max = 0;
     int offset = 0;
     int size = 1;
+    ValueRule rule = ValueRule::Unset;
 };
 
 inline constexpr int kPerfCommonRowsMax = 7;
@@ -75,6 +90,7 @@ struct PerfPartDef {
     int min = 0;
     int max = 0;
     int size = 1;
+    ValueRule rule = ValueRule::Unset;
     std::array<std::uint16_t, kPerfParts> address{};
     std::array<int, kPerfParts> pos{};
 };

@@ -36,24 +36,49 @@ void AddRow(std::vector<SheetRow>& rows, std::string section, std::string_view n
     rows.push_back(std::move(r));
 }
 
-// The EFX grid: rows 0 and 13-31 from the table, rows 1-12 labelled and ranged by the type.
+// The value of the block's row with `rule` (its EFX type, wave source, wave group id).
+int ValueOfRule(std::span<const ParamDef> table, ValueRule rule, ByteView image, int shift) {
+    const int row = RowWithRule(table, rule);
+    if (row < 0) {
+        return 0;
+    }
+    const ParamDef& d = table[static_cast<std::size_t>(row)];
+    return ReadImageValue(image, d.pos + shift, d.size);
+}
+
+// The EFX grid: the slot rows labelled and ranged by the type, the others from the table.
 void AddEfxRows(std::vector<SheetRow>& rows, ByteView image, int posShift) {
-    const int efxType = ReadImageValue(image, PatchEfxParams[0].pos + posShift, 1);
-    for (int row = 0; row < kPatchEfxRows; ++row) {
-        const ParamDef& d = PatchEfxParams[static_cast<std::size_t>(row)];
+    RuleContext context;
+    context.efxType = ValueOfRule(PatchEfxParams, ValueRule::EfxType, image, posShift);
+    for (const ParamDef& d : PatchEfxParams) {
         const int v = ReadImageValue(image, d.pos + posShift, d.size);
-        const std::string text = EfxBlockText(row, v, efxType);
-        if (row >= 1 && row <= kEfxSlotCount) {
+        context.efxSlot = EfxSlotOf(d);
+        const std::string text = ValueText(d.rule, v, context);
+        if (d.rule == ValueRule::EfxSlot) {
             int min = d.min, max = d.max;
-            if (IsEfxSlot(efxType, row)) {
-                const EfxParamDef& slot = GetEfxTables().Def(efxType, row);
+            if (IsEfxSlot(context.efxType, context.efxSlot)) {
+                const EfxParamDef& slot = GetEfxTables().Def(context.efxType, context.efxSlot);
                 min = slot.min;
                 max = slot.max;
             }
-            AddRow(rows, "EFX", EfxSlotLabel(efxType, row), text, v, min, max);
+            AddRow(rows, "EFX", EfxSlotLabel(context.efxType, context.efxSlot), text, v, min, max);
         } else {
             AddRow(rows, "EFX", d.name, text, v, d.min, d.max);
         }
+    }
+}
+
+// The rows of one tone or note block, `shift` bytes after the first.
+void AddWaveBlockRows(std::vector<SheetRow>& rows, const std::string& section,
+                      std::span<const ParamDef> table, ByteView image, int shift,
+                      const WaveCards& cards) {
+    RuleContext context;
+    context.waveSource = ValueOfRule(table, ValueRule::WaveSource, image, shift);
+    context.waveGroup = ValueOfRule(table, ValueRule::WaveGroup, image, shift);
+    context.cards = &cards;
+    for (const ParamDef& d : table) {
+        const int v = ReadImageValue(image, d.pos + shift, d.size);
+        AddRow(rows, section, d.name, ValueText(d.rule, v, context), v, d.min, d.max);
     }
 }
 
@@ -99,23 +124,14 @@ std::vector<SheetRow> PatchSheet(ByteView image, const WaveCards& cards) {
     }
     rows.reserve(1 + kPatchCommonRows + kPatchEfxRows + 4 * kPatchToneRows);
     AddNameRow(rows, image);
-    for (int row = 0; row < kPatchCommonRows; ++row) {
-        const ParamDef& d = PatchCommonParams[static_cast<std::size_t>(row)];
+    for (const ParamDef& d : PatchCommonParams) {
         const int v = ReadImageValue(image, d.pos, d.size);
-        AddRow(rows, "Common", d.name, PatchCommonText(row, v), v, d.min, d.max);
+        AddRow(rows, "Common", d.name, ValueText(d.rule, v), v, d.min, d.max);
     }
     AddEfxRows(rows, image, 0);
     for (int tone = 1; tone <= 4; ++tone) {
-        const int shift = (tone - 1) * kToneStride;
-        const int source = ReadImageValue(image, PatchToneParams[1].pos + shift, 1);
-        const int group = ReadImageValue(image, PatchToneParams[2].pos + shift, 1);
-        const std::string section = "Tone " + std::to_string(tone);
-        for (int row = 0; row < kPatchToneRows; ++row) {
-            const ParamDef& d = PatchToneParams[static_cast<std::size_t>(row)];
-            const int v = ReadImageValue(image, d.pos + shift, d.size);
-            AddRow(rows, section, d.name, PatchToneText(row, v, source, group, cards), v, d.min,
-                   d.max);
-        }
+        AddWaveBlockRows(rows, "Tone " + std::to_string(tone), PatchToneParams, image,
+                         (tone - 1) * kToneStride, cards);
     }
     return rows;
 }
@@ -128,18 +144,16 @@ std::vector<SheetRow> PerformanceSheet(ByteView image) {
     rows.reserve(1 + kPerfCommonRowsMax + kPatchEfxRows + kPerfParts * kPerfPartRows);
     AddNameRow(rows, image);
     const auto common = PerfCommonRows(kTargetModel);
-    for (std::size_t row = 0; row < common.size(); ++row) {
-        const PerfCommonDef& d = common[row];
+    for (const PerfCommonDef& d : common) {
         const int v = ReadImageValue(image, 10 + d.offset, d.size);
-        AddRow(rows, "Common", d.name, PerfCommonText(static_cast<int>(row), v), v, d.min, d.max);
+        AddRow(rows, "Common", d.name, ValueText(d.rule, v), v, d.min, d.max);
     }
     AddEfxRows(rows, image, kPerfEfxPosShift);
     for (int part = 0; part < kPerfParts; ++part) {
         const std::string section = "Part " + std::to_string(part + 1);
-        for (int row = 0; row < kPerfPartRows; ++row) {
-            const PerfPartDef& d = PerfPartParams[static_cast<std::size_t>(row)];
+        for (const PerfPartDef& d : PerfPartParams) {
             const int v = ReadImageValue(image, d.pos[static_cast<std::size_t>(part)], d.size);
-            AddRow(rows, section, d.name, PerfPartText(row, v), v, d.min, d.max);
+            AddRow(rows, section, d.name, ValueText(d.rule, v), v, d.min, d.max);
         }
     }
     return rows;
@@ -153,16 +167,8 @@ std::vector<SheetRow> RhythmSheet(ByteView image, const WaveCards& cards) {
     rows.reserve(1 + 64 * kRhythmNoteRows);
     AddNameRow(rows, image);
     for (int note = 0; note < 64; ++note) {
-        const int shift = note * kNoteStride;
-        const int source = ReadImageValue(image, RhythmNoteParams[1].pos + shift, 1);
-        const int group = ReadImageValue(image, RhythmNoteParams[2].pos + shift, 1);
-        const std::string section = "Note " + std::to_string(note + 1);
-        for (int row = 0; row < kRhythmNoteRows; ++row) {
-            const ParamDef& d = RhythmNoteParams[static_cast<std::size_t>(row)];
-            const int v = ReadImageValue(image, d.pos + shift, d.size);
-            AddRow(rows, section, d.name, RhythmNoteText(row, v, source, group, cards), v, d.min,
-                   d.max);
-        }
+        AddWaveBlockRows(rows, "Note " + std::to_string(note + 1), RhythmNoteParams, image,
+                         note * kNoteStride, cards);
     }
     return rows;
 }

@@ -1,6 +1,8 @@
 // Small text helpers shared across the engine.
 #include "engine/sysex/text.h"
 
+#include <cctype>
+
 namespace orvex {
 
 namespace {
@@ -18,6 +20,17 @@ std::string TrimSpaces(std::string_view text) {
         return {};
     }
     return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
+}
+
+std::string_view TrimWhitespace(std::string_view text) {
+    const auto space = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    while (!text.empty() && space(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && space(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
 }
 
 bool EqualNoCase(std::string_view a, std::string_view b) {

@@ -8,6 +8,8 @@ namespace orvex {
 
 // The text without leading and trailing spaces (only ' ', as names and values are trimmed).
 std::string TrimSpaces(std::string_view text);
+// The text without leading and trailing white space of any kind (command-line option texts).
+std::string_view TrimWhitespace(std::string_view text);
 
 // True when the texts are equal with A-Z and a-z taken as the same; other bytes compare as they
 // are, so UTF-8 names are never folded half way.

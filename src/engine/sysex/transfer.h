@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/sysex/bytes.h"
+#include "engine/sysex/models.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,23 +20,24 @@ enum class TransferMode : int {
 };
 
 // Who filled the TransferRecord.
-enum TransferOrigin : int {
-    OriginMainWindow = 1,
-    OriginPatchEditor = 2,
-    OriginOrganizer = 3,
-    OriginPerformanceEditor = 4,
-    OriginRhythmEditor = 5,
-    OriginBankViewerDrag = 6,
+enum class RecordOrigin : int {
+    None = 0,
+    MainWindow = 1,
+    PatchEditor = 2,
+    Organizer = 3, // also the bank viewer opening an editor by double click
+    PerformanceEditor = 4,
+    RhythmEditor = 5,
+    BankViewerDrag = 6,
 };
 
 // Filled by a sender before a drag or before opening an editor, read by the receiver; it keeps
 // its values until the next sender overwrites them.
 struct TransferRecord {
-    int origin = 0;
+    RecordOrigin origin = RecordOrigin::None;
     const void* originWindow = nullptr; // compared, never dereferenced
     int part = 0;                       // part or note index, or the grid a drag starts from
     int channel = 0;                    // 0..15, or the sender's set index for a rhythm note
-    int kind = 0;                       // dump-area code of the payload
+    DumpArea kind = AreaEmpty;          // what the payload is
     std::string label;                  // paste caption of a copied rhythm note
     Bytes data;                         // whole SysEx messages as they stand in the buffer
 };

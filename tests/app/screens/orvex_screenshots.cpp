@@ -148,7 +148,7 @@ int main(int argc, char** argv) {
     // The same request answered at full speed, then shown as received.
     shell.VirtualInstrument()->SetPacing(orvex::Pacing::Unthrottled());
     Click(&window, "cmdExec");
-    ok &= QTest::qWaitFor([&] { return window.Mode() == orvex::TransferMode::Idle; }, 20000);
+    ok &= QTest::qWaitFor([&] { return shell.SharedSession().Idle(); }, 20000);
     QTest::qWait(200);
     ok &= Save(&window, folder, "main-window-received.png");
 
@@ -174,7 +174,7 @@ int main(int argc, char** argv) {
     {
         QFile f(bank);
         f.open(QIODevice::WriteOnly);
-        const orvex::Bytes& data = window.Buffer().Data();
+        const orvex::Bytes& data = shell.SharedSession().Buffer().Data();
         f.write(reinterpret_cast<const char*>(data.data()), static_cast<qint64>(data.size()));
     }
     window.LoadFile(bank.toStdString(), false);
@@ -243,7 +243,7 @@ int main(int argc, char** argv) {
         converter->close();
     }
 
-    window.Buffer().Clear();
+    shell.SharedSession().Buffer().Clear();
     window.hide();
     return ok ? 0 : 1;
 }

@@ -1,10 +1,11 @@
-// What the main window needs from the MIDI layer, as one small interface: the devices, sending,
-// the test note, the input notifications and the request/answer exchange.
+// What the windows need from the MIDI layer, as one small interface: the devices, sending, the
+// test note, the input notifications and the request/answer exchange. The shell's link runs on
+// the engine's Midi (app/main/engine_midi_link.h); NullMidiLink stands in when there is no MIDI.
 #pragma once
 
+#include "engine/session/instrument_check.h"
 #include "engine/sysex/bytes.h"
 #include "engine/sysex/sysex_buffer.h"
-#include "engine/sysex/transfer.h"
 
 #include <cstdint>
 #include <functional>
@@ -13,9 +14,9 @@
 
 namespace orvex {
 
-class MidiLink {
+class MidiLink : public AnswerLink {
 public:
-    virtual ~MidiLink() = default;
+    ~MidiLink() override = default;
 
     virtual std::vector<std::string> InputDeviceNames() const = 0;
     virtual std::vector<std::string> OutputDeviceNames() const = 0;
@@ -28,7 +29,7 @@ public:
 
     // One long message, returning when it has gone out; 0 or the driver's error code (already
     // reported to the user).
-    virtual int SendLong(ByteView bytes) = 0;
+    int SendLong(ByteView bytes) override = 0;
     // Up to three bytes as a short message, anything longer as a long one.
     virtual int SendMessage(ByteView bytes) = 0;
     virtual void TestNoteOn(int channel) = 0;
@@ -39,9 +40,9 @@ public:
     // Collects the completed input after a long-data notification (the ReceivedData).
     virtual Bytes TakeReceivedData() = 0;
     // Sends `request` and waits, letting events run, for an answer of exactly `expectedLength`
-    // bytes; sets `mode` to waiting and back to idle. False at once when `mode` is not idle.
-    virtual bool RequestAnswer(ByteView request, std::size_t expectedLength, bool quick,
-                               TransferMode& mode, Bytes& answer) = 0;
+    // bytes. The caller holds the session's transfer lock (waiting for an answer) meanwhile.
+    bool RequestAnswer(ByteView request, std::size_t expectedLength, bool quick,
+                       Bytes& answer) override = 0;
 
     // Called on the UI thread: long (SysEx) input is waiting; a short message arrived (status in
     // the low byte).

@@ -1,0 +1,116 @@
+// Reading a sent bank back and comparing it.
+#include "engine/library/bank_send.h"
+
+#include "engine/library/patch_bank.h"
+#include "engine/sysex/models.h"
+#include "engine/sysex/transfer.h"
+
+#include <algorithm>
+#include <array>
+#include <map>
+
+namespace orvex {
+
+namespace {
+
+constexpr std::uint8_t kUserPatchBlock = 0x11;
+constexpr int kTones = 4;
+
+// The data of the messages in the answer by (slot, a3): user patch blocks only, whole blocks
+// (a4 = 0) with a valid checksum.
+using BlockKey = std::pair<int, int>;
+std::map<BlockKey, ByteView> AnsweredBlocks(ByteView answer) {
+    std::map<BlockKey, ByteView> blocks;
+    std::size_t pos = 0;
+    while (pos < answer.size()) {
+        if (answer[pos] != kSysExStart) {
+            ++pos;
+            continue;
+        }
+        const std::size_t n = NextMessageLength(answer, pos);
+        if (n == 0) {
+            break;
+        }
+        const ByteView m = answer.subspan(pos, n);
+        pos += n;
+        if (m.size() < kDt1Overhead || m[1] != kRolandId || m[3] != kModelId || m[4] != kCmdDt1 ||
+            m[5] != kUserPatchBlock || m[8] != 0 ||
+            RolandChecksum(m.first(m.size() - 2)) != m[m.size() - 2]) {
+            continue;
+        }
+        blocks[{m[6], m[7]}] = m.subspan(kDt1DataOffset, m.size() - kDt1Overhead);
+    }
+    return blocks;
+}
+
+bool SlotMatches(const Bytes& image, int slot, const std::map<BlockKey, ByteView>& blocks) {
+    const auto same = [&](int a3, std::size_t start, std::size_t length) {
+        const auto it = blocks.find({slot, a3});
+        if (it == blocks.end()) {
+            return false;
+        }
+        const ByteView sent =
+            ByteView(image).subspan(start + kDt1DataOffset, length - kDt1Overhead);
+        return std::equal(sent.begin(), sent.end(), it->second.begin(), it->second.end());
+    };
+    if (!same(0x00, 0, kPatchCommonLength)) {
+        return false;
+    }
+    for (int t = 0; t < kTones; ++t) {
+        if (!same(0x10 + 2 * t, kPatchCommonLength + static_cast<std::size_t>(t) * kPatchToneLength,
+                  kPatchToneLength)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string SlotList(const std::vector<int>& slots) {
+    std::string out;
+    for (std::size_t k = 0; k < slots.size(); ++k) {
+        if (k > 0) {
+            out += k + 1 == slots.size() ? " and " : ", ";
+        }
+        out += std::to_string(slots[k] + 1);
+    }
+    return out;
+}
+
+} // namespace
+
+Bytes BankReadBackRequest(const SysExHeader& header, int lastSlot) {
+    const int patches = std::clamp(lastSlot + 1, 1, kBankSlots);
+    // One user patch spans 01 00 00 in the 7-bit address space; 128 of them are 01 00 00 00.
+    const Address size{static_cast<std::uint8_t>(patches >> 7),
+                       static_cast<std::uint8_t>(patches & 0x7F), 0x00, 0x00};
+    return BuildRq1(header, {kUserPatchBlock, 0x00, 0x00, 0x00}, size);
+}
+
+BankVerification VerifyBank(const PatchBank& bank, ByteView answer) {
+    BankVerification v;
+    const auto blocks = AnsweredBlocks(answer);
+    for (int slot = 0; slot < bank.Rows(); ++slot) {
+        if (!bank.HasPatch(slot)) {
+            continue;
+        }
+        ++v.patches;
+        if (!SlotMatches(bank.Image(slot), slot, blocks)) {
+            v.differing.push_back(slot);
+        }
+    }
+    v.verified = v.patches > 0 && v.differing.empty();
+    if (v.verified) {
+        v.text = "Bank sent and verified: " + std::to_string(v.patches) + " patches.";
+    } else if (v.patches == 0) {
+        v.text = "No data to send!";
+    } else if (blocks.empty()) {
+        v.text = "Bank not verified: the instrument did not answer.";
+    } else if (v.differing.size() == 1) {
+        v.text = "Bank not verified: patch " + SlotList(v.differing) + " differs.";
+    } else {
+        v.text = "Bank not verified: patches " + SlotList(v.differing) + " differ.";
+    }
+    return v;
+}
+
+} // namespace orvex

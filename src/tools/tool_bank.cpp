@@ -1,0 +1,148 @@
+// orvex-tool bank: builds a bank of user patches from patches of other files, slot by slot, and
+// saves it as the organizer saves its destination bank.
+#include "engine/convert/byte_source.h"
+#include "engine/files/sysex_file.h"
+#include "engine/library/patch_bank.h"
+#include "engine/library/patch_scan.h"
+#include "tool_commands.h"
+
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+
+namespace orvex::tool {
+
+extern const char* const kBankHelp =
+    "Usage: orvex-tool bank OUT SLOT...\n"
+    "Builds a bank as the organizer's destination bank does and saves it to OUT as the\n"
+    "organizer saves it. SLOT k of the list is user patch k (at most 128 slots):\n"
+    "  FILE    the first patch of FILE\n"
+    "  FILE:N  patch N (1-based) of FILE\n"
+    "  _       an empty slot (write ./_ for a file of that name)\n"
+    "FILE is any file the organizer opens: a bank or single patch of any model, a SysEx file\n"
+    "with other messages around the patches, or a Standard MIDI File. Each patch is written\n"
+    "addressed to its user patch; empty slots are left out of the file. Prints one line per\n"
+    "patch written: NNN NAME (user patch number, three digits, and the name).\n"
+    "Exit status 0 when written, 1 when no slot holds a patch (\"No data to save!\"), 2 for bad\n"
+    "usage and files that cannot be read or hold no such patch; then nothing is written.\n";
+
+namespace {
+
+int Usage() {
+    std::fputs(kBankHelp, stderr);
+    return kExitUsage;
+}
+
+struct SlotChoice {
+    std::string path; // empty for an empty slot
+    int index = 1;    // 1-based patch of the file
+};
+
+// FILE:N when the text ends in ":digits" and is not itself the name of a file.
+SlotChoice ParseSlot(const std::string& text) {
+    SlotChoice choice{text, 1};
+    if (text == "_") {
+        choice.path.clear();
+        return choice;
+    }
+    const std::size_t colon = text.rfind(':');
+    std::error_code ec;
+    if (colon == std::string::npos || colon == 0 || colon + 1 == text.size() ||
+        std::filesystem::exists(text, ec)) {
+        return choice;
+    }
+    int n = 0;
+    const char* begin = text.data() + colon + 1;
+    const char* end = text.data() + text.size();
+    const auto [ptr, err] = std::from_chars(begin, end, n);
+    if (err == std::errc() && ptr == end) {
+        choice.path = text.substr(0, colon);
+        choice.index = n;
+    }
+    return choice;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    return std::filesystem::equivalent(a, b, ec) && !ec;
+}
+
+} // namespace
+
+int RunBank(const std::vector<std::string>& args) {
+    if (args.size() < 2 || (args[0].size() > 1 && args[0].front() == '-')) {
+        return Usage();
+    }
+    const std::string& out = args[0];
+    const std::vector<std::string> slots(args.begin() + 1, args.end());
+    if (slots.size() > static_cast<std::size_t>(kBankSlots)) {
+        return Fail(std::to_string(slots.size()) + " slots; a bank holds at most " +
+                    std::to_string(kBankSlots));
+    }
+
+    std::map<std::string, FoundPatches> files;
+    std::vector<Bytes> images;
+    for (const std::string& text : slots) {
+        const SlotChoice choice = ParseSlot(text);
+        if (choice.path.empty()) {
+            images.emplace_back();
+            continue;
+        }
+        if (choice.index < 1) {
+            return Fail(text + ": patches are numbered from 1");
+        }
+        if (SameFile(choice.path, out)) {
+            return Fail(out + " is also an input (" + text + "); nothing written");
+        }
+        auto it = files.find(choice.path);
+        if (it == files.end()) {
+            // Regular files only: a named pipe would wait for a writer.
+            std::error_code ec;
+            if (std::filesystem::is_directory(choice.path, ec)) {
+                return Fail(choice.path + ": is a folder, not a file");
+            }
+            FileSource source;
+            if (!source.Open(choice.path)) {
+                return Fail(choice.path + ": cannot be read");
+            }
+            FoundPatches found = FindPatches(source);
+            if (found.readFailed) {
+                return Fail(choice.path + ": read error");
+            }
+            if (found.images.empty()) {
+                return Fail(choice.path + ": Not a valid patch group!");
+            }
+            it = files.emplace(choice.path, std::move(found)).first;
+        }
+        const FoundPatches& found = it->second;
+        const auto count = static_cast<int>(found.images.size());
+        if (choice.index > count) {
+            return Fail(choice.path + ": holds " +
+                        (found.extraIgnored
+                             ? "more than 128 patches; a bank takes the first 128"
+                             : std::to_string(count) + (count == 1 ? " patch" : " patches")) +
+                        ", so there is no patch " + std::to_string(choice.index));
+        }
+        images.push_back(found.images[static_cast<std::size_t>(choice.index - 1)]);
+    }
+
+    ConsoleDialogs dialogs;
+    PatchBank bank(PatchBank::Role::Destination);
+    bank.Fill(std::move(images), NoFile, true);
+    if (bank.LastUsed() < 0) {
+        dialogs.ShowMessage("No data to save!");
+        return kExitNothing;
+    }
+    if (!SaveBankFile(bank, out, kDefaultSysExHeader, dialogs)) {
+        return kExitUsage;
+    }
+    for (int slot = 0; slot < bank.Rows(); ++slot) {
+        if (bank.HasPatch(slot)) {
+            std::printf("%03d %s\n", slot + 1, bank.TrimmedName(slot).c_str());
+        }
+    }
+    return kExitDone;
+}
+
+} // namespace orvex::tool

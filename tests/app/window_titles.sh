@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# The titles the window manager shows are the windows' own captions alone (no " — Orvex" added by
+# Qt): the program runs on an X server of its own (xvfb-run) and the _NET_WM_NAME of its
+# windows is read with xprop. Usage: window_titles.sh PATH_TO_ORVEX
+set -euo pipefail
+
+orvex="${1:?Usage: $0 PATH_TO_ORVEX}"
+for tool in xvfb-run xprop xwininfo; do
+  command -v "$tool" >/dev/null || { echo "window_titles.sh: $tool is missing, skipped"; exit 77; }
+done
+
+if [[ -z "${ORVEX_TITLES_ON_X:-}" ]]; then
+  exec env ORVEX_TITLES_ON_X=1 xvfb-run -a "$0" "$@"
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/orvex-titles.XXXXXX")
+pid=
+cleanup() {
+  if [[ -n "$pid" ]]; then kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Names and ids of the program's top-level windows, one "ID NAME" a line.
+windows() {
+  xwininfo -root -children 2>/dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) "\(.*\)": ("orvex".*/\1 \2/p'
+}
+
+# Waits (at most 30 s: a program that never shows it has failed) for a window whose title
+# begins with $1; prints its _NET_WM_NAME.
+wm_name_of() {
+  local want="$1" id=
+  for _ in $(seq 1 300); do
+    id=$(windows | awk -v w="$want" 'index(substr($0, index($0, " ") + 1), w) == 1 {print $1; exit}')
+    [[ -n "$id" ]] && break
+    sleep 0.1
+  done
+  if [[ -z "$id" ]]; then
+    echo "window_titles.sh: no window \"$want\" appeared; windows: $(windows | tr '\n' ';')" >&2
+    return 1
+  fi
+  xprop -id "$id" _NET_WM_NAME | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p'
+}
+
+start() { # HOME_FOLDER
+  HOME="$1" XDG_CONFIG_HOME="$1/.config" XDG_RUNTIME_DIR="$1/runtime" "$orvex" >/dev/null 2>&1 &
+  pid=$!
+}
+stop() {
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  pid=
+}
+expect() { # WHAT GOT WANTED
+  if [[ "$2" != "$3" ]]; then
+    echo "FAIL: $1: the window manager shows \"$2\", not \"$3\"" >&2
+    exit 1
+  fi
+  echo "ok: $1: \"$2\""
+}
+
+# A first start without configuration: its message box says so, titled Tessaly.
+mkdir -p "$work/fresh/.config" "$work/fresh/runtime"
+chmod 700 "$work/fresh/runtime"
+start "$work/fresh"
+expect "message box" "$(wm_name_of Tessaly)" "Tessaly"
+stop
+
+# Configured: the main window comes up without a message.
+mkdir -p "$work/set/.config/orvex" "$work/set/runtime"
+chmod 700 "$work/set/runtime"
+printf '[Tessaly]\nInput=Orvex Virtual JV-2080\nOutput=Orvex Virtual JV-2080\n' \
+  >"$work/set/.config/orvex/Tessaly.INI"
+start "$work/set"
+expect "main window" "$(wm_name_of 'SysEx Manager')" "SysEx Manager"
+stop
