@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace orvex::testing {
 namespace {
 
@@ -126,12 +128,16 @@ protected:
     // Viewer, as the user presses it; the editor it opened or brought forward.
     RhythmView* View() {
         EXPECT_TRUE(Enabled(window, "cmdViewer"));
+        const std::vector<RhythmView*> before = Views();
         Click(window, "cmdViewer");
-        QWidget* w = QApplication::activeWindow();
-        auto* v = qobject_cast<RhythmView*>(w);
+        RhythmView* v = nullptr;
+        for (RhythmView* w : Views()) {
+            if (std::find(before.begin(), before.end(), w) == before.end()) {
+                v = w; // a window newly opened
+            }
+        }
         if (v == nullptr) {
-            const auto all = Views();
-            v = all.empty() ? nullptr : all.back();
+            v = qobject_cast<RhythmView*>(QApplication::activeWindow());
         }
         EXPECT_NE(v, nullptr);
         if (v != nullptr) {
@@ -638,15 +644,17 @@ TEST_F(RhythmViewTest, PlacedBesideTheMainWindowAndActivationSelectsPerformanceM
     RhythmView* two = Open(ValidKit("Place Two"));
     ASSERT_NE(one, nullptr);
     ASSERT_NE(two, nullptr);
+    // Placed while not yet shown, so at the size of the window without its frame.
     const QRect main = window->frameGeometry();
     const QRect screen = window->screen()->availableGeometry();
-    EXPECT_EQ(one->x(),
-              std::min(main.right() + 1, screen.right() + 1 - one->frameGeometry().width()));
-    EXPECT_EQ(one->y(), std::min(main.top(), screen.bottom() + 1 - one->frameGeometry().height()));
-    EXPECT_EQ(two->y(),
-              std::min(main.bottom() + 1, screen.bottom() + 1 - two->frameGeometry().height()));
+    EXPECT_EQ(one->x(), std::min(main.right() + 1, screen.right() + 1 - one->width()));
+    EXPECT_EQ(one->y(), std::min(main.top(), screen.bottom() + 1 - one->height()));
+    EXPECT_EQ(two->y(), std::min(main.bottom() + 1, screen.bottom() + 1 - two->height()));
 
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     Choose(window, "lstEditMode", 0);
+    session().Channel().editor = 0;
     one->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(one));
     EXPECT_EQ(Find<QComboBox>(window, "lstEditMode")->currentIndex(), 1);

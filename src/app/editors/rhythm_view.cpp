@@ -204,8 +204,15 @@ void NoteDirectory::keyPressEvent(QKeyEvent* event) {
     default:
         break;
     }
-    QTableView::keyPressEvent(event);
-    const int after = currentIndex().isValid() ? currentIndex().row() : -1;
+    int after = before;
+    if (event->key() == Qt::Key_Home || event->key() == Qt::Key_End) {
+        // The first or last note, not the first or last cell of the row.
+        after = event->key() == Qt::Key_Home ? 0 : kRhythmNotes - 1;
+        event->accept();
+    } else {
+        QTableView::keyPressEvent(event);
+        after = currentIndex().isValid() ? currentIndex().row() : -1;
+    }
     if (after >= 0 && after != before) {
         ShowNote(after);
         emit noteKeyed(after);
@@ -234,6 +241,8 @@ RhythmView::RhythmView(EditorHost& host, QWidget* parent)
     }
     loaded_ = true;
     FillAll();
+    ensurePolished();
+    adjustSize(); // placed at the size it shows
     host_.PlaceWindow(slot_ == 0 ? Placement::Right : Placement::LowerRight, this);
     SetLinkedQuietly(host_.SharedSession().Linked());
 }
