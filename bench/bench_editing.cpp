@@ -31,7 +31,7 @@ Bytes PlainPatch() {
 void BM_LinkedValueEdit(benchmark::State& state) {
     WaveCards cards;
     PatchModel model(kDefaultSysExHeader, cards);
-    (void)model.Load(PlainPatch(), 1, 0, 0);
+    (void)model.Load(PlainPatch(), RecordOrigin::MainWindow, 0, 0);
     int v = 0;
     for (auto _ : state) {
         PatchChange c = model.Apply(SetValueEdit{{GridTones, 127, 3}, v});
@@ -44,7 +44,7 @@ BENCHMARK(BM_LinkedValueEdit);
 void BM_EfxTypeSwitch(benchmark::State& state) {
     WaveCards cards;
     PatchModel model(kDefaultSysExHeader, cards);
-    (void)model.Load(PlainPatch(), 1, 0, 0);
+    (void)model.Load(PlainPatch(), RecordOrigin::MainWindow, 0, 0);
     int type = 0;
     for (auto _ : state) {
         PatchChange c = model.Apply(SetValueEdit{{GridEfx, kEfxTypeRow, 0}, type});
@@ -59,7 +59,7 @@ void BM_LoadPatch(benchmark::State& state) {
     PatchModel model(kDefaultSysExHeader, cards);
     const Bytes patch = PlainPatch();
     for (auto _ : state) {
-        LoadResult r = model.Load(patch, 1, 0, 0);
+        LoadResult r = model.Load(patch, RecordOrigin::MainWindow, 0, 0);
         benchmark::DoNotOptimize(r.errors);
     }
 }
@@ -68,7 +68,7 @@ BENCHMARK(BM_LoadPatch)->Unit(benchmark::kMicrosecond);
 void BM_UndoRestore(benchmark::State& state) {
     WaveCards cards;
     PatchModel model(kDefaultSysExHeader, cards);
-    (void)model.Load(PlainPatch(), 1, 0, 0);
+    (void)model.Load(PlainPatch(), RecordOrigin::MainWindow, 0, 0);
     const PatchState before = model.State();
     model.Apply(SetValueEdit{{GridTones, 80, 2}, 99});
     const PatchState after = model.State();

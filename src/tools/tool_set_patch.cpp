@@ -56,8 +56,10 @@ public:
     std::string SectionList() const override { return "Common, EFX, Tone 1..4"; }
 
     std::optional<int> Load(ByteView image, int part, std::string& error) override {
-        // A part's patch is edited as the performance editor hands it over (origin 4).
-        const LoadResult r = model_.Load(image, part >= 0 ? 4 : 1, part >= 0 ? part : 0, 0);
+        // A part's patch is edited as the performance editor hands it over.
+        const LoadResult r = model_.Load(
+            image, part >= 0 ? RecordOrigin::PerformanceEditor : RecordOrigin::MainWindow,
+            part >= 0 ? part : 0, 0);
         if (!r.ok()) {
             error = r.message;
             return std::nullopt;

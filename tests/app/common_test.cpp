@@ -39,12 +39,6 @@ TEST(TransferDrag, EachEditorKindHasItsOwnPicture) {
     EXPECT_NE(perf, rhythm);
     EXPECT_NE(patch, rhythm);
     EXPECT_TRUE(TransferDragPicture(NoEditor).isNull());
-    // Over a window that takes it the picture changes, and stays the kind's own.
-    const QImage rhythmDrop = TransferDropPicture(RhythmEditor).toImage();
-    EXPECT_EQ(rhythmDrop.size(), rhythm.size());
-    EXPECT_NE(rhythmDrop, rhythm);
-    EXPECT_NE(rhythmDrop, TransferDropPicture(PatchEditor).toImage());
-    EXPECT_TRUE(TransferDropPicture(NoEditor).isNull());
 }
 
 TEST(DropHelpers, TheFirstLocalFileIsTaken) {

@@ -2,8 +2,8 @@
 // an in-process virtual JV-2080, and the pool's instance slots.
 #pragma once
 
-#include "app/common/midi_link.h"
-#include "app/editors/editor_host_stub.h"
+#include "app/common/editor_host.h"
+#include "app_fixture.h"
 #include "editing/patch_fixture.h"
 #include "engine/instrument/virtual_jv2080.h"
 #include "support/scripted_dialogs.h"
@@ -25,7 +25,8 @@ public:
     std::vector<std::string> InputDeviceNames() const override { return {"JV In"}; }
     std::vector<std::string> OutputDeviceNames() const override { return {"JV Out"}; }
     int SelectedInput() const override { return 0; }
-    int SelectedOutput() const override { return 0; }
+    int SelectedOutput() const override { return output; }
+    int output = 0; // -1: no output device
     void Open() override {}
     void Close() override {}
     int SendLong(ByteView bytes) override {
@@ -53,27 +54,20 @@ public:
     }
 };
 
-class TestHost : public PadPatchHost {
+class TestHost : public EditorHost {
 public:
-    ScriptedDialogs dialogs;
+    Session session;
+    ScriptedWindowDialogs dialogs;
     InstrumentLink link;
-    TransferRecord record;
-    TransferMode mode = TransferMode::Idle;
-    bool outputOpen = true;
-    bool linkedSetting = false;
-    WaveCards cards;
     std::array<int, 3> openMask{};
-    std::vector<int> editModes;
+    std::vector<EditMode> editModes;
     std::vector<int> channels;
-    int padOpened = 0;
-    int organizerOpened = 0;
-    int txChannel = 0;
+    int closeRefused = 0;
 
-    Dialogs& UserDialogs() override { return dialogs; }
-    MidiLink& Link() override { return link; }
-    bool OutputOpen() const override { return outputOpen; }
-    TransferRecord& Record() override { return record; }
-    TransferMode Mode() const override { return mode; }
+    Session& SharedSession() override { return session; }
+    MidiLink& Midi() override { return link; }
+    WindowDialogs& UserDialogs() override { return dialogs; }
+    bool OpenEditorFor() override { return false; }
     int TakeEditorInstance(EditorKind kind) override {
         int& mask = openMask[static_cast<std::size_t>(kind - 1)];
         const int slot = (mask & 1) ? 1 : 0;
@@ -83,18 +77,16 @@ public:
     void ReleaseEditorInstance(EditorKind kind, int slot) override {
         openMask[static_cast<std::size_t>(kind - 1)] &= ~(1 << slot);
     }
-    void PlaceWindow(int, QWidget* window) override { window->move(0, 0); }
-    void SelectEditMode(int m) override { editModes.push_back(m); }
+    void PlaceWindow(Placement, QWidget* window) override { window->move(0, 0); }
+    void SelectEditMode(EditMode m) override { editModes.push_back(m); }
     void ReportChannel(int channel) override { channels.push_back(channel); }
-    int TxChannel() const override { return txChannel; }
-    SysExHeader Header() const override { return kDefaultSysExHeader; }
-    const WaveCards& Cards() const override { return cards; }
-    bool PatchLinked() const override { return linkedSetting; }
-    void OpenMidiPad() override { ++padOpened; }
-    void OpenOrganizer() override { ++organizerOpened; }
+    QWidget* MainWidget() override { return nullptr; }
+    void AddChildWindow(QWidget*) override {}
+    void SetCloseRefused() override { ++closeRefused; }
 
     // The record as the main window's Viewer fills it.
     void OfferPatch(const Bytes& patch, int origin = 1, int part = 0, int channel = 0) {
+        TransferRecord& record = session.Record();
         record = TransferRecord{};
         record.origin = static_cast<RecordOrigin>(origin);
         record.part = part;

@@ -50,16 +50,24 @@ TEST_F(MidiPadTest, ShowsItsCaptionAndStartState) {
 TEST_F(MidiPadTest, ClicksPlayOnTheChannelOfTheMoment) {
     PadArea* area = pad.Pad();
     const QPoint centre = area->ToPixel(QPointF(63.5, 63.5)).toPoint();
-    host.txChannel = 3;
+    host.session.Channel().tx = 3;
     Mouse(area, QEvent::MouseButtonPress, centre, Qt::LeftButton, Qt::LeftButton);
     Mouse(area, QEvent::MouseButtonRelease, centre, Qt::LeftButton, Qt::NoButton);
     ASSERT_EQ(host.link.sent.size(), 1u);
     EXPECT_EQ(host.link.sent[0][0], 0x93);
     EXPECT_TRUE(host.link.jv.NoteSounding(3, host.link.sent[0][1]));
-    host.txChannel = 4;
+    host.session.Channel().tx = 4;
     QTest::keyRelease(area, Qt::Key_A);
     EXPECT_EQ(host.link.sent.back(), (Bytes{0xB4, 0x78, 0x00})) << "read afresh";
     EXPECT_EQ(static_cast<QLabel*>(Child("lblVelo"))->text().toInt(), host.link.sent[0][2]);
+}
+
+TEST_F(MidiPadTest, ActivationShowsTheTransmitChannel) {
+    host.session.Channel().tx = 11;
+    QApplication::setActiveWindow(nullptr);
+    QApplication::setActiveWindow(&pad);
+    EXPECT_TRUE(testing::WaitFor(
+        [&] { return static_cast<QLabel*>(Child("lblChn"))->text() == QStringLiteral("Ch.12"); }));
 }
 
 TEST_F(MidiPadTest, SliderLabelTogglesTheControllerList) {

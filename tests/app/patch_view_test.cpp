@@ -1,8 +1,8 @@
 // The patch editor window offscreen against the virtual JV-2080: opening, every way of changing
 // a value with the instrument following, save and export, drag and drop of tones and patches,
 // undo while linked, Compare and closing.
+#include "app/common/transfer_drag.h"
 #include "app/editors/patch_view.h"
-#include "app/editors/transfer_drag.h"
 #include "app/editors/value_controls.h"
 #include "editor_fixture.h"
 #include "engine/files/midi_file.h"
@@ -30,6 +30,8 @@ namespace {
 using testing::CleanPatch;
 using testing::TestHost;
 
+using testing::WaitFor;
+
 template <typename T = QWidget>
 T* Child(QWidget* w, const char* name) {
     T* c = w->findChild<T*>(QString::fromLatin1(name));
@@ -41,11 +43,17 @@ class PatchViewTest : public ::testing::Test {
 protected:
     TestHost host;
     std::unique_ptr<PatchView> view;
+    bool linked = false;
+    int padOpened = 0;
+
+    EditorLinks Links() {
+        return EditorLinks{[this] { ++padOpened; }, {}, [this] { return linked; }};
+    }
 
     PatchView& Open(const Bytes& patch, int origin = 1, int part = 0, int channel = 0) {
         host.OfferPatch(patch, origin, part, channel);
         view.reset();
-        auto* w = new PatchView(host);
+        auto* w = new PatchView(host, Links());
         w->setAttribute(Qt::WA_DeleteOnClose, false);
         view.reset(w);
         view->show();
@@ -96,7 +104,7 @@ TEST_F(PatchViewTest, OpensWithCaptionGridsAndLinkedSetting) {
 
     // A second editor takes viewer number 2.
     host.OfferPatch(CleanPatch("Second"));
-    PatchView second(host);
+    PatchView second(host, Links());
     EXPECT_EQ(second.windowTitle(), QStringLiteral("Patch Viewer #2: Second      "));
     EXPECT_EQ(host.openMask[0], 3);
 }
@@ -110,7 +118,7 @@ TEST_F(PatchViewTest, BadPatchesWarnOrAreRefused) {
 
     host.dialogs.messages.clear();
     host.OfferPatch(Bytes(300, 0xF0));
-    PatchView refused(host);
+    PatchView refused(host, Links());
     EXPECT_FALSE(refused.Loaded());
     ASSERT_EQ(host.dialogs.messages.size(), 1u);
     EXPECT_NE(host.dialogs.messages[0].find("not a patch"), std::string::npos);
@@ -119,7 +127,12 @@ TEST_F(PatchViewTest, BadPatchesWarnOrAreRefused) {
 TEST_F(PatchViewTest, PartModeFromAPerformancePart) {
     Open(CleanPatch("Bass"), 4, 2, 2);
     EXPECT_EQ(view->windowTitle(), QStringLiteral("Part Viewer #1: Bass        "));
-    host.linkedSetting = true;
+    // Activation tells the main window the part's channel and performance mode.
+    QApplication::setActiveWindow(view.get());
+    ASSERT_TRUE(WaitFor([&] { return !host.editModes.empty(); }));
+    EXPECT_EQ(host.editModes.back(), EditMode::Performance);
+    EXPECT_EQ(host.channels, (std::vector<int>{2}));
+    linked = true;
     Open(CleanPatch("Drums"), 4, 9, 9);
     EXPECT_EQ(view->windowTitle(), QStringLiteral("Patch Viewer #1: Drums       "))
         << "part 10 keeps patch mode";
@@ -315,21 +328,18 @@ TEST_F(PatchViewTest, SavesSysExAndMidiAndCleansTheChangedState) {
 TEST_F(PatchViewTest, ToneDropAsksAndCopiesAndAPatchDropReplacesTheImage) {
     Open(CleanPatch("Target"));
     host.OfferPatch(CleanPatch("Source"));
-    PatchView source(host);
+    PatchView source(host, Links());
     source.Grid(GridTones)->SetCurrentCell(80, 2);
     source.Grid(GridTones)->cellChosen(80, 2);
     source.CommitValue(99);
 
-    // The drag data carries the record whole.
+    // A tone's record: the 140-byte message, the tone number and its patch's name.
     const TransferRecord tone = source.ToneRecord(2);
-    EXPECT_EQ(tone.kind, 10);
+    EXPECT_EQ(tone.kind, AreaPatchTone);
     EXPECT_EQ(tone.part, 2);
     EXPECT_EQ(tone.data.size(), 140u);
-    std::unique_ptr<QMimeData> mime(MakeTransferMime({tone, "Source      ", "TONE 2"}));
-    const auto back = ReadTransferMime(mime.get());
-    ASSERT_TRUE(back);
-    EXPECT_EQ(back->record.data, tone.data);
-    EXPECT_EQ(back->record.originWindow, &source);
+    EXPECT_EQ(tone.label, "Source      ");
+    EXPECT_EQ(tone.originWindow, &source);
 
     EXPECT_FALSE(source.Accepts(tone, 2)) << "the same tone of the same window";
     EXPECT_TRUE(source.Accepts(tone, 3));
@@ -339,22 +349,19 @@ TEST_F(PatchViewTest, ToneDropAsksAndCopiesAndAPatchDropReplacesTheImage) {
 
     Link();
     host.dialogs.answers = {true};
-    view->DropRecord(tone, 4, "Source      ", "TONE 2");
+    view->DropRecord(tone, 4);
     EXPECT_EQ(host.dialogs.questions.back(),
               "Replace TONE 4 of Target      \nwith TONE 2 of Source      ?");
     EXPECT_EQ(view->Model().GetParamValue({GridTones, 80, 4}), 99);
-    ASSERT_GE(host.link.sent.size(), 5u);
-    EXPECT_EQ(host.link.sent[host.link.sent.size() - 5].size(), 85u)
-        << "sends the whole patch when linked: the common, then the four tones";
-    EXPECT_EQ(host.link.sent.back().size(), 140u);
+    EXPECT_EQ(host.link.sent.back().size(), 645u) << "sends the whole patch when linked";
     EXPECT_EQ(host.link.TempPatchByte(4, 0x51), 99);
 
     host.dialogs.answers = {true};
-    view->DropRecord(view->ToneRecord(4), 1, "", "TONE 4");
+    view->DropRecord(view->ToneRecord(4), 1);
     EXPECT_EQ(host.dialogs.questions.back(), "Replace TONE 1 with TONE 4?");
 
     // A patch from another window replaces the image, switches linked off and is one undo step.
-    view->DropRecord(source.PatchRecord(), 0, {}, {});
+    view->DropRecord(source.PatchRecord(), 0);
     EXPECT_EQ(view->Model().TrimmedName(), "Source");
     EXPECT_FALSE(Child<QCheckBox>(view.get(), "chkLinked")->isChecked());
     EXPECT_FALSE(view->Model().IsChanged());
@@ -365,7 +372,7 @@ TEST_F(PatchViewTest, ToneDropAsksAndCopiesAndAPatchDropReplacesTheImage) {
     // A payload that is not a patch changes nothing.
     TransferRecord junk = source.PatchRecord();
     junk.data.resize(100);
-    view->DropRecord(junk, 0, {}, {});
+    view->DropRecord(junk, 0);
     EXPECT_EQ(view->Model().TrimmedName(), "Target");
     EXPECT_NE(host.dialogs.messages.back().find("not a patch"), std::string::npos);
 }
@@ -380,16 +387,18 @@ TEST_F(PatchViewTest, CompareSendsTheCleanCopyWhileHeld) {
     EXPECT_EQ(host.link.TempPatchByte(1, 0x65), 0) << "the original";
     QTest::mouseRelease(compare, Qt::LeftButton);
     EXPECT_EQ(host.link.TempPatchByte(1, 0x65), 90) << "the edit again";
-    host.mode = TransferMode::Sending;
-    const std::size_t sent = host.link.sent.size();
-    QTest::mousePress(compare, Qt::LeftButton);
-    QTest::mouseRelease(compare, Qt::LeftButton);
-    EXPECT_EQ(host.link.sent.size(), sent) << "only while idle";
+    {
+        TransferLock busy = host.session.TryLock(TransferMode::Sending);
+        const std::size_t sent = host.link.sent.size();
+        QTest::mousePress(compare, Qt::LeftButton);
+        QTest::mouseRelease(compare, Qt::LeftButton);
+        EXPECT_EQ(host.link.sent.size(), sent) << "only while idle";
+    }
 }
 
 TEST_F(PatchViewTest, ClosedOutputSendsNothingAndLosesNoEdit) {
     Open(CleanPatch());
-    host.outputOpen = false;
+    host.link.output = -1;
     Link();
     ClickCell(127, 3);
     view->CommitValue(64);
@@ -405,9 +414,14 @@ TEST_F(PatchViewTest, TestNoteSectionsGotoAndClosing) {
     QTest::mouseRelease(test, Qt::LeftButton);
     EXPECT_EQ(host.link.notes, (std::vector<int>{0x95, -0x95}));
     QTest::mousePress(test, Qt::RightButton);
-    EXPECT_EQ(host.padOpened, 1);
+    EXPECT_EQ(padOpened, 1);
 
-    view->GotoToneSection(5); // TVF
+    QTest::mousePress(Child(view.get(), "cmdTones"), Qt::RightButton);
+    QMenu* gotoMenu = OpenMenu("mnuGOTO");
+    ASSERT_NE(gotoMenu, nullptr);
+    EXPECT_EQ(gotoMenu->actions().size(), 7);
+    gotoMenu->findChild<QAction*>("mnusGOTO5")->trigger(); // TVF
+    gotoMenu->close();
     EXPECT_EQ(view->Grid(GridTones)->TopRow(), 79);
     QTest::mouseClick(Child(view.get(), "cmdEFX"), Qt::LeftButton);
     EXPECT_EQ(view->Section(), GridEfx);
@@ -424,9 +438,66 @@ TEST_F(PatchViewTest, TestNoteSectionsGotoAndClosing) {
     host.dialogs.answers = {false};
     EXPECT_FALSE(view->close());
     EXPECT_EQ(host.dialogs.questions.back(), "Patch changed. Quit anyway?");
+    EXPECT_EQ(host.closeRefused, 1);
     host.dialogs.answers = {true};
     EXPECT_TRUE(view->close());
     EXPECT_EQ(host.openMask[0], 0) << "the viewer number is given back";
+}
+
+TEST_F(PatchViewTest, ToneLabelDoubleClickAndTheSizeGrip) {
+    Open(CleanPatch());
+    Link();
+    auto* label = Child<QLabel>(view.get(), "lblTones2");
+    EXPECT_TRUE(view->Model().ToneOn(2) == false); // the clean patch has every tone off
+    QTest::mouseDClick(label, Qt::LeftButton);
+    EXPECT_TRUE(view->Model().ToneOn(2));
+    EXPECT_EQ(host.link.TempPatchByte(2, 0x00), 1);
+    EXPECT_EQ(CellText(0, 2), QStringLiteral("ON"));
+    view->UndoStack()->undo();
+    EXPECT_EQ(host.link.TempPatchByte(2, 0x00), 0);
+
+    // Three rows and a bit lower: three more rows; shorter than at opening: no change.
+    QWidget* grip = Child(view.get(), "imgSize");
+    const int rowHeight = view->Grid(GridTones)->RowHeight();
+    const int before = view->height();
+    QTest::mousePress(grip, Qt::LeftButton, {}, QPoint(4, 4));
+    QTest::mouseRelease(grip, Qt::LeftButton, {}, QPoint(4, 4 + 3 * rowHeight + rowHeight / 2));
+    EXPECT_EQ(view->VisibleRows(), 15);
+    EXPECT_EQ(view->height(), before + 3 * rowHeight);
+    QTest::mousePress(grip, Qt::LeftButton, {}, QPoint(4, 4));
+    QTest::mouseRelease(grip, Qt::LeftButton, {}, QPoint(4, 4 - 10 * rowHeight));
+    EXPECT_EQ(view->VisibleRows(), 12);
+}
+
+TEST_F(PatchViewTest, EveryControlIsReachedWithTab) {
+    Open(CleanPatch());
+    QApplication::setActiveWindow(view.get());
+    ClickCell(3, 1);
+    view->CommitValue(1);
+    view->CommitValue(2);
+    view->UndoStack()->undo(); // both undo and redo have something to do now
+    auto* name = Child<QLineEdit>(view.get(), "txtPatch");
+    name->setFocus();
+    QStringList reached;
+    for (int k = 0; k < 16; ++k) {
+        QWidget* w = QApplication::focusWidget();
+        ASSERT_NE(w, nullptr);
+        reached << w->objectName();
+        QTest::keyClick(w, Qt::Key_Tab);
+    }
+    for (const char* control :
+         {"txtPatch", "chkLinked", "cmdUndo", "cmdRedo", "cmdSend", "cmdTest", "cmdCompare",
+          "cmdSave", "cmdClose", "cmdTones", "cmdCommon", "cmdEFX", "grdParms0"}) {
+        EXPECT_TRUE(reached.contains(QString::fromLatin1(control))) << control;
+    }
+    // The arrows move between cells.
+    ParamGrid* grid = view->Grid(GridTones);
+    grid->setFocus();
+    grid->SetCurrentCell(5, 1);
+    QTest::keyClick(grid, Qt::Key_Down);
+    QTest::keyClick(grid, Qt::Key_Right);
+    EXPECT_EQ(grid->CurrentRow(), 6);
+    EXPECT_EQ(grid->CurrentColumn(), 2);
 }
 
 } // namespace

@@ -26,7 +26,7 @@ struct Loaded {
     WaveCards cards;
     PatchModel model{kDefaultSysExHeader, cards};
     explicit Loaded(const Bytes& patch, int origin = 1, int part = 0, int channel = 0) {
-        const LoadResult r = model.Load(patch, origin, part, channel);
+        const LoadResult r = model.Load(patch, static_cast<RecordOrigin>(origin), part, channel);
         EXPECT_TRUE(r.ok()) << r.message;
     }
 };
@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PatchModel, UnitIdGivesTheDeviceByte) {
     WaveCards cards;
     PatchModel model(MakeSysExHeader(20), cards);
-    ASSERT_TRUE(model.Load(CleanPatch(), 1, 0, 0).ok());
+    ASSERT_TRUE(model.Load(CleanPatch(), RecordOrigin::MainWindow, 0, 0).ok());
     const Bytes m = model.Apply(SetValueEdit{{GridCommon, 1, 0}, 5}).send;
     ASSERT_GE(m.size(), 3u);
     EXPECT_EQ(m[2], 0x13);
@@ -166,8 +166,10 @@ TEST(PatchModel, LoadCorrectsOutOfRangeValuesAndCountsThem) {
     WriteImageValue(patch, PatchToneParams[4].pos + 2 * kToneStride, 1, 9); // wave gain 0-3
     WriteImageValue(patch, PatchCommonParams[28].pos, 1, 60);               // category 0-38
     WriteImageValue(patch, PatchToneParams[11].pos, 1, 0);                  // velocity lower 1-127
+    patch[12] = 0xC9; // a name byte that no DT1 can carry
     Loaded l(patch);
-    EXPECT_EQ(l.model.ErrorCount(), 4);
+    EXPECT_EQ(l.model.ErrorCount(), 5);
+    EXPECT_EQ(l.model.NameBytes().substr(0, 4), "Tes?");
     EXPECT_EQ(l.model.GetParamValue({GridEfx, 1, 0}), 30) << "an EFX slot takes its Default";
     EXPECT_EQ(l.model.GetParamValue({GridTones, 4, 3}), 0);
     EXPECT_EQ(l.model.GetParamValue({GridCommon, 28, 0}), 0);
@@ -189,13 +191,14 @@ TEST(PatchModel, RefusesWhatIsNotAPatchAndKeepsItsImage) {
         {testing::MakePerformance(ModelJV2080), LoadStatus::WrongLength},
     };
     for (const Refused& c : cases) {
-        const LoadResult r = l.model.Load(c.data, 1, 0, 0);
+        const LoadResult r = l.model.Load(c.data, RecordOrigin::MainWindow, 0, 0);
         EXPECT_EQ(r.status, c.status) << c.data.size();
         EXPECT_FALSE(r.message.empty());
         EXPECT_EQ(l.model.Image(), before);
     }
     // The other models' patches are converted.
-    const LoadResult r = l.model.Load(testing::MakePatch(ModelJV1080), 1, 0, 0);
+    const LoadResult r =
+        l.model.Load(testing::MakePatch(ModelJV1080), RecordOrigin::MainWindow, 0, 0);
     EXPECT_TRUE(r.ok());
     EXPECT_EQ(l.model.Image().size(), 645u);
 }
@@ -249,6 +252,7 @@ TEST(PatchModel, ToneReplaceCopiesTheToneAndSendsTheWholePatch) {
     EXPECT_EQ(c.cells.size(), 128u);
     EXPECT_EQ(c.send, target.model.PatchDump());
     EXPECT_EQ(c.send.size(), 645u);
+    EXPECT_TRUE(c.wholePatch);
     EXPECT_TRUE(target.model.Apply(ReplaceToneEdit{4, Bytes(20, 0)}).cells.empty());
 }
 
@@ -276,6 +280,20 @@ TEST(PatchModel, RestoreSendsWhatDiffersAndChangedFollowsTheImage) {
     EXPECT_EQ(undoType.send[8], 0x0C);
     EXPECT_EQ(undoType.send[9], 0x00);
     EXPECT_EQ(m.EfxType(), 0);
+}
+
+TEST(PatchModel, RestoreAcrossADropSendsTheWholePatchToTheRestoredTarget) {
+    Loaded l(CleanPatch("Before"));
+    const PatchState before = l.model.State();
+    ASSERT_TRUE(l.model.Load(CleanPatch("Dropped"), RecordOrigin::PerformanceEditor, 4, 4).ok());
+    EXPECT_TRUE(l.model.Target().partMode);
+    const PatchChange undo = l.model.Restore(before);
+    EXPECT_FALSE(l.model.Target().partMode);
+    EXPECT_TRUE(undo.everything);
+    EXPECT_TRUE(undo.wholePatch);
+    ASSERT_EQ(undo.send.size(), 645u);
+    EXPECT_EQ(undo.send[5], 0x03) << "back to the temporary patch";
+    EXPECT_EQ(l.model.TrimmedName(), "Before");
 }
 
 TEST(PatchModel, TextsNamesRangesAndListEntries) {

@@ -11,7 +11,7 @@ namespace orvex {
 
 namespace {
 
-QPixmap Card(const QString& letter, const QColor& colour, bool drop = false) {
+QPixmap Card(const QString& letter, const QColor& colour) {
     QPixmap pm(28, 22);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
@@ -24,15 +24,6 @@ QPixmap Card(const QString& letter, const QColor& colour, bool drop = false) {
     f.setBold(true);
     p.setFont(f);
     p.drawText(QRect(0, 0, 28, 22), Qt::AlignCenter, letter);
-    if (drop) {
-        // Over a window that takes it: a light frame and a plus in the corner.
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(QColor(255, 235, 120), 2));
-        p.drawRoundedRect(QRectF(2, 2, 24, 18), 3, 3);
-        p.setPen(QPen(QColor(255, 235, 120), 2));
-        p.drawLine(QPointF(21, 4), QPointF(21, 10));
-        p.drawLine(QPointF(18, 7), QPointF(24, 7));
-    }
     return pm;
 }
 
@@ -52,20 +43,6 @@ QPixmap TransferDragPicture(EditorKind kind) {
     return {};
 }
 
-QPixmap TransferDropPicture(EditorKind kind) {
-    switch (kind) {
-    case PatchEditor:
-        return Card(QStringLiteral("P"), QColor(40, 110, 190), true);
-    case PerformanceEditor:
-        return Card(QStringLiteral("Pf"), QColor(170, 90, 30), true);
-    case RhythmEditor:
-        return Card(QStringLiteral("R"), QColor(60, 140, 60), true);
-    case NoEditor:
-        break;
-    }
-    return {};
-}
-
 QMimeData* MakeTransferMimeData(DumpArea kind) {
     auto* mime = new QMimeData;
     mime->setData(QString::fromLatin1(kTransferMimeType), QByteArray::number(int{kind}));
@@ -78,8 +55,6 @@ void StartTransferDrag(QWidget* source, DumpArea kind) {
     const QPixmap picture = TransferDragPicture(EditorKindFor(kind));
     if (!picture.isNull()) {
         drag->setPixmap(picture);
-        // Where a window takes the drop the picture says so; elsewhere it is the plain one.
-        drag->setDragCursor(TransferDropPicture(EditorKindFor(kind)), Qt::CopyAction);
     }
     drag->exec(Qt::CopyAction);
 }

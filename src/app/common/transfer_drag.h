@@ -26,8 +26,6 @@ inline constexpr const char* kTransferMimeType = "application/x-orvex-transfer";
 QMimeData* MakeTransferMimeData(DumpArea kind);
 // The picture dragged with a payload the editor of `kind` shows; a null picture for NoEditor.
 QPixmap TransferDragPicture(EditorKind kind);
-// The same picture over a window that takes the drop (the drop icons of the drags).
-QPixmap TransferDropPicture(EditorKind kind);
 // Starts a drag of the record's payload of dump-area `kind` from `source` and returns when it
 // ended (Qt runs the drag in a nested loop). The record must be filled before.
 void StartTransferDrag(QWidget* source, DumpArea kind);

@@ -198,7 +198,7 @@ namespace {
 // One block chain of a structure: which stages the upper and lower tone pass before the
 // junction, the junction, what follows it, and whether the upper tone also goes out directly.
 enum class Junction { None, Mix, Booster, Ring };
-struct StructureSpec {
+struct StructureWiring {
     const char* upper; // stages before the junction: W wave, F filter, A amplifier
     const char* lower;
     Junction junction;
@@ -207,7 +207,7 @@ struct StructureSpec {
 };
 
 // Our own drawings of the ten structure types.
-constexpr StructureSpec kStructures[10] = {
+constexpr StructureWiring kStructures[10] = {
     {"WFA", "WFA", Junction::None, "", ""},  {"W", "W", Junction::Mix, "FA", ""},
     {"W", "W", Junction::Booster, "FA", ""}, {"WF", "WF", Junction::Booster, "A", ""},
     {"W", "W", Junction::Ring, "FA", ""},    {"WF", "WF", Junction::Ring, "A", ""},
@@ -242,7 +242,7 @@ void StructureDiagram::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(rect(), QColor(24, 30, 38));
-    const StructureSpec& s = kStructures[std::clamp(type_, 0, 9)];
+    const StructureWiring& s = kStructures[std::clamp(type_, 0, 9)];
     const int t1 = firstTone_, t2 = firstTone_ + 1;
     // Columns of equal width across: stages, junction, stages, output.
     const double margin = 8;

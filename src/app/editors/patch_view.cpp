@@ -1,8 +1,9 @@
 // The patch editor window.
 #include "app/editors/patch_view.h"
 
+#include "app/common/transfer_drag.h"
+#include "app/editors/drag_pictures.h"
 #include "app/editors/guide_pictures.h"
-#include "app/editors/transfer_drag.h"
 #include "app/editors/value_controls.h"
 #include "engine/editing/value_rules.h"
 #include "engine/files/midi_file.h"
@@ -111,16 +112,17 @@ QString PatchGridSource::CellText(int row, int valueColumn) const {
     return FromUtf8(model_.ValueText({grid_, row, grid_ == GridTones ? valueColumn : 0}));
 }
 
-PatchView::PatchView(PadPatchHost& host, QWidget* parent)
-    : QWidget(parent, Qt::Window), host_(host), model_(host.Header(), host.Cards()) {
+PatchView::PatchView(EditorHost& host, EditorLinks links, QWidget* parent)
+    : QWidget(parent, Qt::Window), host_(host), links_(std::move(links)),
+      model_(MakeSysExHeader(host.SharedSession().Configuration().unitId),
+             host.SharedSession().ParameterTables().cards) {
     setObjectName("frmPatchView");
     setAttribute(Qt::WA_DeleteOnClose);
     setAcceptDrops(true);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     slot_ = host_.TakeEditorInstance(PatchEditor);
-    const TransferRecord record = host_.Record();
-    const LoadResult r =
-        model_.Load(record.data, static_cast<int>(record.origin), record.part, record.channel);
+    const TransferRecord record = SharedSession().Record();
+    const LoadResult r = model_.Load(record.data, record.origin, record.part, record.channel);
     undo_ = new QUndoStack(this);
     BuildControls();
     QApplication::restoreOverrideCursor();
@@ -133,11 +135,13 @@ PatchView::PatchView(PadPatchHost& host, QWidget* parent)
     if (r.errors > 0) {
         host_.UserDialogs().ShowMessage(kPatchErrorsWarning);
     }
-    host_.PlaceWindow(slot_ == 0 ? 0 : 2, this);
+    // The second editor opens beside the first instead of on top of it.
+    host_.PlaceWindow(slot_ == 0 ? Placement::Below : Placement::LowerRight, this);
     UpdateCaption();
     ShowSection(GridTones);
     chkLinked_->blockSignals(true);
-    chkLinked_->setChecked(!model_.Target().partMode && host_.PatchLinked());
+    chkLinked_->setChecked(!model_.Target().partMode && links_.linkedSetting &&
+                           links_.linkedSetting());
     chkLinked_->blockSignals(false);
 }
 
@@ -166,7 +170,7 @@ void PatchView::BuildControls() {
     top->setSpacing(6);
     imgDrag_ = new QLabel(this);
     imgDrag_->setObjectName("imgDrag");
-    imgDrag_->setPixmap(TransferPicture(DragPicture::DragPatch, devicePixelRatioF()));
+    imgDrag_->setPixmap(EditorDragPicture(DragPicture::DragPatch, devicePixelRatioF()));
     imgDrag_->setCursor(Qt::OpenHandCursor);
     imgDrag_->setToolTip(tr("Drag the whole patch to another window"));
     imgDrag_->installEventFilter(this);
@@ -252,8 +256,8 @@ void PatchView::BuildControls() {
     cmdCommon_ = Button(this, "cmdCommon", tr("Common"));
     cmdEfx_ = Button(this, "cmdEFX", tr("Efx"));
     for (QPushButton* b : {cmdTones_, cmdCommon_, cmdEfx_}) {
+        // Checkable to show the section, but each its own Tab stop (ShowSection checks one).
         b->setCheckable(true);
-        b->setAutoExclusive(true);
         sections->addWidget(b);
     }
     connect(cmdTones_, &QPushButton::clicked, this, [this] { ShowSection(GridTones); });
@@ -435,8 +439,13 @@ void PatchView::UpdateToneLabels() {
 
 void PatchView::ShowSection(int section) {
     section_ = std::clamp(section, 0, kPatchGrids - 1);
+    // The new grid first, with the focus, so hiding the old one hands the focus nowhere else.
+    CurrentGridView()->setVisible(true);
+    CurrentGridView()->setFocus();
     for (int g = 0; g < kPatchGrids; ++g) {
-        grids_[static_cast<std::size_t>(g)]->setVisible(g == section_);
+        if (g != section_) {
+            grids_[static_cast<std::size_t>(g)]->setVisible(false);
+        }
     }
     toneHeader_->setVisible(section_ == GridTones);
     lblValueHeader_->setVisible(section_ != GridTones);
@@ -534,6 +543,10 @@ void PatchView::CommitValue(int value, int dragId) {
         return;
     }
     const SetValueEdit edit{*selected_, value};
+    if (value == model_.GetParamValue(*selected_)) {
+        ApplyEdit(edit); // sent again when linked, but nothing to undo
+        return;
+    }
     undo_->push(new Command(*this, edit, EditText(model_, edit), dragId));
 }
 
@@ -583,19 +596,27 @@ void PatchView::HandleChange(const PatchChange& change) {
         }
     }
     if (Linked()) {
-        Send(change.send);
+        if (change.wholePatch) {
+            SendWholePatch();
+        } else {
+            Send(change.send);
+        }
     }
 }
 
+bool PatchView::OutputOpen() const {
+    return host_.Midi().SelectedOutput() >= 0;
+}
+
 void PatchView::Send(ByteView messages) {
-    if (messages.empty() || !host_.OutputOpen()) {
+    if (messages.empty() || !OutputOpen()) {
         return;
     }
     shpLed_->Pulse();
     // One message after the other, each as a linked edit hands it to the output.
     for (std::size_t at = 0; at < messages.size();) {
         const std::size_t length = NextMessageLength(messages, at);
-        if (length == 0 || host_.Link().SendLong(messages.subspan(at, length)) != 0) {
+        if (length == 0 || host_.Midi().SendLong(messages.subspan(at, length)) != 0) {
             return; // the MIDI layer has said why
         }
         at += length;
@@ -603,11 +624,11 @@ void PatchView::Send(ByteView messages) {
 }
 
 void PatchView::SendWholePatch() {
-    if (!host_.OutputOpen()) {
+    if (!OutputOpen()) {
         return;
     }
     shpLed_->Pulse();
-    (void)host_.Link().SendLong(model_.PatchDump());
+    (void)host_.Midi().SendLong(model_.PatchDump());
 }
 
 void PatchView::OnLinkedToggled(bool on) {
@@ -652,21 +673,21 @@ void PatchView::OnTest(bool down) {
     testSounding_ = down;
     shpLed_->Hold(down);
     if (down) {
-        host_.Link().TestNoteOn(model_.Target().channel);
+        host_.Midi().TestNoteOn(model_.Target().channel);
     } else {
-        host_.Link().TestNoteOff(model_.Target().channel);
+        host_.Midi().TestNoteOff(model_.Target().channel);
         CurrentGridView()->setFocus();
     }
 }
 
 void PatchView::OnCompare(bool down) {
     if (down) {
-        if (!host_.OutputOpen() || host_.Mode() != TransferMode::Idle) {
+        if (!OutputOpen() || !SharedSession().Idle()) {
             return;
         }
         comparing_ = true;
         shpLed_->Pulse();
-        (void)host_.Link().SendLong(
+        (void)host_.Midi().SendLong(
             BuildPatchDump(model_.Header(), model_.Target().DumpTarget(), model_.CleanCopy()));
     } else if (comparing_) {
         comparing_ = false;
@@ -675,7 +696,8 @@ void PatchView::OnCompare(bool down) {
 }
 
 void PatchView::OnSave() {
-    Dialogs& dialogs = host_.UserDialogs();
+    WindowDialogs& dialogs = host_.UserDialogs();
+    DialogOwnerScope owner(dialogs, this);
     const std::string path =
         dialogs.SelectFile("Save Patch", lastFile_, DialogMode::Save, FileKindSet::SysExMidi);
     lastFile_ = path;
@@ -720,6 +742,7 @@ TransferRecord PatchView::ToneRecord(int tone) const {
     TransferRecord r = PatchRecord();
     r.part = tone;
     r.kind = AreaPatchTone;
+    r.label = model_.NameBytes(); // the question of the drop names the tone's patch
     r.data = model_.ToneMessage(tone);
     return r;
 }
@@ -734,8 +757,7 @@ bool PatchView::Accepts(const TransferRecord& record, int overTone) const {
     return false;
 }
 
-void PatchView::DropRecord(const TransferRecord& record, int overTone, const QString& sourceName,
-                           const QString& sourceLabel) {
+void PatchView::DropRecord(const TransferRecord& record, int overTone) {
     if (!Accepts(record, overTone)) {
         return;
     }
@@ -744,6 +766,8 @@ void PatchView::DropRecord(const TransferRecord& record, int overTone, const QSt
         return;
     }
     const QString target = lblTones_[static_cast<std::size_t>(overTone - 1)]->text();
+    const QString sourceLabel = QStringLiteral("TONE %1").arg(record.part);
+    const QString sourceName = FromLatin1(record.label);
     QString question;
     if (record.originWindow == this) {
         question = QStringLiteral("Replace ") + target + QStringLiteral(" with ") + sourceLabel +
@@ -753,6 +777,7 @@ void PatchView::DropRecord(const TransferRecord& record, int overTone, const QSt
                    FromLatin1(model_.NameBytes()) + QStringLiteral("\nwith ") + sourceLabel +
                    QStringLiteral(" of ") + sourceName + QStringLiteral("?");
     }
+    DialogOwnerScope owner(host_.UserDialogs(), this);
     if (!host_.UserDialogs().AskYesNo(question.toStdString(), windowTitle().toStdString())) {
         return;
     }
@@ -764,8 +789,8 @@ void PatchView::LoadDropped(const TransferRecord& record) {
     const PatchState before = model_.State();
     const QString caption = windowTitle();
     setWindowTitle(tr("Loading ..."));
-    const LoadResult r =
-        model_.Load(record.data, static_cast<int>(record.origin), record.part, record.channel);
+    const LoadResult r = model_.Load(record.data, record.origin, record.part, record.channel);
+    DialogOwnerScope owner(host_.UserDialogs(), this);
     if (!r.ok()) {
         setWindowTitle(caption);
         host_.UserDialogs().ShowMessage(r.message);
@@ -784,17 +809,18 @@ void PatchView::LoadDropped(const TransferRecord& record) {
 }
 
 void PatchView::StartDrag(const TransferRecord& record, bool tone) {
-    host_.Record() = record;
-    TransferDrag drag{record, FromLatin1(model_.NameBytes()),
-                      tone ? lblTones_[static_cast<std::size_t>(record.part - 1)]->text()
-                           : QString()};
-    auto* d = new QDrag(this);
-    d->setMimeData(MakeTransferMime(drag));
-    const qreal dpr = devicePixelRatioF();
-    d->setPixmap(TransferPicture(tone ? DragPicture::DragTone : DragPicture::DragPatch, dpr));
-    d->setDragCursor(TransferPicture(tone ? DragPicture::DropTone : DragPicture::DropPatch, dpr),
-                     Qt::CopyAction);
-    d->exec(Qt::CopyAction);
+    SharedSession().Record() = record;
+    StartEditorDrag(this, static_cast<DumpArea>(record.kind),
+                    tone ? DragPicture::DragTone : DragPicture::DragPatch,
+                    tone ? DragPicture::DropTone : DragPicture::DropPatch);
+}
+
+bool PatchView::DragAccepted(const QMimeData* mime, int overTone) const {
+    const auto kind = TransferKindOf(mime);
+    if (!kind || *kind != SharedSession().Record().kind) {
+        return false;
+    }
+    return Accepts(SharedSession().Record(), overTone);
 }
 
 void PatchView::ResizeByGrip(int deltaY) {
@@ -807,7 +833,11 @@ bool PatchView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == txtPatch_) {
         if (type == QEvent::FocusIn) {
             txtPatch_->setText(FromLatin1(model_.NameBytes()));
-            QTimer::singleShot(0, txtPatch_, &QLineEdit::selectAll);
+            QTimer::singleShot(0, txtPatch_, [this] {
+                if (txtPatch_->hasFocus()) {
+                    txtPatch_->selectAll();
+                }
+            });
         } else if (type == QEvent::FocusOut) {
             txtPatch_->setText(FromLatin1(model_.NameBytes()));
         } else if (type == QEvent::KeyPress) {
@@ -828,7 +858,9 @@ bool PatchView::eventFilter(QObject* watched, QEvent* event) {
         if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
             auto* m = static_cast<QMouseEvent*>(event);
             if (m->button() == Qt::RightButton) {
-                host_.OpenMidiPad();
+                if (links_.openMidiPad) {
+                    links_.openMidiPad();
+                }
                 return true;
             }
             if (m->button() == Qt::LeftButton) {
@@ -879,8 +911,8 @@ bool PatchView::eventFilter(QObject* watched, QEvent* event) {
                 const int next = model_.ToneOn(tone) ? 0 : 1;
                 const SetValueEdit edit{{GridTones, kToneSwitchRow, tone}, next};
                 undo_->push(new Command(*this, edit, EditText(model_, edit)));
-            } else {
-                host_.OpenOrganizer();
+            } else if (links_.openOrganizer) {
+                links_.openOrganizer();
             }
             return true;
         }
@@ -903,8 +935,7 @@ bool PatchView::eventFilter(QObject* watched, QEvent* event) {
         }
         if (tone > 0 && (type == QEvent::DragEnter || type == QEvent::DragMove)) {
             auto* e = static_cast<QDragMoveEvent*>(event);
-            const auto d = ReadTransferMime(e->mimeData());
-            if (d && Accepts(d->record, tone)) {
+            if (DragAccepted(e->mimeData(), tone)) {
                 e->acceptProposedAction();
             } else {
                 e->ignore();
@@ -913,14 +944,11 @@ bool PatchView::eventFilter(QObject* watched, QEvent* event) {
         }
         if (tone > 0 && type == QEvent::Drop) {
             auto* e = static_cast<QDropEvent*>(event);
-            const auto d = ReadTransferMime(e->mimeData());
-            if (d && Accepts(d->record, tone)) {
+            if (DragAccepted(e->mimeData(), tone)) {
                 e->acceptProposedAction();
-                const TransferDrag drag = *d;
+                const TransferRecord record = SharedSession().Record();
                 // After the drag has ended: the question must not run inside the drop.
-                QTimer::singleShot(0, this, [this, drag, tone] {
-                    DropRecord(drag.record, tone, drag.sourceName, drag.sourceLabel);
-                });
+                QTimer::singleShot(0, this, [this, record, tone] { DropRecord(record, tone); });
             }
             return true;
         }
@@ -929,8 +957,7 @@ bool PatchView::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void PatchView::dragEnterEvent(QDragEnterEvent* event) {
-    const auto d = ReadTransferMime(event->mimeData());
-    if (d && Accepts(d->record, 0)) {
+    if (DragAccepted(event->mimeData(), 0)) {
         event->acceptProposedAction();
     } else {
         event->ignore();
@@ -938,8 +965,7 @@ void PatchView::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void PatchView::dragMoveEvent(QDragMoveEvent* event) {
-    const auto d = ReadTransferMime(event->mimeData());
-    if (d && Accepts(d->record, 0)) {
+    if (DragAccepted(event->mimeData(), 0)) {
         event->acceptProposedAction();
     } else {
         event->ignore();
@@ -947,34 +973,43 @@ void PatchView::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void PatchView::dropEvent(QDropEvent* event) {
-    const auto d = ReadTransferMime(event->mimeData());
-    if (!d || !Accepts(d->record, 0)) {
+    if (!DragAccepted(event->mimeData(), 0)) {
         event->ignore();
         return;
     }
     event->acceptProposedAction();
-    const TransferDrag drag = *d;
-    QTimer::singleShot(0, this, [this, drag] { DropRecord(drag.record, 0, {}, {}); });
+    const TransferRecord record = SharedSession().Record();
+    QTimer::singleShot(0, this, [this, record] { DropRecord(record, 0); });
+}
+
+void PatchView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The grid, not the name box, has the keys when the window opens.
+    CurrentGridView()->setFocus();
 }
 
 void PatchView::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && loaded_) {
         if (model_.Target().partMode) {
             host_.ReportChannel(model_.Target().channel);
-            host_.SelectEditMode(1);
+            host_.SelectEditMode(EditMode::Performance);
         } else {
-            host_.SelectEditMode(0);
+            host_.SelectEditMode(EditMode::Patch);
         }
     }
     QWidget::changeEvent(event);
 }
 
 void PatchView::closeEvent(QCloseEvent* event) {
-    if (loaded_ && model_.IsChanged() &&
-        !host_.UserDialogs().AskYesNo("Patch changed. Quit anyway?", windowTitle().toStdString())) {
-        event->ignore();
-        CurrentGridView()->setFocus();
-        return;
+    if (loaded_ && model_.IsChanged()) {
+        DialogOwnerScope owner(host_.UserDialogs(), this);
+        if (!host_.UserDialogs().AskYesNo("Patch changed. Quit anyway?",
+                                          windowTitle().toStdString())) {
+            event->ignore();
+            host_.SetCloseRefused(); // a shutdown stops here too
+            CurrentGridView()->setFocus();
+            return;
+        }
     }
     if (testSounding_) {
         OnTest(false);

@@ -3,8 +3,8 @@
 // and tones, undo and redo, and Compare.
 #pragma once
 
+#include "app/common/editor_host.h"
 #include "app/editors/edit_command.h"
-#include "app/editors/editor_host_stub.h"
 #include "app/editors/param_grid.h"
 #include "engine/editing/patch_model.h"
 
@@ -12,12 +12,14 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <optional>
 
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QMimeData;
 class QPushButton;
 class QStackedLayout;
 class QToolButton;
@@ -47,6 +49,14 @@ private:
     int grid_;
 };
 
+// What an editor window reaches beyond its host: the tools it opens and the program-wide
+// "linked" setting (the performance editor's box sets it). The shell fills them in.
+struct EditorLinks {
+    std::function<void()> openMidiPad;
+    std::function<void()> openOrganizer; // double click on the patch handle
+    std::function<bool()> linkedSetting;
+};
+
 class PatchView : public QWidget {
     Q_OBJECT
 public:
@@ -54,7 +64,7 @@ public:
 
     // The load handler: takes a viewer number and the patch of the transfer record. When the
     // record holds no patch the user is told so, and Loaded() is false.
-    PatchView(PadPatchHost& host, QWidget* parent = nullptr);
+    PatchView(EditorHost& host, EditorLinks links = {}, QWidget* parent = nullptr);
     ~PatchView() override;
 
     bool Loaded() const { return loaded_; }
@@ -82,10 +92,10 @@ public:
     TransferRecord PatchRecord() const;
     TransferRecord ToneRecord(int tone) const;
     // What a drop of a record does here. `overTone` is the tone label under the drop, 0 for
-    // another place of the window. Returns whether it is accepted there.
+    // another place of the window. Returns whether it is accepted there. A tone's record carries
+    // its patch's name as its label, for the question.
     bool Accepts(const TransferRecord& record, int overTone) const;
-    void DropRecord(const TransferRecord& record, int overTone, const QString& sourceName,
-                    const QString& sourceLabel);
+    void DropRecord(const TransferRecord& record, int overTone);
 
     // Commits a value for the selected parameter, as every value control does.
     void CommitValue(int value, int dragId = 0);
@@ -93,6 +103,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -117,13 +128,17 @@ private:
     void OnCompare(bool down);
     void OnLinkedToggled(bool on);
     void StartDrag(const TransferRecord& record, bool tone);
+    bool DragAccepted(const QMimeData* mime, int overTone) const;
+    bool OutputOpen() const;
+    Session& SharedSession() const { return host_.SharedSession(); }
     void ResizeByGrip(int deltaY);
     void LoadDropped(const TransferRecord& record);
     int CurrentGrid() const { return section_; }
     ParamGrid* CurrentGridView() const { return grids_[static_cast<std::size_t>(section_)]; }
     PatchParam ParamAt(int grid, int row, int column) const;
 
-    PadPatchHost& host_;
+    EditorHost& host_;
+    EditorLinks links_;
     PatchModel model_;
     int slot_ = 0;
     bool loaded_ = false;

@@ -4,6 +4,7 @@
 #include "app/common/progress_send.h"
 #include "app/common/transfer_drag.h"
 #include "app/common/window_dialogs.h"
+#include "app/editors/drag_pictures.h"
 #include "app/editors/guide_pictures.h"
 #include "app/editors/value_controls.h"
 #include "engine/editing/value_rules.h"
@@ -280,7 +281,7 @@ void RhythmView::BuildControls() {
     top->setSpacing(6);
     imgDrag_ = new QLabel(this);
     imgDrag_->setObjectName("imgDrag");
-    imgDrag_->setPixmap(TransferDragPicture(RhythmEditor));
+    imgDrag_->setPixmap(EditorDragPicture(DragPicture::DragRhythm, devicePixelRatioF()));
     imgDrag_->setCursor(Qt::OpenHandCursor);
     imgDrag_->setToolTip(tr("Drag the rhythm set to another window"));
     imgDrag_->installEventFilter(this);
@@ -856,7 +857,7 @@ void RhythmView::OnSave() {
 
 void RhythmView::StartDrag() {
     host_.SharedSession().Record() = model_.DragRecord();
-    StartTransferDrag(this, AreaRhythm);
+    StartEditorDrag(this, AreaRhythm, DragPicture::DragRhythm, DragPicture::DropRhythm);
 }
 
 bool RhythmView::Accepts(const TransferRecord& record) const {

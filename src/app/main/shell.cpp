@@ -3,7 +3,9 @@
 
 #include "app/convert/converter_window.h"
 #include "app/dialogs/midi_device_dialog.h"
+#include "app/editors/patch_view.h"
 #include "app/editors/rhythm_view.h"
+#include "app/pad/midi_pad.h"
 #include "engine/files/paths.h"
 #include "engine/files/profile.h"
 
@@ -44,9 +46,22 @@ void Shell::Start(const ShellOptions& options) {
     window_->SetToolOpener(Tool::DeviceDialog, [this] { OpenDeviceDialog(); });
     window_->SetToolOpener(Tool::Converter,
                            ConverterOpener(*window_, &session_.ParameterTables().cards));
-    window_->SetEditorFactory(RhythmEditor, [this](EditorHost& host, int) -> QWidget* {
+    const std::function<void()> openPad = MidiPadOpener(*window_);
+    window_->SetToolOpener(Tool::MidiPad, openPad);
+    const std::function<bool()> linked = [this] { return session_.Linked(); };
+    window_->SetEditorFactory(PatchEditor, [openPad, linked](EditorHost& host, int) -> QWidget* {
+        auto* view = new PatchView(host, EditorLinks{openPad, {}, linked});
+        if (!view->Loaded()) {
+            delete view; // it has told the user why
+            return nullptr;
+        }
+        host.AddChildWindow(view);
+        return view;
+    });
+    window_->SetEditorFactory(RhythmEditor, [openPad](EditorHost& host, int) -> QWidget* {
         auto* view = new RhythmView(host);
-        view->SetPadOpener([this] { window_->OpenTool(Tool::MidiPad); });
+        view->SetPadOpener(openPad);
+        host.AddChildWindow(view);
         return view;
     });
 

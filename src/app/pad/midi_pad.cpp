@@ -11,10 +11,12 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <memory>
 
 namespace orvex {
 
@@ -50,7 +52,22 @@ QLabel* ReadOut(QWidget* parent, const char* name, const QString& tip) {
 
 } // namespace
 
-MidiPad::MidiPad(PadPatchHost& host, QWidget* parent) : QWidget(parent, Qt::Window), host_(host) {
+std::function<void()> MidiPadOpener(EditorHost& host) {
+    auto window = std::make_shared<QPointer<MidiPad>>();
+    return [&host, window] {
+        if (window->isNull()) {
+            *window = new MidiPad(host, host.MainWidget());
+            (*window)->setAttribute(Qt::WA_DeleteOnClose);
+            host.AddChildWindow(*window);
+        }
+        (*window)->show();
+        (*window)->setWindowState((*window)->windowState() & ~Qt::WindowMinimized);
+        (*window)->raise();
+        (*window)->activateWindow();
+    };
+}
+
+MidiPad::MidiPad(EditorHost& host, QWidget* parent) : QWidget(parent, Qt::Window), host_(host) {
     setObjectName("frmMidiPad");
     setWindowTitle(QStringLiteral("The Midi Pad"));
     auto* root = new QHBoxLayout(this);
@@ -170,7 +187,7 @@ void MidiPad::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!placed_) {
         placed_ = true;
-        host_.PlaceWindow(2, this);
+        host_.PlaceWindow(Placement::LowerRight, this);
     }
 }
 
@@ -179,13 +196,13 @@ void MidiPad::Play(const PadOutput& out) {
         shpLed_->Hold(true);
     }
     // A send on a closed output has no effect; the pad never reports it.
-    if (host_.OutputOpen()) {
+    if (host_.Midi().SelectedOutput() >= 0) {
         for (ShortMessage m : out.messages) {
             const Bytes bytes{static_cast<std::uint8_t>(m & 0xFF),
                               static_cast<std::uint8_t>((m >> 8) & 0xFF),
                               static_cast<std::uint8_t>((m >> 16) & 0xFF)};
             const bool twoBytes = (m & 0xF0) == 0xD0 || (m & 0xF0) == 0xC0;
-            (void)host_.Link().SendMessage(ByteView(bytes).first(twoBytes ? 2 : 3));
+            (void)host_.Midi().SendMessage(ByteView(bytes).first(twoBytes ? 2 : 3));
         }
     }
     if (out.led == PadLed::On) {

@@ -2,12 +2,13 @@
 // a sound brush of chord intervals, four sliders for bend, aftertouch and controllers, and Panic.
 #pragma once
 
-#include "app/editors/editor_host_stub.h"
+#include "app/common/editor_host.h"
 #include "engine/editing/pad_model.h"
 
 #include <QWidget>
 
 #include <array>
+#include <functional>
 
 class QLabel;
 class QListWidget;
@@ -22,7 +23,7 @@ class PadSliderTrack;
 class MidiPad : public QWidget {
     Q_OBJECT
 public:
-    explicit MidiPad(PadPatchHost& host, QWidget* parent = nullptr);
+    explicit MidiPad(EditorHost& host, QWidget* parent = nullptr);
 
     const PadModel& Model() const { return model_; }
     PadArea* Pad() const { return picSound_; }
@@ -54,9 +55,9 @@ protected:
 private:
     void Play(const PadOutput& out);
     void ShowReadOuts(double x, double y);
-    int Channel() const { return host_.TxChannel(); }
+    int Channel() const { return host_.SharedSession().Channel().tx; }
 
-    PadPatchHost& host_;
+    EditorHost& host_;
     PadModel model_;
     PadArea* picSound_ = nullptr;
     std::array<PadSliderTrack*, kPadSliders> tracks_{};
@@ -74,6 +75,10 @@ private:
     bool suppressListClick_ = false;
     bool placed_ = false;
 };
+
+// What the main window's and the editors' right click on Test calls: shows the pad, building it
+// anew after it was closed (a closed pad forgets its state, as a fresh load does).
+std::function<void()> MidiPadOpener(EditorHost& host);
 
 // picSound: the pad, drawn with its octave lines (lnPitch0..9) and velocity lines (lnVelo0..2).
 class PadArea : public QWidget {

@@ -87,7 +87,7 @@ PatchModel::PatchModel(SysExHeader header, const WaveCards& cards)
     clean_ = state_.image;
 }
 
-LoadResult PatchModel::Load(ByteView data, int origin, int part, int channel) {
+LoadResult PatchModel::Load(ByteView data, RecordOrigin origin, int part, int channel) {
     LoadResult r;
     if (data.empty()) {
         r.status = LoadStatus::Empty;
@@ -112,13 +112,22 @@ LoadResult PatchModel::Load(ByteView data, int origin, int part, int channel) {
     PatchTarget target;
     target.channel = std::clamp(channel, 0, 15);
     // Part 10 is the rhythm part: a patch taken from it stays a patch.
-    if (origin == 4 && part >= 0 && part <= 15 && part != 9) {
+    if (origin == RecordOrigin::PerformanceEditor && part >= 0 && part <= 15 && part != 9) {
         target.partMode = true;
         target.part = part;
     }
     state_.image = std::move(image);
     state_.target = target;
     errors_ = 0;
+    // A name byte with the top bit set cannot travel in a DT1 (it would end the message): a
+    // damaged file, corrected and counted like a value out of range.
+    for (int k = 0; k < kNameLength; ++k) {
+        std::uint8_t& b = state_.image[static_cast<std::size_t>(kNamePos - 1 + k)];
+        if (b & 0x80) {
+            b = '?';
+            ++errors_;
+        }
+    }
     // The order in which the editor fills its grids: EFX, common, tones.
     ReadParamValid({GridEfx, kEfxTypeRow, 0});
     FillEfxSlots(true);
@@ -360,6 +369,7 @@ PatchChange PatchModel::Apply(const PatchEdit& edit) {
         }
         change.toneLabelsChanged = true;
         change.send = PatchDump();
+        change.wholePatch = true;
     }
     return change;
 }
@@ -380,6 +390,7 @@ PatchChange PatchModel::Restore(const PatchState& state) {
     if (old.image.size() != state_.image.size()) {
         change.everything = true;
         change.send = PatchDump();
+        change.wholePatch = true;
         return change;
     }
     auto differs = [&](const PatchParam& p) {
@@ -424,6 +435,7 @@ PatchChange PatchModel::Restore(const PatchState& state) {
         change.toneLabelsChanged = true;
         change.efxSlotsChanged = true;
         change.send = PatchDump();
+        change.wholePatch = true;
     }
     return change;
 }

@@ -6,6 +6,7 @@
 #include "engine/params/wave_cards.h"
 #include "engine/sysex/bytes.h"
 #include "engine/sysex/roland.h"
+#include "engine/sysex/transfer.h"
 
 #include <array>
 #include <string>
@@ -71,6 +72,7 @@ struct PatchChange {
     bool toneLabelsChanged = false;
     bool efxSlotsChanged = false;
     bool everything = false; // a new image or mode: refill all grids
+    bool wholePatch = false; // `send` is the whole patch, sent as one long message
 };
 
 // Where the editor sends: the temporary patch, or a part's patch in the temporary performance.
@@ -124,11 +126,11 @@ public:
     PatchModel(SysExHeader header, const WaveCards& cards);
 
     // Takes transfer data (a patch of any model: 643, 644 or 645 bytes) into the image: part mode
-    // when it comes from part 0-8 or 10-15 of a performance editor (origin 4), every value checked
+    // when it comes from part 0-8 or 10-15 of a performance editor, every value checked
     // as the editor fills its grids (out-of-range values become Min, EFX slots their Default,
     // each counted), the EFX memory filled with the Defaults and the patch's slots, clean copy =
     // image. A refused payload changes nothing.
-    LoadResult Load(ByteView data, int origin, int part, int channel);
+    LoadResult Load(ByteView data, RecordOrigin origin, int part, int channel);
 
     const Bytes& Image() const { return state_.image; }
     const Bytes& CleanCopy() const { return clean_; }
