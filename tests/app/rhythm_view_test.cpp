@@ -708,5 +708,68 @@ TEST_F(RhythmViewTest, TheSizeHandleChangesTheRowsOfBothGrids) {
     EXPECT_EQ(v->VisibleRows(), 12);
 }
 
+TEST_F(RhythmViewTest, OutOfRangeValuesAreWarnedOnceAndShownCorrected) {
+    Bytes kit = ValidKit("Bad Kit");
+    Poke(kit, 0, 40, 0x7F + 1); // a level byte past 127
+    ASSERT_LT(RhythmModel::Range(kRhythmWaveSourceRow).max, 127);
+    Poke(kit, 5, kRhythmWaveSourceRow, RhythmModel::Range(kRhythmWaveSourceRow).max + 1);
+    RhythmView* v = Open(kit);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(dialogs.messages, std::vector<std::string>{"Warning, rhythm set had some errors."});
+    EXPECT_EQ(v->Model().Value(0, 40), RhythmModel::Range(40).min);
+    EXPECT_EQ(Cell(v->Grid(), 40, 1).toStdString(), v->Model().ValueText(0, 40));
+    EXPECT_EQ(v->Model().Value(5, kRhythmWaveSourceRow),
+              RhythmModel::Range(kRhythmWaveSourceRow).min);
+    EXPECT_EQ(Cell(v->Directory(), 5, 1).toStdString(), v->Model().WaveText(5));
+}
+
+TEST_F(RhythmViewTest, TheNameIsStoredWithEnterSentWhenLinkedAndEscapeKeepsTheOldOne) {
+    session().SetLinked(true);
+    RhythmView* v = Open(ValidKit("Name Kit"));
+    ASSERT_NE(v, nullptr);
+    // The program-wide setting ticks the box; nothing is sent just for opening.
+    EXPECT_TRUE(Find<QCheckBox>(v, "chkLinked")->isChecked());
+    auto* name = Find<QLineEdit>(v, "txtRhythm");
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClicks(name, "Brushes");
+    QTest::keyClick(name, Qt::Key_Escape);
+    EXPECT_TRUE(v->Grid()->hasFocus());
+    EXPECT_EQ(name->text(), "Name Kit");
+    EXPECT_EQ(v->windowTitle(), "Rhythm #1: Name Kit");
+
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClicks(name, "Brushes");
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_EQ(v->windowTitle(), "Rhythm #1: Brushes");
+    std::string stored;
+    ASSERT_TRUE(WaitFor([&] {
+        stored.clear();
+        for (std::uint8_t k = 0; k < 12; ++k) {
+            stored.push_back(static_cast<char>(InstrumentByte({0x02, 0x09, 0x00, k})));
+        }
+        return stored == "Brushes     ";
+    })) << stored;
+    session().SetLinked(false);
+}
+
+TEST_F(RhythmViewTest, ADropRefillsUnderLoading) {
+    RhythmView* v = Open(ValidKit("Before"));
+    ASSERT_NE(v, nullptr);
+    QStringList titles;
+    QObject::connect(v, &QWidget::windowTitleChanged, v,
+                     [&](const QString& title) { titles << title; });
+    TransferRecord set;
+    set.origin = RecordOrigin::MainWindow;
+    set.originWindow = window;
+    set.channel = 9;
+    set.kind = AreaRhythm;
+    set.data = ValidKit("After", 2);
+    DropOn(v->Grid()->viewport(), set);
+    ASSERT_TRUE(WaitFor([&] { return v->windowTitle() == "Rhythm #1: After"; }));
+    EXPECT_EQ(titles, (QStringList{"Loading ...", "Rhythm #1: After"}));
+}
+
 } // namespace
 } // namespace orvex::testing
