@@ -60,9 +60,6 @@ public:
 
     // Plugs in a window the main window opens; its button is enabled from then on.
     void SetToolOpener(Tool tool, std::function<void()> open);
-    // Opens a plugged-in tool; nothing for a tool that is not there (an editor's way to the pad).
-    void OpenTool(Tool tool);
-    bool HasTool(Tool tool) const;
     // Plugs in an editor kind: builds its window for a slot (see EditorPool::Factory).
     void SetEditorFactory(EditorKind kind, std::function<QWidget*(EditorHost&, int slot)> make);
 
@@ -133,6 +130,8 @@ private:
     bool FillRecordFromBuffer();
     bool ViewerAvailable(DumpArea area) const;
     void UpdateToolButtons();
+    void OpenTool(Tool tool);
+    bool HasTool(Tool tool) const;
     std::string Caption() const { return windowTitle().toStdString(); }
 
     Session& session_;
