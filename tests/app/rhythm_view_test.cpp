@@ -494,7 +494,7 @@ TEST_F(RhythmViewTest, ABankShowsItsSetSelectorsAndSwitchingSendsTheOtherSetWhen
     EXPECT_EQ(name, "Second Kit  ");
 }
 
-TEST_F(RhythmViewTest, SendTestAndTheMidiPadHook) {
+TEST_F(RhythmViewTest, SendTestAndThePad) {
     RhythmView* v = Open(ValidKit("Send Kit"));
     ASSERT_NE(v, nullptr);
     Click(v, "cmdSend");
@@ -521,10 +521,18 @@ TEST_F(RhythmViewTest, SendTestAndTheMidiPadHook) {
     }));
     EXPECT_EQ(heard.back(), "99 2C 00");
 
-    int padOpened = 0;
-    v->SetPadOpener([&] { ++padOpened; });
+    // The right button opens the MIDI pad.
     QTest::mousePress(test, Qt::RightButton);
-    EXPECT_EQ(padOpened, 1);
+    QWidget* pad = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == QLatin1String("frmMidiPad") && w->isVisible()) {
+                pad = w;
+            }
+        }
+        return pad != nullptr;
+    }));
+    pad->close();
 }
 
 TEST_F(RhythmViewTest, ADroppedSetOrBankReplacesWhatIsShownUnlinkedAndUndoBringsItBack) {
