@@ -779,5 +779,76 @@ TEST_F(RhythmViewTest, ADropRefillsUnderLoading) {
     EXPECT_EQ(titles, (QStringList{"Loading ...", "Rhythm #1: After"}));
 }
 
+TEST_F(RhythmViewTest, WaveSourceAndGroupRefreshTheWaveNameAndTheDirectory) {
+    RhythmView* v = Open(ValidKit("Wave Kit"));
+    ASSERT_NE(v, nullptr);
+    ClickNote(v, 8);
+    for (const int row : {kRhythmWaveSourceRow, kRhythmWaveGroupRow}) {
+        ClickValue(v, row);
+        const QString before = Cell(v->Directory(), 8, 1);
+        const ValueRange range = RhythmModel::Range(row);
+        const int now = v->Model().Value(row);
+        // Every other value until the wave's text changes, as a user tries them.
+        for (int value = range.min; value <= range.max; ++value) {
+            if (value == now) {
+                continue;
+            }
+            v->CommitValue(value);
+            if (v->Model().WaveText(8) != before.toStdString()) {
+                break;
+            }
+        }
+        EXPECT_EQ(Cell(v->Directory(), 8, 1).toStdString(), v->Model().WaveText(8)) << row;
+        EXPECT_EQ(Cell(v->Grid(), kRhythmWaveNameRow, 1).toStdString(), v->Model().WaveText(8))
+            << row;
+        EXPECT_EQ(Cell(v->Grid(), row, 1).toStdString(), v->Model().ValueText(8, row)) << row;
+    }
+}
+
+TEST_F(RhythmViewTest, AValueDraggedIsOneUndoStep) {
+    RhythmView* v = Open(ValidKit("Drag Kit"));
+    ASSERT_NE(v, nullptr);
+    ClickValue(v, 40);
+    const int before = v->Model().Value(40);
+    const int steps = v->UndoStack()->count();
+    ParamGrid* grid = v->Grid();
+    const QPoint at = grid->visualRect(grid->model()->index(40, 1)).center();
+    QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, at);
+    for (int dy = 6; dy <= 60; dy += 6) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(at.x(), at.y() - dy),
+                         grid->viewport()->mapToGlobal(QPointF(at.x(), at.y() - dy)), Qt::NoButton,
+                         Qt::LeftButton, {});
+        QApplication::sendEvent(grid->viewport(), &move);
+    }
+    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, QPoint(at.x(), at.y() - 60));
+    EXPECT_NE(v->Model().Value(40), before);
+    EXPECT_EQ(v->UndoStack()->count(), steps + 1);
+    v->UndoStack()->undo();
+    EXPECT_EQ(v->Model().Value(40), before);
+}
+
+TEST_F(RhythmViewTest, SendWaitsForIdleAndTheSetKeysChooseTheSet) {
+    RhythmView* v = Open(KitBank("Key One", "Key Two"));
+    ASSERT_NE(v, nullptr);
+    std::uint64_t before = 0;
+    Instrument([&](VirtualJv2080& jv, SimTime) { before = jv.Stats().sysExIn; });
+    {
+        const TransferLock busy = session().TryLock(TransferMode::Receiving);
+        ASSERT_TRUE(busy);
+        Click(v, "cmdSend");
+        QTest::qWait(50);
+        std::uint64_t after = 0;
+        Instrument([&](VirtualJv2080& jv, SimTime) { after = jv.Stats().sysExIn; });
+        EXPECT_EQ(after, before);
+    }
+    v->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(v));
+    QTest::keyClick(v, Qt::Key_2, Qt::AltModifier);
+    EXPECT_EQ(v->Model().CurrentSet(), 1);
+    EXPECT_EQ(v->windowTitle(), "Rhythm #1: Key Two");
+    QTest::keyClick(v, Qt::Key_1, Qt::AltModifier);
+    EXPECT_EQ(v->windowTitle(), "Rhythm #1: Key One");
+}
+
 } // namespace
 } // namespace orvex::testing
