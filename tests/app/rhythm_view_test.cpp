@@ -103,6 +103,9 @@ protected:
 
     // The request of the configuration, and its answer in the buffer.
     void ReceiveTempRhythm() {
+        // An empty buffer: nothing to throw away, and what is there afterwards is the answer.
+        session().Buffer().Clear();
+        session().BufferChanged();
         const int index = Find<QComboBox>(window, "lstCmd")->findText("Rhythm set of part 10");
         ASSERT_GE(index, 0);
         Choose(window, "lstCmd", index);
