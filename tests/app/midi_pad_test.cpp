@@ -90,6 +90,20 @@ TEST_F(MidiPadTest, SliderLabelTogglesTheControllerList) {
     EXPECT_EQ(pad.Model().SliderMessage(1, 0), PackShort(0xB0, 7, 64));
 }
 
+TEST_F(MidiPadTest, TheListsOpenFromTheKeyboardToo) {
+    QApplication::setActiveWindow(&pad);
+    QWidget* label = Child("lblSld3");
+    label->setFocus();
+    QTest::keyClick(label, Qt::Key_Space);
+    auto* list = static_cast<QListWidget*>(Child("lstCC"));
+    ASSERT_TRUE(list->isVisible());
+    QTest::keyClick(list, Qt::Key_Up); // from Expression to Pan
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(static_cast<QLabel*>(label)->text(), QStringLiteral("Pan"));
+    EXPECT_EQ(pad.Model().Slider(3).listIndex, 5);
+}
+
 TEST_F(MidiPadTest, BrushListChordAndPanic) {
     QTest::mouseClick(Child("lblSndBrush"), Qt::LeftButton);
     auto* brushes = static_cast<QListWidget*>(Child("lstSndBrush"));
