@@ -47,6 +47,7 @@ void Shell::Start(const ShellOptions& options) {
     window_->SetToolOpener(Tool::DeviceDialog, [this] { OpenDeviceDialog(); });
     window_->SetToolOpener(Tool::Converter,
                            ConverterOpener(*window_, &session_.ParameterTables().cards));
+
     const std::function<void()> openPad = MidiPadOpener(*window_);
     window_->SetToolOpener(Tool::MidiPad, openPad);
     const std::function<bool()> linked = [this] { return session_.Linked(); };
