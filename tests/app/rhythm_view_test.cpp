@@ -828,6 +828,10 @@ TEST_F(RhythmViewTest, AValueDraggedIsOneUndoStep) {
     EXPECT_EQ(v->UndoStack()->count(), steps + 1);
     v->UndoStack()->undo();
     EXPECT_EQ(v->Model().Value(40), before);
+    // Undo keeps the parameter where it was, still selected, its value shown.
+    EXPECT_EQ(v->Grid()->CurrentRow(), 40);
+    EXPECT_EQ(v->SelectedRow(), 40);
+    EXPECT_EQ(Find<QScrollBar>(v, "hscParm")->value(), before);
 }
 
 TEST_F(RhythmViewTest, SendWaitsForIdleAndTheSetKeysChooseTheSet) {

@@ -499,7 +499,7 @@ void RhythmView::BuildControls() {
     // The progress box, over the middle of the window while Send runs.
     picWait_ = new QFrame(this);
     picWait_->setObjectName("picWait");
-    static_cast<QFrame*>(picWait_)->setFrameShape(QFrame::StyledPanel);
+    picWait_->setFrameShape(QFrame::StyledPanel);
     picWait_->setAutoFillBackground(true);
     auto* wait = new QVBoxLayout(picWait_);
     auto* lblWait = new QLabel(QString::fromLatin1(kRhythmSending), picWait_);
@@ -531,14 +531,8 @@ void RhythmView::BuildControls() {
 
 void RhythmView::FillAll() {
     directory_->GridModel()->RefreshAll();
-    paramSource_.Refill();
-    grid_->GridModel()->RefreshAll();
+    RefillGrid();
     directory_->ShowNote(model_.CurrentNote());
-    if (!grid_->currentIndex().isValid()) {
-        grid_->blockSignals(true);
-        grid_->SetCurrentCell(0, 1);
-        grid_->blockSignals(false);
-    }
     ShowName();
     UpdateSwitches();
     UpdateSwitchHeader();
@@ -553,9 +547,20 @@ void RhythmView::ShowName() {
     }
 }
 
-void RhythmView::RefillNote() {
+void RhythmView::RefillGrid() {
+    // The same parameter stays in view, so notes and undone steps can be compared row by row.
+    const int row = std::max(grid_->CurrentRow(), 0);
+    const int top = grid_->TopRow();
     paramSource_.Refill();
     grid_->GridModel()->RefreshAll();
+    grid_->blockSignals(true);
+    grid_->SetCurrentCell(row, 1);
+    grid_->SetTopRow(top);
+    grid_->blockSignals(false);
+}
+
+void RhythmView::RefillNote() {
+    RefillGrid();
     UpdateSwitchHeader();
     UpdateMode();
 }
@@ -609,15 +614,8 @@ void RhythmView::OnNotePressed(int note, Qt::MouseButton button, const QPoint& g
 
 void RhythmView::ChooseNote(int note, bool play) {
     if (note != model_.CurrentNote() && model_.SelectNote(note)) {
-        const int row = grid_->CurrentRow();
-        const int top = grid_->TopRow();
         RefillNote();
         Deselect();
-        // The same parameter stays in view, so notes can be compared row by row.
-        grid_->blockSignals(true);
-        grid_->SetCurrentCell(std::max(row, 0), 1);
-        grid_->SetTopRow(top);
-        grid_->blockSignals(false);
     }
     directory_->ShowNote(model_.CurrentNote());
     grid_->setFocus();

@@ -17,6 +17,7 @@
 #include <optional>
 
 class QCheckBox;
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -144,6 +145,7 @@ protected:
 private:
     void BuildControls();
     void FillAll();
+    void RefillGrid();
     void RefillNote();
     void ShowName();
     void UpdateCaption();
@@ -214,7 +216,7 @@ private:
     QWidget* envelopeBox_ = nullptr;
     QLabel* envelopeHint_ = nullptr;
     EnvelopeView* picEnvelope_ = nullptr;
-    QWidget* picWait_ = nullptr;
+    QFrame* picWait_ = nullptr;
     QProgressBar* shpBar_ = nullptr;
     QUndoStack* undo_ = nullptr;
 };
