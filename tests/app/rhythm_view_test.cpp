@@ -25,6 +25,7 @@
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QUndoStack>
 
 #include <gtest/gtest.h>
@@ -855,6 +856,29 @@ TEST_F(RhythmViewTest, SendWaitsForIdleAndTheSetKeysChooseTheSet) {
     EXPECT_EQ(v->windowTitle(), "Rhythm #1: Key Two");
     QTest::keyClick(v, Qt::Key_1, Qt::AltModifier);
     EXPECT_EQ(v->windowTitle(), "Rhythm #1: Key One");
+}
+
+TEST_F(RhythmViewTest, DraggingTheHandleHandsTheSetOver) {
+    RhythmView* v = Open(KitBank("Hand One", "Hand Two"));
+    ASSERT_NE(v, nullptr);
+    QTest::mouseClick(Find<QWidget>(v, "lblSwitch1"), Qt::LeftButton);
+    auto* handle = Find<QWidget>(v, "imgDrag");
+    session().Record() = TransferRecord{};
+    // Escape ends the drag should the platform run one until the button is let go.
+    QTimer::singleShot(100, v, [v] { QTest::keyClick(v, Qt::Key_Escape); });
+    QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(4, 4));
+    QMouseEvent move(QEvent::MouseMove, QPointF(40, 40), handle->mapToGlobal(QPointF(40, 40)),
+                     Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(handle, &move);
+    const TransferRecord& r = session().Record();
+    EXPECT_EQ(r.origin, RecordOrigin::RhythmEditor);
+    EXPECT_EQ(r.originWindow, v);
+    EXPECT_EQ(r.kind, AreaRhythm);
+    EXPECT_EQ(r.part, 0);
+    EXPECT_EQ(r.channel, 9);
+    // The set shown (the second of the bank), addressed as Send addresses it.
+    EXPECT_EQ(r.data, v->Model().SendData());
+    EXPECT_EQ(std::string(r.data.begin() + 9, r.data.begin() + 21), "Hand Two    ");
 }
 
 } // namespace
