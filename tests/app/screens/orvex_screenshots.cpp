@@ -367,6 +367,9 @@ int main(int argc, char** argv) {
         }
         rhythm->close();
     }
+    // The received sets are not kept: the next load must not ask about throwing them away.
+    shell.SharedSession().Buffer().Clear();
+    shell.SharedSession().BufferChanged();
 
     // The patch editor on a patch loaded from a file: the tones with an envelope, the common
     // grid with a structure, the EFX grid; then the MIDI pad.
