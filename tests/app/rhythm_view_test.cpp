@@ -881,5 +881,23 @@ TEST_F(RhythmViewTest, DraggingTheHandleHandsTheSetOver) {
     EXPECT_EQ(std::string(r.data.begin() + 9, r.data.begin() + 21), "Hand Two    ");
 }
 
+TEST_F(RhythmViewTest, UndoingAnEditOfAnotherNoteShowsThatNote) {
+    RhythmView* v = Open(ValidKit("Undo Kit"));
+    ASSERT_NE(v, nullptr);
+    ClickNote(v, 3);
+    ClickValue(v, 40);
+    const int before = v->Model().Value(40);
+    QTest::keyClick(v->Grid(), Qt::Key_Plus);
+    ClickNote(v, 10);
+    EXPECT_EQ(Text(v, "lblMode"), "Note 11 / Ch.10");
+    v->UndoStack()->undo();
+    EXPECT_EQ(v->Model().CurrentNote(), 3);
+    EXPECT_EQ(Text(v, "lblMode"), "Note 4 / Ch.10");
+    EXPECT_EQ(v->Model().Value(40), before);
+    EXPECT_EQ(Cell(v->Grid(), 40, 1).toStdString(), v->Model().ValueText(3, 40));
+    v->UndoStack()->redo();
+    EXPECT_EQ(v->Model().Value(40), before + 1);
+}
+
 } // namespace
 } // namespace orvex::testing

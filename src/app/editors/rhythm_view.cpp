@@ -743,7 +743,33 @@ void RhythmView::ApplyEdit(const RhythmEdit& edit) {
 }
 
 void RhythmView::RestoreState(const RhythmState& state) {
+    const int note = OnlyNoteChanged(model_.State(), state);
     HandleChange(model_.Restore(state));
+    // An undone edit of another note: show that note, so the user sees what came back.
+    if (note >= 0 && note != model_.CurrentNote()) {
+        ChooseNote(note, false);
+    }
+}
+
+int RhythmView::OnlyNoteChanged(const RhythmState& from, const RhythmState& to) {
+    if (from.sets.size() != to.sets.size() || from.currentSet != to.currentSet ||
+        from.sets.empty()) {
+        return -1;
+    }
+    const Bytes& a = from.sets[std::size_t(from.currentSet)];
+    const Bytes& b = to.sets[std::size_t(to.currentSet)];
+    int changed = -1;
+    for (int n = 0; n < kRhythmNotes; ++n) {
+        const ByteView x = RhythmModel::NoteMessage(a, n);
+        const ByteView y = RhythmModel::NoteMessage(b, n);
+        if (!std::equal(x.begin(), x.end(), y.begin(), y.end())) {
+            if (changed >= 0) {
+                return -1;
+            }
+            changed = n;
+        }
+    }
+    return changed;
 }
 
 void RhythmView::HandleChange(const RhythmChange& change) {

@@ -153,6 +153,8 @@ private:
     void UpdateSwitches();
     void UpdateSwitchHeader();
     void HandleChange(const RhythmChange& change);
+    // The one note of the current set that differs between two states, or -1.
+    static int OnlyNoteChanged(const RhythmState& from, const RhythmState& to);
     void Send(ByteView messages);
     void SendSet();
     void PlayNote(int note);
