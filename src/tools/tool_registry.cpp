@@ -44,7 +44,9 @@ const std::vector<Command>& Commands() {
         {"show", "parameter sheet of a patch, performance or rhythm set", kShowHelp, RunShow},
         {"diff", "parameters that differ between two patches, performances or rhythm sets",
          kDiffHelp, RunDiff},
-        {"set", "change one parameter of a patch or rhythm set, in a file or on the instrument",
+        {"set",
+         "change one parameter of patches, performances or rhythm sets in a file or of the "
+         "instrument's temporary patch, performance or rhythm set",
          kSetHelp, RunSet},
         {"ports", "the MIDI input and output devices", kPortsHelp, RunPorts},
         {"send", "send a SysEx file to a MIDI device, paced as the main window does", kSendHelp,

@@ -17,27 +17,34 @@ extern const char* const kSetHelp =
     "Usage: orvex-tool set FILE SECTION NAME VALUE [--index N | --all] [--out OUT] [--raw]\n"
     "       orvex-tool set --temp patch SECTION NAME VALUE [--part P] (--port PORT | --dry-run)\n"
     "                  [--raw]\n"
+    "       orvex-tool set --temp performance SECTION NAME VALUE (--port PORT | --dry-run)\n"
+    "                  [--raw]\n"
     "       orvex-tool set --temp rhythm SECTION NAME VALUE (--port PORT | --dry-run) [--raw]\n"
-    "Changes one parameter of a patch or rhythm set with its editor's rules: the range clamps of\n"
-    "the patch editor apply (a velocity or key range lower end above the upper one stores the\n"
-    "upper one, and the other way round), an EFX type change gives the slots the type's defaults\n"
-    "as a fresh editor does, and a name is padded or cut to 12 characters.\n"
-    "SECTION and NAME are as 'orvex-tool show --tsv' prints them. A patch has Common, EFX and\n"
-    "Tone 1..4 ('Tone 3' 'Reverb send level', 'EFX' 'EFX:Type', 'Common' 'Name'); an EFX slot\n"
-    "may also be given as 'EFX:Parameter N'. A rhythm set has Common (its Name) and Note 1..64\n"
-    "('Note 1' 'TVA Note level'). VALUE is a value text as show prints it ('63R', 'Stereo Cho.',\n"
+    "Changes one parameter of patches, performances or rhythm sets with their editor's rules: the\n"
+    "range clamps of the editor apply (a velocity or key range lower end above the upper one\n"
+    "stores the upper one, and the other way round; a part's Voice Reserve is cut to the voices\n"
+    "the other parts leave), an EFX type change gives the slots the type's defaults as a fresh\n"
+    "editor does, and a name is padded or cut to 12 characters.\n"
+    "SECTION and NAME are as 'orvex-tool show --tsv' prints them: for a patch Common, EFX, Tone\n"
+    "1..4, for a performance Common, EFX, Part 1..16, for a rhythm set Common and Note 1..64, and\n"
+    "the row's name ('Tone 3' 'Reverb send level', 'Part 3' 'Part Volume', 'Note 1' 'TVA Note\n"
+    "level', 'EFX' 'EFX:Type', 'Common' 'Name'); an EFX slot may also be given as\n"
+    "'EFX:Parameter N'. VALUE is a value text as show prints it ('63R', 'Stereo Cho.',\n"
     "'Ac Piano1 A') or a raw number: a VALUE equal to one of the row's texts is that text,\n"
     "otherwise a whole number is the raw value.\n"
-    "  --index N   the patch or rhythm set to change (default 1)\n"
-    "  --all       every patch or rhythm set of FILE\n"
+    "  --index N   the patch, performance or rhythm set to change (default 1)\n"
+    "  --all       every patch, performance or rhythm set of FILE\n"
     "  --out OUT   write the result to OUT (default: FILE itself, replaced atomically). Patches\n"
-    "              of other models are written in the JV-2080 layout.\n"
+    "              and performances of other models are written in the JV-2080 layout; a\n"
+    "              performance with its parts keeps the parts' patches.\n"
     "  --raw       VALUE is always the raw value\n"
     "  --temp patch  send the single-parameter DT1 a linked editor sends to the instrument's\n"
     "              temporary patch; with --part P (1-16, not the rhythm part 10) to that part's\n"
     "              patch in the temporary performance. With --port the instrument's patch is\n"
     "              read first, so texts and clamps follow it; --dry-run prints the message(s)\n"
     "              in hex instead, taking a plain patch (INIT PATCH) as the current one.\n"
+    "  --temp performance  the same for the instrument's temporary performance (a plain\n"
+    "              performance, INIT PERFORM, with --dry-run).\n"
     "  --temp rhythm  the same for the temporary rhythm set of part 10 (DT1 02 09 ...); with\n"
     "              --dry-run a plain set (INIT RHYTHM) is the current one.\n"
     "Prints SECTION<TAB>NAME<TAB>OLD -> NEW (value texts) for every object changed, and writes\n"
@@ -165,7 +172,8 @@ bool ParseArgs(std::vector<std::string> args, SetArgs& a, std::string& error) {
     a.raw = TakeFlag(args, "--raw");
     a.dryRun = TakeFlag(args, "--dry-run");
     for (const std::string& s : args) {
-        if (s.size() > 2 && s.rfind("--", 0) == 0) {
+        // "---" is the value text of an off switch, not an option.
+        if (s.size() > 2 && s.rfind("--", 0) == 0 && s[2] >= 'a' && s[2] <= 'z') {
             error = "unknown option " + s;
             return false;
         }
@@ -242,17 +250,16 @@ int RunSetFile(const SetArgs& a) {
     }
     const SysExHeader header = ConfiguredHeader();
     const WaveCards cards = LoadToolWaveCards(ConfigOption());
-    if (!MakeSetSubject(file->kind, header, cards)) {
+    const auto kindSubject = MakeSetSubject(file->kind, header, cards);
+    if (!kindSubject) {
         return Fail(path + " holds " + KindName(file->kind, 2) +
-                    "; set changes patches and rhythm sets");
+                    "; set changes patches, performances and rhythm sets");
     }
     if (!a.all && ObjectAt(*file, index) == nullptr) {
         return kExitUsage;
     }
-    const auto patchLength = static_cast<std::size_t>(DumpSize(file->model, AreaPatch));
-    // Rhythm sets have one layout on every model.
-    const bool sameLayout =
-        file->kind == ObjectKind::Rhythm || patchLength == static_cast<std::size_t>(kPatchLength);
+    const int area = kindSubject->Area();
+    const bool sameLayout = DumpSize(file->model, area) == DumpSize(kTargetModel, area);
     Bytes out;
     std::vector<std::string> lines;
     for (std::size_t k = 0; k < file->objects.size(); ++k) {
@@ -270,7 +277,7 @@ int RunSetFile(const SetArgs& a) {
                 out.insert(out.end(), object.begin(), object.end()); // untouched, byte for byte
             } else {
                 Bytes framed = object;
-                FramePatchImage(framed);
+                kindSubject->Frame(framed);
                 out.insert(out.end(), framed.begin(), framed.end());
             }
             continue;
@@ -295,6 +302,26 @@ int RunSetFile(const SetArgs& a) {
         const Bytes framed = subject->FramedImage();
         out.insert(out.end(), framed.begin(), framed.end());
     }
+    if (file->area == AreaPerfParts) {
+        // The patches of the parts follow the performance; set leaves them as they are.
+        const auto data = ReadWholeFile(path);
+        Bytes performance;
+        std::array<Bytes, 16> parts;
+        if (!data || !SplitPerformanceDump(*data, performance, parts)) {
+            return kExitUsage;
+        }
+        if (sameLayout) {
+            out.insert(out.end(), data->begin() + DumpSize(file->model, AreaPerformance),
+                       data->end());
+        } else {
+            for (std::size_t k = 0; k < parts.size(); ++k) {
+                if (k != 9) { // part 10's rhythm set has one layout for every model
+                    FramePatchImage(parts[k]);
+                }
+                out.insert(out.end(), parts[k].begin(), parts[k].end());
+            }
+        }
+    }
     ConsoleDialogs dialogs;
     const std::string target = a.hasOut ? a.outPath : path;
     if (!SaveBytesAtomically(out, target, dialogs)) {
@@ -316,8 +343,10 @@ int RunSetTemp(const SetArgs& a) {
     if (a.hasPort == a.dryRun) {
         return Fail("--temp needs --port PORT or --dry-run");
     }
-    if (a.hasPart && a.temp == "rhythm") {
-        return Fail("--part goes with --temp patch; the temporary rhythm set is part 10's");
+    if (a.hasPart && a.temp != "patch") {
+        return Fail(a.temp == "rhythm"
+                        ? "--part goes with --temp patch; the temporary rhythm set is part 10's"
+                        : "--part goes with --temp patch");
     }
     int part = -1;
     if (a.hasPart) {
@@ -344,7 +373,7 @@ int RunSetTemp(const SetArgs& a) {
     const WaveCards cards = LoadToolWaveCards(ConfigOption());
     auto subject = MakeTempSubject(a.temp, header, cards);
     if (!subject) {
-        return Fail("--temp takes 'patch' or 'rhythm'");
+        return Fail("--temp takes 'patch', 'performance' or 'rhythm'");
     }
     Bytes current = subject->PlainImage();
     if (a.hasPort) {
@@ -411,10 +440,10 @@ std::unique_ptr<SetSubject> MakeSetSubject(ObjectKind kind, const SysExHeader& h
     switch (kind) {
     case ObjectKind::Patch:
         return MakePatchSetSubject(header, cards);
+    case ObjectKind::Performance:
+        return MakePerformanceSetSubject(header, cards);
     case ObjectKind::Rhythm:
         return MakeRhythmSetSubject(header, cards);
-    case ObjectKind::Performance:
-        break;
     }
     return nullptr;
 }
@@ -423,6 +452,9 @@ std::unique_ptr<SetSubject> MakeTempSubject(const std::string& kind, const SysEx
                                             const WaveCards& cards) {
     if (kind == "patch") {
         return MakePatchSetSubject(header, cards);
+    }
+    if (kind == "performance") {
+        return MakePerformanceSetSubject(header, cards);
     }
     if (kind == "rhythm") {
         return MakeRhythmSetSubject(header, cards);

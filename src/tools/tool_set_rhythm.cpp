@@ -127,6 +127,9 @@ public:
         return set;
     }
 
+    int Area() const override { return AreaRhythm; }
+    void Frame(Bytes& image) const override { (void)FrameRhythmImage(image); }
+
 private:
     SysExHeader header_;
     RhythmModel model_;

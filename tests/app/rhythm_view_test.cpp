@@ -736,7 +736,10 @@ TEST_F(RhythmViewTest, OutOfRangeValuesAreWarnedOnceAndShownCorrected) {
 }
 
 TEST_F(RhythmViewTest, TheNameIsStoredWithEnterSentWhenLinkedAndEscapeKeepsTheOldOne) {
-    session().SetLinked(true);
+    // The program-wide setting, as the performance editor's box leaves it.
+    window->SetEditorFactory(RhythmEditor, [](EditorHost& host, int) -> QWidget* {
+        return new RhythmView(host, EditorLinks{{}, {}, [] { return true; }});
+    });
     RhythmView* v = Open(ValidKit("Name Kit"));
     ASSERT_NE(v, nullptr);
     // The program-wide setting ticks the box; nothing is sent just for opening.
@@ -763,7 +766,6 @@ TEST_F(RhythmViewTest, TheNameIsStoredWithEnterSentWhenLinkedAndEscapeKeepsTheOl
         }
         return stored == "Brushes     ";
     })) << stored;
-    session().SetLinked(false);
 }
 
 TEST_F(RhythmViewTest, ADropRefillsUnderLoading) {

@@ -222,8 +222,8 @@ void NoteDirectory::keyPressEvent(QKeyEvent* event) {
 
 // ---- the window ------------------------------------------------------------------------------
 
-RhythmView::RhythmView(EditorHost& host, QWidget* parent)
-    : QWidget(parent, Qt::Window), host_(host),
+RhythmView::RhythmView(EditorHost& host, EditorLinks links, QWidget* parent)
+    : QWidget(parent, Qt::Window), host_(host), links_(std::move(links)),
       model_(host.SharedSession().ParameterTables().cards,
              host.SharedSession().Configuration().sysExHeader),
       dirSource_(model_), paramSource_(model_) {
@@ -245,7 +245,7 @@ RhythmView::RhythmView(EditorHost& host, QWidget* parent)
     ensurePolished();
     adjustSize(); // placed at the size it shows
     host_.PlaceWindow(slot_ == 0 ? Placement::Right : Placement::LowerRight, this);
-    SetLinkedQuietly(host_.SharedSession().Linked());
+    SetLinkedQuietly(links_.linkedSetting && links_.linkedSetting());
 }
 
 RhythmView::~RhythmView() {
@@ -997,8 +997,8 @@ bool RhythmView::eventFilter(QObject* watched, QEvent* event) {
         if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
             auto* m = static_cast<QMouseEvent*>(event);
             if (m->button() == Qt::RightButton) {
-                if (openPad_) {
-                    openPad_();
+                if (links_.openMidiPad) {
+                    links_.openMidiPad();
                 }
                 return true;
             }

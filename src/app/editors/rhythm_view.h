@@ -7,6 +7,7 @@
 #include "app/common/editor_host.h"
 #include "app/editors/edit_command.h"
 #include "app/editors/param_grid.h"
+#include "app/editors/patch_view.h"
 #include "engine/editing/rhythm_model.h"
 
 #include <QTableView>
@@ -98,7 +99,8 @@ public:
     using Command = EditCommand<RhythmView, RhythmEdit, RhythmState>;
 
     // The load handler: takes an instance number and the set or bank of the transfer record.
-    RhythmView(EditorHost& host, QWidget* parent = nullptr);
+    // `links`: the MIDI pad (right button on Test) and the program-wide "linked" setting.
+    explicit RhythmView(EditorHost& host, EditorLinks links = {}, QWidget* parent = nullptr);
     ~RhythmView() override;
 
     int InstanceNumber() const { return slot_ + 1; }
@@ -130,8 +132,6 @@ public:
     void DropRecord(const TransferRecord& record);
     // Rows shown by both grids (never fewer than at opening), as the size handle sets them.
     void SetVisibleRows(int rows);
-    // Right button on Test: the MIDI pad, plugged in by whoever builds the window.
-    void SetPadOpener(std::function<void()> open) { openPad_ = std::move(open); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -177,6 +177,7 @@ private:
     int RowsForGrip(int globalY) const;
 
     EditorHost& host_;
+    EditorLinks links_;
     RhythmModel model_;
     int slot_ = 0;
     bool released_ = false;
@@ -192,7 +193,6 @@ private:
     bool dragPressed_ = false;
     int gripStartY_ = 0;
     bool gripping_ = false;
-    std::function<void()> openPad_;
 
     RhythmDirectorySource dirSource_;
     RhythmParamSource paramSource_;

@@ -4,6 +4,7 @@
 #include "app/convert/converter_window.h"
 #include "app/dialogs/midi_device_dialog.h"
 #include "app/editors/patch_view.h"
+#include "app/editors/perf_view.h"
 #include "app/editors/rhythm_view.h"
 #include "app/pad/midi_pad.h"
 #include "engine/files/paths.h"
@@ -50,9 +51,10 @@ void Shell::Start(const ShellOptions& options) {
 
     const std::function<void()> openPad = MidiPadOpener(*window_);
     window_->SetToolOpener(Tool::MidiPad, openPad);
-    const std::function<bool()> linked = [this] { return session_.Linked(); };
-    window_->SetEditorFactory(PatchEditor, [openPad, linked](EditorHost& host, int) -> QWidget* {
-        auto* view = new PatchView(host, EditorLinks{openPad, {}, linked});
+    const EditorLinks links{
+        openPad, {}, [this] { return linkedSetting_; }, [this](bool on) { linkedSetting_ = on; }};
+    window_->SetEditorFactory(PatchEditor, [links](EditorHost& host, int) -> QWidget* {
+        auto* view = new PatchView(host, links);
         if (!view->Loaded()) {
             delete view; // it has told the user why
             return nullptr;
@@ -60,9 +62,13 @@ void Shell::Start(const ShellOptions& options) {
         host.AddChildWindow(view);
         return view;
     });
-    window_->SetEditorFactory(RhythmEditor, [openPad](EditorHost& host, int) -> QWidget* {
-        auto* view = new RhythmView(host);
-        view->SetPadOpener(openPad);
+    window_->SetEditorFactory(RhythmEditor, [links](EditorHost& host, int) -> QWidget* {
+        auto* view = new RhythmView(host, links);
+        host.AddChildWindow(view);
+        return view;
+    });
+    window_->SetEditorFactory(PerformanceEditor, [links](EditorHost& host, int) -> QWidget* {
+        auto* view = new PerfView(host, links);
         host.AddChildWindow(view);
         return view;
     });

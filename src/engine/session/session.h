@@ -91,10 +91,6 @@ public:
     const Channels& Channel() const { return channels_; }
     EditMode CurrentEditMode() const { return editMode_; }
     void SetEditMode(EditMode mode) { editMode_ = mode; }
-    // The program-wide "linked" setting: the performance editor's box sets it, and the patch and
-    // rhythm-set editors start with it.
-    bool Linked() const { return linked_; }
-    void SetLinked(bool linked) { linked_ = linked; }
     // An editor's channel: stored as the editor channel, then every observer hears of it.
     void ReportChannel(int channel);
 
@@ -122,7 +118,6 @@ private:
     Tables tables_;
     Channels channels_;
     EditMode editMode_ = EditMode::Patch;
-    bool linked_ = false;
     std::vector<Observer*> observers_;
 };
 
