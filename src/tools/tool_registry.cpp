@@ -45,8 +45,8 @@ const std::vector<Command>& Commands() {
         {"diff", "parameters that differ between two patches, performances or rhythm sets",
          kDiffHelp, RunDiff},
         {"set",
-         "change one parameter of patches or performances in a file or of the instrument's "
-         "temporary patch or performance",
+         "change one parameter of patches, performances or rhythm sets in a file or of the "
+         "instrument's temporary patch, performance or rhythm set",
          kSetHelp, RunSet},
         {"ports", "the MIDI input and output devices", kPortsHelp, RunPorts},
         {"send", "send a SysEx file to a MIDI device, paced as the main window does", kSendHelp,

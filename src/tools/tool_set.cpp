@@ -19,19 +19,21 @@ extern const char* const kSetHelp =
     "                  [--raw]\n"
     "       orvex-tool set --temp performance SECTION NAME VALUE (--port PORT | --dry-run)\n"
     "                  [--raw]\n"
-    "Changes one parameter of patches or performances with their editor's rules: the range\n"
-    "clamps of the editor apply (a velocity or key range lower end above the upper one stores the\n"
-    "upper one, and the other way round; a part's Voice Reserve is cut to the voices the other\n"
-    "parts leave), an EFX type change gives the slots the type's defaults as a fresh editor does,\n"
-    "and a name is padded or cut to 12 characters.\n"
+    "       orvex-tool set --temp rhythm SECTION NAME VALUE (--port PORT | --dry-run) [--raw]\n"
+    "Changes one parameter of patches, performances or rhythm sets with their editor's rules: the\n"
+    "range clamps of the editor apply (a velocity or key range lower end above the upper one\n"
+    "stores the upper one, and the other way round; a part's Voice Reserve is cut to the voices\n"
+    "the other parts leave), an EFX type change gives the slots the type's defaults as a fresh\n"
+    "editor does, and a name is padded or cut to 12 characters.\n"
     "SECTION and NAME are as 'orvex-tool show --tsv' prints them: for a patch Common, EFX, Tone\n"
-    "1..4, for a performance Common, EFX, Part 1..16, and the row's name ('Tone 3' 'Reverb send\n"
-    "level', 'Part 3' 'Part Volume', 'EFX' 'EFX:Type', 'Common' 'Name'); an EFX slot may also be\n"
-    "given as 'EFX:Parameter N'. VALUE is a value text as show prints it ('63R',\n"
-    "'Stereo Cho.', 'Ac Piano1 A') or a raw number: a VALUE equal to one of the row's texts is\n"
-    "that text, otherwise a whole number is the raw value.\n"
-    "  --index N   the patch or performance to change (default 1)\n"
-    "  --all       every patch or performance of FILE\n"
+    "1..4, for a performance Common, EFX, Part 1..16, for a rhythm set Common and Note 1..64, and\n"
+    "the row's name ('Tone 3' 'Reverb send level', 'Part 3' 'Part Volume', 'Note 1' 'TVA Note\n"
+    "level', 'EFX' 'EFX:Type', 'Common' 'Name'); an EFX slot may also be given as\n"
+    "'EFX:Parameter N'. VALUE is a value text as show prints it ('63R', 'Stereo Cho.',\n"
+    "'Ac Piano1 A') or a raw number: a VALUE equal to one of the row's texts is that text,\n"
+    "otherwise a whole number is the raw value.\n"
+    "  --index N   the patch, performance or rhythm set to change (default 1)\n"
+    "  --all       every patch, performance or rhythm set of FILE\n"
     "  --out OUT   write the result to OUT (default: FILE itself, replaced atomically). Patches\n"
     "              and performances of other models are written in the JV-2080 layout; a\n"
     "              performance with its parts keeps the parts' patches.\n"
@@ -43,6 +45,8 @@ extern const char* const kSetHelp =
     "              in hex instead, taking a plain patch (INIT PATCH) as the current one.\n"
     "  --temp performance  the same for the instrument's temporary performance (a plain\n"
     "              performance, INIT PERFORM, with --dry-run).\n"
+    "  --temp rhythm  the same for the temporary rhythm set of part 10 (DT1 02 09 ...); with\n"
+    "              --dry-run a plain set (INIT RHYTHM) is the current one.\n"
     "Prints SECTION<TAB>NAME<TAB>OLD -> NEW (value texts) for every object changed, and writes\n"
     "OUT even when the value was already set. Exit status: 0 done, 1 a value outside the row's\n"
     "range or an unknown text (nothing written), 2 bad usage or a file error (nothing written).\n";
@@ -254,7 +258,7 @@ int RunSetFile(const SetArgs& a) {
     const auto kindSubject = MakeSetSubject(file->kind, header, cards);
     if (!kindSubject) {
         return Fail(path + " holds " + KindName(file->kind, 2) +
-                    "; set changes patches and performances");
+                    "; set changes patches, performances and rhythm sets");
     }
     if (!a.all && ObjectAt(*file, index) == nullptr) {
         return kExitUsage;
@@ -345,7 +349,9 @@ int RunSetTemp(const SetArgs& a) {
         return Fail("--temp needs --port PORT or --dry-run");
     }
     if (a.hasPart && a.temp != "patch") {
-        return Fail("--part goes with --temp patch");
+        return Fail(a.temp == "rhythm"
+                        ? "--part goes with --temp patch; the temporary rhythm set is part 10's"
+                        : "--part goes with --temp patch");
     }
     int part = -1;
     if (a.hasPart) {
@@ -354,7 +360,8 @@ int RunSetTemp(const SetArgs& a) {
             return Fail("--part needs a part number 1-16");
         }
         if (*n == 10) {
-            return Fail("part 10 is the rhythm part: it plays a rhythm set, not a patch");
+            return Fail("part 10 is the rhythm part: it plays a rhythm set, not a patch (see "
+                        "--temp rhythm)");
         }
         part = *n - 1;
     }
@@ -375,7 +382,7 @@ int RunSetTemp(const SetArgs& a) {
     }
     auto subject = MakeTempSubject(a.temp, header, cards);
     if (!subject) {
-        return Fail("--temp takes 'patch' or 'performance'");
+        return Fail("--temp takes 'patch', 'performance' or 'rhythm'");
     }
     Bytes current = subject->PlainImage();
     if (a.hasPort) {
@@ -445,7 +452,7 @@ std::unique_ptr<SetSubject> MakeSetSubject(ObjectKind kind, const SysExHeader& h
     case ObjectKind::Performance:
         return MakePerformanceSetSubject(header, cards);
     case ObjectKind::Rhythm:
-        break;
+        return MakeRhythmSetSubject(header, cards);
     }
     return nullptr;
 }
@@ -457,6 +464,9 @@ std::unique_ptr<SetSubject> MakeTempSubject(const std::string& kind, const SysEx
     }
     if (kind == "performance") {
         return MakePerformanceSetSubject(header, cards);
+    }
+    if (kind == "rhythm") {
+        return MakeRhythmSetSubject(header, cards);
     }
     return nullptr;
 }

@@ -67,8 +67,8 @@ public:
     virtual bool TakesPart() const { return false; }
 };
 
-// The subject for the objects of a file, or for --temp KIND ("patch", "performance"); nothing
-// for a kind that set does not edit yet.
+// The subject for the objects of a file, or for --temp KIND ("patch", "performance", "rhythm");
+// nothing for a kind that set does not edit.
 std::unique_ptr<SetSubject> MakeSetSubject(ObjectKind kind, const SysExHeader& header,
                                            const WaveCards& cards);
 std::unique_ptr<SetSubject> MakeTempSubject(const std::string& kind, const SysExHeader& header,
@@ -77,5 +77,6 @@ std::unique_ptr<SetSubject> MakeTempSubject(const std::string& kind, const SysEx
 std::unique_ptr<SetSubject> MakePatchSetSubject(const SysExHeader& header, const WaveCards& cards);
 std::unique_ptr<SetSubject> MakePerformanceSetSubject(const SysExHeader& header,
                                                       const WaveCards& cards);
+std::unique_ptr<SetSubject> MakeRhythmSetSubject(const SysExHeader& header, const WaveCards& cards);
 
 } // namespace orvex::tool

@@ -234,12 +234,14 @@ TEST_F(ToolSetFile, FailuresWriteNothing) {
         EXPECT_FALSE(r.err.empty());
         EXPECT_EQ(ReadFile(bank), original);
     }
-    const std::string rhythm = dir.File("rhythm.syx");
-    WriteFile(rhythm, testing::MakeRhythm());
-    const auto r = RunTool({"set", rhythm, "Common", "Name", "x"});
+    // A dump of a kind set does not edit (the system settings) is refused and left alone.
+    const std::string system = dir.File("system.syx");
+    const Bytes systemDump = testing::MakeDt1({0x00, 0x00, 0x00, 0x00}, 64);
+    WriteFile(system, systemDump);
+    const auto r = RunTool({"set", system, "Common", "Name", "x"});
     EXPECT_EQ(r.exitCode, 2);
-    EXPECT_NE(r.err.find("set changes patches and performances"), std::string::npos) << r.err;
-    EXPECT_EQ(ReadFile(rhythm), testing::MakeRhythm());
+    EXPECT_FALSE(r.err.empty());
+    EXPECT_EQ(ReadFile(system), systemDump);
 }
 
 TEST_F(ToolSetFile, OtherModelsAreWrittenInTheJv2080Layout) {

@@ -25,8 +25,13 @@ EnvelopeView::EnvelopeView(QWidget* parent) : QWidget(parent) {
 }
 
 void EnvelopeView::SetEnvelope(EnvelopeKind kind, int tone, const EnvelopeShape& shape) {
+    SetEnvelope(kind, QStringLiteral("tone %1").arg(tone), shape);
+}
+
+void EnvelopeView::SetEnvelope(EnvelopeKind kind, const QString& member,
+                               const EnvelopeShape& shape) {
     kind_ = kind;
-    tone_ = tone;
+    member_ = member;
     shape_ = shape;
     update();
 }
@@ -63,10 +68,9 @@ void EnvelopeView::paintEvent(QPaintEvent*) {
     QFont f = font();
     f.setPointSizeF(f.pointSizeF() * 0.9);
     p.setFont(f);
-    p.drawText(
-        QRectF(8, 1, width() - 16, 15), Qt::AlignLeft | Qt::AlignVCenter,
-        QString::fromLatin1(titles[static_cast<int>(kind_)]) +
-            (kind_ == EnvelopeKind::None ? QString() : QStringLiteral(" - tone %1").arg(tone_)));
+    p.drawText(QRectF(8, 1, width() - 16, 15), Qt::AlignLeft | Qt::AlignVCenter,
+               QString::fromLatin1(titles[static_cast<int>(kind_)]) +
+                   (kind_ == EnvelopeKind::None ? QString() : QStringLiteral(" - ") + member_));
     if (kind_ == EnvelopeKind::None) {
         return;
     }

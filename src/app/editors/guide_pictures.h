@@ -19,6 +19,8 @@ public:
     explicit EnvelopeView(QWidget* parent = nullptr);
     // The envelope of one tone, in the model's units (4 per time step, 4 per level step).
     void SetEnvelope(EnvelopeKind kind, int tone, const EnvelopeShape& shape);
+    // The same for another editor's member, named in the title ("note 5").
+    void SetEnvelope(EnvelopeKind kind, const QString& member, const EnvelopeShape& shape);
     // lnEnv(i) in the model's units: 0 the zero line, 1..4 the stages, 5 the release marker.
     QLineF Line(int i) const;
     EnvelopeKind Kind() const { return kind_; }
@@ -29,7 +31,7 @@ protected:
 
 private:
     EnvelopeKind kind_ = EnvelopeKind::None;
-    int tone_ = 1;
+    QString member_ = QStringLiteral("tone 1");
     EnvelopeShape shape_;
 };
 

@@ -5,6 +5,7 @@
 #include "app/dialogs/midi_device_dialog.h"
 #include "app/editors/patch_view.h"
 #include "app/editors/perf_view.h"
+#include "app/editors/rhythm_view.h"
 #include "app/pad/midi_pad.h"
 #include "engine/files/paths.h"
 #include "engine/files/profile.h"
@@ -61,7 +62,11 @@ void Shell::Start(const ShellOptions& options) {
         host.AddChildWindow(view);
         return view;
     });
-
+    window_->SetEditorFactory(RhythmEditor, [links](EditorHost& host, int) -> QWidget* {
+        auto* view = new RhythmView(host, links);
+        host.AddChildWindow(view);
+        return view;
+    });
     window_->SetEditorFactory(PerformanceEditor, [links](EditorHost& host, int) -> QWidget* {
         auto* view = new PerfView(host, links);
         host.AddChildWindow(view);

@@ -1,10 +1,13 @@
 // Draws the pictures of docs/: the main window idle, receiving and after a receive, the About
-// box, the MIDI device dialog, the file dialog of Open and the converter, with the in-process
-// virtual JV-2080 as the instrument. Usage: orvex-screenshots OUTPUT_FOLDER
+// box, the MIDI device dialog, the file dialog of Open, the converter, the rhythm-set editor,
+// the patch and performance editors and the MIDI pad, with the in-process virtual JV-2080 as the
+// instrument.
+// Usage: orvex-screenshots OUTPUT_FOLDER
 #include "app/dialogs/midi_device_dialog.h"
 #include "app/dialogs/qt_dialogs.h"
 #include "app/editors/patch_view.h"
 #include "app/editors/perf_view.h"
+#include "app/editors/rhythm_view.h"
 #include "app/main/shell.h"
 #include "editing/patch_fixture.h"
 #include "editing/perf_fixtures.h"
@@ -339,6 +342,65 @@ int main(int argc, char** argv) {
         Click(converter, "cmdGo");
         converter->close();
     }
+
+    // The rhythm-set editor on the instrument's two user rhythm sets: a note chosen, its TVA
+    // envelope shown, and the note menu after a copy.
+    Choose(&window, "Rhythm sets");
+    Click(&window, "cmdExec");
+    ok &= QTest::qWaitFor([&] { return shell.SharedSession().Idle(); }, 20000);
+    Click(&window, "cmdViewer");
+    QTest::qWait(200);
+    orvex::RhythmView* rhythm = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* v = qobject_cast<orvex::RhythmView*>(w); v != nullptr && v->isVisible()) {
+            rhythm = v;
+        }
+    }
+    ok &= rhythm != nullptr;
+    if (rhythm != nullptr) {
+        rhythm->move(40, 40);
+        rhythm->ChooseNote(3, false);
+        orvex::ParamGrid* grid = rhythm->Grid();
+        const QModelIndex level = grid->model()->index(46, 1);
+        grid->scrollTo(level, QAbstractItemView::PositionAtCenter);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(level).center());
+        QTest::qWait(100);
+        ok &= Save(rhythm, folder, "rhythm-editor.png");
+
+        rhythm->CopyNote(3);
+        orvex::NoteDirectory* directory = rhythm->Directory();
+        const QModelIndex note = directory->model()->index(6, 1);
+        QTest::mouseClick(directory->viewport(), Qt::RightButton, {},
+                          directory->visualRect(note).center());
+        QTest::qWait(150);
+        QWidget* menu = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == QLatin1String("mnuNote") && w->isVisible()) {
+                menu = w;
+            }
+        }
+        ok &= menu != nullptr;
+        if (menu != nullptr) {
+            // The menu opens out of the window: the two pictures put together.
+            const QRect area = rhythm->geometry().united(menu->geometry());
+            QPixmap both(area.size());
+            both.fill(rhythm->palette().color(QPalette::Window));
+            {
+                QPainter p(&both);
+                p.drawPixmap(rhythm->geometry().topLeft() - area.topLeft(), rhythm->grab());
+                p.drawPixmap(menu->geometry().topLeft() - area.topLeft(), menu->grab());
+            }
+            const QString path = QDir(folder).filePath(QStringLiteral("rhythm-note-menu.png"));
+            const bool grabbed = both.save(path);
+            std::printf("%s %s\n", grabbed ? "wrote" : "FAILED", qPrintable(path));
+            ok &= grabbed;
+            menu->close();
+        }
+        rhythm->close();
+    }
+    // The received sets are not kept: the next load must not ask about throwing them away.
+    shell.SharedSession().Buffer().Clear();
+    shell.SharedSession().BufferChanged();
 
     // The patch editor on a patch loaded from a file: the tones with an envelope, the common
     // grid with a structure, the EFX grid; then the MIDI pad.

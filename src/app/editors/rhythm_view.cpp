@@ -1,0 +1,1095 @@
+// The rhythm-set editor window.
+#include "app/editors/rhythm_view.h"
+
+#include "app/common/progress_send.h"
+#include "app/common/transfer_drag.h"
+#include "app/common/window_dialogs.h"
+#include "app/editors/drag_pictures.h"
+#include "app/editors/guide_pictures.h"
+#include "app/editors/value_controls.h"
+#include "engine/editing/value_rules.h"
+#include "engine/sysex/models.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRubberBand>
+#include <QScreen>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QStackedLayout>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+#include <QUndoStack>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace orvex {
+
+namespace {
+
+constexpr int kOpeningRows = 12;
+constexpr int kNoteWidth = 40;
+constexpr int kWaveWidth = 150;
+constexpr int kNameWidth = 170;
+constexpr int kValueWidth = 120;
+
+QString FromUtf8(const std::string& s) {
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+QPushButton* Button(QWidget* parent, const char* name, const QString& text) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoDefault(false);
+    b->setFixedWidth(b->fontMetrics().horizontalAdvance(text) + 22);
+    return b;
+}
+
+QLabel* Header(QWidget* parent, const QString& name, const QString& text, int width) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    l->setFixedWidth(width);
+    l->setAlignment(Qt::AlignCenter);
+    l->setStyleSheet(QStringLiteral("QLabel { font-weight: bold; padding: 1px; }"));
+    return l;
+}
+
+QString EditText(const RhythmEdit& edit) {
+    if (const auto* v = std::get_if<RhythmSetValue>(&edit)) {
+        return QObject::tr("Change %1 (note %2)")
+            .arg(FromUtf8(std::string(RhythmModel::ParamName(v->row))))
+            .arg(v->note + 1);
+    }
+    if (std::holds_alternative<RhythmSetName>(edit)) {
+        return QObject::tr("Rename rhythm set");
+    }
+    if (const auto* p = std::get_if<RhythmPasteNote>(&edit)) {
+        return QObject::tr("Paste on note %1").arg(p->note + 1);
+    }
+    return QObject::tr("Replace rhythm set");
+}
+
+} // namespace
+
+// ---- the grids' sources ----------------------------------------------------------------------
+
+QString RhythmDirectorySource::RowName(int row) const {
+    return FromUtf8(RhythmModel::NoteLabel(row));
+}
+
+QString RhythmDirectorySource::CellText(int row, int) const {
+    return FromUtf8(model_.WaveText(row));
+}
+
+QString RhythmParamSource::RowName(int row) const {
+    return FromUtf8(std::string(RhythmModel::ParamName(row)));
+}
+
+QString RhythmParamSource::CellText(int row, int) const {
+    return row >= 0 && row < static_cast<int>(texts_.size()) ? texts_[std::size_t(row)] : QString();
+}
+
+void RhythmParamSource::Refill() {
+    const std::vector<std::string> texts = model_.NoteTexts(model_.CurrentNote());
+    texts_.resize(texts.size());
+    for (std::size_t r = 0; r < texts.size(); ++r) {
+        texts_[r] = FromUtf8(texts[r]);
+    }
+}
+
+void RhythmParamSource::RefreshRow(int row) {
+    if (row >= 0 && row < static_cast<int>(texts_.size())) {
+        texts_[std::size_t(row)] = FromUtf8(model_.ValueText(model_.CurrentNote(), row));
+    }
+}
+
+// ---- the directory ---------------------------------------------------------------------------
+
+NoteDirectory::NoteDirectory(const ParamGridSource& source, QWidget* parent)
+    : QTableView(parent), model_(new ParamGridModel(source, this)) {
+    setModel(model_);
+    horizontalHeader()->hide();
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    const int rowHeight = fontMetrics().height() + 4;
+    verticalHeader()->setDefaultSectionSize(rowHeight);
+    verticalHeader()->setMinimumSectionSize(rowHeight);
+    setColumnWidth(0, kNoteWidth);
+    setColumnWidth(1, kWaveWidth);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    setWordWrap(false);
+    setTabKeyNavigation(false);
+    setFocusPolicy(Qt::StrongFocus);
+    setCornerButtonEnabled(false);
+    setFixedWidth(kNoteWidth + kWaveWidth + verticalScrollBar()->sizeHint().width() +
+                  2 * frameWidth());
+}
+
+int NoteDirectory::RowHeight() const {
+    return verticalHeader()->defaultSectionSize();
+}
+
+int NoteDirectory::HeightForRows(int rows) const {
+    return rows * RowHeight() + 2 * frameWidth();
+}
+
+void NoteDirectory::ShowNote(int note) {
+    const QModelIndex at = model_->index(note, 0);
+    selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect |
+                                              QItemSelectionModel::Rows);
+    scrollTo(at);
+}
+
+void NoteDirectory::mousePressEvent(QMouseEvent* event) {
+    // No mouse capture and no drag selection: the press picks one note, and that is all.
+    const QModelIndex at = indexAt(event->position().toPoint());
+    event->accept();
+    if (!at.isValid() ||
+        (event->button() != Qt::LeftButton && event->button() != Qt::RightButton)) {
+        return;
+    }
+    ShowNote(at.row());
+    emit notePressed(at.row(), event->button(), event->globalPosition().toPoint());
+}
+
+void NoteDirectory::mouseMoveEvent(QMouseEvent* event) {
+    event->accept();
+}
+
+void NoteDirectory::mouseDoubleClickEvent(QMouseEvent* event) {
+    // A second quick click plays the note again, as a drummer hits a pad twice.
+    mousePressEvent(event);
+}
+
+void NoteDirectory::keyPressEvent(QKeyEvent* event) {
+    const int before = currentIndex().isValid() ? currentIndex().row() : -1;
+    switch (event->key()) {
+    case Qt::Key_Space:
+        if (before >= 0 && !event->isAutoRepeat()) {
+            emit replayRequested(before);
+        }
+        event->accept();
+        return;
+    case Qt::Key_Menu:
+        if (before >= 0) {
+            emit menuRequested(before,
+                               viewport()->mapToGlobal(visualRect(currentIndex()).center()));
+        }
+        event->accept();
+        return;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        event->accept(); // the row is the note: no cell to move to
+        return;
+    default:
+        break;
+    }
+    int after = before;
+    if (event->key() == Qt::Key_Home || event->key() == Qt::Key_End) {
+        // The first or last note, not the first or last cell of the row.
+        after = event->key() == Qt::Key_Home ? 0 : kRhythmNotes - 1;
+        event->accept();
+    } else {
+        QTableView::keyPressEvent(event);
+        after = currentIndex().isValid() ? currentIndex().row() : -1;
+    }
+    if (after >= 0 && after != before) {
+        ShowNote(after);
+        emit noteKeyed(after);
+    }
+}
+
+// ---- the window ------------------------------------------------------------------------------
+
+RhythmView::RhythmView(EditorHost& host, EditorLinks links, QWidget* parent)
+    : QWidget(parent, Qt::Window), host_(host), links_(std::move(links)),
+      model_(host.SharedSession().ParameterTables().cards,
+             host.SharedSession().Configuration().sysExHeader),
+      dirSource_(model_), paramSource_(model_) {
+    setObjectName("frmRhythmView");
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAcceptDrops(true);
+    model_.SetOwner(this);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    slot_ = host_.TakeEditorInstance(RhythmEditor);
+    undo_ = new QUndoStack(this);
+    BuildControls();
+    QApplication::restoreOverrideCursor();
+    {
+        DialogOwnerScope owner(host_.UserDialogs(), this);
+        model_.Load(host_.SharedSession().Record(), host_.UserDialogs());
+    }
+    loaded_ = true;
+    FillAll();
+    ensurePolished();
+    adjustSize(); // placed at the size it shows
+    host_.PlaceWindow(slot_ == 0 ? Placement::Right : Placement::LowerRight, this);
+    SetLinkedQuietly(links_.linkedSetting && links_.linkedSetting());
+}
+
+RhythmView::~RhythmView() {
+    delete sizeFrame_;
+    if (!released_) {
+        host_.ReleaseEditorInstance(RhythmEditor, slot_);
+    }
+}
+
+Dialogs& RhythmView::UserDialogs() {
+    return host_.UserDialogs();
+}
+
+bool RhythmView::Linked() const {
+    return chkLinked_->isChecked();
+}
+
+void RhythmView::SetLinkedQuietly(bool on) {
+    chkLinked_->blockSignals(true);
+    chkLinked_->setChecked(on);
+    chkLinked_->blockSignals(false);
+}
+
+void RhythmView::BuildControls() {
+    auto* root = new QVBoxLayout(this);
+    // The window keeps the size of its contents; the size handle changes the rows shown.
+    root->setSizeConstraint(QLayout::SetFixedSize);
+    root->setContentsMargins(8, 8, 8, 4);
+    root->setSpacing(6);
+
+    // Top row: drag handle, name, set selectors, linked, undo and redo, the buttons, the LED.
+    auto* top = new QHBoxLayout;
+    top->setSpacing(6);
+    imgDrag_ = new QLabel(this);
+    imgDrag_->setObjectName("imgDrag");
+    imgDrag_->setPixmap(EditorDragPicture(DragPicture::DragRhythm, devicePixelRatioF()));
+    imgDrag_->setCursor(Qt::OpenHandCursor);
+    imgDrag_->setToolTip(tr("Drag the rhythm set to another window"));
+    imgDrag_->installEventFilter(this);
+    txtRhythm_ = new QLineEdit(this);
+    txtRhythm_->setObjectName("txtRhythm");
+    txtRhythm_->setMaxLength(kRhythmNameLength);
+    txtRhythm_->setToolTip(tr("Rhythm set name; Enter stores it, Escape goes back to the grid"));
+    QFont mono = txtRhythm_->font();
+    mono.setStyleHint(QFont::TypeWriter);
+    mono.setFamily(QStringLiteral("Monospace"));
+    txtRhythm_->setFont(mono);
+    txtRhythm_->setFixedWidth(QFontMetrics(mono).horizontalAdvance(QStringLiteral("W")) * 13 + 8);
+    txtRhythm_->installEventFilter(this);
+    for (int i = 0; i < 2; ++i) {
+        auto* l = new QLabel(QString::number(i + 1), this);
+        l->setObjectName(QStringLiteral("lblSwitch%1").arg(i));
+        l->setAlignment(Qt::AlignCenter);
+        l->setFixedSize(22, 20);
+        l->setAutoFillBackground(true);
+        l->setFrameShape(QFrame::Panel);
+        l->setCursor(Qt::PointingHandCursor);
+        l->setToolTip(tr("Edit set %1 of the bank (Alt+%1)").arg(i + 1));
+        l->installEventFilter(this);
+        l->hide();
+        lblSwitch_[std::size_t(i)] = l;
+        auto* key = new QShortcut(QKeySequence(Qt::ALT | (Qt::Key_1 + i)), this);
+        connect(key, &QShortcut::activated, this, [this, i] { ChooseSet(i); });
+    }
+    chkLinked_ = new QCheckBox(tr("linked"), this);
+    chkLinked_->setObjectName("chkLinked");
+    chkLinked_->setToolTip(tr("Send every change to the temporary rhythm set at once"));
+    connect(chkLinked_, &QCheckBox::toggled, this, &RhythmView::OnLinkedToggled);
+
+    cmdUndo_ = new QToolButton(this);
+    cmdUndo_->setObjectName("cmdUndo");
+    QAction* undoAction = undo_->createUndoAction(this, tr("Undo"));
+    undoAction->setIcon(
+        QIcon::fromTheme(QStringLiteral("edit-undo"), style()->standardIcon(QStyle::SP_ArrowBack)));
+    undoAction->setShortcut(QKeySequence::Undo);
+    cmdUndo_->setDefaultAction(undoAction);
+    cmdRedo_ = new QToolButton(this);
+    cmdRedo_->setObjectName("cmdRedo");
+    QAction* redoAction = undo_->createRedoAction(this, tr("Redo"));
+    redoAction->setIcon(QIcon::fromTheme(QStringLiteral("edit-redo"),
+                                         style()->standardIcon(QStyle::SP_ArrowForward)));
+    redoAction->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    cmdRedo_->setDefaultAction(redoAction);
+    addAction(undoAction);
+    addAction(redoAction);
+    for (QToolButton* b : {cmdUndo_, cmdRedo_}) {
+        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        b->setAutoRaise(true);
+        b->setFocusPolicy(Qt::TabFocus);
+    }
+
+    cmdSend_ = Button(this, "cmdSend", tr("Send"));
+    cmdSend_->setToolTip(tr("Send the rhythm set to the temporary rhythm set of part 10"));
+    connect(cmdSend_, &QPushButton::clicked, this, &RhythmView::SendSet);
+    cmdTest_ = Button(this, "cmdTest", tr("Test"));
+    cmdTest_->setToolTip(tr("Hold to play the current note; right button opens the MIDI pad"));
+    cmdTest_->installEventFilter(this);
+    cmdSave_ = Button(this, "cmdSave", tr("Save"));
+    cmdSave_->setToolTip(tr("Save as a SysEx file, or export as a MIDI file (.mid)"));
+    connect(cmdSave_, &QPushButton::clicked, this, &RhythmView::OnSave);
+    cmdClose_ = Button(this, "cmdClose", tr("Close"));
+    connect(cmdClose_, &QPushButton::clicked, this, &QWidget::close);
+    shpLed_ = new SendLed(this);
+    shpLed_->setToolTip(tr("Lights while the editor sends"));
+
+    top->addWidget(imgDrag_);
+    top->addWidget(txtRhythm_);
+    top->addWidget(lblSwitch_[0]);
+    top->addWidget(lblSwitch_[1]);
+    top->addWidget(chkLinked_);
+    top->addStretch(1);
+    top->addWidget(cmdUndo_);
+    top->addWidget(cmdRedo_);
+    top->addWidget(cmdSend_);
+    top->addWidget(cmdTest_);
+    top->addWidget(cmdSave_);
+    top->addWidget(cmdClose_);
+    top->addWidget(shpLed_);
+    root->addLayout(top);
+
+    lblMode_ = new QLabel(this);
+    lblMode_->setObjectName("lblMode");
+    lblMode_->setToolTip(tr("The note being edited and the channel it plays on"));
+    QFont bold = lblMode_->font();
+    bold.setBold(true);
+    lblMode_->setFont(bold);
+    root->addWidget(lblMode_);
+
+    // The directory beside the parameter grid, each under its headers.
+    auto* grids = new QGridLayout;
+    grids->setHorizontalSpacing(8);
+    grids->setVerticalSpacing(0);
+    auto* dirHead = new QHBoxLayout;
+    dirHead->setSpacing(0);
+    lblDir_[0] = Header(this, QStringLiteral("lblDir0"), QStringLiteral("#"), kNoteWidth + 1);
+    lblDir_[1] = Header(this, QStringLiteral("lblDir1"), QStringLiteral("Wave"), kWaveWidth);
+    dirHead->addWidget(lblDir_[0]);
+    dirHead->addWidget(lblDir_[1]);
+    dirHead->addStretch(1);
+    auto* noteHead = new QHBoxLayout;
+    noteHead->setSpacing(0);
+    lblNote_[0] = Header(this, QStringLiteral("lblNote0"), tr("PARAMETER"), kNameWidth + 1);
+    lblNote_[1] = Header(this, QStringLiteral("lblNote1"), tr("VALUE"), kValueWidth);
+    noteHead->addWidget(lblNote_[0]);
+    noteHead->addWidget(lblNote_[1]);
+    noteHead->addStretch(1);
+    grids->addLayout(dirHead, 0, 0);
+    grids->addLayout(noteHead, 0, 1);
+
+    directory_ = new NoteDirectory(dirSource_, this);
+    directory_->setObjectName("grdDir");
+    directory_->setToolTip(tr("Click a note to play it, right-click to copy or paste it; the "
+                              "arrow keys play each note they reach"));
+    directory_->setFixedHeight(directory_->HeightForRows(visibleRows_));
+    connect(directory_, &NoteDirectory::notePressed, this, &RhythmView::OnNotePressed);
+    connect(directory_, &NoteDirectory::noteKeyed, this, [this](int note) {
+        ChooseNote(note, true);
+        directory_->setFocus(); // keyboard audition goes on from here
+    });
+    connect(directory_, &NoteDirectory::replayRequested, this, &RhythmView::PlayNote);
+    connect(directory_, &NoteDirectory::menuRequested, this, &RhythmView::PopupNoteMenu);
+    grids->addWidget(directory_, 1, 0, Qt::AlignTop);
+
+    controls_ = new ValueControls(this);
+    grid_ = new ParamGrid(paramSource_, kNameWidth, kValueWidth, this);
+    grid_->setObjectName("grdParms0");
+    grid_->setFixedHeight(grid_->HeightForRows(visibleRows_));
+    grid_->dragValueOf = [this](int row, int, int& value) {
+        if (!selected_ || *selected_ != row) {
+            return false;
+        }
+        const ValueRange range = RhythmModel::Range(row);
+        grid_->SetDragRange(range.min, range.max);
+        value = model_.Value(row);
+        return true;
+    };
+    connect(grid_, &ParamGrid::cellChosen, this, [this](int row, int) { SelectRow(row); });
+    connect(grid_, &ParamGrid::currentCellMoved, this, [this] { Deselect(); });
+    connect(grid_, &ParamGrid::stepRequested, this, &RhythmView::OnStep);
+    connect(grid_, &ParamGrid::setMenuRequested, this,
+            [this](int row, int, const QPoint& at) { OnSetMenu(row, at); });
+    connect(grid_, &ParamGrid::valueDragStarted, this, [this] { activeDrag_ = ++dragSerial_; });
+    connect(grid_, &ParamGrid::valueDragged, this,
+            [this](int value) { CommitValue(value, activeDrag_); });
+    connect(grid_, &ParamGrid::valueDragFinished, this, [this] { activeDrag_ = 0; });
+    connect(controls_, &ValueControls::valueChosen, this, [this](int v) { CommitValue(v); });
+    controls_->SetFocusHome(grid_);
+    grids->addWidget(grid_, 1, 1, Qt::AlignTop);
+    root->addLayout(grids);
+
+    // The value controls.
+    auto* value = new QGridLayout;
+    value->setHorizontalSpacing(6);
+    value->setVerticalSpacing(3);
+    value->addWidget(controls_->nameLabel(), 0, 0, 1, 3);
+    auto* valueRow = new QHBoxLayout;
+    valueRow->setSpacing(0);
+    valueRow->addWidget(controls_->valueLabel(), 1);
+    valueRow->addWidget(controls_->listButton());
+    value->addLayout(valueRow, 1, 0);
+    value->addWidget(controls_->numberLabel(), 1, 1);
+    value->addWidget(controls_->scrollBar(), 1, 2);
+    value->setColumnStretch(2, 1);
+    root->addLayout(value);
+
+    // The envelope picture while an envelope row is selected; a hint otherwise, so the window
+    // keeps its size.
+    envelopeBox_ = new QWidget(this);
+    envelopeBox_->setFixedHeight(124);
+    auto* stack = new QStackedLayout(envelopeBox_);
+    envelopeHint_ = new QLabel(tr("Select a pitch, TVF or TVA envelope time or level to see the "
+                                  "envelope."),
+                               envelopeBox_);
+    envelopeHint_->setObjectName("lblGuide");
+    envelopeHint_->setAlignment(Qt::AlignCenter);
+    envelopeHint_->setWordWrap(true);
+    envelopeHint_->setStyleSheet(QStringLiteral("QLabel { color: palette(mid); }"));
+    stack->addWidget(envelopeHint_);
+    picEnvelope_ = new EnvelopeView(envelopeBox_);
+    stack->addWidget(picEnvelope_);
+    root->addWidget(envelopeBox_);
+
+    // The size handle, bottom right, with the frame that follows it.
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch(1);
+    imgSize_ = new QLabel(this);
+    imgSize_->setObjectName("imgSize");
+    imgSize_->setFixedSize(16, 16);
+    imgSize_->setCursor(Qt::SizeVerCursor);
+    imgSize_->setToolTip(tr("Drag to show more or fewer rows"));
+    {
+        const qreal dpr = devicePixelRatioF();
+        QPixmap grip(int(16 * dpr), int(16 * dpr));
+        grip.setDevicePixelRatio(dpr);
+        grip.fill(Qt::transparent);
+        QPainter p(&grip);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(palette().color(QPalette::Mid), 1.2));
+        for (int k = 0; k < 3; ++k) {
+            p.drawLine(QPointF(3, 5 + 4 * k), QPointF(13, 5 + 4 * k));
+        }
+        imgSize_->setPixmap(grip);
+    }
+    imgSize_->installEventFilter(this);
+    bottom->addWidget(imgSize_);
+    root->addLayout(bottom);
+    sizeFrame_ = new QRubberBand(QRubberBand::Rectangle);
+    sizeFrame_->setObjectName("shpSizeFrame");
+
+    // The progress box, over the middle of the window while Send runs.
+    picWait_ = new QFrame(this);
+    picWait_->setObjectName("picWait");
+    picWait_->setFrameShape(QFrame::StyledPanel);
+    picWait_->setAutoFillBackground(true);
+    auto* wait = new QVBoxLayout(picWait_);
+    auto* lblWait = new QLabel(QString::fromLatin1(kRhythmSending), picWait_);
+    lblWait->setObjectName("lblWait");
+    lblWait->setAlignment(Qt::AlignCenter);
+    shpBar_ = new QProgressBar(picWait_);
+    shpBar_->setObjectName("shpBar");
+    shpBar_->setTextVisible(false);
+    shpBar_->setFixedWidth(220);
+    wait->addWidget(lblWait);
+    wait->addWidget(shpBar_);
+    picWait_->adjustSize();
+    picWait_->hide();
+
+    // Tab order: name, linked, the buttons, the directory, the grid, the value list.
+    setTabOrder(txtRhythm_, chkLinked_);
+    setTabOrder(chkLinked_, cmdUndo_);
+    setTabOrder(cmdUndo_, cmdRedo_);
+    setTabOrder(cmdRedo_, cmdSend_);
+    setTabOrder(cmdSend_, cmdTest_);
+    setTabOrder(cmdTest_, cmdSave_);
+    setTabOrder(cmdSave_, cmdClose_);
+    setTabOrder(cmdClose_, directory_);
+    setTabOrder(directory_, grid_);
+    setTabOrder(grid_, controls_->listButton());
+
+    openingRows_ = visibleRows_ = kOpeningRows;
+}
+
+void RhythmView::FillAll() {
+    directory_->GridModel()->RefreshAll();
+    RefillGrid();
+    directory_->ShowNote(model_.CurrentNote());
+    ShowName();
+    UpdateSwitches();
+    UpdateSwitchHeader();
+    UpdateMode();
+    UpdateCaption();
+    Deselect();
+}
+
+void RhythmView::ShowName() {
+    if (!txtRhythm_->hasFocus()) {
+        txtRhythm_->setText(FromUtf8(model_.Name()));
+    }
+}
+
+void RhythmView::RefillGrid() {
+    // The same parameter stays in view, so notes and undone steps can be compared row by row.
+    const int row = std::max(grid_->CurrentRow(), 0);
+    const int top = grid_->TopRow();
+    paramSource_.Refill();
+    grid_->GridModel()->RefreshAll();
+    grid_->blockSignals(true);
+    grid_->SetCurrentCell(row, 1);
+    grid_->SetTopRow(top);
+    grid_->blockSignals(false);
+}
+
+void RhythmView::RefillNote() {
+    RefillGrid();
+    UpdateSwitchHeader();
+    UpdateMode();
+}
+
+void RhythmView::UpdateCaption() {
+    setWindowTitle(FromUtf8(model_.Caption(InstanceNumber())));
+}
+
+void RhythmView::UpdateMode() {
+    lblMode_->setText(FromUtf8(model_.ModeText()));
+}
+
+void RhythmView::UpdateSwitches() {
+    for (int i = 0; i < 2; ++i) {
+        QLabel* l = lblSwitch_[std::size_t(i)];
+        l->setVisible(model_.IsBank());
+        // The selected set: the window's colours swapped.
+        QPalette p = palette();
+        if (i == model_.CurrentSet()) {
+            p.setColor(QPalette::Window, palette().color(QPalette::WindowText));
+            p.setColor(QPalette::WindowText, palette().color(QPalette::Window));
+        }
+        l->setPalette(p);
+    }
+}
+
+void RhythmView::UpdateSwitchHeader() {
+    // The VALUE header says when the note is switched off, so a silent pad is not a mystery.
+    const bool on = model_.Value(kRhythmSwitchRow) != 0;
+    lblNote_[1]->setText(on ? tr("VALUE") : tr("VALUE (note off)"));
+    lblNote_[1]->setStyleSheet(on ? QStringLiteral("QLabel { font-weight: bold; padding: 1px; }")
+                                  : QStringLiteral("QLabel { font-weight: bold; padding: 1px; "
+                                                   "color: palette(mid); font-style: italic; }"));
+}
+
+void RhythmView::SetVisibleRows(int rows) {
+    visibleRows_ = std::max(rows, openingRows_);
+    directory_->setFixedHeight(directory_->HeightForRows(visibleRows_));
+    grid_->setFixedHeight(grid_->HeightForRows(visibleRows_));
+    adjustSize();
+}
+
+// ---- notes and sets --------------------------------------------------------------------------
+
+void RhythmView::OnNotePressed(int note, Qt::MouseButton button, const QPoint& globalPos) {
+    ChooseNote(note, button == Qt::LeftButton);
+    if (button == Qt::RightButton) {
+        PopupNoteMenu(note, globalPos);
+    }
+}
+
+void RhythmView::ChooseNote(int note, bool play) {
+    if (note != model_.CurrentNote() && model_.SelectNote(note)) {
+        RefillNote();
+        Deselect();
+    }
+    directory_->ShowNote(model_.CurrentNote());
+    grid_->setFocus();
+    if (play) {
+        PlayNote(model_.CurrentNote());
+    }
+}
+
+void RhythmView::PlayNote(int note) {
+    shpLed_->Pulse();
+    (void)host_.Midi().SendMessage(model_.NoteClickMessage(note));
+}
+
+void RhythmView::ChooseSet(int set) {
+    if (!model_.IsBank() || set == model_.CurrentSet()) {
+        return;
+    }
+    Deselect();
+    HandleChange(model_.SelectSet(set));
+}
+
+void RhythmView::PopupNoteMenu(int note, const QPoint& globalPos) {
+    auto* menu = new QMenu(this);
+    menu->setObjectName("mnuNote");
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction* copy = menu->addAction(FromUtf8(model_.CopyCaption(note)));
+    copy->setObjectName("mnuNoteCopy");
+    connect(copy, &QAction::triggered, this, [this, note] { CopyNote(note); });
+    const RhythmPasteItem item = model_.PasteItem(host_.SharedSession().Record());
+    QAction* paste = menu->addAction(FromUtf8(item.caption));
+    paste->setObjectName("mnuNotePaste");
+    paste->setEnabled(item.enabled);
+    connect(paste, &QAction::triggered, this, &RhythmView::PasteNote);
+    menu->popup(globalPos);
+}
+
+void RhythmView::CopyNote(int note) {
+    host_.SharedSession().Record() = model_.CopyNote(note);
+}
+
+void RhythmView::PasteNote() {
+    const std::optional<RhythmPasteNote> edit = model_.PasteEdit(host_.SharedSession().Record());
+    if (!edit) {
+        return;
+    }
+    undo_->push(new Command(*this, *edit, EditText(*edit)));
+}
+
+// ---- values ----------------------------------------------------------------------------------
+
+void RhythmView::SelectRow(int row) {
+    if (row < 0 || row >= kRhythmNoteRows) {
+        return;
+    }
+    selected_ = row;
+    const ValueRange range = RhythmModel::Range(row);
+    controls_->Select(
+        FromUtf8(std::string(RhythmModel::ParamName(row))), range.min, range.max, model_.Value(row),
+        [this, row](int v) { return FromUtf8(model_.ValueText(model_.CurrentNote(), row, v)); },
+        [this, row] {
+            QStringList list;
+            for (const std::string& e : model_.ValueList(row)) {
+                list << FromUtf8(e);
+            }
+            return list;
+        });
+    ShowEnvelope();
+}
+
+void RhythmView::Deselect() {
+    selected_.reset();
+    controls_->Deselect(tr("Note parameters"));
+    ShowEnvelope();
+}
+
+void RhythmView::ShowEnvelope() {
+    auto* stack = static_cast<QStackedLayout*>(envelopeBox_->layout());
+    const std::optional<RhythmEnvelopeKind> kind =
+        selected_ ? RhythmEnvelopeOfRow(*selected_) : std::nullopt;
+    if (!kind) {
+        stack->setCurrentWidget(envelopeHint_);
+        return;
+    }
+    picEnvelope_->SetEnvelope(ToEnvelopeKind(*kind), tr("note %1").arg(model_.CurrentNote() + 1),
+                              ToEnvelopeShape(model_.Envelope(model_.CurrentNote(), *kind)));
+    stack->setCurrentWidget(picEnvelope_);
+}
+
+void RhythmView::CommitValue(int value, int dragId) {
+    if (!selected_) {
+        return;
+    }
+    const RhythmSetValue edit = model_.ValueEdit(*selected_, value);
+    undo_->push(new Command(*this, edit, EditText(edit), dragId));
+}
+
+void RhythmView::OnStep(int step) {
+    if (!selected_) {
+        return;
+    }
+    const ValueRange range = RhythmModel::Range(*selected_);
+    const int current = model_.Value(*selected_);
+    const int next = StepValue(current, step, range.min, range.max);
+    if (next != current) {
+        CommitValue(next);
+    }
+}
+
+void RhythmView::OnSetMenu(int row, const QPoint& globalPos) {
+    SelectRow(row);
+    PopupSetMenu(this, model_.SetMenu(row), globalPos, [this](int value) { CommitValue(value); });
+}
+
+void RhythmView::OnNameEntered() {
+    const RhythmSetName edit = model_.NameEdit(txtRhythm_->text().toStdString());
+    undo_->push(new Command(*this, edit, EditText(edit)));
+    grid_->setFocus();
+    ShowName();
+}
+
+// ---- edits -----------------------------------------------------------------------------------
+
+void RhythmView::ApplyEdit(const RhythmEdit& edit) {
+    HandleChange(model_.Apply(edit));
+}
+
+void RhythmView::RestoreState(const RhythmState& state) {
+    const int note = OnlyNoteChanged(model_.State(), state);
+    HandleChange(model_.Restore(state));
+    // An undone edit of another note: show that note, so the user sees what came back.
+    if (note >= 0 && note != model_.CurrentNote()) {
+        ChooseNote(note, false);
+    }
+}
+
+int RhythmView::OnlyNoteChanged(const RhythmState& from, const RhythmState& to) {
+    if (from.sets.size() != to.sets.size() || from.currentSet != to.currentSet ||
+        from.sets.empty()) {
+        return -1;
+    }
+    const Bytes& a = from.sets[std::size_t(from.currentSet)];
+    const Bytes& b = to.sets[std::size_t(to.currentSet)];
+    int changed = -1;
+    for (int n = 0; n < kRhythmNotes; ++n) {
+        const ByteView x = RhythmModel::NoteMessage(a, n);
+        const ByteView y = RhythmModel::NoteMessage(b, n);
+        if (!std::equal(x.begin(), x.end(), y.begin(), y.end())) {
+            if (changed >= 0) {
+                return -1;
+            }
+            changed = n;
+        }
+    }
+    return changed;
+}
+
+void RhythmView::HandleChange(const RhythmChange& change) {
+    if (!change.applied) {
+        return;
+    }
+    const bool current = change.set == model_.CurrentSet();
+    if (change.all) {
+        const std::optional<int> keep = selected_;
+        FillAll();
+        if (keep) {
+            grid_->blockSignals(true);
+            grid_->SetCurrentCell(*keep, 1);
+            grid_->blockSignals(false);
+            SelectRow(*keep);
+        }
+    } else if (current) {
+        if (change.note == model_.CurrentNote()) {
+            for (int row : change.rows) {
+                paramSource_.RefreshRow(row);
+                grid_->GridModel()->RefreshCell(row, 1);
+            }
+            if (change.noteSwitch) {
+                UpdateSwitchHeader();
+            }
+        }
+        if (change.directoryCell && change.note >= 0) {
+            directory_->GridModel()->RefreshCell(change.note, 1);
+        }
+        if (change.name) {
+            ShowName();
+            UpdateCaption();
+        }
+        if (selected_) {
+            controls_->ShowValue(model_.Value(*selected_));
+            ShowEnvelope();
+        }
+    }
+    if (change.corrections > 0) {
+        DialogOwnerScope owner(host_.UserDialogs(), this);
+        UserDialogs().ShowMessage(kRhythmHadErrors);
+    }
+    if (Linked()) {
+        if (change.wholeSet) {
+            SendSet();
+        } else {
+            Send(change.dt1);
+        }
+    }
+}
+
+void RhythmView::Send(ByteView messages) {
+    if (messages.empty()) {
+        return;
+    }
+    shpLed_->Pulse();
+    // Single linked messages go out whatever else runs, one message after the other.
+    for (std::size_t at = 0; at < messages.size();) {
+        const std::size_t length = NextMessageLength(messages, at);
+        if (length == 0 || host_.Midi().SendLong(messages.subspan(at, length)) != 0) {
+            return; // the MIDI layer has said why
+        }
+        at += length;
+    }
+}
+
+void RhythmView::SendSet() {
+    if (!host_.SharedSession().Idle()) {
+        return;
+    }
+    shpLed_->Pulse();
+    picWait_->adjustSize();
+    picWait_->move((width() - picWait_->width()) / 2, (height() - picWait_->height()) / 2);
+    picWait_->raise();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    (void)SendWithProgress(host_, model_.SendData(), picWait_, shpBar_);
+    QApplication::restoreOverrideCursor();
+    shpLed_->Pulse();
+}
+
+void RhythmView::OnLinkedToggled(bool on) {
+    if (on && isVisible()) {
+        SendSet();
+    }
+    grid_->setFocus();
+}
+
+void RhythmView::OnTest(bool down) {
+    if (down == testSounding_) {
+        return;
+    }
+    testSounding_ = down;
+    shpLed_->Hold(down);
+    (void)host_.Midi().SendMessage(down ? model_.TestNoteOn() : model_.TestNoteOff());
+    if (!down) {
+        grid_->setFocus();
+    }
+}
+
+void RhythmView::OnSave() {
+    DialogOwnerScope owner(host_.UserDialogs(), this);
+    if (model_.Save(UserDialogs(), windowTitle().toStdString()) == RhythmSaveResult::Saved &&
+        !model_.IsChanged()) {
+        undo_->setClean();
+    }
+}
+
+// ---- drag and drop ---------------------------------------------------------------------------
+
+void RhythmView::StartDrag() {
+    host_.SharedSession().Record() = model_.DragRecord();
+    StartEditorDrag(this, AreaRhythm, DragPicture::DragRhythm, DragPicture::DropRhythm);
+}
+
+bool RhythmView::Accepts(const TransferRecord& record) const {
+    return (record.kind == AreaRhythm || record.kind == AreaRhythmBank) &&
+           record.originWindow != this;
+}
+
+void RhythmView::DropRecord(const TransferRecord& record) {
+    if (!Accepts(record)) {
+        return;
+    }
+    const RhythmState before = model_.State();
+    std::optional<RhythmState> after;
+    {
+        DialogOwnerScope owner(host_.UserDialogs(), this);
+        after = model_.DropState(record, UserDialogs());
+    }
+    if (!after) {
+        return;
+    }
+    // Nothing is sent for a drop: the instrument keeps what it has until the user sends.
+    SetLinkedQuietly(false);
+    setWindowTitle(QString::fromLatin1(kRhythmLoading));
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    Deselect();
+    HandleChange(model_.Apply(*after));
+    QApplication::restoreOverrideCursor();
+    undo_->push(new Command(*this, before, model_.State(), tr("Drop rhythm set")));
+}
+
+void RhythmView::dragEnterEvent(QDragEnterEvent* event) {
+    const std::optional<DumpArea> kind = TransferKindOf(event->mimeData());
+    TransferRecord probe = host_.SharedSession().Record();
+    if (kind && *kind == probe.kind && Accepts(probe)) {
+        event->acceptProposedAction();
+        dropHovering_ = true;
+    } else {
+        event->ignore();
+    }
+}
+
+void RhythmView::dragMoveEvent(QDragMoveEvent* event) {
+    if (dropHovering_) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+void RhythmView::dragLeaveEvent(QDragLeaveEvent* event) {
+    dropHovering_ = false;
+    QWidget::dragLeaveEvent(event);
+}
+
+void RhythmView::dropEvent(QDropEvent* event) {
+    if (!dropHovering_) {
+        event->ignore();
+        return;
+    }
+    dropHovering_ = false;
+    event->acceptProposedAction();
+    const TransferRecord record = host_.SharedSession().Record();
+    // After the drag has ended: a warning must not open inside the drop.
+    QTimer::singleShot(0, this, [this, record] { DropRecord(record); });
+}
+
+// ---- events ----------------------------------------------------------------------------------
+
+int RhythmView::RowsForGrip(int globalY) const {
+    int delta = globalY - gripStartY_;
+    // No taller than the screen allows.
+    if (const QScreen* s = screen(); s != nullptr && delta > 0) {
+        delta = std::min(delta,
+                         std::max(s->availableGeometry().bottom() - frameGeometry().bottom(), 0));
+    }
+    return visibleRows_ + delta / grid_->RowHeight();
+}
+
+void RhythmView::GripMoved(int globalY) {
+    const int rows = std::max(RowsForGrip(globalY), openingRows_);
+    const int extra = (rows - visibleRows_) * grid_->RowHeight();
+    const QRect frame = frameGeometry();
+    sizeFrame_->setGeometry(QRect(frame.topLeft(), QSize(frame.width(), frame.height() + extra)));
+    sizeFrame_->show();
+}
+
+void RhythmView::GripReleased(int globalY) {
+    sizeFrame_->hide();
+    SetVisibleRows(RowsForGrip(globalY));
+}
+
+bool RhythmView::eventFilter(QObject* watched, QEvent* event) {
+    const auto type = event->type();
+    if (watched == txtRhythm_) {
+        if (type == QEvent::FocusIn) {
+            QTimer::singleShot(0, txtRhythm_, &QLineEdit::selectAll);
+        } else if (type == QEvent::FocusOut) {
+            ShowName(); // leaving the box shows the stored name again
+        } else if (type == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                OnNameEntered();
+                return true;
+            }
+            if (key == Qt::Key_Escape) {
+                grid_->setFocus();
+                return true;
+            }
+        }
+        return false;
+    }
+    if (watched == cmdTest_) {
+        if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
+            auto* m = static_cast<QMouseEvent*>(event);
+            if (m->button() == Qt::RightButton) {
+                if (links_.openMidiPad) {
+                    links_.openMidiPad();
+                }
+                return true;
+            }
+            if (m->button() == Qt::LeftButton) {
+                OnTest(true);
+            }
+        } else if (type == QEvent::MouseButtonRelease &&
+                   static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            OnTest(false);
+        } else if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
+            auto* k = static_cast<QKeyEvent*>(event);
+            if ((k->key() == Qt::Key_Space || k->key() == Qt::Key_Return) && !k->isAutoRepeat()) {
+                OnTest(type == QEvent::KeyPress);
+                return true;
+            }
+        }
+        return false;
+    }
+    for (int i = 0; i < 2; ++i) {
+        if (watched == lblSwitch_[std::size_t(i)] && type == QEvent::MouseButtonPress &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            ChooseSet(i);
+            return true;
+        }
+    }
+    if (watched == imgSize_) {
+        auto* m = static_cast<QMouseEvent*>(event);
+        if (type == QEvent::MouseButtonPress && m->button() == Qt::LeftButton) {
+            gripping_ = true;
+            gripStartY_ = m->globalPosition().toPoint().y();
+            return true;
+        }
+        if (type == QEvent::MouseMove && gripping_) {
+            GripMoved(m->globalPosition().toPoint().y());
+            return true;
+        }
+        if (type == QEvent::MouseButtonRelease && gripping_) {
+            gripping_ = false;
+            GripReleased(m->globalPosition().toPoint().y());
+            return true;
+        }
+        return false;
+    }
+    if (watched == imgDrag_) {
+        auto* m = static_cast<QMouseEvent*>(event);
+        if (type == QEvent::MouseButtonPress && m->button() == Qt::LeftButton) {
+            dragPressed_ = true;
+            pressPos_ = m->position().toPoint();
+            return true;
+        }
+        if (type == QEvent::MouseMove && dragPressed_ && (m->buttons() & Qt::LeftButton) &&
+            (m->position().toPoint() - pressPos_).manhattanLength() >=
+                QApplication::startDragDistance()) {
+            dragPressed_ = false;
+            StartDrag();
+            return true;
+        }
+        if (type == QEvent::MouseButtonRelease) {
+            dragPressed_ = false;
+        }
+        return false;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void RhythmView::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && loaded_) {
+        host_.SelectEditMode(EditMode::Performance);
+        host_.ReportChannel(model_.Channel());
+    }
+    QWidget::changeEvent(event);
+}
+
+void RhythmView::closeEvent(QCloseEvent* event) {
+    if (model_.IsChanged()) {
+        DialogOwnerScope owner(host_.UserDialogs(), this);
+        if (!UserDialogs().AskYesNo(kRhythmAskQuit, windowTitle().toStdString())) {
+            event->ignore();
+            grid_->setFocus();
+            return;
+        }
+    }
+    if (testSounding_) {
+        OnTest(false);
+    }
+    sizeFrame_->hide();
+    if (!released_) {
+        released_ = true;
+        host_.ReleaseEditorInstance(RhythmEditor, slot_);
+    }
+    event->accept();
+}
+
+} // namespace orvex
