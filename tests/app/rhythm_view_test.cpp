@@ -656,12 +656,15 @@ TEST_F(RhythmViewTest, PlacedBesideTheMainWindowAndActivationSelectsPerformanceM
     RhythmView* two = Open(ValidKit("Place Two"));
     ASSERT_NE(one, nullptr);
     ASSERT_NE(two, nullptr);
-    // Placed while not yet shown, so at the size of the window without its frame.
+    // Placed while not yet shown: kept on the screen with a frame like the main window's.
     const QRect main = window->frameGeometry();
+    const QSize frame = main.size() - window->geometry().size();
     const QRect screen = window->screen()->availableGeometry();
-    EXPECT_EQ(one->x(), std::min(main.right() + 1, screen.right() + 1 - one->width()));
-    EXPECT_EQ(one->y(), std::min(main.top(), screen.bottom() + 1 - one->height()));
-    EXPECT_EQ(two->y(), std::min(main.bottom() + 1, screen.bottom() + 1 - two->height()));
+    EXPECT_EQ(one->x(),
+              std::min(main.right() + 1, screen.right() + 1 - one->width() - frame.width()));
+    EXPECT_EQ(one->y(), std::min(main.top(), screen.bottom() + 1 - one->height() - frame.height()));
+    EXPECT_EQ(two->y(),
+              std::min(main.bottom() + 1, screen.bottom() + 1 - two->height() - frame.height()));
 
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));

@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         default: {
             orvex::TransferRecord record;
-            record.kind = kKinds[op / 8 % std::size(kKinds)];
+            record.kind = static_cast<orvex::DumpArea>(kKinds[op / 8 % std::size(kKinds)]);
             record.part = a;
             record.data = model.DragPartSettings(b < 0 ? 0 : b % 16).data;
             const orvex::PerfDropPlan plan = model.PlanDrop(record, op & 0x40, true, b);

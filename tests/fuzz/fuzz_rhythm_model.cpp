@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QuietDialogs dialogs;
     orvex::RhythmModel model(cards);
     orvex::TransferRecord record;
-    record.kind = data[0] % 16;
+    record.kind = static_cast<orvex::DumpArea>(data[0] % 16);
     record.channel = data[1];
     const std::size_t edits = data[2] % 8;
     data += 3;

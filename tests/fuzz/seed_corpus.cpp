@@ -172,5 +172,27 @@ int main(int argc, char** argv) {
               Bytes(patch.begin(), patch.end() - 100),
               orvex::BuildMidiFileFromSysEx("Seed", Concat({patch, patch}), quiet),
           });
+    // The performance model: kind, length and edit-count picks (see fuzz_performance_model.cpp),
+    // then edit quadruples and the dump's bytes.
+    const Bytes performance =
+        orvex::BuildPerformanceDump(orvex::kDefaultSysExHeader, 1, Bytes(671, 0x10));
+    const Bytes edits{0, 3, 1, 60, 1, 11, 4, 0, 8, 2, 5, 100, 3, 1, 1, 0, 5, 0, 0, 0};
+    Write(out / "fuzz_performance_model",
+          {
+              Concat({{0, 2, 5}, edits, performance}),              // one performance
+              Concat({{1, 6, 5}, edits, performance, patch}),       // with parts, cut short
+              Concat({{2, 3, 5}, edits, performance, performance}), // a bank of two
+              Concat({{3, 9, 0}, Bytes(40, 0x41)}),                 // not a performance
+          });
+
+    // The rhythm model: kind (5 set, 14 bank), channel, edit count, then the record's data.
+    const Bytes kit = orvex::BuildRhythmDump(orvex::kDefaultSysExHeader, 1, Bytes(4439, 0x20));
+    Write(out / "fuzz_rhythm_model",
+          {
+              Concat({{5, 9, 4}, kit}), Concat({{14, 9, 6}, kit, kit}),
+              Concat({{14, 3, 2}, kit}),                                // a bank holding one set
+              Concat({{5, 0, 7}, Bytes(kit.begin(), kit.end() - 300)}), // cut short
+              Concat({{1, 0, 1}, patch}),                               // another kind
+          });
     return 0;
 }
