@@ -3,6 +3,8 @@
 
 #include "app/convert/converter_window.h"
 #include "app/dialogs/midi_device_dialog.h"
+#include "app/library/bank_viewer_window.h"
+#include "app/library/patch_organizer.h"
 #include "engine/files/paths.h"
 #include "engine/files/profile.h"
 
@@ -43,6 +45,8 @@ void Shell::Start(const ShellOptions& options) {
     window_->SetToolOpener(Tool::DeviceDialog, [this] { OpenDeviceDialog(); });
     window_->SetToolOpener(Tool::Converter,
                            ConverterOpener(*window_, &session_.ParameterTables().cards));
+    window_->SetToolOpener(Tool::Organizer, OrganizerOpener(*window_));
+    window_->SetToolOpener(Tool::BankViewer, BankViewerOpener(*window_));
 
     window_->Startup(options.file);
 }

@@ -1,11 +1,15 @@
 // Draws the pictures of docs/: the main window idle, receiving and after a receive, the About
-// box, the MIDI device dialog and the converter, with the in-process virtual JV-2080 as the
-// instrument.
+// box, the MIDI device dialog, the converter, the patch organizer and the bank viewer, with the
+// in-process virtual JV-2080 as the instrument.
 // Usage: orvex-screenshots OUTPUT_FOLDER
 #include "app/dialogs/midi_device_dialog.h"
 #include "app/dialogs/qt_dialogs.h"
+#include "app/library/bank_grid.h"
+#include "app/library/bank_viewer_window.h"
+#include "app/library/patch_organizer.h"
 #include "app/main/shell.h"
 #include "support/dumps.h"
+#include "support/named_patches.h"
 #include "support/scripted_dialogs.h"
 
 #include "engine/instrument/memory_map.h"
@@ -241,6 +245,65 @@ int main(int argc, char** argv) {
         });
         Click(converter, "cmdGo");
         converter->close();
+    }
+
+    // The organizer, filled from the saved user bank, with a source bank of a few patches (one
+    // repeating another under a new name) dragged in; then its find box at work.
+    window.LoadFile(bank.toStdString(), false);
+    const QString favourites = QDir(work.path()).filePath(QStringLiteral("Favourites.syx"));
+    {
+        orvex::Bytes bytes;
+        const char* names[] = {"Glass Keys",   "Warm Pad",  "Tine EP",    "Rain Bells",
+                               "Fat Saw Bass", "Choir Aah", "Warm Pad 2", "Brass Stab"};
+        int n = 1;
+        for (const char* name : names) {
+            const auto seed = static_cast<std::uint8_t>(n == 7 ? 2 : n);
+            orvex::testing::Append(bytes,
+                                   orvex::testing::NamedPatch(name, orvex::ModelJV2080, n, seed));
+            ++n;
+        }
+        QFile f(favourites);
+        f.open(QIODevice::WriteOnly);
+        f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+    }
+    Click(&window, "cmdOrganizer");
+    auto* org = window.findChild<orvex::PatchOrganizer*>();
+    ok &= org != nullptr;
+    if (org != nullptr) {
+        org->OpenBankMenu(orvex::BankSide::Source);
+        AnswerFileDialog(favourites);
+        org->BankAction(orvex::PatchOrganizer::BankOpen)->trigger();
+        org->Engine().Destination().CopyIn(3, org->Engine().Source().Image(1));
+        org->Engine().Destination().CopyIn(4, org->Engine().Source().Image(6));
+        auto* dst = org->findChild<orvex::BankGrid*>(QStringLiteral("grdDst"));
+        auto* src = org->findChild<orvex::BankGrid*>(QStringLiteral("grdSrc"));
+        dst->Refresh();
+        dst->SelectRow(4);
+        src->SelectRows({1, 2});
+        QTest::qWait(200);
+        ok &= Save(org, folder, "organizer.png");
+        org->OpenBankMenu(orvex::BankSide::Destination);
+        org->BankAction(orvex::PatchOrganizer::BankFind)->trigger();
+        QTest::keyClicks(org->findChild<QLineEdit*>(QStringLiteral("txtFind")), "pad");
+        QTest::qWait(200);
+        ok &= Save(org, folder, "organizer-find.png");
+        org->Engine().Destination().SetDirty(false);
+        org->close();
+    }
+
+    // The bank viewer on the same bank, widened to show several columns.
+    Click(&window, "cmdViewer");
+    auto* viewer = window.findChild<orvex::BankViewerWindow*>();
+    ok &= viewer != nullptr;
+    if (viewer != nullptr) {
+        const orvex::ViewerLayout& l = viewer->Layout();
+        viewer->resize(4 * l.cellWidth,
+                       16 * l.cellHeight + viewer->height() -
+                           viewer->findChild<QWidget*>(QStringLiteral("picArea"))->height());
+        viewer->Select(19);
+        QTest::qWait(200);
+        ok &= Save(viewer, folder, "bank-viewer.png");
+        viewer->close();
     }
 
     shell.SharedSession().Buffer().Clear();
