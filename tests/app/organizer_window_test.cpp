@@ -66,10 +66,15 @@ TEST_F(OrganizerTest, OpensFilledFromTheReceivedUserBank) {
     EXPECT_EQ(grdDst->height(),
               BankGrid::kVisibleRows * grdDst->RowHeight() + 2 * grdDst->frameWidth());
 
-    // The button again brings the same window to the front, still holding its bank.
+    // The button again brings the same window to the front, still holding its bank; so does a
+    // patch editor's drag handle through the host.
     Click(window, "cmdOrganizer");
     EXPECT_EQ(OrganizerWindow(), org);
+    static_cast<EditorHost&>(*window).OpenOrganizer();
     EXPECT_EQ(window->findChildren<PatchOrganizer*>().size(), 1);
+    org->hide();
+    static_cast<EditorHost&>(*window).OpenOrganizer();
+    EXPECT_TRUE(org->isVisible());
 }
 
 TEST_F(OrganizerTest, OpensEmptyWithoutAPatchBankInTheBuffer) {
