@@ -203,6 +203,15 @@ TEST_F(OrganizerTest, SeveralRowsAreSelectedWithShiftAndCtrlAndDraggedOrClearedT
     EXPECT_FALSE(dst.HasPatch(12));
     EXPECT_EQ(grdDst->SelectedRows(), (std::vector<int>{10, 11}));
 
+    // The two moved on within the destination together, keeping their order.
+    DragRow(grdDst, 11);
+    EXPECT_EQ(session().Record().part, PatchOrganizer::kDestinationGridPart);
+    ASSERT_TRUE(DropOnRow(grdDst, 20));
+    EXPECT_FALSE(dst.HasPatch(10));
+    EXPECT_EQ(dst.Name(20), "Warm Pad    ");
+    EXPECT_EQ(dst.Name(21), "Soft Pad    ");
+    EXPECT_EQ(grdDst->SelectedRows(), (std::vector<int>{20, 21}));
+
     ClickRow(grdSrc, 0);
     ClickRow(grdSrc, 2, Qt::ShiftModifier);
     DragRow(grdSrc, 1);
@@ -210,19 +219,40 @@ TEST_F(OrganizerTest, SeveralRowsAreSelectedWithShiftAndCtrlAndDraggedOrClearedT
     EXPECT_EQ(dst.Name(125), "Warm Pad    ");
     EXPECT_EQ(dst.Name(127), "Soft Pad    ");
 
-    // Rows 11-12 and 126 selected in the destination, then "Clear patch" clears them together.
-    ClickRow(grdDst, 10);
-    ClickRow(grdDst, 11, Qt::ShiftModifier);
+    // Rows 21-22 and 126 selected in the destination, then "Clear patch" clears them together.
+    ClickRow(grdDst, 20);
+    ClickRow(grdDst, 21, Qt::ShiftModifier);
     ClickRow(grdDst, 125, Qt::ControlModifier);
     org->OpenRowMenu(BankSide::Destination, 125);
     dialogs.answers = {true};
     org->GridAction(PatchOrganizer::GridClearPatch)->trigger();
     ASSERT_EQ(dialogs.questions.size(), 1u);
     EXPECT_EQ(dialogs.questions[0], "Clear 3 patches?");
-    EXPECT_FALSE(dst.HasPatch(10));
-    EXPECT_FALSE(dst.HasPatch(11));
+    EXPECT_FALSE(dst.HasPatch(20));
+    EXPECT_FALSE(dst.HasPatch(21));
     EXPECT_FALSE(dst.HasPatch(125));
     EXPECT_TRUE(dst.HasPatch(126));
+}
+
+TEST_F(OrganizerTest, APatchFromAnotherWindowIsCopiedInNormalised) {
+    PatchOrganizer* org = OpenOrganizer();
+    BankGrid* grdDst = Find<BankGrid>(org, "grdDst");
+    // As a patch editor or the main window offers it: a dump of another model of the family.
+    TransferRecord& record = session().Record();
+    record = TransferRecord{};
+    record.origin = RecordOrigin::PatchEditor;
+    record.originWindow = window;
+    record.kind = AreaPatch;
+    record.data = NamedPatch("JV1080 LEAD", ModelJV1080, 9, 4);
+    ASSERT_TRUE(DropOnRow(grdDst, 7));
+    const PatchBank& dst = org->Engine().Destination();
+    EXPECT_EQ(dst.Name(7), "JV1080 LEAD ");
+    EXPECT_EQ(dst.Image(7).size(), static_cast<std::size_t>(kPatchLength));
+    // Bytes that are not a patch are refused before any question.
+    record.data = Bytes(kPatchLength, 0x41);
+    ASSERT_TRUE(DropOnRow(grdDst, 7));
+    EXPECT_TRUE(dialogs.questions.empty());
+    EXPECT_EQ(dst.Name(7), "JV1080 LEAD ");
 }
 
 TEST_F(OrganizerTest, MenusShowAndEnableTheirEntriesByBankAndRow) {
@@ -658,6 +688,20 @@ TEST_F(OrganizerTest, ABankTheInstrumentDoesNotGiveBackIsNotReportedAsSent) {
         EXPECT_EQ(MemoryByte({0x11, 0x04, 0x00, 0x00}), 'W') << c.what; // it did go out
         EXPECT_TRUE(session().Idle());
     }
+
+    // Escape while the bank goes out stops it; it is not reported as sent.
+    for (int row : {20, 40, 127}) {
+        DragRow(grdSrc, 1);
+        ASSERT_TRUE(DropOnRow(Find<BankGrid>(org, "grdDst"), row));
+    }
+    dialogs.messages.clear();
+    QTimer::singleShot(60, [org] { QTest::keyClick(org, Qt::Key_Escape); });
+    org->BankAction(PatchOrganizer::BankSend)->trigger();
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_EQ(Text(org, "lblHelp"), "Bank not sent: stopped.");
+    EXPECT_NE(UserPatchName(127), "BRIGHT PIANO");
+    EXPECT_TRUE(session().Idle());
+    EXPECT_FALSE(org->SendingBank());
 
     // An empty bank sends nothing.
     dialogs.messages.clear();

@@ -672,6 +672,15 @@ bool PatchOrganizer::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+void PatchOrganizer::keyPressEvent(QKeyEvent* event) {
+    if (sending_ && event->key() == Qt::Key_Escape) {
+        StopSendingBank();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void PatchOrganizer::closeEvent(QCloseEvent* event) {
     if (sending_) {
         event->ignore();
@@ -706,6 +715,7 @@ void PatchOrganizer::SendBank() {
     ShowBank(BankSide::Destination);
 
     sending_ = true;
+    stopRequested_ = false;
     const bool wasEnabled[] = {grdSrc_->isEnabled(), grdDst_->isEnabled()};
     grdSrc_->setEnabled(false);
     grdDst_->setEnabled(false);
@@ -713,7 +723,8 @@ void PatchOrganizer::SendBank() {
     lblDstFile_->setEnabled(false);
     prgSend_->setValue(0);
     prgSend_->show();
-    lblHelp_->setText(tr("Sending bank..."));
+    lblHelp_->setText(tr("Sending bank... (Esc stops)"));
+    setFocus(Qt::OtherFocusReason); // the window takes Escape while its controls are off
 
     MidiLink& midi = host_.Midi();
     PacedSendHooks hooks;
@@ -725,12 +736,15 @@ void PatchOrganizer::SendBank() {
         QCoreApplication::processEvents();
     };
     hooks.wait = WaitLettingEventsRun;
+    hooks.stopRequested = [this] { return stopRequested_; };
     const PacedSendResult sent =
         session.SendPaced(data, TransferMode::EditorSending, session.MessageSendOptions(), hooks);
     if (!sent.refused && sent.error == 0 && !sent.stopped && sent.sent == data.size()) {
         VerifySentBank(last);
     } else if (sent.refused) {
         lblHelp_->clear();
+    } else if (sent.stopped) {
+        lblHelp_->setText(tr("Bank not sent: stopped."));
     } else {
         // A failed send has shown the driver's error; the bank is not reported as sent.
         lblHelp_->setText(tr("Bank not sent."));
@@ -764,12 +778,16 @@ void PatchOrganizer::VerifySentBank(int last) {
                 answers.insert(answers.end(), answer.begin(), answer.end());
                 anyAnswer = anyAnswer || !answer.empty();
                 // An instrument that does not answer the first patch answers none.
-                if (!anyAnswer) {
+                if (!anyAnswer || stopRequested_) {
                     break;
                 }
                 prgSend_->setValue(500 + 500 * (slot + 1) / (last + 1));
             }
         }
+    }
+    if (stopRequested_) {
+        lblHelp_->setText(tr("Bank sent, not verified: stopped."));
+        return;
     }
     const BankVerification verification = VerifyBank(bank, answers);
     lblHelp_->setText(Q(verification.text));

@@ -80,6 +80,8 @@ public:
     // "Send bank": the destination to the user patches with progress, read back and compared.
     void SendBank();
     bool SendingBank() const { return sending_; }
+    // Escape while the bank goes out: it stops after the current message, and is not verified.
+    void StopSendingBank() { stopRequested_ = sending_; }
 
     // Starts a drag of the filled record; Qt's drag by default, replaced by tests (a drag runs
     // a loop of its own that an offscreen test cannot steer).
@@ -87,6 +89,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -124,6 +127,7 @@ private:
     std::optional<BankSide> findSide_;
     std::optional<BankSearch> search_;
     bool sending_ = false;
+    bool stopRequested_ = false;
     bool closingFind_ = false;
     // The rows of a drag from the destination, and the images of a drag from the source.
     std::vector<int> draggedRows_;
