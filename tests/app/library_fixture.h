@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/common/transfer_drag.h"
+#include "app/editors/patch_view.h"
 #include "app/library/bank_grid.h"
 #include "app/library/bank_viewer_window.h"
 #include "app/library/patch_organizer.h"

@@ -66,15 +66,12 @@ TEST_F(OrganizerTest, OpensFilledFromTheReceivedUserBank) {
     EXPECT_EQ(grdDst->height(),
               BankGrid::kVisibleRows * grdDst->RowHeight() + 2 * grdDst->frameWidth());
 
-    // The button again brings the same window to the front, still holding its bank; so does a
-    // patch editor's drag handle through the host.
+    // The button again brings the same window to the front, still holding its bank.
+    org->hide();
     Click(window, "cmdOrganizer");
     EXPECT_EQ(OrganizerWindow(), org);
-    static_cast<EditorHost&>(*window).OpenOrganizer();
-    EXPECT_EQ(window->findChildren<PatchOrganizer*>().size(), 1);
-    org->hide();
-    static_cast<EditorHost&>(*window).OpenOrganizer();
     EXPECT_TRUE(org->isVisible());
+    EXPECT_EQ(window->findChildren<PatchOrganizer*>().size(), 1);
 }
 
 TEST_F(OrganizerTest, OpensEmptyWithoutAPatchBankInTheBuffer) {
@@ -595,6 +592,26 @@ TEST_F(OrganizerTest, DoubleClickOpensThePatchInAnEditorThroughTheRecord) {
     BankGrid* grdDst = Find<BankGrid>(org, "grdDst");
     QTest::mouseDClick(grdDst->viewport(), Qt::LeftButton, {}, RowPoint(grdDst, 0));
     EXPECT_EQ(opened.size(), 1u);
+}
+
+TEST_F(OrganizerTest, ThePatchEditorOpensFromARowAndItsHandleOpensTheOrganizer) {
+    PatchOrganizer* org = OpenWithSource();
+    BankGrid* grdSrc = Find<BankGrid>(org, "grdSrc");
+    QTest::mouseDClick(grdSrc->viewport(), Qt::LeftButton, {}, RowPoint(grdSrc, 2));
+    PatchView* editor = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* v = qobject_cast<PatchView*>(w); v != nullptr && v->isVisible()) {
+            editor = v;
+        }
+    }
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(Find<QLineEdit>(editor, "txtPatch")->text().toStdString(), "Soft Pad    ");
+    // A double click on its drag handle shows the organizer again.
+    org->hide();
+    QTest::mouseDClick(Find(editor, "imgDrag"), Qt::LeftButton);
+    EXPECT_TRUE(org->isVisible());
+    EXPECT_EQ(OrganizerWindow(), org);
+    editor->close();
 }
 
 TEST_F(OrganizerTest, SendAsTempPlaysThePatchOnTheInstrument) {

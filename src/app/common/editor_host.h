@@ -50,10 +50,6 @@ public:
     // Said by a child window that refuses to close during shutdown (its unsaved-changes
     // question was cancelled); the shutdown stops.
     virtual void SetCloseRefused() = 0;
-
-    // Opens the organizer, or brings it to the front, as the main window's Organizer button
-    // does: a double click on a patch editor's drag handle. Nothing where there is none.
-    virtual void OpenOrganizer() {}
 };
 
 } // namespace orvex

@@ -85,7 +85,6 @@ public:
     QWidget* MainWidget() override { return this; }
     void AddChildWindow(QWidget* window) override;
     void SetCloseRefused() override { closeRefused_ = true; }
-    void OpenOrganizer() override { OpenTool(Tool::Organizer); }
 
 signals:
     // The buffer changed (fed by the session); a non-empty path is the file it was loaded from.
