@@ -9,7 +9,7 @@
 namespace orvex::testing {
 namespace {
 
-class BankViewerTest : public LibraryTest {
+class BankViewerWindowTest : public LibraryTest {
 protected:
     BankSurface* Surface(BankViewerWindow* v) { return Find<BankSurface>(v, "picPat"); }
     QLabel* Selection(BankViewerWindow* v) { return Find<QLabel>(v, "lblSelect"); }
@@ -26,7 +26,7 @@ protected:
     }
 };
 
-TEST_F(BankViewerTest, ViewerOpensItForTheReceivedUserBank) {
+TEST_F(BankViewerWindowTest, ViewerOpensItForTheReceivedUserBank) {
     ReceiveUserBank();
     EXPECT_TRUE(Enabled(window, "cmdViewer"));
     BankViewerWindow* v = OpenViewer();
@@ -53,7 +53,7 @@ TEST_F(BankViewerTest, ViewerOpensItForTheReceivedUserBank) {
     EXPECT_TRUE(Viewer()->isVisible());
 }
 
-TEST_F(BankViewerTest, NewspaperLayoutScrollsOneColumnAStep) {
+TEST_F(BankViewerWindowTest, NewspaperLayoutScrollsOneColumnAStep) {
     SetBuffer(NamedBank(128));
     BankViewerWindow* v = OpenViewer();
     ASSERT_NE(v, nullptr);
@@ -91,7 +91,7 @@ TEST_F(BankViewerTest, NewspaperLayoutScrollsOneColumnAStep) {
     EXPECT_EQ(v->List().Selected(), 32);
 }
 
-TEST_F(BankViewerTest, AnAmpersandIsShownAsWritten) {
+TEST_F(BankViewerWindowTest, AnAmpersandIsShownAsWritten) {
     Bytes bank;
     Append(bank, NamedPatch("R&B Organ", ModelJV2080, 1, 1));
     Append(bank, NamedPatch("Plain", ModelJV2080, 2, 2));
@@ -116,7 +116,7 @@ TEST_F(BankViewerTest, AnAmpersandIsShownAsWritten) {
     EXPECT_EQ(label->grab().toImage(), literal.grab().toImage());
 }
 
-TEST_F(BankViewerTest, DragsDoubleClicksAndSendAsTempUseTheSelectedPatch) {
+TEST_F(BankViewerWindowTest, DragsDoubleClicksAndSendAsTempUseTheSelectedPatch) {
     std::vector<TransferRecord> opened;
     window->SetEditorFactory(PatchEditor, [&](EditorHost& host, int) {
         opened.push_back(host.SharedSession().Record());
@@ -192,7 +192,7 @@ TEST_F(BankViewerTest, DragsDoubleClicksAndSendAsTempUseTheSelectedPatch) {
     dialogs.answers = {true};
 }
 
-TEST_F(BankViewerTest, StaysHiddenWithoutAPatchBankInTheBuffer) {
+TEST_F(BankViewerWindowTest, StaysHiddenWithoutAPatchBankInTheBuffer) {
     const auto openWith = [&](const Bytes& bytes) {
         SetBuffer(bytes);
         BankViewerOpener (*window)();

@@ -22,7 +22,7 @@ Bytes ThreePatches() {
     return out;
 }
 
-class OrganizerTest : public LibraryTest {
+class OrganizerWindowTest : public LibraryTest {
 protected:
     PatchOrganizer* OpenWithSource() {
         PatchOrganizer* org = OpenOrganizer();
@@ -35,7 +35,7 @@ protected:
     std::string sourceFile = dir.File("three.syx");
 };
 
-TEST_F(OrganizerTest, OpensFilledFromTheReceivedUserBank) {
+TEST_F(OrganizerWindowTest, OpensFilledFromTheReceivedUserBank) {
     ReceiveUserBank();
     const Bytes received = session().Buffer().Data();
     PatchOrganizer* org = OpenOrganizer();
@@ -74,7 +74,7 @@ TEST_F(OrganizerTest, OpensFilledFromTheReceivedUserBank) {
     EXPECT_EQ(window->findChildren<PatchOrganizer*>().size(), 1);
 }
 
-TEST_F(OrganizerTest, OpensEmptyWithoutAPatchBankInTheBuffer) {
+TEST_F(OrganizerWindowTest, OpensEmptyWithoutAPatchBankInTheBuffer) {
     SetBuffer(NamedPatch("ALONE"));
     PatchOrganizer* org = OpenOrganizer();
     ASSERT_NE(org, nullptr);
@@ -88,7 +88,7 @@ TEST_F(OrganizerTest, OpensEmptyWithoutAPatchBankInTheBuffer) {
     EXPECT_EQ(Find<BankGrid>(org, "grdSrc")->model()->rowCount(), 1);
 }
 
-TEST_F(OrganizerTest, DragsFromTheSourceAndWithinTheDestinationThenSavesAndWritesTheBuffer) {
+TEST_F(OrganizerWindowTest, DragsFromTheSourceAndWithinTheDestinationThenSavesAndWritesTheBuffer) {
     PatchOrganizer* org = OpenWithSource();
     BankGrid* grdSrc = Find<BankGrid>(org, "grdSrc");
     BankGrid* grdDst = Find<BankGrid>(org, "grdDst");
@@ -183,7 +183,7 @@ TEST_F(OrganizerTest, DragsFromTheSourceAndWithinTheDestinationThenSavesAndWrite
     EXPECT_TRUE(dst.Dirty());
 }
 
-TEST_F(OrganizerTest, SeveralRowsAreSelectedWithShiftAndCtrlAndDraggedOrClearedTogether) {
+TEST_F(OrganizerWindowTest, SeveralRowsAreSelectedWithShiftAndCtrlAndDraggedOrClearedTogether) {
     PatchOrganizer* org = OpenWithSource();
     BankGrid* grdSrc = Find<BankGrid>(org, "grdSrc");
     BankGrid* grdDst = Find<BankGrid>(org, "grdDst");
@@ -231,7 +231,7 @@ TEST_F(OrganizerTest, SeveralRowsAreSelectedWithShiftAndCtrlAndDraggedOrClearedT
     EXPECT_TRUE(dst.HasPatch(126));
 }
 
-TEST_F(OrganizerTest, APatchFromAnotherWindowIsCopiedInNormalised) {
+TEST_F(OrganizerWindowTest, APatchFromAnotherWindowIsCopiedInNormalised) {
     PatchOrganizer* org = OpenOrganizer();
     BankGrid* grdDst = Find<BankGrid>(org, "grdDst");
     // As a patch editor or the main window offers it: a dump of another model of the family.
@@ -252,7 +252,7 @@ TEST_F(OrganizerTest, APatchFromAnotherWindowIsCopiedInNormalised) {
     EXPECT_EQ(dst.Name(7), "JV1080 LEAD ");
 }
 
-TEST_F(OrganizerTest, MenusShowAndEnableTheirEntriesByBankAndRow) {
+TEST_F(OrganizerWindowTest, MenusShowAndEnableTheirEntriesByBankAndRow) {
     PatchOrganizer* org = OpenWithSource();
     // Right click on the source's file label: the bank menu without the destination's entries.
     QTest::mousePress(Find<QLabel>(org, "lblSrcFile"), Qt::RightButton);
@@ -295,7 +295,7 @@ TEST_F(OrganizerTest, MenusShowAndEnableTheirEntriesByBankAndRow) {
     rows->hide();
 }
 
-TEST_F(OrganizerTest, RowCommandsAskAboutPatchesWithTheRowHighlighted) {
+TEST_F(OrganizerWindowTest, RowCommandsAskAboutPatchesWithTheRowHighlighted) {
     PatchOrganizer* org = OpenWithSource();
     BankGrid* grdSrc = Find<BankGrid>(org, "grdSrc");
     BankGrid* grdDst = Find<BankGrid>(org, "grdDst");
@@ -345,7 +345,7 @@ TEST_F(OrganizerTest, RowCommandsAskAboutPatchesWithTheRowHighlighted) {
     dialogs.onAsk = nullptr;
 }
 
-TEST_F(OrganizerTest, BankCommandsAskBeforeAnUnsavedBankIsLost) {
+TEST_F(OrganizerWindowTest, BankCommandsAskBeforeAnUnsavedBankIsLost) {
     ReceiveUserBank();
     PatchOrganizer* org = OpenOrganizer();
     const PatchBank& dst = org->Engine().Destination();
@@ -402,7 +402,7 @@ TEST_F(OrganizerTest, BankCommandsAskBeforeAnUnsavedBankIsLost) {
     EXPECT_EQ(again->Engine().Destination().PatchCount(), 128);
 }
 
-TEST_F(OrganizerTest, BadFilesChangeNothingAndSaySo) {
+TEST_F(OrganizerWindowTest, BadFilesChangeNothingAndSaySo) {
     ReceiveUserBank();
     PatchOrganizer* org = OpenOrganizer();
     const PatchBank& dst = org->Engine().Destination();
@@ -449,7 +449,7 @@ TEST_F(OrganizerTest, BadFilesChangeNothingAndSaySo) {
     EXPECT_EQ(org->Engine().Source().TrimmedName(127), "P127");
 }
 
-TEST_F(OrganizerTest, FindBoxSearchesTheNamesAndWraps) {
+TEST_F(OrganizerWindowTest, FindBoxSearchesTheNamesAndWraps) {
     PatchOrganizer* org = OpenWithSource();
     BankGrid* grdSrc = Find<BankGrid>(org, "grdSrc");
     auto* txtFind = Find<QLineEdit>(org, "txtFind");
@@ -503,7 +503,7 @@ TEST_F(OrganizerTest, FindBoxSearchesTheNamesAndWraps) {
     EXPECT_EQ(Text(org, "lblDst"), "Destination File:");
 }
 
-TEST_F(OrganizerTest, StatusLineFollowsThePointer) {
+TEST_F(OrganizerWindowTest, StatusLineFollowsThePointer) {
     PatchOrganizer* org = OpenOrganizer();
     const auto over = [&](const char* name) {
         QWidget* w = Find(org, name);
@@ -521,7 +521,7 @@ TEST_F(OrganizerTest, StatusLineFollowsThePointer) {
     EXPECT_EQ(Text(org, "lblHelp"), ""); // the free area clears it
 }
 
-TEST_F(OrganizerTest, DraggingNearTheEdgesScrollsAndHighlightsTheRowUnderThePointer) {
+TEST_F(OrganizerWindowTest, DraggingNearTheEdgesScrollsAndHighlightsTheRowUnderThePointer) {
     PatchOrganizer* org = OpenOrganizer();
     BankGrid* grdDst = Find<BankGrid>(org, "grdDst");
     QWidget* viewport = grdDst->viewport();
@@ -547,7 +547,7 @@ TEST_F(OrganizerTest, DraggingNearTheEdgesScrollsAndHighlightsTheRowUnderThePoin
     EXPECT_FALSE(DragOver(Find<BankGrid>(org, "grdSrc")->viewport(), QPoint(30, 10), AreaPatch));
 }
 
-TEST_F(OrganizerTest, DuplicatesAreMarkedWithTheOtherSlot) {
+TEST_F(OrganizerWindowTest, DuplicatesAreMarkedWithTheOtherSlot) {
     Bytes bank;
     Append(bank, NamedPatch("FIRST", ModelJV2080, 1, 7));
     Append(bank, NamedPatch("OTHER", ModelJV2080, 2, 8));
@@ -569,7 +569,7 @@ TEST_F(OrganizerTest, DuplicatesAreMarkedWithTheOtherSlot) {
     EXPECT_TRUE(model->index(0, 1).data(Qt::ToolTipRole).isNull());
 }
 
-TEST_F(OrganizerTest, DoubleClickOpensThePatchInAnEditorThroughTheRecord) {
+TEST_F(OrganizerWindowTest, DoubleClickOpensThePatchInAnEditorThroughTheRecord) {
     std::vector<TransferRecord> opened;
     window->SetEditorFactory(PatchEditor, [&](EditorHost& host, int slot) {
         opened.push_back(host.SharedSession().Record());
@@ -594,7 +594,7 @@ TEST_F(OrganizerTest, DoubleClickOpensThePatchInAnEditorThroughTheRecord) {
     EXPECT_EQ(opened.size(), 1u);
 }
 
-TEST_F(OrganizerTest, ThePatchEditorOpensFromARowAndItsHandleOpensTheOrganizer) {
+TEST_F(OrganizerWindowTest, ThePatchEditorOpensFromARowAndItsHandleOpensTheOrganizer) {
     PatchOrganizer* org = OpenWithSource();
     BankGrid* grdSrc = Find<BankGrid>(org, "grdSrc");
     QTest::mouseDClick(grdSrc->viewport(), Qt::LeftButton, {}, RowPoint(grdSrc, 2));
@@ -614,7 +614,7 @@ TEST_F(OrganizerTest, ThePatchEditorOpensFromARowAndItsHandleOpensTheOrganizer) 
     editor->close();
 }
 
-TEST_F(OrganizerTest, SendAsTempPlaysThePatchOnTheInstrument) {
+TEST_F(OrganizerWindowTest, SendAsTempPlaysThePatchOnTheInstrument) {
     PatchOrganizer* org = OpenWithSource();
     Choose(window, "lstEditMode", 1); // performance mode
     org->OpenRowMenu(BankSide::Source, 1);
@@ -627,7 +627,7 @@ TEST_F(OrganizerTest, SendAsTempPlaysThePatchOnTheInstrument) {
     EXPECT_EQ(Find<QComboBox>(window, "lstEditMode")->currentIndex(), 0);
 }
 
-TEST_F(OrganizerTest, SendBankGoesToTheUserPatchesAndIsVerifiedAgainstTheInstrument) {
+TEST_F(OrganizerWindowTest, SendBankGoesToTheUserPatchesAndIsVerifiedAgainstTheInstrument) {
     ReceiveUserBank();
     PatchOrganizer* org = OpenWithSource();
     (void)org;
@@ -673,7 +673,7 @@ TEST_F(OrganizerTest, SendBankGoesToTheUserPatchesAndIsVerifiedAgainstTheInstrum
     EXPECT_EQ(UserPatchName(5), "Soft Pad    ");
 }
 
-TEST_F(OrganizerTest, ABankTheInstrumentDoesNotGiveBackIsNotReportedAsSent) {
+TEST_F(OrganizerWindowTest, ABankTheInstrumentDoesNotGiveBackIsNotReportedAsSent) {
     PatchOrganizer* org = OpenWithSource();
     BankGrid* grdSrc = Find<BankGrid>(org, "grdSrc");
     DragRow(grdSrc, 0);

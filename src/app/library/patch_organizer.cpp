@@ -41,12 +41,6 @@ QLabel* FileField(QWidget* parent, const char* name) {
     return l;
 }
 
-// One user patch, all its blocks: the read-back request of a slot.
-Bytes PatchReadBackRequest(const SysExHeader& header, int slot) {
-    return BuildRq1(header, {0x11, static_cast<std::uint8_t>(slot), 0x00, 0x00},
-                    {0x00, 0x01, 0x00, 0x00});
-}
-
 } // namespace
 
 PatchOrganizer::PatchOrganizer(EditorHost& host, QWidget* parent)
@@ -740,7 +734,7 @@ void PatchOrganizer::SendBank() {
     const PacedSendResult sent =
         session.SendPaced(data, TransferMode::EditorSending, session.MessageSendOptions(), hooks);
     if (!sent.refused && sent.error == 0 && !sent.stopped && sent.sent == data.size()) {
-        VerifySentBank(last);
+        VerifySentBank();
     } else if (sent.refused) {
         lblHelp_->clear();
     } else if (sent.stopped) {
@@ -757,39 +751,30 @@ void PatchOrganizer::SendBank() {
     sending_ = false;
 }
 
-void PatchOrganizer::VerifySentBank(int last) {
+void PatchOrganizer::VerifySentBank() {
     Session& session = host_.SharedSession();
     const PatchBank& bank = organizer_.Destination();
-    const SysExHeader& header = session.Configuration().sysExHeader;
     lblHelp_->setText(tr("Verifying bank..."));
-    Bytes answers;
+    ReadBack readBack;
     {
         TransferLock lock = session.TryLock(TransferMode::WaitingForAnswer);
         if (lock) {
-            // One request a patch: each answer comes well inside the answer wait, at any pacing.
-            bool anyAnswer = false;
-            for (int slot = 0; slot <= last; ++slot) {
-                if (!bank.HasPatch(slot)) {
-                    continue;
-                }
-                Bytes answer;
-                (void)host_.Midi().RequestAnswer(PatchReadBackRequest(header, slot), kPatchLength,
-                                                 false, answer);
-                answers.insert(answers.end(), answer.begin(), answer.end());
-                anyAnswer = anyAnswer || !answer.empty();
-                // An instrument that does not answer the first patch answers none.
-                if (!anyAnswer || stopRequested_) {
-                    break;
-                }
-                prgSend_->setValue(500 + 500 * (slot + 1) / (last + 1));
-            }
+            ReadBackHooks hooks;
+            hooks.request = [this](ByteView request, std::size_t length, Bytes& answer) {
+                return host_.Midi().RequestAnswer(request, length, false, answer);
+            };
+            hooks.progress = [this](int done, int total) {
+                prgSend_->setValue(500 + 500 * done / std::max(1, total));
+                return !stopRequested_;
+            };
+            readBack = ReadBackBank(bank, session.Configuration().sysExHeader, hooks);
         }
     }
-    if (stopRequested_) {
+    if (readBack.stopped) {
         lblHelp_->setText(tr("Bank sent, not verified: stopped."));
         return;
     }
-    const BankVerification verification = VerifyBank(bank, answers);
+    const BankVerification verification = VerifyBank(bank, readBack.answer);
     lblHelp_->setText(Q(verification.text));
     host_.UserDialogs().ShowMessage(verification.text);
 }

@@ -115,7 +115,7 @@ private:
     void ShowFound(int row);
     void PlaceFindBox();
     void SetHelp(const char* text);
-    void VerifySentBank(int last);
+    void VerifySentBank();
     QLabel* FileLabel(BankSide side) const;
     QLabel* TitleLabel(BankSide side) const;
     std::string Caption() const { return kOrganizerCaption; }
