@@ -341,6 +341,24 @@ int main(int argc, char** argv) {
         QTest::keyClicks(org->findChild<QLineEdit*>(QStringLiteral("txtFind")), "pad");
         QTest::qWait(200);
         ok &= Save(org, folder, "organizer-find.png");
+        // Send bank: caught on its way, then its verdict.
+        org->findChild<QWidget*>(QStringLiteral("grdDst"))->setFocus();
+        QTimer::singleShot(1500, [&] { ok &= Save(org, folder, "organizer-sending.png"); });
+        QTimer::singleShot(100, [&] {
+            // The verdict box comes up once the bank has been read back.
+            auto* poll = new QTimer(org);
+            QObject::connect(poll, &QTimer::timeout, [&, poll] {
+                if (QWidget* box = QApplication::activeModalWidget()) {
+                    poll->stop();
+                    QTest::qWait(200);
+                    ok &= Save(box, folder, "organizer-verified.png");
+                    box->close();
+                }
+            });
+            poll->start(100);
+        });
+        org->OpenBankMenu(orvex::BankSide::Destination);
+        org->BankAction(orvex::PatchOrganizer::BankSend)->trigger();
         org->Engine().Destination().SetDirty(false);
         org->close();
     }
