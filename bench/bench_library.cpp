@@ -1,14 +1,13 @@
-// Speed of the organizer's engine: loading a 128-patch file into the source bank (as a bare bank,
-// as patches among other messages, as a Standard MIDI File) and one keystroke of the search.
-#include "engine/files/midi_file.h"
-#include "engine/library/bank_search.h"
-#include "engine/library/organizer.h"
-#include "engine/library/patch_bank.h"
+// Speed and size of the patch library: importing 10,000 patches from 80 bank files (target
+// under 3 s, database under 15 MB) and a search keystroke over 100,000 patches (target under
+// 20 ms to the first results), with the count, filters, and the opening of a large library.
+#include "engine/library/patch_library.h"
 #include "engine/sysex/models.h"
 #include "engine/sysex/roland.h"
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -16,143 +15,211 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using orvex::Bytes;
 
-// Reports nothing, so that a benchmark never waits on a question.
-class QuietDialogs : public orvex::Dialogs {
-public:
-    void ShowMessage(const std::string&) override {}
-    bool AskYesNo(const std::string&, const std::string&) override { return false; }
-};
+constexpr int kPatchesPerBank = 125;
 
-Bytes Dt1(std::uint8_t a2, std::uint8_t a3, std::size_t length, int seed) {
-    Bytes data(length - 11);
+// Patch i of a collection: a name of common words and a number, and data that no other i has
+// (the 7-bit data pattern, the wave of tone 1 and the category).
+Bytes BenchPatch(int i, int n) {
+    static const std::array<const char*, 24> words{
+        "Warm",  "Pad",   "Piano", "Bright", "Bass", "Synth", "Lead",  "Strings",
+        "Brass", "Organ", "Bell",  "Choir",  "Soft", "Hard",  "Pluck", "Saw",
+        "Sweep", "Glass", "Dark",  "Air",    "Vox",  "Hit",   "Drone", "Keys"};
+    std::string name = std::string(words[std::size_t(i * 7) % words.size()]) + " " +
+                       words[std::size_t(i / 3) % words.size()];
+    name = name.substr(0, 8) + " " + std::to_string(i % 1000);
+    Bytes data(orvex::kPatchCommonLength - 11);
     for (std::size_t k = 0; k < data.size(); ++k) {
-        data[k] = static_cast<std::uint8_t>((k * 7 + seed) & 0x7F);
+        data[k] = static_cast<std::uint8_t>((i + k) & 0x7F);
     }
-    return orvex::BuildDt1(orvex::kDefaultSysExHeader, {0x11, a2, a3, 0}, data);
-}
-
-// 128 JV-2080 patches named "PATCH 001" .. "PATCH 128".
-Bytes Bank128() {
-    Bytes out;
-    for (int p = 0; p < 128; ++p) {
-        Bytes common = Dt1(static_cast<std::uint8_t>(p), 0, orvex::kPatchCommonLength, p);
-        char name[16];
-        std::snprintf(name, sizeof name, "PATCH %03d   ", (p + 1) % 1000);
-        std::copy(name, name + 12, common.begin() + 9);
-        common[common.size() - 2] =
-            orvex::RolandChecksum(orvex::ByteView(common).first(common.size() - 2));
-        out.insert(out.end(), common.begin(), common.end());
-        for (int t = 0; t < 4; ++t) {
-            const Bytes tone =
-                Dt1(static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(0x10 + 2 * t),
-                    orvex::kPatchToneLength, p + t);
-            out.insert(out.end(), tone.begin(), tone.end());
+    for (std::size_t k = 0; k < 12; ++k) {
+        data[k] = k < name.size() ? static_cast<std::uint8_t>(name[k]) : ' ';
+    }
+    data[0x49] = static_cast<std::uint8_t>((i / (256 * 195)) % 39);
+    const auto a2 = static_cast<std::uint8_t>(n - 1);
+    Bytes out = orvex::BuildDt1(orvex::kDefaultSysExHeader, {0x11, a2, 0, 0}, data);
+    for (int t = 0; t < 4; ++t) {
+        Bytes tone(orvex::kPatchToneLength - 11);
+        for (std::size_t k = 0; k < tone.size(); ++k) {
+            tone[k] = static_cast<std::uint8_t>((i * 3 + t + k) & 0x7F);
         }
+        tone[0] = t == 0 ? 1 : 0;
+        tone[1] = 0;
+        tone[2] = static_cast<std::uint8_t>(1 + (i / 128) % 2);
+        tone[3] = static_cast<std::uint8_t>(((i / 256) % 195) / 16);
+        tone[4] = static_cast<std::uint8_t>(((i / 256) % 195) % 16);
+        const Bytes m =
+            orvex::BuildDt1(orvex::kDefaultSysExHeader,
+                            {0x11, a2, static_cast<std::uint8_t>(0x10 + 2 * t), 0}, tone);
+        out.insert(out.end(), m.begin(), m.end());
     }
     return out;
 }
 
-std::string WriteTemp(const char* tag, const Bytes& bytes) {
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("orvex-bench-library-" + std::to_string(::getpid()) + tag))
-                                 .string();
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-    return path;
-}
-
-void LoadIntoSource(benchmark::State& state, const Bytes& content, const char* tag) {
-    const std::string path = WriteTemp(tag, content);
-    QuietDialogs dialogs;
-    orvex::Organizer organizer(dialogs, orvex::kDefaultSysExHeader);
-    for (auto _ : state) {
-        if (!organizer.OpenFile(orvex::BankSide::Source, path)) {
-            state.SkipWithError("the file did not load");
-            break;
+// A folder of `banks` bank files of 125 patches each, all different.
+fs::path BankFolder(int banks) {
+    const fs::path dir =
+        fs::temp_directory_path() /
+        ("orvex-bench-library-" + std::to_string(::getpid()) + "-" + std::to_string(banks));
+    fs::create_directories(dir);
+    for (int b = 0; b < banks; ++b) {
+        Bytes bank;
+        for (int n = 1; n <= kPatchesPerBank; ++n) {
+            const Bytes p = BenchPatch(b * kPatchesPerBank + n - 1, n);
+            bank.insert(bank.end(), p.begin(), p.end());
         }
-        benchmark::DoNotOptimize(organizer.Source().Rows());
+        std::FILE* f = std::fopen((dir / ("bank" + std::to_string(b) + ".syx")).c_str(), "wb");
+        std::fwrite(bank.data(), 1, bank.size(), f);
+        std::fclose(f);
     }
-    state.counters["patches"] = organizer.Source().PatchCount();
-    state.counters["file_bytes"] = double(content.size());
+    return dir;
+}
+
+std::uintmax_t LibrarySize(const std::string& db) {
     std::error_code ec;
-    std::filesystem::remove(path, ec);
+    std::uintmax_t size = fs::file_size(db, ec);
+    const std::uintmax_t wal = fs::file_size(db + "-wal", ec);
+    return size + (ec ? 0 : wal);
 }
 
-// The organizer's own kind of file: a bare bank, read by its length.
-void BM_LoadSourceBank128(benchmark::State& state) {
-    LoadIntoSource(state, Bank128(), ".syx");
-}
-BENCHMARK(BM_LoadSourceBank128)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// The same patches with a GM message between every two, found by the converter's extraction.
-void BM_LoadSourceMixed128(benchmark::State& state) {
-    const Bytes bank = Bank128();
-    Bytes mixed;
-    const Bytes gmOn{0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
-    for (std::size_t p = 0; p < 128; ++p) {
-        mixed.insert(mixed.end(), gmOn.begin(), gmOn.end());
-        mixed.insert(mixed.end(), bank.begin() + std::ptrdiff_t(p * orvex::kPatchLength),
-                     bank.begin() + std::ptrdiff_t((p + 1) * orvex::kPatchLength));
-    }
-    LoadIntoSource(state, mixed, "-mixed.syx");
-}
-BENCHMARK(BM_LoadSourceMixed128)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_LoadSourceMidiFile128(benchmark::State& state) {
-    QuietDialogs dialogs;
-    LoadIntoSource(state, orvex::BuildMidiFileFromSysEx("bank", Bank128(), dialogs), ".mid");
-}
-BENCHMARK(BM_LoadSourceMidiFile128)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// One keystroke in the find box: a search from the top of 128 rows that matches only the last.
-void BM_SearchKeystroke128(benchmark::State& state) {
-    orvex::PatchBank bank(orvex::PatchBank::Role::Source);
-    QuietDialogs dialogs;
-    if (!orvex::LoadBankBytes(bank, Bank128(), "bank.syx", dialogs)) {
-        state.SkipWithError("the bank did not load");
-        return;
-    }
-    const orvex::BankSearch search(bank);
-    int found = -1;
+void BM_Import10000From80Banks(benchmark::State& state) {
+    const fs::path banks = BankFolder(80);
+    const std::string db = (banks.parent_path() / (banks.filename().string() + ".db")).string();
+    std::uintmax_t size = 0;
+    int patches = 0;
     for (auto _ : state) {
-        found = search.Find("patch 128", 0, false);
-        benchmark::DoNotOptimize(found);
+        state.PauseTiming();
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            fs::remove(db + suffix);
+        }
+        std::string error;
+        auto lib = orvex::PatchLibrary::Open(db, error);
+        state.ResumeTiming();
+        const orvex::ImportReport r = lib->Import({banks.string()});
+        state.PauseTiming();
+        if (!r.committed || r.patchesNew != 10000) {
+            state.SkipWithError("the import did not store 10,000 patches");
+        }
+        patches = r.patchesNew;
+        lib.reset(); // closing checkpoints the log into the database file
+        size = LibrarySize(db);
+        state.ResumeTiming();
     }
-    state.counters["found_row"] = found;
+    state.counters["patches"] = patches;
+    state.counters["db_MB"] = double(size) / 1e6;
+    fs::remove_all(banks);
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        fs::remove(db + suffix);
+    }
 }
-BENCHMARK(BM_SearchKeystroke128)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Import10000From80Banks)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-// Opening the find box: the search list taken from the bank's names.
-void BM_SearchListFromBank128(benchmark::State& state) {
-    orvex::PatchBank bank(orvex::PatchBank::Role::Source);
-    QuietDialogs dialogs;
-    if (!orvex::LoadBankBytes(bank, Bank128(), "bank.syx", dialogs)) {
-        state.SkipWithError("the bank did not load");
-        return;
-    }
-    for (auto _ : state) {
-        const orvex::BankSearch search(bank);
-        benchmark::DoNotOptimize(search.Rows());
-    }
+// 100,000 patches, imported once for all the search benchmarks.
+orvex::PatchLibrary& BigLibrary() {
+    static const fs::path banks = BankFolder(800);
+    static const std::string db = (banks.string() + ".db");
+    static std::unique_ptr<orvex::PatchLibrary> lib = [] {
+        std::string error;
+        auto l = orvex::PatchLibrary::Open(db, error);
+        (void)l->Import({banks.string()});
+        fs::remove_all(banks);
+        return l;
+    }();
+    static const struct Cleanup {
+        ~Cleanup() {
+            lib.reset();
+            for (const char* suffix : {"", "-wal", "-shm"}) {
+                std::error_code ec;
+                fs::remove(db + suffix, ec);
+            }
+        }
+    } cleanup;
+    return *lib;
 }
-BENCHMARK(BM_SearchListFromBank128)->Unit(benchmark::kMicrosecond);
 
-// What the grid recomputes after every change: the duplicate marks.
-void BM_Duplicates128(benchmark::State& state) {
-    orvex::PatchBank bank(orvex::PatchBank::Role::Destination);
-    QuietDialogs dialogs;
-    if (!orvex::LoadBankBytes(bank, Bank128(), "bank.syx", dialogs)) {
-        state.SkipWithError("the bank did not load");
-        return;
-    }
+const std::array<const char*, 8> kKeystrokes{"p",     "pa",     "pad",   "pad ",
+                                             "pad 1", "pad 12", "glass", "qqq"};
+
+// Typing "pad 12" and more: each keystroke is one search for the first 50 results.
+void BM_SearchKeystroke100k(benchmark::State& state) {
+    orvex::PatchLibrary& lib = BigLibrary();
+    orvex::LibraryQuery q;
+    q.text = kKeystrokes[std::size_t(state.range(0))];
+    std::size_t found = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(bank.Duplicates());
+        const auto rows = lib.Search(q, 50);
+        found = rows.size();
+        benchmark::DoNotOptimize(rows.data());
     }
+    state.SetLabel("\"" + q.text + "\"");
+    state.counters["first_rows"] = double(found);
 }
-BENCHMARK(BM_Duplicates128)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SearchKeystroke100k)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
+
+// The count shown beside the results, for the same keystrokes.
+void BM_SearchCount100k(benchmark::State& state) {
+    orvex::PatchLibrary& lib = BigLibrary();
+    orvex::LibraryQuery q;
+    q.text = kKeystrokes[std::size_t(state.range(0))];
+    std::int64_t count = 0;
+    for (auto _ : state) {
+        count = lib.Count(q);
+        benchmark::DoNotOptimize(count);
+    }
+    state.SetLabel("\"" + q.text + "\"");
+    state.counters["count"] = double(count);
+}
+BENCHMARK(BM_SearchCount100k)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
+
+// What a window shows when it opens: every patch, first page and count; and filters.
+void BM_SearchFilters100k(benchmark::State& state) {
+    orvex::PatchLibrary& lib = BigLibrary();
+    orvex::LibraryQuery q;
+    switch (state.range(0)) {
+    case 0:
+        state.SetLabel("everything");
+        break;
+    case 1:
+        q.category = 1;
+        state.SetLabel("category");
+        break;
+    case 2:
+        q.waves = orvex::FindWaves("saw", nullptr);
+        state.SetLabel("waves \"saw\"");
+        break;
+    default:
+        q.text = "pad";
+        q.category = 1;
+        state.SetLabel("\"pad\" + category");
+        break;
+    }
+    std::int64_t count = 0;
+    for (auto _ : state) {
+        const auto rows = lib.Search(q, 50);
+        count = lib.Count(q);
+        benchmark::DoNotOptimize(rows.data());
+    }
+    state.counters["count"] = double(count);
+}
+BENCHMARK(BM_SearchFilters100k)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+// What a library window does when it opens on 100,000 patches: open the file (checking its
+// version), the first page of every patch and their count.
+void BM_OpenFirstPage100k(benchmark::State& state) {
+    const std::string path = BigLibrary().Path();
+    std::int64_t count = 0;
+    for (auto _ : state) {
+        std::string error;
+        auto lib = orvex::PatchLibrary::Open(path, error);
+        const auto rows = lib->Search({}, 100);
+        count = lib->Count({});
+        benchmark::DoNotOptimize(rows.data());
+    }
+    state.counters["count"] = double(count);
+}
+BENCHMARK(BM_OpenFirstPage100k)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
     if (const auto path = orvex::TakeConfigOption(all, configError)) {
         orvex::tool::ConfigOption() = *path;
     }
-    if (!configError.empty()) {
+    if (!configError.empty() || !orvex::tool::TakeLibraryOption(all, configError)) {
         return orvex::tool::Fail(configError);
     }
     if (all.empty() || all[0] == "--help" || all[0] == "-h") {

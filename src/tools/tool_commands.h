@@ -35,6 +35,11 @@ public:
 // The configuration file named with --config anywhere on the command line; empty when none.
 std::string& ConfigOption();
 
+// The library file named with --library anywhere on the command line; empty for the default.
+std::string& LibraryOption();
+// Takes "--library PATH" or "--library=PATH" out of `args`; false (with `error`) without PATH.
+bool TakeLibraryOption(std::vector<std::string>& args, std::string& error);
+
 // Prints "orvex-tool: <text>" on standard error and returns kExitUsage.
 int Fail(const std::string& text);
 

@@ -29,6 +29,8 @@ int RunSet(const std::vector<std::string>& args);
 extern const char* const kSetHelp;
 int RunBank(const std::vector<std::string>& args);
 extern const char* const kBankHelp;
+int RunLibrary(const std::vector<std::string>& args);
+extern const char* const kLibraryHelp;
 
 const std::vector<Command>& Commands() {
     static const std::vector<Command> commands{
@@ -52,6 +54,8 @@ const std::vector<Command>& Commands() {
         {"convert", "the converter: extract, unpack SVD, import model-46h patches, to MIDI",
          kConvertHelp, RunConvert},
         {"bank", "build a bank of user patches from patches of other files", kBankHelp, RunBank},
+        {"library", "the patch library: import, search, export a bank, stats", kLibraryHelp,
+         RunLibrary},
     };
     return commands;
 }

@@ -1,6 +1,6 @@
 // Draws the pictures of docs/: the main window idle, receiving and after a receive, the About
-// box, the MIDI device dialog, the converter, the patch organizer and the bank viewer, with the
-// in-process virtual JV-2080 as the instrument.
+// box, the MIDI device dialog, the file dialog of Open, the converter, the patch editor, the
+// patch organizer and the bank viewer, with the in-process virtual JV-2080 as the instrument.
 // Usage: orvex-screenshots OUTPUT_FOLDER
 #include "app/dialogs/midi_device_dialog.h"
 #include "app/dialogs/qt_dialogs.h"
@@ -26,6 +26,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
 #include <QTemporaryDir>
@@ -144,6 +145,15 @@ void AnswerFileDialog(const QString& path) {
     });
 }
 
+// Answers the next question ("Throw SysEx Buffer?") with Yes.
+void AnswerYes() {
+    QTimer::singleShot(300, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            box->button(QMessageBox::Yes)->click();
+        }
+    });
+}
+
 void Choose(QWidget* root, const char* command) {
     auto* list = root->findChild<QComboBox*>(QStringLiteral("lstCmd"));
     const int i = list->findText(QString::fromLatin1(command));
@@ -205,6 +215,7 @@ int main(int argc, char** argv) {
 
     // The same request answered at full speed, then shown as received.
     shell.VirtualInstrument()->SetPacing(orvex::Pacing::Unthrottled());
+    AnswerYes(); // the stopped receive's part of the bank was never saved
     Click(&window, "cmdExec");
     ok &= QTest::qWaitFor([&] { return shell.SharedSession().Idle(); }, 20000);
     QTest::qWait(200);
@@ -235,6 +246,9 @@ int main(int argc, char** argv) {
         const orvex::Bytes& data = shell.SharedSession().Buffer().Data();
         f.write(reinterpret_cast<const char*>(data.data()), static_cast<qint64>(data.size()));
     }
+    grabModal("open-dialog.png");
+    Click(&window, "cmdOpen");
+    AnswerYes(); // the received bank is in the file now, but the buffer does not know it
     window.LoadFile(bank.toStdString(), false);
     Click(&window, "cmdConvert");
     QWidget* converter = window.findChild<QWidget*>(QStringLiteral("frmMuffle"));

@@ -1,0 +1,453 @@
+// Importing files and folder trees into the patch library: the walk (links followed, loops and
+// repeats caught), a consistent read of each file, and the one transaction that stores it all.
+#include "engine/library/fingerprint.h"
+#include "engine/library/library_schema.h"
+#include "engine/library/patch_library.h"
+#include "engine/params/sheet.h"
+#include "engine/sysex/models.h"
+#include "engine/sysex/roland.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <filesystem>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orvex {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Larger files are no patch collections (a whole user memory dump is 128,840 bytes).
+constexpr std::uint64_t kMaxImportFile = std::uint64_t{64} << 20;
+
+std::string Reason(int error) {
+    return std::strerror(error);
+}
+
+struct FileId {
+    dev_t dev;
+    ino_t ino;
+    auto operator<=>(const FileId&) const = default;
+};
+
+struct WalkedFile {
+    std::string shown; // as reached from the path the user gave
+    std::string path;  // absolute, links resolved: how the library knows the file
+};
+
+// Collects the regular files under the given paths, in name order, each file once.
+class Walker {
+public:
+    Walker(std::vector<WalkedFile>& files, std::vector<ImportProblem>& problems,
+           const std::string& libraryPath)
+        : files_(files), problems_(problems) {
+        // The library's own files are never imported (and its log changes as it is read).
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+            struct stat st {};
+            if (::stat((libraryPath + suffix).c_str(), &st) == 0) {
+                seen_.insert({st.st_dev, st.st_ino});
+            }
+        }
+    }
+
+    void Add(const std::string& given) {
+        struct stat st {};
+        if (::stat(given.c_str(), &st) != 0) {
+            Problem(given, errno);
+            return;
+        }
+        Entry(given, st, {});
+    }
+
+private:
+    void Problem(const std::string& path, int error) {
+        if (error == ELOOP) {
+            problems_.push_back({path, "symbolic-link loop"});
+        } else if (error == ENOENT) {
+            problems_.push_back({path, "does not exist (or is a broken symbolic link)"});
+        } else {
+            problems_.push_back({path, "cannot be read: " + Reason(error)});
+        }
+    }
+
+    void Entry(const std::string& path, const struct stat& st, std::vector<FileId> ancestors) {
+        const FileId id{st.st_dev, st.st_ino};
+        if (S_ISDIR(st.st_mode)) {
+            if (std::find(ancestors.begin(), ancestors.end(), id) != ancestors.end()) {
+                problems_.push_back({path, "symbolic-link loop"});
+                return;
+            }
+            if (!dirs_.insert(id).second) {
+                return; // the same folder reached a second way: already walked
+            }
+            ancestors.push_back(id);
+            Folder(path, ancestors);
+        } else if (S_ISREG(st.st_mode)) {
+            if (!seen_.insert(id).second) {
+                return;
+            }
+            std::error_code ec;
+            const fs::path real = fs::canonical(path, ec);
+            files_.push_back({path, ec ? fs::absolute(path, ec).string() : real.string()});
+        } else {
+            problems_.push_back({path, "not a regular file"});
+        }
+    }
+
+    void Folder(const std::string& path, const std::vector<FileId>& ancestors) {
+        std::error_code ec;
+        fs::directory_iterator it(path, ec);
+        if (ec) {
+            problems_.push_back({path, "cannot be read: " + ec.message()});
+            return;
+        }
+        std::vector<std::string> names;
+        for (; it != fs::directory_iterator(); it.increment(ec)) {
+            names.push_back(it->path().filename().string());
+        }
+        if (ec) {
+            problems_.push_back({path, "cannot be read to its end: " + ec.message()});
+        }
+        std::sort(names.begin(), names.end());
+        for (const std::string& name : names) {
+            const std::string child = (fs::path(path) / name).string();
+            struct stat st {};
+            if (::stat(child.c_str(), &st) != 0) {
+                Problem(child, errno);
+                continue;
+            }
+            Entry(child, st, ancestors);
+        }
+    }
+
+    std::vector<WalkedFile>& files_;
+    std::vector<ImportProblem>& problems_;
+    std::set<FileId> dirs_;
+    std::set<FileId> seen_;
+};
+
+struct Snapshot {
+    Bytes content;
+    std::string problem; // empty when the content is the whole file as it stood
+    std::int64_t modified = 0;
+};
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// The whole file, read so that a file written to meanwhile is noticed: its status before and
+// after the read must agree, and so must the length read.
+Snapshot ReadSnapshot(const std::string& path) {
+    Snapshot s;
+    // O_NONBLOCK: a FIFO put in place of the file must not hang the import.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        s.problem = errno == ELOOP ? "symbolic-link loop" : "cannot be read: " + Reason(errno);
+        return s;
+    }
+    struct stat before {};
+    if (::fstat(fd, &before) != 0) {
+        s.problem = "cannot be read: " + Reason(errno);
+        ::close(fd);
+        return s;
+    }
+    if (!S_ISREG(before.st_mode)) {
+        s.problem = "not a regular file";
+        ::close(fd);
+        return s;
+    }
+    if (std::uint64_t(before.st_size) > kMaxImportFile) {
+        s.problem = "too large for a patch file (" + std::to_string(before.st_size) + " bytes)";
+        ::close(fd);
+        return s;
+    }
+    s.content.resize(std::size_t(before.st_size) + 1); // one more, to see a file that grew
+    std::size_t got = 0;
+    while (got < s.content.size()) {
+        const ssize_t n = ::read(fd, s.content.data() + got, s.content.size() - got);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            s.problem = "cannot be read: " + Reason(errno);
+            ::close(fd);
+            return s;
+        }
+        if (n == 0) {
+            break;
+        }
+        got += std::size_t(n);
+    }
+    struct stat after {};
+    const bool statted = ::fstat(fd, &after) == 0;
+    ::close(fd);
+    struct stat now {};
+    const bool stillThere = ::stat(path.c_str(), &now) == 0;
+    if (!statted || !stillThere || got != std::size_t(before.st_size) || !SameFile(before, after) ||
+        !SameFile(before, now)) {
+        s.problem = "changed while it was read";
+        s.content.clear();
+        return s;
+    }
+    s.content.resize(got);
+    s.modified = before.st_mtim.tv_sec;
+    return s;
+}
+
+// What a file yielded, as the report words it.
+std::string Summary(const FilePatches& found) {
+    std::string text;
+    const auto add = [&text](const std::string& part) {
+        text += text.empty() ? part : "; " + part;
+    };
+    if (found.damaged > 0) {
+        add(std::to_string(found.damaged) +
+            (found.damaged == 1 ? " damaged patch" : " damaged patches") +
+            " left out (wrong checksum or length)");
+    }
+    if (found.moreThanImportable) {
+        add("more than " + std::to_string(kMaxImportedPatches) +
+            " model-46h patches, extra ignored");
+    }
+    if (found.externalWaves) {
+        add("references to external waves found");
+    }
+    return text;
+}
+
+} // namespace
+
+ImportReport PatchLibrary::Import(const std::vector<std::string>& paths,
+                                  const ImportOptions& options) {
+    ImportReport report;
+    error_.clear();
+    std::vector<WalkedFile> files;
+    Walker walker(files, report.problems, path_);
+    for (const std::string& p : paths) {
+        walker.Add(p);
+    }
+    report.filesFound = static_cast<int>(files.size());
+
+    const auto fail = [this, &report](const std::string& what) {
+        report.error = what + ": " + db_.Error();
+        error_ = report.error;
+        (void)db_.Exec("ROLLBACK");
+        report.committed = false;
+        report.filesUsed = report.patchesNew = report.namesNew = 0;
+        return report;
+    };
+    if (!db_.Exec("BEGIN IMMEDIATE")) {
+        report.error = "Can't write to the library " + path_ + ": " + db_.Error();
+        error_ = report.error;
+        return report;
+    }
+    SqliteStatement findFile(db_, "SELECT id FROM files WHERE path = ?");
+    SqliteStatement dropPlaces(db_, "DELETE FROM places WHERE file_id = ?");
+    SqliteStatement updateFile(db_, "UPDATE files SET kind = ?, size = ?, modified = ?,"
+                                    " imported = ? WHERE id = ?");
+    SqliteStatement addFile(db_, "INSERT INTO files(path, kind, size, modified, imported)"
+                                 " VALUES (?, ?, ?, ?, ?)");
+    SqliteStatement addPatch(db_, "INSERT INTO patches(fingerprint, category, added)"
+                                  " VALUES (?, ?, ?) ON CONFLICT(fingerprint) DO NOTHING");
+    SqliteStatement addImage(db_, "INSERT INTO images(patch_id, image) VALUES (?, ?)");
+    SqliteStatement findPatch(db_, "SELECT id FROM patches WHERE fingerprint = ?");
+    SqliteStatement addWave(db_, "INSERT INTO waves(patch_id, tone, wave) VALUES (?, ?, ?)");
+    SqliteStatement addName(db_, "INSERT INTO names(patch_id, name, text, fold) VALUES"
+                                 " (?, ?, ?, ?) ON CONFLICT(patch_id, name) DO NOTHING");
+    SqliteStatement findName(db_, "SELECT id FROM names WHERE patch_id = ? AND name = ?");
+    SqliteStatement addPlace(db_, "INSERT INTO places(patch_id, file_id, position, model,"
+                                  " name_id) VALUES (?, ?, ?, ?, ?)");
+    for (const SqliteStatement* s :
+         {&findFile, &dropPlaces, &updateFile, &addFile, &addPatch, &addImage, &findPatch, &addWave,
+          &addName, &findName, &addPlace}) {
+        if (!s->Valid()) {
+            return fail("Can't write to the library " + path_);
+        }
+    }
+    const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+
+    ImportProgress progress;
+    progress.filesTotal = report.filesFound;
+    for (const WalkedFile& file : files) {
+        if (options.cancel != nullptr && options.cancel->load()) {
+            (void)db_.Exec("ROLLBACK");
+            report.cancelled = true;
+            report.filesUsed = report.patchesNew = report.namesNew = 0;
+            return report;
+        }
+        progress.path = file.shown;
+        if (options.progress) {
+            options.progress(progress);
+        }
+        ++progress.filesDone;
+
+        const Snapshot snap = ReadSnapshot(file.path);
+        if (!snap.problem.empty()) {
+            report.problems.push_back({file.shown, snap.problem});
+            continue;
+        }
+        const FilePatches found = FindFilePatches(snap.content, options.askExternalWave);
+        if (found.kind == PatchFileKind::Unknown) {
+            report.problems.push_back(
+                {file.shown, "not a SysEx, MIDI, XP-50 disk or model-46h file"});
+            continue;
+        }
+        if (found.patches.empty()) {
+            const std::string more = Summary(found);
+            report.problems.push_back(
+                {file.shown, "no patches found" + (more.empty() ? "" : " (" + more + ")")});
+            continue;
+        }
+
+        std::int64_t fileId = 0;
+        findFile.Reset();
+        findFile.Bind(1, file.path);
+        if (findFile.Step()) {
+            // Imported before: its places are found anew; its patches and names stay.
+            fileId = findFile.Int(0);
+            dropPlaces.Reset();
+            dropPlaces.Bind(1, fileId);
+            updateFile.Reset();
+            updateFile.Bind(1, PatchFileKindName(found.kind))
+                .Bind(2, std::int64_t(snap.content.size()))
+                .Bind(3, snap.modified)
+                .Bind(4, now)
+                .Bind(5, fileId);
+            if (!dropPlaces.Run() || !updateFile.Run()) {
+                return fail("Can't store " + file.shown);
+            }
+        } else if (findFile.Failed()) {
+            return fail("Can't store " + file.shown);
+        } else {
+            addFile.Reset();
+            addFile.Bind(1, file.path)
+                .Bind(2, PatchFileKindName(found.kind))
+                .Bind(3, std::int64_t(snap.content.size()))
+                .Bind(4, snap.modified)
+                .Bind(5, now);
+            if (!addFile.Run()) {
+                return fail("Can't store " + file.shown);
+            }
+            fileId = db_.LastInsertId();
+        }
+
+        for (const FoundPatch& patch : found.patches) {
+            const Fingerprint fp = PatchFingerprint(patch.image);
+            std::int64_t patchId = 0;
+            addPatch.Reset();
+            addPatch.BindBlob(1, fp)
+                .Bind(2, std::int64_t{patch.image[kDt1DataOffset + 0x49]})
+                .Bind(3, now);
+            if (!addPatch.Run()) {
+                return fail("Can't store " + file.shown);
+            }
+            if (db_.Changes() == 1) {
+                patchId = db_.LastInsertId();
+                ++report.patchesNew;
+                addImage.Reset();
+                addImage.Bind(1, patchId).BindBlob(2, patch.image);
+                if (!addImage.Run()) {
+                    return fail("Can't store " + file.shown);
+                }
+                for (int t = 0; t < 4; ++t) {
+                    const std::size_t base =
+                        kPatchCommonLength + std::size_t(t) * kPatchToneLength + kDt1DataOffset;
+                    if (patch.image[base] == 0) {
+                        continue; // a switched-off tone plays no wave
+                    }
+                    const WaveRef w{patch.image[base + 1], patch.image[base + 2],
+                                    (patch.image[base + 3] & 0x0F) * 16 +
+                                        (patch.image[base + 4] & 0x0F)};
+                    addWave.Reset();
+                    addWave.Bind(1, patchId).Bind(2, t + 1).Bind(3, WaveKey(w));
+                    if (!addWave.Run()) {
+                        return fail("Can't store " + file.shown);
+                    }
+                }
+            } else {
+                findPatch.Reset();
+                findPatch.BindBlob(1, fp);
+                if (!findPatch.Step()) {
+                    return fail("Can't store " + file.shown);
+                }
+                patchId = findPatch.Int(0);
+            }
+
+            const ByteView rawName = ByteView(patch.image).subspan(kDt1DataOffset, 12);
+            const std::string text = ImageName(patch.image, true);
+            std::int64_t nameId = 0;
+            addName.Reset();
+            addName.Bind(1, patchId)
+                .BindBlob(2, rawName)
+                .Bind(3, text)
+                .Bind(4, FoldForSearch(text));
+            if (!addName.Run()) {
+                return fail("Can't store " + file.shown);
+            }
+            if (db_.Changes() == 1) {
+                nameId = db_.LastInsertId();
+                ++report.namesNew;
+            } else {
+                findName.Reset();
+                findName.Bind(1, patchId).BindBlob(2, rawName);
+                if (!findName.Step()) {
+                    return fail("Can't store " + file.shown);
+                }
+                nameId = findName.Int(0);
+            }
+
+            addPlace.Reset();
+            addPlace.Bind(1, patchId)
+                .Bind(2, fileId)
+                .Bind(3, patch.position)
+                .Bind(4, patch.model)
+                .Bind(5, nameId);
+            if (!addPlace.Run()) {
+                return fail("Can't store " + file.shown);
+            }
+        }
+        ++report.filesUsed;
+        report.patchesFound += static_cast<int>(found.patches.size());
+        progress.patchesFound = report.patchesFound;
+        if (const std::string more = Summary(found); !more.empty()) {
+            report.problems.push_back({file.shown, more, true});
+        }
+    }
+    if (options.cancel != nullptr && options.cancel->load()) {
+        (void)db_.Exec("ROLLBACK");
+        report.cancelled = true;
+        report.filesUsed = report.patchesNew = report.namesNew = 0;
+        return report;
+    }
+    if (options.progress) {
+        progress.path.clear();
+        options.progress(progress);
+    }
+    // Statements are reset before the commit so that none holds the transaction open.
+    for (SqliteStatement* s : {&findFile, &dropPlaces, &updateFile, &addFile, &addPatch, &findPatch,
+                               &addWave, &addName, &findName, &addPlace}) {
+        s->Reset();
+    }
+    if (!db_.Exec("COMMIT")) {
+        return fail("Can't store the import in the library " + path_);
+    }
+    report.committed = true;
+    // The query planner's statistics follow the library as it grows, so it keeps choosing
+    // between walking the names in order and starting from a filter's few matches well.
+    const std::int64_t total = db_.QueryInt("SELECT count(*) FROM patches");
+    if (report.patchesNew > 0 && std::int64_t(report.patchesNew) * 4 >= total) {
+        (void)db_.Exec("ANALYZE");
+    }
+    return report;
+}
+
+} // namespace orvex

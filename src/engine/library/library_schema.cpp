@@ -1,0 +1,84 @@
+// The migration steps of the patch library, from the first release on.
+#include "engine/library/library_schema.h"
+
+namespace orvex {
+
+namespace {
+
+// Version 1. The patches table stays narrow (the images live beside it) so that searches that
+// look at many patches read few pages. Names are kept as the instrument's bytes (name) beside their
+// Latin-1 text and its case-folded form (fold), which the trigram index covers so that any part of
+// a name is found.
+constexpr std::string_view kVersion1 = R"sql(
+CREATE TABLE patches(
+    id INTEGER PRIMARY KEY,
+    fingerprint BLOB NOT NULL UNIQUE,
+    category INTEGER NOT NULL,
+    favourite INTEGER NOT NULL DEFAULT 0,
+    added INTEGER NOT NULL);
+CREATE INDEX patches_category ON patches(category);
+CREATE INDEX patches_favourite ON patches(favourite) WHERE favourite = 1;
+CREATE TABLE images(
+    patch_id INTEGER PRIMARY KEY REFERENCES patches(id),
+    image BLOB NOT NULL);
+
+CREATE TABLE names(
+    id INTEGER PRIMARY KEY,
+    patch_id INTEGER NOT NULL REFERENCES patches(id),
+    name BLOB NOT NULL,
+    text TEXT NOT NULL,
+    fold TEXT NOT NULL,
+    UNIQUE(patch_id, name));
+CREATE INDEX names_order ON names(fold, name);
+CREATE VIRTUAL TABLE names_search USING fts5(fold, content='names', content_rowid='id',
+    tokenize='trigram case_sensitive 1');
+CREATE TRIGGER names_search_add AFTER INSERT ON names BEGIN
+    INSERT INTO names_search(rowid, fold) VALUES (new.id, new.fold);
+END;
+CREATE TRIGGER names_search_remove AFTER DELETE ON names BEGIN
+    INSERT INTO names_search(names_search, rowid, fold) VALUES ('delete', old.id, old.fold);
+END;
+
+CREATE TABLE files(
+    id INTEGER PRIMARY KEY,
+    path TEXT NOT NULL UNIQUE,
+    kind TEXT NOT NULL,
+    size INTEGER NOT NULL,
+    modified INTEGER NOT NULL,
+    imported INTEGER NOT NULL);
+
+CREATE TABLE places(
+    id INTEGER PRIMARY KEY,
+    patch_id INTEGER NOT NULL REFERENCES patches(id),
+    file_id INTEGER NOT NULL REFERENCES files(id),
+    position INTEGER NOT NULL,
+    model INTEGER NOT NULL,
+    name_id INTEGER NOT NULL REFERENCES names(id),
+    UNIQUE(file_id, position));
+CREATE INDEX places_patch ON places(patch_id);
+
+CREATE TABLE waves(
+    patch_id INTEGER NOT NULL REFERENCES patches(id),
+    tone INTEGER NOT NULL,
+    wave INTEGER NOT NULL,
+    PRIMARY KEY(patch_id, tone)) WITHOUT ROWID;
+CREATE INDEX waves_wave ON waves(wave);
+
+CREATE TABLE tags(
+    id INTEGER PRIMARY KEY,
+    name TEXT NOT NULL UNIQUE COLLATE NOCASE);
+CREATE TABLE patch_tags(
+    patch_id INTEGER NOT NULL REFERENCES patches(id),
+    tag_id INTEGER NOT NULL REFERENCES tags(id),
+    PRIMARY KEY(patch_id, tag_id)) WITHOUT ROWID;
+CREATE INDEX patch_tags_tag ON patch_tags(tag_id);
+)sql";
+
+} // namespace
+
+const std::vector<std::string_view>& LibraryMigrations() {
+    static const std::vector<std::string_view> steps{kVersion1};
+    return steps;
+}
+
+} // namespace orvex

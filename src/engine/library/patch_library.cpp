@@ -1,0 +1,668 @@
+// The patch library's database: opening and migrating it, searching, tags and favourites,
+// statistics and bank export. The import is in library_import.cpp.
+#include "engine/library/patch_library.h"
+
+#include "engine/files/sysex_file.h"
+#include "engine/library/fingerprint.h"
+#include "engine/library/library_schema.h"
+#include "engine/params/display_rules.h"
+#include "engine/params/internal_waves.h"
+#include "engine/params/value_texts.h"
+#include "engine/params/wave_cards.h"
+#include "engine/sysex/models.h"
+#include "engine/sysex/text.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <unordered_set>
+
+namespace orvex {
+
+namespace fs = std::filesystem;
+
+std::string DefaultLibraryPath() {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    fs::path base;
+    if (data != nullptr && data[0] == '/') {
+        base = data;
+    } else {
+        const char* home = std::getenv("HOME");
+        base = fs::path(home != nullptr ? home : ".") / ".local" / "share";
+    }
+    return (base / "orvex" / "library.db").string();
+}
+
+std::string CategoryText(int category) {
+    if (const auto text = ListText(CommonTexts, common_list::PatchCategories, category)) {
+        return std::string(*text);
+    }
+    return std::to_string(category);
+}
+
+std::optional<int> ParseCategory(const std::string& text) {
+    const std::string t = TrimSpaces(text);
+    if (t.empty()) {
+        return std::nullopt;
+    }
+    if (t.find_first_not_of("0123456789") == std::string::npos && t.size() <= 3) {
+        const int v = std::stoi(t);
+        if (v < common_list::PatchCategories.count) {
+            return v;
+        }
+        return std::nullopt;
+    }
+    for (int v = 0; v < common_list::PatchCategories.count; ++v) {
+        if (EqualNoCase(CategoryText(v), t)) {
+            return v;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string FoldForSearch(const std::string& text) {
+    std::string out = text;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const auto c = static_cast<unsigned char>(out[i]);
+        if (c >= 'A' && c <= 'Z') {
+            out[i] = static_cast<char>(c + 32);
+        } else if (c == 0xC3 && i + 1 < out.size()) {
+            // U+00C0..U+00DE, the Latin-1 capitals (but U+00D7, the multiplication sign).
+            const auto d = static_cast<unsigned char>(out[i + 1]);
+            if (d >= 0x80 && d <= 0x9E && d != 0x97) {
+                out[i + 1] = static_cast<char>(d + 0x20);
+            }
+            ++i;
+        }
+    }
+    return out;
+}
+
+namespace {
+
+const WaveCards& NoCards() {
+    static const WaveCards none;
+    return none;
+}
+
+} // namespace
+
+std::string WaveRefName(const WaveRef& wave, const WaveCards* cards) {
+    return WaveName(cards != nullptr ? *cards : NoCards(), wave.source, wave.group, wave.number);
+}
+
+std::vector<WaveRef> FindWaves(const std::string& text, const WaveCards* cards) {
+    const std::string folded = FoldForSearch(text);
+    const auto matches = [&folded](std::string_view name) {
+        const std::string n = TrimSpaces(name);
+        return !n.empty() && FoldForSearch(n).find(folded) != std::string::npos;
+    };
+    std::vector<WaveRef> out;
+    for (int group = kInternalGroupFirst; group <= kInternalGroupLast; ++group) {
+        const auto names = InternalWaveGroup(group);
+        for (std::size_t n = 0; n < names.size(); ++n) {
+            if (matches(names[n])) {
+                out.push_back({0, group, static_cast<int>(n)});
+            }
+        }
+    }
+    if (cards != nullptr) {
+        const std::pair<int, const CardWaves*> kinds[] = {{1, &cards->pcm}, {2, &cards->expansion}};
+        for (const auto& [source, card] : kinds) {
+            for (int group = 0; group < kWaveGroupIds; ++group) {
+                const int slot = card->SlotOfGroup(group);
+                if (slot == 0) {
+                    continue;
+                }
+                for (int n = 0; n < kCardWaveSlots; ++n) {
+                    if (matches(card->Name(slot, n))) {
+                        out.push_back({source, group, n});
+                    }
+                }
+            }
+        }
+    }
+    return out;
+}
+
+namespace {
+
+constexpr std::int64_t kApplicationId = 0x4F52564C; // "ORVL"
+constexpr int kBusyTimeoutMs = 5000;
+// Up to this many names matching a search text are fetched through the index and sorted.
+constexpr std::int64_t kFewMatches = 2000;
+
+std::string OpenFailure(const std::string& path, const SqliteDb& db) {
+    std::string text = "Can't open the library " + path + ": " + db.Error();
+    const int primary = db.ErrorCode() & 0xFF;
+    if (primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY || primary == SQLITE_PERM) {
+        text += " (the library and its folder must be writable)";
+    } else if (primary == SQLITE_NOTADB) {
+        text = path + " is not an Orvex library: " + db.Error();
+    }
+    return text;
+}
+
+// The SQL condition on names `n` for a search text, with the text to bind; none for "".
+struct TextCondition {
+    std::string sql;
+    std::string bound;
+};
+
+std::size_t CodePoints(const std::string& s) {
+    std::size_t n = 0;
+    for (const char c : s) {
+        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    }
+    return n;
+}
+
+// `alias` is the names table the condition is on.
+std::optional<TextCondition> NameCondition(const std::string& text, const std::string& alias) {
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    const std::string folded = FoldForSearch(text);
+    // The trigram index answers texts of three characters or more; shorter ones match so many
+    // names that a scan of the short folded names is as quick.
+    if (CodePoints(folded) >= 3) {
+        std::string phrase = "\"";
+        for (const char c : folded) {
+            phrase += c;
+            if (c == '"') {
+                phrase += '"';
+            }
+        }
+        phrase += '"';
+        return TextCondition{alias + ".id IN (SELECT rowid FROM names_search WHERE names_search"
+                                     " MATCH ?)",
+                             phrase};
+    }
+    return TextCondition{"instr(" + alias + ".fold, ?) > 0", folded};
+}
+
+// The query's conditions on patches `p`, in SQL with their values bound in order.
+struct Filters {
+    std::string sql;
+    std::vector<std::int64_t> ints;
+    std::vector<std::string> texts;
+    std::vector<char> order; // 'i' or 't' per parameter, in SQL order
+    bool nothing = false;    // a wave condition no wave meets
+};
+
+Filters BuildFilters(const LibraryQuery& q) {
+    Filters f;
+    if (q.category) {
+        f.sql += " AND p.category = ?";
+        f.ints.push_back(*q.category);
+        f.order.push_back('i');
+    }
+    if (!q.tag.empty()) {
+        f.sql += " AND p.id IN (SELECT pt.patch_id FROM patch_tags pt JOIN tags t ON"
+                 " t.id = pt.tag_id WHERE t.name = ?)";
+        f.texts.push_back(TrimSpaces(q.tag));
+        f.order.push_back('t');
+    }
+    if (q.waves) {
+        if (q.waves->empty()) {
+            f.nothing = true;
+        } else {
+            f.sql += " AND p.id IN (SELECT w.patch_id FROM waves w WHERE w.wave IN (";
+            for (std::size_t i = 0; i < q.waves->size(); ++i) {
+                f.sql += i == 0 ? "?" : ", ?";
+                f.ints.push_back(WaveKey((*q.waves)[i]));
+                f.order.push_back('i');
+            }
+            f.sql += "))";
+        }
+    }
+    if (!q.source.empty()) {
+        f.sql += " AND p.id IN (SELECT pl.patch_id FROM places pl JOIN files fi ON"
+                 " fi.id = pl.file_id WHERE instr(fi.path, ?) > 0)";
+        f.texts.push_back(q.source);
+        f.order.push_back('t');
+    }
+    return f;
+}
+
+int BindFilters(SqliteStatement& s, const Filters& f, int index) {
+    std::size_t i = 0, t = 0;
+    for (const char kind : f.order) {
+        if (kind == 'i') {
+            s.Bind(index++, f.ints[i++]);
+        } else {
+            s.Bind(index++, f.texts[t++]);
+        }
+    }
+    return index;
+}
+
+} // namespace
+
+std::unique_ptr<PatchLibrary> PatchLibrary::Open(const std::string& path, std::string& error,
+                                                 const WaveCards* cards) {
+    std::unique_ptr<PatchLibrary> lib(new PatchLibrary());
+    lib->path_ = path.empty() ? DefaultLibraryPath() : path;
+    lib->cards_ = cards;
+    const fs::path file(lib->path_);
+    std::error_code ec;
+    if (file.has_parent_path() && !fs::is_directory(file.parent_path(), ec)) {
+        fs::create_directories(file.parent_path(), ec);
+        if (ec) {
+            error = "Can't create the folder " + file.parent_path().string() + ": " + ec.message();
+            return nullptr;
+        }
+    }
+    if (fs::exists(file, ec) && !fs::is_regular_file(file, ec)) {
+        error = lib->path_ + " is not an Orvex library: it is not a file";
+        return nullptr;
+    }
+    if (!lib->db_.Open(lib->path_, true)) {
+        error = OpenFailure(lib->path_, lib->db_);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(lib->db_.Handle(), kBusyTimeoutMs);
+    if (!lib->Migrate(error)) {
+        return nullptr;
+    }
+    return lib;
+}
+
+PatchLibrary::~PatchLibrary() = default;
+
+bool PatchLibrary::Migrate(std::string& error) {
+    SqliteStatement version(db_, "PRAGMA user_version");
+    if (!version.Step()) {
+        error = OpenFailure(path_, db_);
+        return false;
+    }
+    const std::int64_t current = version.Int(0);
+    version = SqliteStatement();
+    if (current > kLibrarySchemaVersion) {
+        error = "The library " + path_ +
+                " was written by a newer version of Orvex (library version " +
+                std::to_string(current) + "; this version reads up to version " +
+                std::to_string(kLibrarySchemaVersion) + "). It has not been changed.";
+        return false;
+    }
+    const std::int64_t app = db_.QueryInt("PRAGMA application_id", -1);
+    const std::int64_t objects = db_.QueryInt("SELECT count(*) FROM sqlite_schema", -1);
+    if (app != kApplicationId && (current != 0 || objects != 0)) {
+        error = path_ + " is not an Orvex library (it is some other SQLite database). It has not "
+                        "been changed.";
+        return false;
+    }
+    if (db_.QueryText("PRAGMA journal_mode=WAL") != "wal") {
+        error = OpenFailure(path_, db_);
+        return false;
+    }
+    // A cache that holds the names and patches of a large library keeps searches off the disk.
+    if (!db_.Exec("PRAGMA foreign_keys=ON; PRAGMA cache_size=-32768")) {
+        error = OpenFailure(path_, db_);
+        return false;
+    }
+    const auto& steps = LibraryMigrations();
+    for (std::int64_t v = current; v < kLibrarySchemaVersion; ++v) {
+        const std::string sql = "BEGIN IMMEDIATE;\n" + std::string(steps[std::size_t(v)]) +
+                                "\nPRAGMA application_id=" + std::to_string(kApplicationId) +
+                                ";\nPRAGMA user_version=" + std::to_string(v + 1) + ";\nCOMMIT;";
+        if (!db_.Exec(sql)) {
+            error = "Can't bring the library " + path_ + " to version " + std::to_string(v + 1) +
+                    ": " + db_.Error() + ". It has not been changed.";
+            (void)db_.Exec("ROLLBACK");
+            return false;
+        }
+    }
+    return true;
+}
+
+bool PatchLibrary::Fail(const std::string& what) {
+    error_ = what + ": " + db_.Error();
+    return false;
+}
+
+std::vector<LibraryRow> PatchLibrary::Search(const LibraryQuery& query, int limit, int offset) {
+    error_.clear();
+    std::vector<LibraryRow> rows;
+    const Filters filters = BuildFilters(query);
+    if (filters.nothing || limit <= 0) {
+        return rows;
+    }
+    auto text = NameCondition(query.text, "n");
+    // Many names matching the text, and no other condition: the names are walked in order and
+    // the walk stops at the first page (the folded names are scanned, quicker per name than a
+    // look-up in the index's matches). Few: they are fetched through the trigram index and
+    // only the first ones kept (SQLite sorts with a limit by keeping only that many rows).
+    bool walk = false;
+    if (text && text->sql.find("names_search") != std::string::npos && filters.sql.empty()) {
+        SqliteStatement many(db_, "SELECT count(*) FROM names_search WHERE names_search MATCH ?");
+        many.Bind(1, text->bound);
+        if (many.Step() && many.Int(0) > kFewMatches) {
+            walk = true;
+            text = TextCondition{"instr(n.fold, ?) > 0", FoldForSearch(query.text)};
+        }
+    }
+    std::unordered_set<std::int64_t> seen;
+    int skipped = 0;
+    // Favourites first, then the rest, each in name order. A patch shows once, under the first
+    // of its matching names in that order; names of a patch beyond its first are rare, so a
+    // pass asks for a few rows more than it needs and only asks again when they were not enough.
+    for (const char* favourite : {"1", "0"}) {
+        if (query.favouritesOnly && favourite[0] == '0') {
+            break;
+        }
+        std::string sql = "SELECT n.patch_id, n.name, n.text, p.category, p.fingerprint,"
+                          " p.favourite FROM names n ";
+        // Favourites are few: found through their own index, whatever the text.
+        if (walk && favourite[0] == '0') {
+            sql += "INDEXED BY names_order ";
+        }
+        sql += "JOIN patches p ON p.id = n.patch_id WHERE p.favourite = ";
+        sql += favourite;
+        if (text) {
+            sql += " AND " + text->sql;
+        }
+        sql += filters.sql + " ORDER BY n.fold, n.name, n.id LIMIT ?";
+        const auto passSeen = seen;
+        const int passSkipped = skipped;
+        const std::size_t passRows = rows.size();
+        std::int64_t fetch =
+            std::int64_t(offset - skipped) + limit - std::int64_t(rows.size()) + 16;
+        for (;;) {
+            SqliteStatement s(db_, sql);
+            int index = 1;
+            if (text) {
+                s.Bind(index++, text->bound);
+            }
+            index = BindFilters(s, filters, index);
+            s.Bind(index, fetch);
+            std::int64_t fetched = 0;
+            while (static_cast<int>(rows.size()) < limit && s.Step()) {
+                ++fetched;
+                const std::int64_t id = s.Int(0);
+                if (!seen.insert(id).second) {
+                    continue;
+                }
+                if (skipped < offset) {
+                    ++skipped;
+                    continue;
+                }
+                LibraryRow r;
+                r.id = id;
+                r.rawName = s.Blob(1);
+                r.name = s.Text(2);
+                r.category = static_cast<int>(s.Int(3));
+                r.fingerprint = HexText(s.Blob(4));
+                r.favourite = s.Int(5) != 0;
+                rows.push_back(std::move(r));
+            }
+            if (s.Failed()) {
+                Fail("Can't search the library");
+                return {};
+            }
+            if (static_cast<int>(rows.size()) >= limit || fetched < fetch) {
+                break; // the page is full, or this pass has no more rows
+            }
+            seen = passSeen; // too many second names: this pass again, asking for more
+            skipped = passSkipped;
+            rows.resize(passRows);
+            fetch *= 4;
+        }
+        if (static_cast<int>(rows.size()) >= limit) {
+            break;
+        }
+    }
+    SqliteStatement waves(db_, "SELECT wave FROM waves WHERE patch_id = ? ORDER BY tone");
+    SqliteStatement place(db_, "SELECT f.path, pl.position, pl.model FROM places pl"
+                               " JOIN files f ON f.id = pl.file_id WHERE pl.patch_id = ?"
+                               " ORDER BY pl.id LIMIT 1");
+    for (LibraryRow& r : rows) {
+        waves.Reset();
+        waves.Bind(1, r.id);
+        while (waves.Step()) {
+            r.waves.push_back(WaveOfKey(waves.Int(0)));
+        }
+        place.Reset();
+        place.Bind(1, r.id);
+        if (place.Step()) {
+            r.firstFile = place.Text(0);
+            r.firstPosition = static_cast<int>(place.Int(1));
+            r.firstModel = static_cast<int>(place.Int(2));
+        }
+    }
+    return rows;
+}
+
+std::int64_t PatchLibrary::Count(const LibraryQuery& query) {
+    error_.clear();
+    const Filters filters = BuildFilters(query);
+    if (filters.nothing) {
+        return 0;
+    }
+    const auto text = NameCondition(query.text, "n");
+    std::string sql;
+    if (filters.sql.empty() && !query.favouritesOnly) {
+        sql = text ? "SELECT count(DISTINCT n.patch_id) FROM names n WHERE " + text->sql
+                   : "SELECT count(*) FROM patches";
+    } else {
+        sql = "SELECT count(*) FROM patches p WHERE 1";
+        if (query.favouritesOnly) {
+            sql += " AND p.favourite = 1";
+        }
+        if (text) {
+            sql += " AND p.id IN (SELECT n.patch_id FROM names n WHERE " + text->sql + ")";
+        }
+        sql += filters.sql;
+    }
+    SqliteStatement s(db_, sql);
+    int index = 1;
+    if (text) {
+        s.Bind(index++, text->bound);
+    }
+    BindFilters(s, filters, index);
+    if (!s.Step()) {
+        Fail("Can't search the library");
+        return -1;
+    }
+    return s.Int(0);
+}
+
+std::optional<LibraryPatch> PatchLibrary::Patch(std::int64_t id) {
+    error_.clear();
+    SqliteStatement s(db_, "SELECT i.image, p.fingerprint, p.category, p.favourite FROM"
+                           " patches p JOIN images i ON i.patch_id = p.id WHERE p.id = ?");
+    s.Bind(1, id);
+    if (!s.Step()) {
+        error_ = s.Failed() ? "Can't read the library: " + db_.Error() : "No such patch";
+        return std::nullopt;
+    }
+    LibraryPatch p;
+    p.id = id;
+    p.image = s.Blob(0);
+    p.fingerprint = HexText(s.Blob(1));
+    p.category = static_cast<int>(s.Int(2));
+    p.favourite = s.Int(3) != 0;
+    SqliteStatement names(db_, "SELECT text FROM names WHERE patch_id = ? ORDER BY id");
+    names.Bind(1, id);
+    while (names.Step()) {
+        p.names.push_back(names.Text(0));
+    }
+    SqliteStatement places(db_, "SELECT f.path, pl.position, pl.model, n.text FROM places pl"
+                                " JOIN files f ON f.id = pl.file_id JOIN names n ON"
+                                " n.id = pl.name_id WHERE pl.patch_id = ? ORDER BY pl.id");
+    places.Bind(1, id);
+    while (places.Step()) {
+        p.places.push_back({places.Text(0), static_cast<int>(places.Int(1)),
+                            static_cast<int>(places.Int(2)), places.Text(3)});
+    }
+    SqliteStatement waves(db_, "SELECT wave FROM waves WHERE patch_id = ? ORDER BY tone");
+    waves.Bind(1, id);
+    while (waves.Step()) {
+        p.waves.push_back(WaveOfKey(waves.Int(0)));
+    }
+    p.tags = Tags(id);
+    return p;
+}
+
+Bytes PatchLibrary::ImageWithName(std::int64_t id, ByteView rawName) {
+    auto p = Patch(id);
+    if (!p || p->image.size() != kPatchLength) {
+        return {};
+    }
+    Bytes image = p->image;
+    for (std::size_t k = 0; k < 12 && k < rawName.size(); ++k) {
+        image[kDt1DataOffset + k] = rawName[k];
+    }
+    return BuildPatchDump(kDefaultSysExHeader, 0, image);
+}
+
+bool PatchLibrary::SetFavourite(std::int64_t id, bool favourite) {
+    error_.clear();
+    SqliteStatement s(db_, "UPDATE patches SET favourite = ? WHERE id = ?");
+    s.Bind(1, favourite ? 1 : 0).Bind(2, id);
+    if (!s.Run()) {
+        return Fail("Can't change the favourites");
+    }
+    if (db_.Changes() == 0) {
+        error_ = "No such patch";
+        return false;
+    }
+    return true;
+}
+
+bool PatchLibrary::SetTag(std::int64_t id, const std::string& tag, bool on) {
+    error_.clear();
+    const std::string name = TrimSpaces(tag);
+    if (name.empty()) {
+        error_ = "A tag needs a name";
+        return false;
+    }
+    if (!on) {
+        SqliteStatement s(db_, "DELETE FROM patch_tags WHERE patch_id = ? AND tag_id ="
+                               " (SELECT id FROM tags WHERE name = ?)");
+        s.Bind(1, id).Bind(2, name);
+        return s.Run() || Fail("Can't change the tags");
+    }
+    if (!db_.Exec("SAVEPOINT tag")) {
+        return Fail("Can't change the tags");
+    }
+    SqliteStatement add(db_, "INSERT INTO tags(name) VALUES (?) ON CONFLICT(name) DO NOTHING");
+    add.Bind(1, name);
+    SqliteStatement link(db_, "INSERT INTO patch_tags(patch_id, tag_id) SELECT ?, id FROM tags"
+                              " WHERE name = ? ON CONFLICT DO NOTHING");
+    link.Bind(1, id).Bind(2, name);
+    if (!add.Run() || !link.Run()) {
+        Fail("Can't change the tags");
+        (void)db_.Exec("ROLLBACK TO tag; RELEASE tag");
+        return false;
+    }
+    return db_.Exec("RELEASE tag") || Fail("Can't change the tags");
+}
+
+std::vector<std::string> PatchLibrary::Tags(std::int64_t id) {
+    std::vector<std::string> out;
+    SqliteStatement s(db_, "SELECT t.name FROM patch_tags pt JOIN tags t ON t.id = pt.tag_id"
+                           " WHERE pt.patch_id = ? ORDER BY t.name");
+    s.Bind(1, id);
+    while (s.Step()) {
+        out.push_back(s.Text(0));
+    }
+    return out;
+}
+
+std::vector<std::string> PatchLibrary::AllTags() {
+    std::vector<std::string> out;
+    SqliteStatement s(db_, "SELECT name FROM tags WHERE id IN (SELECT tag_id FROM patch_tags)"
+                           " ORDER BY name");
+    while (s.Step()) {
+        out.push_back(s.Text(0));
+    }
+    return out;
+}
+
+LibraryStats PatchLibrary::Stats() {
+    LibraryStats st;
+    st.patches = db_.QueryInt("SELECT count(*) FROM patches");
+    st.names = db_.QueryInt("SELECT count(*) FROM names");
+    st.files = db_.QueryInt("SELECT count(*) FROM files");
+    st.places = db_.QueryInt("SELECT count(*) FROM places");
+    st.tags = db_.QueryInt("SELECT count(*) FROM tags WHERE id IN (SELECT tag_id FROM patch_tags)");
+    return st;
+}
+
+bool PatchLibrary::SetSizeLimit(std::int64_t bytes) {
+    const std::int64_t page = db_.QueryInt("PRAGMA page_size", 4096);
+    const std::int64_t pages = bytes <= 0 ? 1073741823 : std::max<std::int64_t>(1, bytes / page);
+    SqliteStatement s(db_, "PRAGMA max_page_count = " + std::to_string(pages));
+    return s.Run() || Fail("Can't limit the library's size");
+}
+
+Bytes PatchLibrary::BuildBank(const LibraryQuery& query, const SysExHeader& header, int& count) {
+    count = 0;
+    const auto rows = Search(query, kLibraryBankSize);
+    return error_.empty() ? BuildBank(rows, header, count) : Bytes{};
+}
+
+Bytes PatchLibrary::BuildBank(const std::vector<LibraryRow>& rows, const SysExHeader& header,
+                              int& count) {
+    count = 0;
+    Bytes bank;
+    for (const LibraryRow& r : rows) {
+        if (count == kLibraryBankSize) {
+            break;
+        }
+        const Bytes image = ImageWithName(r.id, r.rawName);
+        const Bytes dump = BuildPatchDump(header, count + 1, image);
+        if (dump.size() != kPatchLength) {
+            continue; // a patch that is no longer there
+        }
+        bank.insert(bank.end(), dump.begin(), dump.end());
+        ++count;
+    }
+    return bank;
+}
+
+namespace {
+
+// Writing over the database or its log would destroy the library.
+bool IsLibraryFile(const std::string& library, const std::string& path) {
+    std::error_code ec;
+    const fs::path target = fs::weakly_canonical(path, ec);
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        const fs::path own = fs::weakly_canonical(library + suffix, ec);
+        if (!own.empty() && own == target) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+int PatchLibrary::ExportBank(const LibraryQuery& query, const std::string& path, Dialogs& dialogs,
+                             const SysExHeader& header) {
+    const auto rows = Search(query, kLibraryBankSize);
+    if (!error_.empty()) {
+        dialogs.ShowMessage(error_);
+        return -1;
+    }
+    return ExportBank(rows, path, dialogs, header);
+}
+
+int PatchLibrary::ExportBank(const std::vector<LibraryRow>& rows, const std::string& path,
+                             Dialogs& dialogs, const SysExHeader& header) {
+    if (IsLibraryFile(path_, path)) {
+        dialogs.ShowMessage("Can't write " + path + ": it is a file of the library itself");
+        return -1;
+    }
+    int count = 0;
+    const Bytes bank = BuildBank(rows, header, count);
+    if (count == 0) {
+        return 0;
+    }
+    return SaveBytesAtomically(bank, path, dialogs) ? count : -1;
+}
+
+} // namespace orvex

@@ -1,0 +1,222 @@
+// The patch library: every patch the user ever had, imported once from files of every kind the
+// converter reads, stored without duplicates in one SQLite database, found by name, category,
+// wave, source file, tag or favourite, and exported as banks.
+//
+// Storage: one database file (DefaultLibraryPath() unless a path is given) with a schema version
+// (SQLite's user_version) migrated step by step from the first release on; a library written by
+// a newer Orvex is refused, never changed. Write-ahead logging; every import is one transaction,
+// so a crash, a kill or a full disk leaves the library as it was before that import.
+//
+// A patch is its sound: the data bytes of its JV-2080-layout image without the name, keyed by
+// PatchFingerprint. Each name it was found under and each place it was found (file, position,
+// model) are kept. Names are instrument bytes: stored as they are (a BLOB) and shown as Latin-1.
+// Every value reaches SQL as a bound parameter.
+//
+// Not thread-safe: one object per thread. A long import runs on a worker thread with a library
+// of its own opened on the same file; readers elsewhere see the library as it was until the
+// import commits.
+#pragma once
+
+#include "engine/convert/old_patches.h"
+#include "engine/library/patch_finder.h"
+#include "engine/library/sqlite_db.h"
+#include "engine/sysex/bytes.h"
+#include "engine/sysex/dialogs.h"
+#include "engine/sysex/roland.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvex {
+
+struct WaveCards;
+
+// The schema this Orvex writes; libraries of a higher version are refused.
+inline constexpr int kLibrarySchemaVersion = 1;
+// Patches an exported bank holds at most (user patches 1..128).
+inline constexpr int kLibraryBankSize = 128;
+
+// $XDG_DATA_HOME/orvex/library.db, $XDG_DATA_HOME defaulting to ~/.local/share.
+std::string DefaultLibraryPath();
+
+// A wave of a tone: source 0 internal, 1 PCM card, 2 expansion board; the wave group id and
+// the wave number.
+struct WaveRef {
+    int source = 0;
+    int group = 0;
+    int number = 0;
+    bool operator==(const WaveRef&) const = default;
+};
+
+// "Patch Category" value text ("Ac. Piano", ..., "---" for 0); the number for other values.
+std::string CategoryText(int category);
+// A category by its value (0..38) or its text, case-insensitive; nothing for anything else.
+std::optional<int> ParseCategory(const std::string& text);
+
+// The name shown for a wave (internal waves, and card waves when `cards` names them).
+std::string WaveRefName(const WaveRef& wave, const WaveCards* cards);
+// Every wave whose name contains `text` (case-insensitive): internal waves, then the waves of
+// the cards `cards` holds.
+std::vector<WaveRef> FindWaves(const std::string& text, const WaveCards* cards);
+
+// Case-folds UTF-8 text for searching: A-Z and the Latin-1 capitals become small letters.
+std::string FoldForSearch(const std::string& text);
+
+struct LibraryQuery {
+    std::string text;            // any part of a name, case-insensitive; empty: every patch
+    std::optional<int> category; // the "Patch Category" value
+    // A switched-on tone uses one of these waves; unset: no condition; empty: finds nothing.
+    std::optional<std::vector<WaveRef>> waves;
+    std::string source; // any part of the path of a file the patch was found in
+    std::string tag;    // carries this tag (case-insensitive); empty: no condition
+    bool favouritesOnly = false;
+};
+
+// One result: a patch under the name that matched (of several, the first in name order).
+struct LibraryRow {
+    std::int64_t id = 0;
+    Bytes rawName;    // the 12 name bytes
+    std::string name; // shown as Latin-1 (UTF-8 here), trailing blanks removed
+    int category = 0;
+    std::string fingerprint; // hexadecimal
+    bool favourite = false;
+    std::vector<WaveRef> waves; // of the switched-on tones, tone order
+    std::string firstFile;      // the first place it was found
+    int firstPosition = 0;
+    int firstModel = 0;
+};
+
+struct LibraryPlace {
+    std::string file;
+    int position = 0; // 1-based patch number within the file
+    int model = 0;    // SourceModel
+    std::string name; // the name it had there
+};
+
+struct LibraryPatch {
+    std::int64_t id = 0;
+    Bytes image; // 645 bytes, valid DT1 messages to the temporary patch, under its first name
+    std::string fingerprint;
+    int category = 0;
+    bool favourite = false;
+    std::vector<std::string> names; // in the order they were found
+    std::vector<LibraryPlace> places;
+    std::vector<std::string> tags;
+    std::vector<WaveRef> waves;
+};
+
+struct LibraryStats {
+    std::int64_t patches = 0;
+    std::int64_t names = 0;
+    std::int64_t files = 0;
+    std::int64_t places = 0;
+    std::int64_t tags = 0;
+};
+
+struct ImportProgress {
+    int filesDone = 0;  // files handled so far
+    int filesTotal = 0; // files the walk found
+    int patchesFound = 0;
+    std::string path; // the file being handled
+};
+
+struct ImportOptions {
+    // Called before each file, on the importing thread.
+    std::function<void(const ImportProgress&)> progress;
+    // Set from anywhere to stop the import; what it had done is rolled back.
+    const std::atomic<bool>* cancel = nullptr;
+    // Which board or card a model-46h tone's external wave belongs to; unset: group id 0.
+    ExternalWaveAsker askExternalWave;
+};
+
+// A file that could not be used, or was used only in part, and why.
+struct ImportProblem {
+    std::string path;
+    std::string reason;
+    bool used = false; // some of its patches were taken
+};
+
+struct ImportReport {
+    bool committed = false; // the import is in the library
+    bool cancelled = false;
+    std::string error; // why the library could not store the import (then nothing changed)
+    int filesFound = 0;
+    int filesUsed = 0;
+    int patchesFound = 0; // patches in the files, repeats counted
+    int patchesNew = 0;   // sounds the library did not have
+    int namesNew = 0;     // names it did not have, new sounds' names included
+    std::vector<ImportProblem> problems;
+};
+
+class PatchLibrary {
+public:
+    // Opens the library at `path` (created with its folder when missing); null with `error`
+    // set when it cannot be opened or created, is not a library, or was written by a newer
+    // Orvex. `cards` (may be null, must outlive the library) names card waves.
+    static std::unique_ptr<PatchLibrary> Open(const std::string& path, std::string& error,
+                                              const WaveCards* cards = nullptr);
+    ~PatchLibrary();
+    PatchLibrary(const PatchLibrary&) = delete;
+    PatchLibrary& operator=(const PatchLibrary&) = delete;
+
+    const std::string& Path() const { return path_; }
+    // The text of the last failure of a call that returned false, empty or nothing.
+    const std::string& LastError() const { return error_; }
+
+    // Imports files and folder trees (recursively). Every patch of every file the converter
+    // recognises is taken; files that cannot be read, are damaged, of an unknown kind, reached
+    // through a symbolic-link loop or changed while read are listed in the report, and never
+    // stop the import. All of it is one transaction.
+    ImportReport Import(const std::vector<std::string>& paths, const ImportOptions& options = {});
+
+    // Results in order: favourites first, then by name (case-insensitive), then by id.
+    std::vector<LibraryRow> Search(const LibraryQuery& query, int limit, int offset = 0);
+    // How many patches the query finds; -1 on failure.
+    std::int64_t Count(const LibraryQuery& query);
+
+    std::optional<LibraryPatch> Patch(std::int64_t id);
+    // The patch's image under one of its names (the 12 bytes are put into the image).
+    Bytes ImageWithName(std::int64_t id, ByteView rawName);
+
+    [[nodiscard]] bool SetFavourite(std::int64_t id, bool favourite);
+    // Adds or removes a tag (trimmed; an empty tag is refused).
+    [[nodiscard]] bool SetTag(std::int64_t id, const std::string& tag, bool on);
+    std::vector<std::string> Tags(std::int64_t id);
+    std::vector<std::string> AllTags();
+
+    LibraryStats Stats();
+
+    // Lets the database file grow to about `bytes` at most (for small media); an import that
+    // would pass it fails as on a full disk and changes nothing. 0: no limit of our own.
+    [[nodiscard]] bool SetSizeLimit(std::int64_t bytes);
+
+    // The first 128 patches the query finds, under their shown names, as one bank addressed to
+    // user patches 1..n.
+    Bytes BuildBank(const LibraryQuery& query, const SysExHeader& header, int& count);
+    // The same for chosen results (a selection), in their order; at most 128 are taken.
+    Bytes BuildBank(const std::vector<LibraryRow>& rows, const SysExHeader& header, int& count);
+    // Writes such a bank to `path` through a temporary file that replaces it only when all is
+    // written. Returns the number of patches; 0 when there are none (nothing written), -1 on
+    // failure (the message has been shown). The library's own files are never overwritten.
+    int ExportBank(const LibraryQuery& query, const std::string& path, Dialogs& dialogs,
+                   const SysExHeader& header = kDefaultSysExHeader);
+    int ExportBank(const std::vector<LibraryRow>& rows, const std::string& path, Dialogs& dialogs,
+                   const SysExHeader& header = kDefaultSysExHeader);
+
+private:
+    PatchLibrary() = default;
+    bool Migrate(std::string& error);
+    bool Fail(const std::string& what);
+
+    SqliteDb db_;
+    std::string path_;
+    std::string error_;
+    const WaveCards* cards_ = nullptr;
+};
+
+} // namespace orvex
