@@ -364,11 +364,29 @@ TEST_F(OrganizerWindowTest, BankCommandsAskBeforeAnUnsavedBankIsLost) {
     EXPECT_EQ(dialogs.questions.size(), 2u);
     EXPECT_EQ(dst.PatchCount(), 128);
 
+    // Write to buffer would replace the received buffer no file holds: asked first.
+    Find<BankGrid>(org, "grdDst")->SelectRow(0);
+    org->OpenRowMenu(BankSide::Destination, 0);
+    dialogs.answers = {true}; // "Remove patch 1?": the bank differs now
+    org->GridAction(PatchOrganizer::GridDeleteRow)->trigger();
+    const Bytes received = session().Buffer().Data();
+    dialogs.answers = {false};
+    org->BankAction(PatchOrganizer::BankWriteBuffer)->trigger();
+    EXPECT_EQ(dialogs.questions.back(), "Throw SysEx Buffer?");
+    EXPECT_EQ(dialogs.captions.back(), "Patch Organizer");
+    EXPECT_EQ(session().Buffer().Data(), received);
+    dialogs.answers = {true};
+    org->BankAction(PatchOrganizer::BankWriteBuffer)->trigger();
+    EXPECT_EQ(session().Buffer().Size(), 127u * kPatchLength);
+    const Bytes dst0 = dst.Image(0);
+    const std::size_t asked = dialogs.questions.size();
+
     // Clear bank asks; No keeps, Yes clears and the bank is clean.
     dialogs.answers = {false};
     org->BankAction(PatchOrganizer::BankClear)->trigger();
+    EXPECT_EQ(dialogs.questions.size(), asked + 1);
     EXPECT_EQ(dialogs.questions.back(), "Bank not saved. Clear anyway?");
-    EXPECT_EQ(dst.PatchCount(), 128);
+    EXPECT_EQ(dst.PatchCount(), 127);
     dialogs.answers = {true};
     org->BankAction(PatchOrganizer::BankClear)->trigger();
     EXPECT_EQ(dst.PatchCount(), 0);
@@ -399,7 +417,8 @@ TEST_F(OrganizerWindowTest, BankCommandsAskBeforeAnUnsavedBankIsLost) {
     // Opened again, it runs its opening anew: the buffer's bank is in the destination.
     PatchOrganizer* again = OpenOrganizer();
     ASSERT_NE(again, nullptr);
-    EXPECT_EQ(again->Engine().Destination().PatchCount(), 128);
+    EXPECT_EQ(again->Engine().Destination().PatchCount(), 127);
+    EXPECT_EQ(again->Engine().Destination().Image(0), dst0);
 }
 
 TEST_F(OrganizerWindowTest, BadFilesChangeNothingAndSaySo) {

@@ -2,6 +2,7 @@
 // send of the destination bank with its verification.
 #include "app/library/patch_organizer.h"
 
+#include "app/common/buffer_guard.h"
 #include "app/common/busy_pointer.h"
 #include "app/common/editor_host.h"
 #include "app/common/event_wait.h"
@@ -342,6 +343,13 @@ void PatchOrganizer::ReadBuffer(BankSide side) {
 void PatchOrganizer::WriteBuffer() {
     Session& session = host_.SharedSession();
     if (!session.Idle()) {
+        return;
+    }
+    DialogOwnerScope owner(host_.UserDialogs(), this);
+    // A received buffer that no file holds is not replaced without the question every window
+    // asks; an empty bank has nothing to replace it with and says so first.
+    if (organizer_.Destination().LastUsed() >= 0 &&
+        !MayReplaceBuffer(session, host_.UserDialogs(), kOrganizerCaption)) {
         return;
     }
     std::string fileName;
