@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -107,6 +108,9 @@ int main(int argc, char** argv) {
             if (!value(name) || name.empty()) {
                 return Usage("--name needs a name");
             }
+            if (const std::string wrong = CheckClientName(name); !wrong.empty()) {
+                return Usage("--name: " + wrong);
+            }
         } else if (a == "--api") {
             if (!value(apiText)) {
                 return Usage("--api needs alsa or jack");
@@ -137,7 +141,15 @@ int main(int argc, char** argv) {
     Config config;
     config.iniPath = FindIniPath(configOption.value_or(""));
     config.defaultIniPath = FindDefaultIniPath();
-    const Profile profile = Profile::Load(IniReadPath(config));
+    if (configOption && !std::filesystem::exists(config.iniPath)) {
+        return Usage("--config " + config.iniPath + ": No such file or directory");
+    }
+    std::string configError;
+    const Profile profile = Profile::Load(IniReadPath(config), &configError);
+    if (!configError.empty()) {
+        std::fprintf(stderr, "orvex-sim: %s\n", configError.c_str());
+        return 2;
+    }
     int unitId = profile.GetInt(AppName, "UnitId", kDefaultUnitId);
     if (unitId < 17 || unitId > 32) {
         unitId = kDefaultUnitId;
@@ -212,6 +224,7 @@ int main(int argc, char** argv) {
     const auto started = Clock::now();
     bool dumpPending = dumpArea != 0;
     int status_code = 0;
+    std::uint64_t dropsTold = 0;
     std::unique_lock<std::mutex> lock(mutex);
     while (!gStop.load()) {
         if (dumpPending) {
@@ -222,6 +235,11 @@ int main(int argc, char** argv) {
             }
         }
         const SimTime t = now();
+        if (jv.Stats().messagesDropped > dropsTold) {
+            dropsTold = jv.Stats().messagesDropped;
+            std::fprintf(stderr, "orvex-sim: output buffer full: %llu answer messages dropped\n",
+                         static_cast<unsigned long long>(dropsTold));
+        }
         std::vector<TimedMessage> due = jv.TakeDue(t);
         if (!due.empty()) {
             lock.unlock();
@@ -230,13 +248,22 @@ int main(int argc, char** argv) {
                 if (!sent.Ok()) {
                     std::fprintf(stderr, "orvex-sim: sending failed: %s\n", sent.text.c_str());
                     status_code = 1;
+                    if (!out->StillThere()) {
+                        break;
+                    }
                 }
                 if (gStop.load()) {
                     break;
                 }
             }
             lock.lock();
+            if (!out->StillThere()) {
+                break;
+            }
             continue;
+        }
+        if (!out->StillThere()) {
+            break;
         }
         // Wake for the next message, new input, or at least every 50 ms to see a signal.
         auto until = Clock::now() + std::chrono::milliseconds(dumpPending ? 10 : 50);
@@ -246,6 +273,11 @@ int main(int argc, char** argv) {
         wake.wait_until(lock, until);
     }
     lock.unlock();
+    if (!gStop.load()) {
+        std::fprintf(stderr, "orvex-sim: the %s server has stopped; ending\n",
+                     api == RtMidiApi::Jack ? "JACK" : "MIDI");
+        status_code = 2;
+    }
     in.reset();
     out.reset();
     if (log) {

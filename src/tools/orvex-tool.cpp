@@ -30,6 +30,11 @@ int main(int argc, char** argv) {
     if (!configError.empty() || !orvex::tool::TakeLibraryOption(all, configError)) {
         return orvex::tool::Fail(configError);
     }
+    // A --config file that is not there would silently give every default.
+    if (!orvex::tool::ConfigOption().empty() &&
+        !orvex::tool::ConfigFileReadable(orvex::tool::ConfigOption(), true)) {
+        return orvex::tool::kExitUsage;
+    }
     if (all.empty() || all[0] == "--help" || all[0] == "-h") {
         PrintUsage(all.empty() ? stderr : stdout);
         return all.empty() ? orvex::tool::kExitUsage : orvex::tool::kExitDone;

@@ -4,6 +4,7 @@
 #include "engine/sysex/bytes.h"
 #include "engine/sysex/dialogs.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,8 +12,9 @@
 namespace orvex::tool {
 
 inline constexpr int kExitDone = 0;
-inline constexpr int kExitNothing = 1; // nothing found, nothing written
-inline constexpr int kExitUsage = 2;   // bad usage, or a file that cannot be read or written
+inline constexpr int kExitNothing = 1;       // nothing found, nothing written
+inline constexpr int kExitUsage = 2;         // bad usage, or a file that cannot be read or written
+inline constexpr int kExitInterrupted = 130; // Ctrl-C (SIGINT) or SIGTERM, as a shell reports it
 
 struct Command {
     const char* name;
@@ -30,6 +32,7 @@ class ConsoleDialogs : public Dialogs {
 public:
     void ShowMessage(const std::string& text) override;
     bool AskYesNo(const std::string& question, const std::string& ownerCaption) override;
+    bool FileErrorReasons() const override { return true; }
 };
 
 // The configuration file named with --config anywhere on the command line; empty when none.
@@ -43,7 +46,24 @@ bool TakeLibraryOption(std::vector<std::string>& args, std::string& error);
 // Prints "orvex-tool: <text>" on standard error and returns kExitUsage.
 int Fail(const std::string& text);
 
-// The whole file, or nothing with a message naming the file.
-std::optional<Bytes> ReadWholeFile(const std::string& path);
+// Bytes of the largest dump of any model (a full dump, a bank of 128 patches): no command that
+// reads dumps can use a larger file.
+std::uint64_t LargestDump();
+
+// The whole regular file of at most `limit` bytes, or nothing with a message naming the file
+// and the reason (`limitReason` says what the limit is, e.g. ", the largest dump").
+std::optional<Bytes> ReadWholeFile(const std::string& path, std::uint64_t limit,
+                                   const std::string& limitReason);
+// The same limited to LargestDump().
+std::optional<Bytes> ReadDumpFile(const std::string& path);
+
+// Whether the configuration file at `path` can be read: a missing file is fine unless
+// `mustExist` (a --config file that is not there); a folder, FIFO or read error is not. False
+// after a message naming the file.
+bool ConfigFileReadable(const std::string& path, bool mustExist);
+
+// True, with a message, when `out` names the same file as `in` (by any path): writing it would
+// destroy the input.
+bool RefuseSameFile(const std::string& in, const std::string& out);
 
 } // namespace orvex::tool

@@ -1,11 +1,17 @@
 // What the orvex-tool commands share.
 #include "tool_commands.h"
 
+#include "engine/files/atomic_file.h"
+#include "engine/files/profile.h"
+#include "engine/files/read_file.h"
+#include "engine/sysex/models.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <sys/stat.h>
+
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <unistd.h>
 
 namespace orvex::tool {
@@ -36,23 +42,56 @@ int Fail(const std::string& text) {
     return kExitUsage;
 }
 
-std::optional<Bytes> ReadWholeFile(const std::string& path) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        Fail(path + ": is a folder, not a file");
-        return std::nullopt;
+std::uint64_t LargestDump() {
+    std::uint64_t largest = 0;
+    for (int model = 1; model <= kModelCount; ++model) {
+        largest = std::max<std::uint64_t>(largest, 128ull * DumpSize(model, AreaPatch));
+        for (int area = 1; area <= kDumpAreaCount; ++area) {
+            largest = std::max<std::uint64_t>(largest, DumpSize(model, area));
+        }
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        Fail(path + ": cannot be read");
-        return std::nullopt;
-    }
-    Bytes data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        Fail(path + ": read error");
+    return largest;
+}
+
+std::optional<Bytes> ReadWholeFile(const std::string& path, std::uint64_t limit,
+                                   const std::string& limitReason) {
+    Bytes data;
+    std::string error;
+    if (!orvex::ReadWholeFile(path, limit, data, error, limitReason)) {
+        Fail(error);
         return std::nullopt;
     }
     return data;
+}
+
+std::optional<Bytes> ReadDumpFile(const std::string& path) {
+    return ReadWholeFile(path, LargestDump(), ", the largest dump");
+}
+
+bool ConfigFileReadable(const std::string& path, bool mustExist) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) {
+        if (mustExist) {
+            Fail("--config " + path + ": No such file or directory");
+            return false;
+        }
+        return true;
+    }
+    std::string error;
+    (void)Profile::Load(path, &error);
+    if (!error.empty()) {
+        Fail(error);
+        return false;
+    }
+    return true;
+}
+
+bool RefuseSameFile(const std::string& in, const std::string& out) {
+    if (!SameFile(in, out)) {
+        return false;
+    }
+    Fail(out + ": the output file must not be the input file (" + in + ")");
+    return true;
 }
 
 } // namespace orvex::tool

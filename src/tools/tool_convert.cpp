@@ -1,6 +1,7 @@
 // orvex-tool convert: the converter's actions from the command line, with its result texts.
 #include "engine/convert/converter.h"
 #include "engine/convert/input_kind.h"
+#include "engine/files/read_file.h"
 #include "engine/params/wave_cards.h"
 #include "tool_commands.h"
 #include "tool_sheets.h"
@@ -9,7 +10,6 @@
 #include <array>
 #include <charconv>
 #include <cstdio>
-#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <unistd.h>
@@ -135,14 +135,23 @@ int RunConvert(const std::vector<std::string>& args) {
     if (in.empty() || out.empty()) {
         return Usage();
     }
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(in, ec)) {
-        return Fail(in + (std::filesystem::is_directory(in, ec) ? ": is a folder, not a file"
-                                                                : ": cannot be read"));
+    if (RefuseSameFile(in, out)) {
+        return kExitUsage;
     }
+    std::uint64_t size = 0;
+    std::string error;
+    const int fd = OpenRegularFile(in, size, error);
+    if (fd < 0) {
+        return Fail(error);
+    }
+    ::close(fd);
     const InputInfo info = DetectInputKind(in);
     if (info.kind == InputInvalid) {
-        return Fail(in + ": " + kInvalidInputFile);
+        return Fail(in + ": " + kInvalidInputFile + " " +
+                    (size < kMinimumInputLength
+                         ? "(" + std::to_string(size) + " bytes; a converter input has at least " +
+                               std::to_string(kMinimumInputLength) + ")"
+                         : std::string("(it could not be read)")));
     }
     const std::vector<int> offered = ActionsFor(info.kind);
     int action = offered.front();
@@ -156,7 +165,11 @@ int RunConvert(const std::vector<std::string>& args) {
 
     WaveCards cards;
     if (action == ActionImportPatches) {
-        cards = LoadToolWaveCards(ConfigOption());
+        auto loaded = LoadToolWaveCards(ConfigOption());
+        if (!loaded) {
+            return kExitUsage;
+        }
+        cards = std::move(*loaded);
     }
     ConvertContext context{dialogs, &cards, kDefaultSysExHeader, {}};
     const ConversionResult result = RunConversion(action, in, out, context);

@@ -144,7 +144,11 @@ int RunDiff(const std::vector<std::string>& args) {
         return Fail(a->path + " holds " + KindName(a->kind, 2) + " but " + b->path + " holds " +
                     KindName(b->kind, 2) + "; only objects of the same kind can be compared");
     }
-    const WaveCards cards = LoadToolWaveCards(ConfigOption());
+    const auto loaded = LoadToolWaveCards(ConfigOption());
+    if (!loaded) {
+        return kExitUsage;
+    }
+    const WaveCards& cards = *loaded;
     std::string out;
     if (options.indexGiven || (a->objects.size() == 1 && b->objects.size() == 1)) {
         const Bytes* imageA = ObjectAt(*a, options.index);

@@ -1,5 +1,6 @@
 // orvex-tool identify: model, dump area and count of each file, as the main window labels them.
 #include "engine/files/midi_file.h"
+#include "engine/files/read_file.h"
 #include "engine/sysex/models.h"
 #include "tool_commands.h"
 
@@ -64,18 +65,35 @@ int RunIdentify(const std::vector<std::string>& args) {
     }
     int status = kExitDone;
     for (const std::string& path : args) {
-        const auto data = ReadWholeFile(path);
-        if (!data) {
+        // Only the size says what a dump is, so the file is not read beyond its first bytes.
+        std::uint64_t size = 0;
+        std::string error;
+        if (!ReadableFileSize(path, LargestDump(), size, error, ", the largest dump")) {
+            Fail(error);
             status = kExitUsage;
             continue;
         }
-        if (data->empty()) {
+        if (size == 0) {
             std::printf("%s: empty\n", path.c_str());
         } else {
-            const std::string kind = IsMidiFile(*data)
-                                         ? DescribeMidiFile(*data)
-                                         : DescribeDump(static_cast<std::int64_t>(data->size()));
-            std::printf("%s: %zu bytes, %s\n", path.c_str(), data->size(), kind.c_str());
+            std::string kind = DescribeDump(static_cast<std::int64_t>(size));
+            if (FileIsMidiFile(path)) {
+                // Only a MIDI file is read whole, and only up to what could carry a dump.
+                const std::uint64_t limit = 4 * LargestDump();
+                Bytes content;
+                if (size > limit) {
+                    kind = "Standard MIDI File, unrecognised";
+                } else if (!orvex::ReadWholeFile(path, limit, content, error,
+                                                 ", the largest dump")) {
+                    Fail(error);
+                    status = kExitUsage;
+                    continue;
+                } else {
+                    kind = DescribeMidiFile(content);
+                }
+            }
+            std::printf("%s: %llu bytes, %s\n", path.c_str(), static_cast<unsigned long long>(size),
+                        kind.c_str());
         }
     }
     return status;

@@ -13,7 +13,8 @@ extern const char* const kToMidiHelp =
     "SysEx event every 10 ticks (about 52 ms at 120 per minute). The track is named TEXT (at most\n"
     "127 bytes; default \"Veviru conversion\"). Messages longer than 512 bytes are left out with "
     "a\n"
-    "message. Exit status: 0 done, 1 IN held no complete SysEx message (OUT is still written),\n"
+    "message (once, with their number). Exit status: 0 done, 1 IN held no complete SysEx\n"
+    "message (then no OUT is written; a file already there is left alone),\n"
     "2 bad usage or a file that cannot be read or written.\n";
 
 extern const char* const kExtractSysExHelp =
@@ -56,16 +57,24 @@ int RunToMidi(const std::vector<std::string>& args) {
     if (name.size() > kMaxTrackNameLength) {
         return Fail("--name: the track name can have at most 127 bytes");
     }
+    if (RefuseSameFile(files[0], files[1])) {
+        return kExitUsage;
+    }
     ConsoleDialogs dialogs;
     const MidiFileResult r = WriteSysExAsMidiFile(name, files[0], files[1], dialogs);
     if (!r.ok) {
         return kExitUsage;
     }
-    std::puts("Conversion done.");
+    if (r.skipped > 0) {
+        std::fprintf(stderr, "orvex-tool: %u message(s) longer than 512 bytes left out\n",
+                     static_cast<unsigned>(r.skipped));
+    }
     if (r.messages == 0) {
-        std::fprintf(stderr, "orvex-tool: %s holds no complete SysEx message\n", files[0].c_str());
+        std::fprintf(stderr, "orvex-tool: %s holds no complete SysEx message; %s not written\n",
+                     files[0].c_str(), files[1].c_str());
         return kExitNothing;
     }
+    std::puts("Conversion done.");
     return kExitDone;
 }
 
@@ -78,10 +87,19 @@ int RunExtractSysEx(const std::vector<std::string>& args) {
     if (args.size() != 2) {
         return Usage(kExtractSysExHelp);
     }
+    if (RefuseSameFile(args[0], args[1])) {
+        return kExitUsage;
+    }
     ConsoleDialogs dialogs;
     const MidiFileResult r = ExtractSysExFromMidiFile(args[0], args[1], dialogs);
     if (!r.ok) {
         return kExitUsage;
+    }
+    if (r.skipped > 0) {
+        std::fprintf(stderr,
+                     "orvex-tool: %u SysEx event(s) of 1024 bytes or more skipped (too long to "
+                     "extract)\n",
+                     static_cast<unsigned>(r.skipped));
     }
     if (r.bytesWritten == 0) {
         std::puts("Sorry, no SysEx data found.");

@@ -107,6 +107,9 @@ int ResolveDevice(const std::vector<std::string>& names, const std::string& want
 bool ToolMidi::Setup(const std::string& port, bool input, bool output) {
     config.iniPath = FindIniPath(ConfigOption());
     config.defaultIniPath = FindDefaultIniPath();
+    if (!ConfigFileReadable(IniReadPath(config), false)) {
+        return false;
+    }
     dialogs.quietDevices = !port.empty() || !FileExists(IniReadPath(config));
     midi.AddBackend(MakeVirtualBackend());
     midi.AddBackend(MakeRtMidiBackend("orvex-tool"));

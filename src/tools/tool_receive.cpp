@@ -1,4 +1,5 @@
 // orvex-tool receive: request a dump (or wait for one) and store everything that arrives.
+#include "engine/files/atomic_file.h"
 #include "engine/files/sysex_file.h"
 #include "engine/instrument/memory_map.h"
 #include "engine/sysex/text.h"
@@ -7,27 +8,81 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
+#include <unistd.h>
 
 namespace orvex::tool {
 
 std::string DescribeDump(std::int64_t size); // tool_identify.cpp
 
 extern const char* const kReceiveHelp =
-    "Usage: orvex-tool receive OUT [--port NAME] [--request NAME|HEX] [--wait-ms N] [--timing]\n"
-    "Clears the input, sends the request, stores everything that arrives until N ms (default\n"
-    "500) of silence after the request, writes OUT and prints its identify line. Without a\n"
-    "request it waits for a dump started on the instrument's panel and ends at silence after\n"
-    "data, or on Ctrl-C.\n"
+    "Usage: orvex-tool receive OUT [--port NAME] [--request NAME|HEX [--hex]] [--wait-ms N]\n"
+    "                          [--timing]\n"
+    "Checks that OUT can be written, clears the input, sends the request, stores everything\n"
+    "that arrives until N ms (default 500) of silence after the request, writes OUT and prints\n"
+    "its identify line. Without a request it waits for a dump started on the instrument's panel\n"
+    "and ends at silence after data, or on Ctrl-C.\n"
+    "A receive that fails or is interrupted (the device gone, a message cut off, Ctrl-C) leaves\n"
+    "OUT as it was and writes what arrived to OUT.partial. Exit status: 0 done, 1 nothing\n"
+    "arrived, 2 a failure, 130 interrupted.\n"
     "  --port NAME     input and output device by name; default: the configured devices (on a\n"
     "                  fresh machine the built-in virtual JV-2080)\n"
-    "  --request R     the name of a dump-request macro of the configuration file, or hex bytes\n"
-    "                  such as \"F0 41 10 6A 11 11 00 00 00 01 00 00 00 6E F7\"\n"
+    "  --request R     the name of a dump-request macro of the configuration file, or one\n"
+    "                  whole message in hex, F0 ... F7, such as\n"
+    "                  \"F0 41 10 6A 11 11 00 00 00 01 00 00 00 6E F7\"\n"
+    "  --hex           take R as hex bytes whatever they are\n"
     "  --timing        print on standard error when the first and last bytes arrived\n"
     "On a terminal it shows on standard error how many bytes have arrived (with the percentage\n"
     "when the request's answer has a known size) and at the end the bytes and the time taken.\n";
 
 namespace {
+
+class QuietDialogs : public ConsoleDialogs {
+public:
+    void ShowMessage(const std::string&) override {}
+};
+
+bool IsWholeSysEx(const Bytes& bytes) {
+    if (bytes.size() < 2 || bytes.front() != 0xF0 || bytes.back() != 0xF7) {
+        return false;
+    }
+    for (std::size_t k = 1; k + 1 < bytes.size(); ++k) {
+        if (bytes[k] >= 0x80) {
+            return false; // a status byte inside: not one message
+        }
+    }
+    return true;
+}
+
+std::string MacroList(const Config& config) {
+    if (config.dumpMacros.size() <= 1) {
+        return " (it has no macros)";
+    }
+    std::string list = "; its macros are:";
+    for (std::size_t i = 1; i < config.dumpMacros.size(); ++i) {
+        list += (i == 1 ? " '" : ", '") + config.dumpMacros[i].name + "'";
+    }
+    return list;
+}
+
+// Keeps what arrived when OUT could not take it: beside OUT, else in the temporary folder.
+std::string KeepReceived(const SysExBuffer& buffer, const std::string& outPath, bool beside) {
+    QuietDialogs quiet;
+    if (beside && !std::filesystem::exists(outPath + ".received") &&
+        SaveBytesAtomically(buffer.Data(), outPath + ".received", quiet)) {
+        return outPath + ".received";
+    }
+    std::error_code ec;
+    std::string tmpl =
+        (std::filesystem::temp_directory_path(ec) / "orvex-received-XXXXXX.syx").string();
+    const int fd = ::mkstemps(tmpl.data(), 4);
+    if (fd < 0) {
+        return {};
+    }
+    ::close(fd);
+    return SaveBytesAtomically(buffer.Data(), tmpl, quiet) ? tmpl : std::string{};
+}
 
 bool LooksLikeHex(const std::string& text) {
     bool digit = false;
@@ -53,6 +108,7 @@ int RunReceive(const std::vector<std::string>& argsIn) {
         return Fail(error);
     }
     const bool timing = TakeFlag(args, "--timing");
+    const bool forceHex = TakeFlag(args, "--hex");
     if (args.size() != 1 || args[0].rfind("--", 0) == 0) {
         std::fputs(kReceiveHelp, stderr);
         return kExitUsage;
@@ -67,6 +123,16 @@ int RunReceive(const std::vector<std::string>& argsIn) {
         }
         waitMs = static_cast<int>(v);
     }
+    if (forceHex && !hasRequest) {
+        return Fail("--hex goes with --request");
+    }
+    // Checked before anything is requested: a dump of 40 s must not be thrown away at the end.
+    AtomicFile outFile(outPath);
+    if (!outFile.Open()) {
+        return Fail((outFile.failure() == AtomicFile::Failure::ReadOnly ? "Can't write "
+                                                                        : "Can't create file ") +
+                    outPath + ": " + outFile.Reason());
+    }
     ToolMidi tm;
     if (!tm.Setup(port, true, true)) {
         return kExitUsage;
@@ -74,21 +140,28 @@ int RunReceive(const std::vector<std::string>& argsIn) {
     Bytes requestBytes;
     if (hasRequest) {
         bool found = false;
-        for (std::size_t i = 1; i < tm.config.dumpMacros.size() && !found; ++i) {
+        for (std::size_t i = 1; i < tm.config.dumpMacros.size() && !found && !forceHex; ++i) {
             if (EqualNoCase(tm.config.dumpMacros[i].name, request)) {
                 requestBytes = tm.config.dumpMacros[i].data;
                 found = true;
+                if (requestBytes.empty()) {
+                    return Fail("--request: the macro '" + request + "' holds no message");
+                }
             }
         }
         if (!found) {
-            if (!LooksLikeHex(request)) {
-                return Fail("--request: '" + request + "' is neither a dump-request macro of " +
-                            tm.config.iniPath + " nor hex bytes");
+            // Hex only as one whole message: a misspelt name such as "Face" would send FA CE
+            // (MIDI Start and a stray byte).
+            const Bytes hex = LooksLikeHex(request) ? HexToBytes(request) : Bytes{};
+            if (forceHex && hex.empty()) {
+                return Fail("--request: '" + request + "' is not hex bytes");
             }
-            requestBytes = HexToBytes(request);
-        }
-        if (requestBytes.empty()) {
-            return Fail("--request: the macro '" + request + "' holds no message");
+            if (!forceHex && !IsWholeSysEx(hex)) {
+                return Fail("--request: no dump-request macro is named '" + request + "' in " +
+                            IniReadPath(tm.config) + MacroList(tm.config) +
+                            "; hex bytes must be one whole message F0 ... F7 (or give --hex)");
+            }
+            requestBytes = hex;
         }
     }
 
@@ -197,16 +270,46 @@ int RunReceive(const std::vector<std::string>& argsIn) {
                      overflows);
         status = kExitUsage;
     }
-    if (buffer.Size() == 0) {
-        std::fprintf(stderr, "orvex-tool: nothing arrived; %s not written\n", outPath.c_str());
-        return status == kExitDone ? kExitNothing : status;
+    const bool interrupted = Interrupted();
+    if (interrupted) {
+        std::fprintf(stderr, "orvex-tool: interrupted after %d bytes\n", buffer.Size());
     }
-    if (!SaveBytesAtomically(buffer.Data(), outPath, tm.dialogs)) {
+    if (buffer.Size() == 0) {
+        outFile.Discard();
+        std::fprintf(stderr, "orvex-tool: nothing arrived; %s not written\n", outPath.c_str());
+        return interrupted ? kExitInterrupted : (status == kExitDone ? kExitNothing : status);
+    }
+    if (interrupted || status != kExitDone || memoryFailed) {
+        // Not a whole dump: OUT keeps what it held, and what arrived is kept beside it (in the
+        // temporary folder when OUT is a device or pipe, which has no "beside").
+        const bool beside = !outFile.InPlace();
+        outFile.Discard();
+        const std::string partial =
+            beside ? outPath + ".partial" : KeepReceived(buffer, outPath, false);
+        if (!partial.empty() &&
+            (!beside || SaveBytesAtomically(buffer.Data(), partial, tm.dialogs))) {
+            std::fprintf(stderr,
+                         "orvex-tool: %s not written; the %d bytes that arrived are in %s\n",
+                         outPath.c_str(), buffer.Size(), partial.c_str());
+        }
+        return interrupted ? kExitInterrupted : kExitUsage;
+    }
+    if (!outFile.Write(buffer.Data()) || !outFile.Commit()) {
+        std::fprintf(stderr, "orvex-tool: Can't write %s: %s\n", outPath.c_str(),
+                     outFile.Reason().c_str());
+        const std::string kept = KeepReceived(buffer, outPath, !outFile.InPlace());
+        if (!kept.empty()) {
+            std::fprintf(stderr, "orvex-tool: the %d bytes received are kept in %s\n",
+                         buffer.Size(), kept.c_str());
+        } else {
+            std::fprintf(stderr, "orvex-tool: the %d bytes received could not be kept anywhere\n",
+                         buffer.Size());
+        }
         return kExitUsage;
     }
     const std::string kind = DescribeDump(buffer.Size());
     std::printf("%s: %d bytes, %s\n", outPath.c_str(), buffer.Size(), kind.c_str());
-    if (kind == "unrecognised" && status == kExitDone) {
+    if (kind == "unrecognised") {
         std::fprintf(stderr,
                      "orvex-tool: %d bytes make no whole dump of any kind; the device went "
                      "silent for %d ms before a dump was complete\n",

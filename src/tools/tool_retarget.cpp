@@ -31,6 +31,33 @@ bool ParseInt(const std::string& text, int& value) {
     return ec == std::errc() && ptr == end;
 }
 
+// Where the dump is not complete SysEx messages back to back: a status byte (80h..FFh) inside a
+// message's data, or data outside a message. Empty when it is sound. Fresh checksums on such data
+// would make the damage look valid.
+std::string FindDamage(ByteView data) {
+    std::size_t k = 0;
+    while (k < data.size()) {
+        if (data[k] != 0xF0) {
+            return "byte " + std::to_string(k + 1) + " is not the start (F0) of a message";
+        }
+        std::size_t end = k + 1;
+        while (end < data.size() && data[end] < 0x80) {
+            ++end;
+        }
+        if (end == data.size()) {
+            return "the message at byte " + std::to_string(k + 1) + " has no end (F7)";
+        }
+        if (data[end] != 0xF7) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "%02Xh", data[end]);
+            return "the message at byte " + std::to_string(k + 1) + " holds the status byte " +
+                   hex + " at byte " + std::to_string(end + 1);
+        }
+        k = end + 1;
+    }
+    return {};
+}
+
 int Usage() {
     std::fputs(kRetargetHelp, stderr);
     return kExitUsage;
@@ -64,7 +91,10 @@ int RunRetarget(const std::vector<std::string>& args) {
     if (in.empty() || out.empty() || !haveTarget) {
         return Usage();
     }
-    const auto data = ReadWholeFile(in);
+    if (RefuseSameFile(in, out)) {
+        return kExitUsage;
+    }
+    const auto data = ReadDumpFile(in);
     if (!data) {
         return kExitUsage;
     }
@@ -75,6 +105,11 @@ int RunRetarget(const std::vector<std::string>& args) {
         area >= 1 ? std::string(ModelName(model)) + " " + std::string(DumpAreaName(area))
                   : std::string(data->empty() ? "an empty file" : "unrecognised data");
 
+    if (area >= 1) {
+        if (const std::string damage = FindDamage(*data); !damage.empty()) {
+            return Fail(in + ": damaged data, not re-addressed: " + damage);
+        }
+    }
     Bytes result;
     if (kind == "patch") {
         if (area != AreaPatch && area != AreaPatchBank) {

@@ -16,6 +16,13 @@ extern const char* const kSendHelp =
     "  --port NAME   output device by name (see 'ports'; a client name such as orvex-sim is\n"
     "                enough when it names one device); default: the configured Output\n";
 
+namespace {
+
+// Hours on a MIDI cable; anything larger is not a SysEx file meant for an instrument.
+constexpr std::uint64_t kMaxSendFile = std::uint64_t{16} << 20;
+
+} // namespace
+
 int RunSend(const std::vector<std::string>& argsIn) {
     std::vector<std::string> args = argsIn;
     std::string port, error;
@@ -27,7 +34,7 @@ int RunSend(const std::vector<std::string>& argsIn) {
         std::fputs(kSendHelp, stderr);
         return kExitUsage;
     }
-    const auto data = ReadWholeFile(args[0]);
+    const auto data = ReadWholeFile(args[0], kMaxSendFile, ", the most send takes");
     if (!data) {
         return kExitUsage;
     }
@@ -50,22 +57,50 @@ int RunSend(const std::vector<std::string>& argsIn) {
     options.blockSize =
         static_cast<std::size_t>(tm.config.sendBlockSize > 0 ? tm.config.sendBlockSize : 1);
     options.sendDelayMs = tm.config.sendDelay;
+    // A port whose reader has gone takes bytes without complaint: it is asked now and then.
+    bool gone = false;
+    auto lastCheck = start;
     PacedSendHooks hooks;
     hooks.send = [&](ByteView piece) { return tm.midi.SendLong(piece); };
     hooks.progress = [&](std::size_t done, std::size_t total) {
         progress.Draw(done, total, done == total);
     };
-    hooks.stopRequested = [] { return Interrupted(); };
+    hooks.stopRequested = [&] {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastCheck > std::chrono::milliseconds(100)) {
+            lastCheck = now;
+            gone = !tm.midi.OutputStillThere();
+        }
+        return Interrupted() || gone;
+    };
     const PacedSendResult result = SendPaced(*data, options, hooks);
     const std::size_t sent = result.sent;
     const int rc = result.error;
+    if (!gone && rc == kMidiOk) {
+        gone = !tm.midi.OutputStillThere();
+    }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     progress.End();
+    const std::string device = tm.midi.selectedOutputDevice.name;
     tm.midi.CloseMidi();
     std::printf("%zu bytes sent in %.1f s\n", sent, seconds);
-    if (rc != kMidiOk) {
+    if (gone) {
+        std::fprintf(stderr,
+                     "orvex-tool: the output device %s went away; %zu of %zu bytes were sent, "
+                     "what arrived is not known\n",
+                     device.c_str(), sent, data->size());
         return kExitUsage;
+    }
+    if (rc != kMidiOk) {
+        std::fprintf(stderr, "orvex-tool: sending failed after %zu of %zu bytes\n", sent,
+                     data->size());
+        return kExitUsage;
+    }
+    if (Interrupted()) {
+        std::fprintf(stderr, "orvex-tool: interrupted after %zu of %zu bytes\n", sent,
+                     data->size());
+        return kExitInterrupted;
     }
     if (sent < data->size()) {
         std::fprintf(stderr, "orvex-tool: stopped after %zu of %zu bytes\n", sent, data->size());

@@ -244,8 +244,13 @@ int RunSetFile(const SetArgs& a) {
     if (!file) {
         return kExitUsage;
     }
+    // The configuration is checked here first: one that cannot be read ends the command.
+    const auto loaded = LoadToolWaveCards(ConfigOption());
+    if (!loaded) {
+        return kExitUsage;
+    }
+    const WaveCards& cards = *loaded;
     const SysExHeader header = ConfiguredHeader();
-    const WaveCards cards = LoadToolWaveCards(ConfigOption());
     const auto kindSubject = MakeSetSubject(file->kind, header, cards);
     if (!kindSubject) {
         return Fail(path + " holds " + KindName(file->kind, 2) +
@@ -300,7 +305,7 @@ int RunSetFile(const SetArgs& a) {
     }
     if (file->area == AreaPerfParts) {
         // The patches of the parts follow the performance; set leaves them as they are.
-        const auto data = ReadWholeFile(path);
+        const auto data = ReadDumpFile(path);
         Bytes performance;
         std::array<Bytes, 16> parts;
         if (!data || !SplitPerformanceDump(*data, performance, parts)) {
@@ -353,6 +358,11 @@ int RunSetTemp(const SetArgs& a) {
         }
         part = *n - 1;
     }
+    const auto loaded = LoadToolWaveCards(ConfigOption());
+    if (!loaded) {
+        return kExitUsage;
+    }
+    const WaveCards& cards = *loaded;
     ToolMidi tm;
     SysExHeader header = kDefaultSysExHeader;
     if (a.hasPort) {
@@ -363,7 +373,6 @@ int RunSetTemp(const SetArgs& a) {
     } else {
         header = ConfiguredHeader();
     }
-    const WaveCards cards = LoadToolWaveCards(ConfigOption());
     auto subject = MakeTempSubject(a.temp, header, cards);
     if (!subject) {
         return Fail("--temp takes 'patch' or 'performance'");

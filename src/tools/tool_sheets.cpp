@@ -40,7 +40,7 @@ bool Split(const Bytes& data, std::size_t length, F normalise, std::vector<Bytes
 } // namespace
 
 std::optional<ObjectFile> LoadObjectFile(const std::string& path) {
-    const auto data = ReadWholeFile(path);
+    const auto data = ReadDumpFile(path);
     if (!data) {
         return std::nullopt;
     }
@@ -119,9 +119,13 @@ std::vector<SheetRow> SheetOf(ObjectKind kind, ByteView image, const WaveCards& 
     return {};
 }
 
-WaveCards LoadToolWaveCards(const std::string& configOption) {
+std::optional<WaveCards> LoadToolWaveCards(const std::string& configOption) {
+    const std::string iniPath = FindIniPath(configOption);
+    if (!ConfigFileReadable(iniPath, false)) {
+        return std::nullopt;
+    }
     std::error_code ec;
-    const std::filesystem::path ini = std::filesystem::absolute(FindIniPath(configOption), ec);
+    const std::filesystem::path ini = std::filesystem::absolute(iniPath, ec);
     return LoadWaveCards(WaveListFolders(ec ? std::filesystem::path{} : ini.parent_path()));
 }
 

@@ -34,8 +34,8 @@ std::optional<ObjectFile> LoadObjectFile(const std::string& path);
 std::vector<SheetRow> SheetOf(ObjectKind kind, ByteView image, const WaveCards& cards);
 
 // The wave lists beside the configuration file (`configOption` or where it is looked for), then
-// in the data folder.
-WaveCards LoadToolWaveCards(const std::string& configOption);
+// in the data folder; nothing, after a message, when the configuration file cannot be read.
+std::optional<WaveCards> LoadToolWaveCards(const std::string& configOption);
 
 // Options shared by show and diff: files, --index N (1-based, default 1), --tsv. (--config is
 // taken off the command line for every command; see ConfigOption.)

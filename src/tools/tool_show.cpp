@@ -151,7 +151,11 @@ int RunShow(const std::vector<std::string>& args) {
     if (image == nullptr) {
         return kExitUsage;
     }
-    const WaveCards cards = LoadToolWaveCards(ConfigOption());
+    const auto loaded = LoadToolWaveCards(ConfigOption());
+    if (!loaded) {
+        return kExitUsage;
+    }
+    const WaveCards& cards = *loaded;
     const std::vector<SheetRow> sheet = SheetOf(file->kind, *image, cards);
     if (options.tsv) {
         std::string out;

@@ -20,6 +20,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 namespace orvex::testing {
@@ -160,6 +162,21 @@ TEST_F(ShellTest, AMissingDeviceIsNamedWithItsDirection) {
     EXPECT_EQ(window->pos(), QPoint(0, 0));
 }
 
+// A folder in the configuration file's place ended the program by an uncaught exception.
+TEST_F(ShellTest, AFolderInTheConfigurationsPlaceIsSaidAndTheProgramStarts) {
+    std::filesystem::create_directory(ini);
+    Start();
+    ASSERT_EQ(dialogs.messages.size(), 3u);
+    EXPECT_EQ(dialogs.messages[0], "Can't read " + ini + ": it is a folder");
+    EXPECT_EQ(
+        dialogs.messages[1].rfind("Can't find configured MIDI input device Not Configured", 0), 0u);
+    EXPECT_EQ(
+        dialogs.messages[2].rfind("Can't find configured MIDI output device Not Configured", 0),
+        0u);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_GT(shell.MidiEngine().selectedOutputDevice.handle, 0);
+}
+
 TEST_F(ShellTest, ExecuteReceivesAPatchBankFromTheInstrument) {
     WriteConfig();
     Start();
@@ -222,6 +239,77 @@ TEST_F(ShellTest, ARequestNobodyAnswersKeepsWhatWasReceivedAndSaysSo) {
     EXPECT_EQ(session().Buffer().Data(), bank);
     EXPECT_EQ(Text(window, "lblBuffer"), " 82,560 bytes");
     EXPECT_TRUE(Enabled(window, "cmdSend"));
+    session().Buffer().Clear();
+}
+
+// The DT1 messages the instrument's memory holds for the blocks a request covers whole.
+Bytes AnswerFromMemory(VirtualJv2080& jv, const Bytes& rq1) {
+    const LinearAddress start = ToLinear(Address{rq1[5], rq1[6], rq1[7], rq1[8]});
+    const LinearAddress end = start + ToLinear(Address{rq1[9], rq1[10], rq1[11], rq1[12]});
+    const auto blocks = Jv2080Blocks();
+    Bytes answer;
+    for (std::size_t i = FirstBlockEndingAfter(start); i < blocks.size() && blocks[i].start < end;
+         ++i) {
+        const Address at = FromLinear(blocks[i].start);
+        const Bytes m = BuildDt1(kDefaultSysExHeader, at, jv.Block(at));
+        answer.insert(answer.end(), m.begin(), m.end());
+    }
+    return answer;
+}
+
+TEST_F(ShellTest, AMacroOfTwoRequestsBringsBothAnswersUnlessAnUpperCaseF7EndsItEarly) {
+    const Bytes tempPerf = AreaRequest(AreaPerformance);
+    const Bytes partPatches = BuildRq1(kDefaultSysExHeader, {0x02, 0, 0, 0}, {0, 0x10, 0, 0});
+    const Bytes part1Patch = BuildRq1(kDefaultSysExHeader, {0x02, 0, 0, 0}, {0, 0x01, 0, 0});
+    // The macro ends at the first upper-case F7, so the first message's end is written f7 to
+    // keep the second.
+    const auto joined = [](const Bytes& first, const Bytes& second) {
+        std::string text = HexText(first);
+        text.replace(text.size() - 2, 2, "f7");
+        return text + " " + HexText(second);
+    };
+    const std::string text =
+        "[Tessaly]\nInput=Orvex Virtual JV-2080\nOutput=Orvex Virtual JV-2080\n"
+        "\n[Dump Request Macros]\nPerformance and part patches=" +
+        joined(tempPerf, partPatches) + "\nPerformance and part 1=" + joined(tempPerf, part1Patch) +
+        "\nPerformance only=" + HexText(tempPerf) + " " + HexText(partPatches) + "\n";
+    WriteFile(ini, Bytes(text.begin(), text.end()));
+    Start();
+    EXPECT_TRUE(dialogs.messages.empty());
+    Bytes perfAnswer, partsAnswer, part1Answer;
+    Instrument([&](VirtualJv2080& jv, SimTime) {
+        perfAnswer = AnswerFromMemory(jv, tempPerf);
+        partsAnswer = AnswerFromMemory(jv, partPatches);
+        part1Answer = AnswerFromMemory(jv, part1Patch);
+    });
+    ASSERT_EQ(perfAnswer.size(), 671u);
+    ASSERT_EQ(partsAnswer.size(), 15u * kPatchLength + kRhythmLength);
+
+    struct Case {
+        const char* macro;
+        bool wire;
+        Bytes expected;
+        const char* kind;
+    };
+    const Case cases[] = {
+        {"Performance and part patches", false, Concat({perfAnswer, partsAnswer}),
+         "SysEx Buffer: JV2080 perf.+ parts"},
+        // At wire speed the answers follow each other with the instrument's short gaps, far
+        // inside the silence that ends a receive.
+        {"Performance and part 1", true, Concat({perfAnswer, part1Answer}), "SysEx Buffer"},
+        {"Performance only", false, perfAnswer, "SysEx Buffer: JV2080 performance"},
+    };
+    for (const Case& c : cases) {
+        shell.VirtualInstrument()->SetPacing(c.wire ? Pacing{} : Pacing::Unthrottled());
+        ChooseCommand(c.macro);
+        dialogs.answers.push_back(true); // throw the last answer away
+        Click(window, "cmdExec");
+        ASSERT_TRUE(WaitFor([&] { return Idle(); }, 10000)) << c.macro;
+        EXPECT_EQ(session().Buffer().Size(), static_cast<int>(c.expected.size())) << c.macro;
+        EXPECT_TRUE(session().Buffer().Data() == c.expected) << c.macro;
+        EXPECT_EQ(Text(window, "lblBufCont"), c.kind) << c.macro;
+    }
+    EXPECT_TRUE(dialogs.messages.empty());
     session().Buffer().Clear();
 }
 

@@ -43,7 +43,7 @@ wm_name_of() {
 }
 
 start() { # HOME_FOLDER
-  HOME="$1" XDG_CONFIG_HOME="$1/.config" XDG_RUNTIME_DIR="$1/runtime" "$orvex" >/dev/null 2>&1 &
+  HOME="$1" XDG_CONFIG_HOME="$1/.config" XDG_RUNTIME_DIR="$1/runtime" "$orvex" >"$1/orvex.log" 2>&1 &
   pid=$!
 }
 stop() {

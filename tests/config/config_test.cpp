@@ -69,6 +69,32 @@ TEST_F(ConfigTest, AMissingFileGivesEveryDefaultAndTheTwoDeviceMessages) {
     EXPECT_EQ(config.virtualInstrument.pacing, VirtualPacing::Unthrottled);
 }
 
+TEST_F(ConfigTest, AFolderInTheFilesPlaceIsSaidAndReadAsNoFile) {
+    Config config;
+    config.iniPath = dir.File("Tessaly.INI");
+    std::filesystem::create_directory(config.iniPath);
+    LoadConfiguration(config, kDevices, dialogs); // used to end the program by an exception
+    ASSERT_EQ(dialogs.messages.size(), 3u);
+    EXPECT_EQ(dialogs.messages[0], "Can't read " + config.iniPath + ": it is a folder");
+    EXPECT_EQ(
+        dialogs.messages[1].rfind("Can't find configured MIDI input device Not Configured", 0), 0u);
+    EXPECT_EQ(
+        dialogs.messages[2].rfind("Can't find configured MIDI output device Not Configured", 0),
+        0u);
+    EXPECT_EQ(config.unitId, 17);
+}
+
+TEST_F(ConfigTest, AByteOrderMarkAndARepeatedSectionAreRead) {
+    const Config config = Load("\xEF\xBB\xBF[Tessaly]\nInput=USB MIDI In\nOutput=USB MIDI Out\n"
+                               "[Dump Request Macros]\nA=F0 01 F7\n[Tessaly]\nUnitId=20\n"
+                               "[dump request macros]\nB=F0 02 F7\n");
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages[0];
+    EXPECT_EQ(config.unitId, 20);
+    ASSERT_EQ(config.dumpMacros.size(), 3u);
+    EXPECT_EQ(config.dumpMacros[2].name, "B");
+    EXPECT_EQ(config.dumpMacros[2].data, (Bytes{0xF0, 0x02, 0xF7}));
+}
+
 TEST_F(ConfigTest, NumbersAreClampedOrReplaced) {
     struct Case {
         const char* line;

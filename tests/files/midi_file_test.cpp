@@ -218,7 +218,7 @@ TEST(WriteSysExAsMidiFile, WhichMessagesAreWritten) {
         {"512 bytes, the longest", Concat({Bytes(7, 0), m512, m100}), {m512, m100}, 0},
         {"513 bytes is too long", Concat({m100, m513, m100}), {m100, m100}, 1},
         {"a long message is reported once", Concat({m2000, m100}), {m100}, 1},
-        {"two long messages", Concat({m513, m2000, m300}), {m300}, 2},
+        {"two long messages are reported once", Concat({m513, m2000, m300}), {m300}, 1},
         {"an F0 without F7 at the end", Concat({m100, Bytes{0xF0, 1, 2, 3}}), {m100}, 1},
         {"a lone F0 as the last byte", Concat({m100, Bytes{0xF0}}), {m100}, 0},
     };
@@ -302,10 +302,14 @@ TEST(WriteSysExAsMidiFile, UnreadableSourcesWriteNothing) {
         // Opens but every read fails, even for root.
         {"/proc/self/mem", "Can't read /proc/self/mem: Input/output error"},
         // A file over 2 GB (sparse, so nothing is written to disk) is refused before reading;
-        // a device without end is read up to that size and refused too.
+        // a device without end, or a FIFO that would wait for a writer, is not read at all.
         {dir.File("huge.syx"), dir.File("huge.syx") + " is too large to convert"},
-        {"/dev/zero", "/dev/zero is too large to convert"},
+        {dir.File("fifo"), "Can't read " + dir.File("fifo") + ": it is not a regular file"},
     };
+    ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
+    if (const std::string zero = testing::CharDevice(dir, "zero", 5); !zero.empty()) {
+        cases.push_back({zero, "Can't read " + zero + ": it is not a regular file"});
+    }
     {
         WriteFile(dir.File("huge.syx"), {});
         std::filesystem::resize_file(dir.File("huge.syx"), kMaxMidiFileSource + 1);
@@ -515,6 +519,83 @@ TEST(ExtractSysExFromMidiFile, MalformedFiles) {
             EXPECT_EQ(ReadFile(dir.File("out.syx")), cs.extracted);
         }
     }
+}
+
+// The raw scan took any F0 for a SysEx status: a rest of 14,400 ticks (delta F0 40) swallowed
+// the real message after it and gave a wrong one; a meta event holding F0 did the same.
+TEST(ExtractSysExFromMidiFile, AnF0OutsideASysExEventIsNotTakenForOne) {
+    const Bytes m = Message(100, 5);
+    const Bytes body(m.begin() + 1, m.end());
+    struct Case {
+        const char* what;
+        Bytes events;
+    };
+    const Case cases[] = {
+        {"a delta time of 14,400 ticks",
+         Concat({{0x00, 0x90, 0x3C, 0x7F},
+                 {0xF0, 0x40, 0x3C, 0x00}, // note off by running status
+                 {0xF0, 0x40, 0xF0},
+                 Vlq(99),
+                 body})},
+        {"a text event holding F0",
+         Concat({{0x00, 0xFF, 0x01, 0x04, 0xF0, 0x20, 0x41, 0x10}, {0x00, 0xF0}, Vlq(99), body})},
+        {"a sequencer-specific event holding F0 and F7",
+         Concat({{0x00, 0xFF, 0x7F, 0x05, 0xF0, 0x03, 0x41, 0x10, 0xF7},
+                 {0x00, 0xF0},
+                 Vlq(99),
+                 body})},
+        {"an escaped F7 event holding a message",
+         Concat({{0x00, 0xF7, 0x03, 0xF0, 0x01, 0xF7}, {0x00, 0xF0}, Vlq(99), body})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes file = Concat({Header(), Track(Concat({c.events, kEndOfTrack}))});
+        EXPECT_EQ(ExtractSysExFromMidiData(file), m);
+        EXPECT_NE(ExtractSysExByScan(file), m); // what the scan made of it
+        // The same through a file, in windows.
+        TempDir dir;
+        WriteFile(dir.File("in.mid"), file);
+        ScriptedDialogs dialogs;
+        const auto r = ExtractSysExFromMidiFile(dir.File("in.mid"), dir.File("out.syx"), dialogs);
+        EXPECT_TRUE(r.ok);
+        EXPECT_EQ(r.messages, 1u);
+        EXPECT_EQ(ReadFile(dir.File("out.syx")), m);
+    }
+}
+
+TEST(ExtractSysExFromMidiFile, TheWalkCrossesWindowsAndBrokenFilesAreScanned) {
+    // 40,000 events with long rests, tracks and an alien chunk: several reading windows.
+    Bytes events;
+    Bytes expected;
+    for (int k = 0; k < 40000; ++k) {
+        const Bytes m = Message(12 + k % 200, static_cast<std::uint8_t>(k));
+        events.insert(events.end(), {0xF0, 0x40, 0xF0});
+        const Bytes len = Vlq(static_cast<std::uint32_t>(m.size() - 1));
+        events.insert(events.end(), len.begin(), len.end());
+        events.insert(events.end(), m.begin() + 1, m.end());
+        expected.insert(expected.end(), m.begin(), m.end());
+    }
+    events.insert(events.end(), kEndOfTrack.begin(), kEndOfTrack.end());
+    const Bytes alien = Concat({{'X', 'Y', 'Z', 'W'}, Be32(3), {0xF0, 0x01, 0xF7}});
+    const Bytes file = Concat({Header(1, 2), Track(events), alien, Track(kEndOfTrack)});
+    ASSERT_GT(file.size(), std::size_t{4} << 20);
+    EXPECT_TRUE(ExtractSysExFromMidiData(file) == expected);
+    TempDir dir;
+    WriteFile(dir.File("in.mid"), file);
+    ScriptedDialogs dialogs;
+    auto r = ExtractSysExFromMidiFile(dir.File("in.mid"), dir.File("out.syx"), dialogs);
+    EXPECT_EQ(r.messages, 40000u);
+    EXPECT_TRUE(ReadFile(dir.File("out.syx")) == expected);
+
+    // Cut off in the middle of the track: the structure is broken, so the bytes are scanned,
+    // exactly as before.
+    const Bytes cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(file.size() / 2));
+    EXPECT_TRUE(ExtractSysExFromMidiData(cut) == ExtractSysExByScan(cut));
+    WriteFile(dir.File("cut.mid"), cut);
+    r = ExtractSysExFromMidiFile(dir.File("cut.mid"), dir.File("cut.syx"), dialogs);
+    EXPECT_TRUE(r.ok);
+    EXPECT_TRUE(ReadFile(dir.File("cut.syx")) == ExtractSysExByScan(cut));
+    EXPECT_TRUE(dialogs.messages.empty());
 }
 
 TEST(ExtractSysExFromMidiFile, NothingFoundLeavesAnExistingFileAlone) {

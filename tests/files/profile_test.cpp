@@ -19,15 +19,55 @@ void WriteText(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-TEST(Profile, NamesMatchWithoutCaseAndTheFirstSectionAndKeyWin) {
+TEST(Profile, NamesMatchWithoutCaseAndTheFirstKeyWins) {
     const Profile p("[tessaly]\r\nINPUT = first \r\ninput=second\r\n[Tessaly]\r\nOutput=later\r\n"
-                    "[Other]\r\nInput=other\r\n");
+                    "Input=third\r\n[Other]\r\nInput=other\r\n");
     EXPECT_EQ(p.Find("Tessaly", "Input").value_or("?"), "first");
-    // The second [Tessaly] is never looked at.
-    EXPECT_FALSE(p.Find("TESSALY", "output").has_value());
+    // A second [Tessaly] reads as part of the first (it used to be ignored without a word).
+    EXPECT_EQ(p.Find("TESSALY", "output").value_or("?"), "later");
+    EXPECT_EQ(p.KeyNames("Tessaly"),
+              (std::vector<std::string>{"INPUT", "input", "Output", "Input"}));
     EXPECT_EQ(p.GetString("other", "input", "d"), "other");
     EXPECT_EQ(p.GetString("Missing", "Input", "default"), "default");
     EXPECT_EQ(p.GetString("Tessaly", "Nothing", "default"), "default");
+}
+
+TEST(Profile, AByteOrderMarkBeforeTheFirstSectionIsSkipped) {
+    const Profile p("\xEF\xBB\xBF[Tessaly]\nUnitId=20\n");
+    EXPECT_EQ(p.GetInt("Tessaly", "UnitId", 17), 20);
+    // The mark is kept when the file is written back.
+    EXPECT_EQ(p.WithValue("Tessaly", "UnitId", "21"), "\xEF\xBB\xBF[Tessaly]\nUnitId=21\n");
+}
+
+TEST(Profile, WritingAKeyOfARepeatedSectionChangesTheKeyThatIsRead) {
+    const Profile p("[A]\nx=1\n[B]\ny=2\n[a]\nz=3\n");
+    EXPECT_EQ(p.WithValue("A", "z", "4"), "[A]\nx=1\n[B]\ny=2\n[a]\nz=4\n");
+    EXPECT_EQ(p.WithValue("A", "w", "5"), "[A]\nx=1\nw=5\n[B]\ny=2\n[a]\nz=3\n");
+    EXPECT_EQ(Profile(p.WithValue("A", "z", "4")).GetString("A", "z", ""), "4");
+}
+
+TEST(Profile, FilesThatCannotBeReadAreSaidAndReadAsEmpty) {
+    testing::TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
+    WriteText(dir.File("ok.ini"), "[S]\nk=v\n");
+    struct Case {
+        std::string path;
+        std::string error;
+    };
+    const Case cases[] = {
+        {dir.File("ok.ini"), ""},
+        {dir.File("missing.ini"), ""}, // no file: the defaults, nothing to say
+        {dir.Path().string(), "Can't read " + dir.Path().string() + ": it is a folder"},
+        {dir.File("fifo"), "Can't read " + dir.File("fifo") + ": it is not a regular file"},
+        {"/proc/self/mem", "Can't read /proc/self/mem: Input/output error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string error = "x";
+        const Profile p = Profile::Load(c.path, &error);
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(p.GetString("S", "k", "d"), c.path == dir.File("ok.ini") ? "v" : "d");
+    }
 }
 
 TEST(Profile, ValuesAreTrimmedAndCutToTheBuffer) {
@@ -122,6 +162,16 @@ TEST(ProfileWrite, AFailedWriteSaysSoAndLeavesTheOldFile) {
     EXPECT_EQ(dialogs.messages[0].rfind("Can't write " + path + ": ", 0), 0u)
         << dialogs.messages[0];
     EXPECT_EQ(ReadText(path), "[Tessaly]\nInput=A\n");
+}
+
+TEST(ProfileWrite, AFifoInTheFilesPlaceIsRefusedNotWaitedFor) {
+    testing::TempDir dir;
+    const std::string fifo = dir.File("Tessaly.INI");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    testing::ScriptedDialogs dialogs;
+    EXPECT_FALSE(WriteProfileString(fifo, "Tessaly", "Input", "x", dialogs));
+    EXPECT_EQ(dialogs.messages,
+              std::vector<std::string>{"Can't write " + fifo + ": it is not a regular file"});
 }
 
 TEST(ProfileWrite, AFolderThatCannotBeMadeGivesAMessage) {

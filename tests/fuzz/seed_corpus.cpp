@@ -160,5 +160,17 @@ int main(int argc, char** argv) {
               Concat({{1, 0, 0, 0, 0, 0, 0, 0}, Bytes(patch.begin(), patch.end() - 2)}), // 643
               Concat({{1, 0, 0, 0, 0, 0, 0, 0}, Bytes(645, 0xF0)}),
           });
+
+    // The library's patch finder: whole patches, a damaged one, one cut off, one in a MIDI file.
+    Bytes damaged = Concat({patch, patch});
+    damaged[20] = 0x7F; // the common message's checksum no longer fits
+    Write(out / "fuzz_find_file_patches",
+          {
+              patch,
+              Concat({patch, patch, patch}),
+              damaged,
+              Bytes(patch.begin(), patch.end() - 100),
+              orvex::BuildMidiFileFromSysEx("Seed", Concat({patch, patch}), quiet),
+          });
     return 0;
 }

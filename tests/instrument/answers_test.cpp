@@ -216,3 +216,35 @@ TEST(InstrumentAnswers, AnswersUseTheInstrumentsDeviceByte) {
 
 } // namespace
 } // namespace orvex
+
+namespace orvex {
+namespace {
+
+// A flood of "all memory" requests once took 700 MB of queued answers.
+TEST(InstrumentAnswers, AFloodOfRequestsIsBoundedAndTheDropIsLogged) {
+    VirtualJv2080 jv;
+    std::vector<std::string> log;
+    jv.SetLog([&](std::string_view line) { log.emplace_back(line); });
+    const Bytes all = testing::Rq1({0, 0, 0, 0}, {0x7F, 0x7F, 0x7F, 0x7F});
+    for (int k = 0; k < 3000; ++k) {
+        jv.Receive(all, SimTime{0});
+    }
+    std::size_t queued = 0;
+    const std::vector<TimedMessage> out = jv.TakeAll();
+    for (const TimedMessage& m : out) {
+        queued += m.bytes.size();
+    }
+    EXPECT_LE(queued, kMaxQueuedOutput);
+    EXPECT_GT(queued, kMaxQueuedOutput - 130000); // the queue was filled, not emptied
+    EXPECT_GT(jv.Stats().messagesDropped, 0u);
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string& l) { return l.find("output buffer full") == 0; }),
+              1);
+    // Once there is room again, answers are queued again.
+    EXPECT_EQ(jv.TakeAllBytes().size(), 0u);
+    jv.Receive(all, SimTime{0});
+    EXPECT_EQ(jv.TakeAllBytes().size(), 128840u);
+}
+
+} // namespace
+} // namespace orvex

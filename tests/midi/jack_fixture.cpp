@@ -40,14 +40,29 @@ bool Child::Start(const std::vector<std::string>& argv, const std::string& logPa
         args.push_back(const_cast<char*>(a.c_str()));
     }
     args.push_back(nullptr);
+    // Standard input is a pipe already at its end; without a log the output goes to a file of no
+    // name in the temporary folder. No device node of the system is opened.
+    int in[2];
+    if (::pipe2(in, O_CLOEXEC) != 0) {
+        return false;
+    }
+    ::close(in[1]);
+    std::error_code ec;
+    const std::string unnamed = std::filesystem::temp_directory_path(ec).string();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    const std::string out = logPath.empty() ? "/dev/null" : logPath;
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    if (logPath.empty()) {
+        posix_spawn_file_actions_addopen(&actions, 1, ec ? "/tmp" : unnamed.c_str(),
+                                         O_WRONLY | O_TMPFILE, 0600);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+    }
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     const int rc = ::posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
     if (rc != 0) {
         pid_ = -1;
         return false;

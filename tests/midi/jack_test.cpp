@@ -1,6 +1,7 @@
 // MIDI on a real JACK server (dummy driver) with orvex-sim as the instrument: sending, receiving,
 // request/answer timing, whole dumps, ring overrun and a peer that dies in the middle of a dump.
 #include "engine/instrument/virtual_jv2080.h"
+#include "engine/midi/rtmidi_port.h"
 #include "engine/session/paced_send.h"
 #include "engine/sysex/models.h"
 #include "engine/sysex/roland.h"
@@ -16,6 +17,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <thread>
@@ -150,7 +152,9 @@ TEST_F(JackTest, APacedDumpArrivesWholeAtWireSpeed) {
     const Bytes got = testing::ReceiveUntilQuiet(jm.midi, 500);
     const Bytes expected = ReferenceAnswer(request);
     ASSERT_EQ(expected.size(), 16u * 645u);
+    EXPECT_EQ(got.size(), expected.size());
     EXPECT_TRUE(got == expected);
+    EXPECT_EQ(jm.midi.Overflows(), 0);
     // It did keep wire speed: at least 320 us a byte.
     EXPECT_GE(SecondsSince(start), expected.size() * 320e-6);
 }
@@ -239,7 +243,7 @@ TEST_F(JackTest, APanelDumpIsReceivedWithoutARequestAndTheSimEndsCleanly) {
         return ReadText(dir.File("wait.log")).find("Waiting for a dump") != std::string::npos;
     })) << ReadText(dir.File("wait.log"));
     ASSERT_EQ(waiting.Wait(0), -1) << ReadText(dir.File("wait.log"));
-    EXPECT_EQ(waiting.Stop(SIGINT), 1);
+    EXPECT_EQ(waiting.Stop(SIGINT), 130); // an interruption, not "nothing found"
     EXPECT_NE(ReadText(dir.File("wait.log")).find("nothing arrived"), std::string::npos);
 }
 
@@ -264,11 +268,53 @@ TEST_F(JackTest, APeerKilledMidDumpGivesAClearErrorAndKeepsWhatArrived) {
     ASSERT_NE(status, -1) << "orvex-tool receive hangs after its peer died";
     EXPECT_EQ(status, 2) << log;
     EXPECT_NE(log.find("went away"), std::string::npos) << log;
-    const Bytes got = testing::ReadFile(out);
+    // A cut-off dump does not go to OUT, but beside it.
+    EXPECT_FALSE(std::filesystem::exists(out));
+    EXPECT_NE(log.find("are in " + out + ".partial"), std::string::npos) << log;
+    const Bytes got = testing::ReadFile(out + ".partial");
     const Bytes full = ReferenceAnswer(kFullDumpRequest);
     ASSERT_GT(got.size(), 1000u);
     ASSERT_LT(got.size(), full.size());
     EXPECT_TRUE(std::equal(got.begin(), got.end(), full.begin())) << "what arrived is not a prefix";
+}
+
+// RtMidi held a SysEx event without F7 back, waiting for its end: the receive said "nothing
+// arrived". The start of a message whose end never came is reported, as the window does.
+TEST_F(JackTest, AnUnterminatedLastSysExIsReported) {
+    testing::TempDir dir;
+    const std::string name = "inject" + std::to_string(::getpid());
+    struct Ignore : MidiInputSink {
+        void OnMidiBytes(ByteView) override {}
+    } ignore;
+    MidiStatus status;
+    auto out = OpenRtMidiVirtualOutput(RtMidiApi::Jack, name, status);
+    ASSERT_TRUE(out) << status.text;
+    auto in = OpenRtMidiVirtualInput(RtMidiApi::Jack, name, ignore, status); // takes the request
+    ASSERT_TRUE(in) << status.text;
+    testing::Child tool;
+    const std::string file = dir.File("cut.syx");
+    ASSERT_TRUE(tool.Start({testing::BuildProgram("orvex-tool"), "receive", file, "--port", name,
+                            "--request", HexText(Rq1({0x03, 0, 0, 0}, {0, 0, 0x10, 0})),
+                            "--wait-ms", "1500"},
+                           dir.File("receive.log")));
+    const auto start = Clock::now();
+    while (out->Connections() < 1 && SecondsSince(start) < 10) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_GE(out->Connections(), 1) << ReadText(dir.File("receive.log"));
+    const Bytes whole = testing::MakePatch(ModelJV2080);
+    Bytes cut(whole.begin(), whole.begin() + 60); // the common message without its end
+    ASSERT_TRUE(out->Send(ByteView(whole).first(85)).Ok());
+    ASSERT_TRUE(out->Send(cut).Ok());
+    const int exit = tool.Wait(15);
+    const std::string log = ReadText(dir.File("receive.log"));
+    ASSERT_NE(exit, -1) << log;
+    EXPECT_EQ(exit, 2) << log;
+    EXPECT_NE(log.find("the last message is incomplete"), std::string::npos) << log;
+    EXPECT_FALSE(std::filesystem::exists(file));
+    Bytes expected(whole.begin(), whole.begin() + 85);
+    expected.insert(expected.end(), cut.begin(), cut.end());
+    EXPECT_EQ(testing::ReadFile(file + ".partial"), expected) << log;
 }
 
 } // namespace

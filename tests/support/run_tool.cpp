@@ -1,6 +1,8 @@
 // Runs a program of build/bin without a shell and collects its output.
 #include "support/run_tool.h"
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
@@ -15,7 +17,7 @@ extern char** environ;
 namespace orvex::testing {
 
 ToolResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                      bool errOnTerminal) {
+                      SignalLater later, bool errOnTerminal) {
     const char* binDir = std::getenv("ORVEX_TEST_BIN_DIR");
     const std::string path = std::string(binDir != nullptr ? binDir : "build/bin") + "/" + program;
     std::vector<char*> argv;
@@ -25,7 +27,12 @@ ToolResult RunProgram(const std::string& program, const std::vector<std::string>
     }
     argv.push_back(nullptr);
 
-    int outPipe[2], errPipe[2];
+    // Standard input is a pipe already at its end, so no device node is opened for it.
+    int inPipe[2], outPipe[2], errPipe[2];
+    if (::pipe2(inPipe, O_CLOEXEC) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    ::close(inPipe[1]);
     if (::pipe2(outPipe, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe failed");
     }
@@ -41,12 +48,13 @@ ToolResult RunProgram(const std::string& program, const std::vector<std::string>
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
     posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
     posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
     pid_t pid = 0;
     const int rc = ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    ::close(inPipe[0]);
     ::close(outPipe[1]);
     ::close(errPipe[1]);
     ToolResult result;
@@ -59,9 +67,27 @@ ToolResult RunProgram(const std::string& program, const std::vector<std::string>
     std::string* sinks[2] = {&result.out, &result.err};
     int open = 2;
     char chunk[65536];
+    const auto started = std::chrono::steady_clock::now();
+    bool signalled = later.signal == 0;
     while (open > 0) {
-        if (::poll(fds, 2, -1) < 0) {
+        int timeout = -1;
+        if (!signalled) {
+            const auto ran = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::steady_clock::now() - started)
+                                 .count();
+            if (ran >= later.afterMs) {
+                ::kill(pid, later.signal);
+                signalled = true;
+            } else {
+                timeout = static_cast<int>(later.afterMs - ran);
+            }
+        }
+        const int ready = ::poll(fds, 2, timeout);
+        if (ready < 0) {
             break;
+        }
+        if (ready == 0) {
+            continue;
         }
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd >= 0 && (fds[i].revents & (POLLIN | POLLHUP)) != 0) {

@@ -12,17 +12,23 @@ struct ToolResult {
     std::string err; // standard error
 };
 
-// Runs ${ORVEX_TEST_BIN_DIR}/<program> with `args` (no shell), standard input from /dev/null.
+// A signal sent to the program after it has run `afterMs` milliseconds (as Ctrl-C would).
+struct SignalLater {
+    int signal = 0; // none
+    int afterMs = 0;
+};
+
+// Runs ${ORVEX_TEST_BIN_DIR}/<program> with `args` (no shell), standard input an empty pipe.
 // With `errOnTerminal` its standard error is a terminal (a pseudo-terminal whose output lands in
 // `err`, line ends as "\r\n"), as for a user at a shell.
 ToolResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                      bool errOnTerminal = false);
+                      SignalLater later = {}, bool errOnTerminal = false);
 
-inline ToolResult RunTool(const std::vector<std::string>& args) {
-    return RunProgram("orvex-tool", args);
+inline ToolResult RunTool(const std::vector<std::string>& args, SignalLater later = {}) {
+    return RunProgram("orvex-tool", args, later);
 }
 inline ToolResult RunToolOnTerminal(const std::vector<std::string>& args) {
-    return RunProgram("orvex-tool", args, true);
+    return RunProgram("orvex-tool", args, {}, true);
 }
 
 } // namespace orvex::testing

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace orvex::testing {
 
@@ -21,6 +23,14 @@ TempDir::~TempDir() {
     std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::add, ec);
     std::filesystem::remove_all(path_, ec);
+}
+
+std::string CharDevice(const TempDir& dir, const std::string& name, unsigned minor) {
+    const std::string path = dir.File(name);
+    if (::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, minor)) == 0) {
+        return path;
+    }
+    return {};
 }
 
 void WriteFile(const std::string& path, ByteView bytes) {

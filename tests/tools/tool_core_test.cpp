@@ -59,6 +59,19 @@ TEST(ToolIdentify, OneLinePerFile) {
              " bytes, Standard MIDI File, no SysEx messages"},
     };
     cases.insert(cases.end(), midiCases.begin(), midiCases.end());
+    // One far larger than any dump it could carry is named, not read whole.
+    Bytes huge{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 0x60, 'M', 'T', 'r', 'k'};
+    const std::uint32_t events = 1000000; // empty text events, 4 bytes each
+    const std::uint32_t trackLength = events * 4 + 4;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        huge.push_back(static_cast<std::uint8_t>(trackLength >> shift));
+    }
+    for (std::uint32_t k = 0; k < events; ++k) {
+        huge.insert(huge.end(), {0x00, 0xFF, 0x01, 0x00});
+    }
+    huge.insert(huge.end(), {0x00, 0xFF, 0x2F, 0x00});
+    cases.push_back({"huge.mid", huge,
+                     std::to_string(huge.size()) + " bytes, Standard MIDI File, unrecognised"});
     std::vector<std::string> args{"identify"};
     std::string expected;
     for (const Case& c : cases) {
@@ -80,7 +93,8 @@ TEST(ToolIdentify, UnreadableAndFolderNamedInMessage) {
     const auto r = RunTool({"identify", dir.File("missing.syx"), dir.Path().string()});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.err.find(dir.File("missing.syx")), std::string::npos);
-    EXPECT_NE(r.err.find(dir.Path().string() + ": is a folder"), std::string::npos);
+    EXPECT_NE(r.err.find("Can't read " + dir.Path().string() + ": it is a folder"),
+              std::string::npos);
     EXPECT_EQ(r.out, "");
 }
 

@@ -63,17 +63,37 @@ TEST(ToolToMidi, LongMessagesAndEmptySources) {
     auto r = RunTool({"to-midi", dir.File("long.syx"), dir.File("long.mid")});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, "Conversion done.\n");
-    EXPECT_EQ(r.err, "Long SysEx message found\nCannot handle.\n");
+    EXPECT_EQ(r.err, "Long SysEx message found\nCannot handle.\n"
+                     "orvex-tool: 1 message(s) longer than 512 bytes left out\n");
     r = RunTool({"extract-sysex", dir.File("long.mid"), dir.File("back.syx")});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(ReadFile(dir.File("back.syx")), testing::MakePatch(ModelJV2080));
 
-    // No message at all: the (empty) MIDI file is still written, and the status says so.
+    // Many long messages: one message with their number, not one per message.
+    Bytes many;
+    for (int k = 0; k < 50; ++k) {
+        many.insert(many.end(), longMessage.begin(), longMessage.end());
+    }
+    const Bytes patch = testing::MakePatch(ModelJV2080);
+    many.insert(many.end(), patch.begin(), patch.end());
+    WriteFile(dir.File("many.syx"), many);
+    r = RunTool({"to-midi", dir.File("many.syx"), dir.File("many.mid")});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "Long SysEx message found\nCannot handle.\n"
+                     "orvex-tool: 50 message(s) longer than 512 bytes left out\n");
+
+    // No message at all: an OUT already there is left alone, and the status says so.
     WriteFile(dir.File("text.syx"), Bytes(100, 'a'));
+    WriteFile(dir.File("text.mid"), Bytes{1, 2, 3});
     r = RunTool({"to-midi", dir.File("text.syx"), dir.File("text.mid")});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.err.find(dir.File("text.syx")), std::string::npos);
-    EXPECT_TRUE(LooksLikeMidiFile(ReadFile(dir.File("text.mid"))));
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(dir.File("text.syx") + " holds no complete SysEx message"),
+              std::string::npos);
+    EXPECT_EQ(ReadFile(dir.File("text.mid")), (Bytes{1, 2, 3}));
+    r = RunTool({"to-midi", dir.File("text.syx"), dir.File("new.mid")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("new.mid")));
 }
 
 TEST(ToolExtractSysEx, NothingFoundWritesNoFile) {
@@ -123,6 +143,50 @@ TEST(ToolMidiCommands, UsageAndFileErrors) {
         EXPECT_EQ(r.exitCode, 0);
         EXPECT_EQ(r.out.rfind(std::string("Usage: orvex-tool ") + command, 0), 0u) << r.out;
     }
+}
+
+} // namespace
+} // namespace orvex
+
+namespace orvex {
+namespace {
+
+// "Sorry, no SysEx data found." alone hid that there was SysEx, only too long to extract.
+TEST(ToolExtractSysEx, SaysHowManyLongEventsWereSkipped) {
+    testing::TempDir dir;
+    Bytes track{0x00, 0xF0, 0x8F, 0x50}; // 2000 bytes
+    track.insert(track.end(), 1999, 0x01);
+    track.push_back(0xF7);
+    track.insert(track.end(), {0x00, 0xFF, 0x2F, 0x00});
+    Bytes file{'M',
+               'T',
+               'h',
+               'd',
+               0,
+               0,
+               0,
+               6,
+               0,
+               0,
+               0,
+               1,
+               0,
+               0x60,
+               'M',
+               'T',
+               'r',
+               'k',
+               0,
+               0,
+               static_cast<std::uint8_t>(track.size() >> 8),
+               static_cast<std::uint8_t>(track.size())};
+    file.insert(file.end(), track.begin(), track.end());
+    testing::WriteFile(dir.File("long.mid"), file);
+    const auto r = testing::RunTool({"extract-sysex", dir.File("long.mid"), dir.File("out.syx")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "Sorry, no SysEx data found.\n");
+    EXPECT_EQ(r.err, "orvex-tool: 1 SysEx event(s) of 1024 bytes or more skipped (too long to "
+                     "extract)\n");
 }
 
 } // namespace

@@ -49,7 +49,11 @@ TEST(ToolReceive, MacrosOfTheConfigurationAndItsMessages) {
     const std::string ini = dir.File("my.ini");
     std::ofstream(ini) << "[Tessaly]\nInput=Nowhere\n"
                        << "[Dump Request Macros]\n"
-                       << "Temp Patch=F0 41 10 6A 11 03 00 00 00 00 01 00 00 7C F7\n";
+                       << "Temp Patch=F0 41 10 6A 11 03 00 00 00 00 01 00 00 7C F7\n"
+                       // Two requests: the first one's end in lower case, as the macro ends
+                       // at the first upper-case F7.
+                       << "Perf and parts=F0 41 10 6A 11 01 00 00 00 00 01 00 00 7E f7 "
+                       << "F0 41 10 6A 11 02 00 00 00 00 10 00 00 6E F7\n";
     const std::string out = dir.File("temp.syx");
     const auto r = RunTool({"--config", ini, "receive", out, "--request", "temp patch"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -59,6 +63,11 @@ TEST(ToolReceive, MacrosOfTheConfigurationAndItsMessages) {
                    "JV-2080"),
         std::string::npos)
         << r.err;
+
+    const std::string both = dir.File("both.syx");
+    const auto two = RunTool({"--config", ini, "receive", both, "--request", "Perf and parts"});
+    EXPECT_EQ(two.exitCode, 0) << two.err;
+    EXPECT_EQ(two.out, both + ": 14785 bytes, JV2080 perf.+ parts\n");
 }
 
 TEST(ToolReceive, NoAnswerAndBadArguments) {
@@ -72,14 +81,15 @@ TEST(ToolReceive, NoAnswerAndBadArguments) {
 
     struct Case {
         std::vector<std::string> args;
-        const char* error;
+        std::string error;
     };
     const Case cases[] = {
-        {{"receive", out, "--request", "no such macro"}, "neither a dump-request macro"},
+        {{"receive", out, "--request", "no such macro"}, "no dump-request macro is named"},
         {{"receive", out, "--port", "Nowhere"}, "no MIDI input named 'Nowhere'"},
         {{"receive", out, "--wait-ms", "soon"}, "--wait-ms needs"},
         {{"receive"}, "Usage: orvex-tool receive"},
-        {{"send", dir.File("absent.syx")}, "cannot be read"},
+        {{"send", dir.File("absent.syx")},
+         "Can't read " + dir.File("absent.syx") + ": No such file"},
         {{"receive", out, "--config"}, "--config needs"},
     };
     for (const Case& c : cases) {

@@ -96,7 +96,7 @@ TEST(ToolList, FilesWithoutObjectsAreRefused) {
         {"junk.bin", "1000 bytes, not a dump of patches, performances or rhythm sets"},
         {"sys.syx", "holds a JV2080 sys. comm; only patches, performances and rhythm sets"},
         {"text.syx", "does not start with a SysEx message (F0)"},
-        {"missing.syx", "cannot be read"},
+        {"missing.syx", ": No such file or directory"},
     };
     for (const Case& c : cases) {
         const auto r = RunTool({"list", dir.File(c.file)});
@@ -202,6 +202,7 @@ TEST(ToolShow, PerformanceAndRhythmSheets) {
 TEST(ToolShow, WaveListsBesideTheConfigurationFile) {
     TempDir dir;
     std::ofstream(dir.Path() / "WavesPcm.ini") << "[PCM CARDS]\n[7:Choir Card]\nMixed Choir\n";
+    std::ofstream(dir.Path() / "Tessaly.INI") << ""; // a --config file must exist
     Bytes patch = CleanPatch("Choir");
     WriteImageValue(patch, PatchToneParams[1].pos, 1, 1); // PCM card
     WriteImageValue(patch, PatchToneParams[2].pos, 1, 7);
@@ -390,7 +391,7 @@ TEST(ToolDiff, BadInput) {
         {{"diff", dir.File("p.syx"), dir.File("perf.syx")},
          "holds patches but " + dir.File("perf.syx") + " holds performances"},
         {{"diff", dir.File("p.syx"), dir.File("p.syx"), "--index", "3"}, "no patch 3"},
-        {{"diff", dir.File("p.syx"), dir.File("gone.syx")}, "gone.syx: cannot be read"},
+        {{"diff", dir.File("p.syx"), dir.File("gone.syx")}, "gone.syx: No such file or directory"},
         {{"diff", dir.File("p.syx")}, "Usage: orvex-tool diff"},
     };
     for (const Case& c : cases) {

@@ -313,7 +313,12 @@ std::string LoadPatchDir(const Profile& profile, const std::string& iniPath, Dia
 }
 
 void LoadConfiguration(Config& config, const MidiDeviceLists& devices, Dialogs& dialogs) {
-    const Profile profile = Profile::Load(IniReadPath(config));
+    // A file that cannot be read (a folder in its place, a FIFO) is said and read as none.
+    std::string error;
+    const Profile profile = Profile::Load(IniReadPath(config), &error);
+    if (!error.empty()) {
+        dialogs.ShowMessage(error);
+    }
     const std::string input0 =
         devices.inputDeviceCaps.empty() ? "(none)" : devices.inputDeviceCaps[0];
     const std::string output0 =

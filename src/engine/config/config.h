@@ -127,9 +127,11 @@ std::string IniReadPath(const Config& config);
 // when absent. `error` is set (and nothing returned) when PATH is missing.
 std::optional<std::string> TakeConfigOption(std::vector<std::string>& args, std::string& error);
 
-// Reads the whole file at IniReadPath(config), in this order: Input, Output, SendBlockSize,
-// SendDelay, RecBufCount, RecBufSize, the macro section, PatchDir, UnitId, TxChannel, then the
-// virtual instrument's section. A missing file gives every default (and the two device messages).
+// Reads the whole file at IniReadPath(config) (one that cannot be read, such as a folder, shows
+// "Can't read <path>: <reason>" first and reads as a missing file), in this order: Input, Output,
+// SendBlockSize, SendDelay, RecBufCount, RecBufSize, the macro section, PatchDir, UnitId,
+// TxChannel, then the virtual instrument's section. A missing file gives every default (and the two
+// device messages).
 void LoadConfiguration(Config& config, const MidiDeviceLists& devices, Dialogs& dialogs);
 
 // Resolves key "Input" or "Output" to a device. An empty value shows "No input device

@@ -171,7 +171,9 @@ ConversionResult RunConversion(int action, const std::string& inputPath,
     case ActionConvertToMidi: {
         const MidiFileResult r =
             WriteSysExAsMidiFile(kConverterTrackName, inputPath, outputPath, context.dialogs);
-        if (r.ok) {
+        if (r.ok && r.messages == 0) {
+            result = Nothing("Sorry, no SysEx data found."); // and the output is left alone
+        } else if (r.ok) {
             result.outcome = ConversionResult::Written;
             result.text = "Conversion done.";
             result.count = static_cast<int>(std::min<std::uint32_t>(r.bytesWritten, 0x7FFFFFFF));

@@ -1,8 +1,11 @@
-// Temporary-file-and-rename writing.
+// Temporary-file-and-rename writing, and writing in place for devices and pipes.
 #include "engine/files/atomic_file.h"
 
 #include <cerrno>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,7 +13,21 @@ namespace orvex {
 
 namespace fs = std::filesystem;
 
-AtomicFile::AtomicFile(const std::string& destination) : target_(destination) {
+namespace {
+
+// The longest file name the usual file systems take, in bytes.
+constexpr std::size_t kNameMax = 255;
+constexpr const char* kTempMark = ".orvex-";
+constexpr std::size_t kRandomPart = 6; // mkstemp's XXXXXX
+
+// A pipe without a reader; told apart from the system's ENXIO text, which says nothing here.
+constexpr int kNoReader = -2;
+constexpr int kNotRegular = -3;
+
+} // namespace
+
+AtomicFile::AtomicFile(const std::string& destination)
+    : destination_(destination), target_(destination) {
     std::error_code ec;
     if (fs::is_symlink(target_, ec)) {
         const fs::path resolved = fs::weakly_canonical(target_, ec);
@@ -24,6 +41,19 @@ AtomicFile::~AtomicFile() {
     Discard();
 }
 
+std::string AtomicFile::TempPrefix(const std::string& destinationName) {
+    const std::size_t room = kNameMax - 1 - std::strlen(kTempMark) - kRandomPart;
+    std::size_t cut = std::min(destinationName.size(), room);
+    // Never cut inside a UTF-8 character.
+    while (cut > 0 && cut < destinationName.size() &&
+           (static_cast<unsigned char>(destinationName[cut]) & 0xC0) == 0x80) {
+        --cut;
+    }
+    std::string prefix(".");
+    prefix.append(destinationName, 0, cut).append(kTempMark);
+    return prefix;
+}
+
 bool AtomicFile::Fail(Failure where, int error) {
     if (failure_ == Failure::None) {
         failure_ = where;
@@ -32,27 +62,93 @@ bool AtomicFile::Fail(Failure where, int error) {
     return false;
 }
 
+std::string AtomicFile::Reason() const {
+    switch (error_) {
+    case EISDIR:
+        return "it is a folder";
+    case kNotRegular:
+        return "it is not a regular file";
+    case kNoReader:
+        return "nothing reads from the pipe";
+    default:
+        return std::strerror(error_);
+    }
+}
+
+// A temporary file of ours whose program ended before it committed (killed by a signal) is no
+// longer locked; one that is locked belongs to a save still running.
+void AtomicFile::RemoveStaleTemporaries(const fs::path& folder, const std::string& prefix) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) {
+        return;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() != prefix.size() + kRandomPart || name.compare(0, prefix.size(), prefix)) {
+            continue;
+        }
+        const fs::path path = folder / name;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) {
+            continue;
+        }
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            (void)::unlink(path.c_str());
+        }
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
 bool AtomicFile::Open() {
-    std::error_code ec;
     if (target_.empty()) {
         return Fail(Failure::Create, ENOENT);
     }
-    if (fs::is_directory(target_, ec)) {
-        return Fail(Failure::Create, EISDIR);
+    struct stat old {};
+    // What the destination is, through any links (a link to /proc/self/fd/1 names a pipe whose
+    // resolved "path" is no file at all).
+    if (::stat(destination_.c_str(), &old) == 0 &&
+        (S_ISCHR(old.st_mode) || S_ISFIFO(old.st_mode))) {
+        target_ = destination_;
+    }
+    const bool exists = ::stat(target_.c_str(), &old) == 0;
+    if (exists) {
+        if (S_ISDIR(old.st_mode)) {
+            return Fail(Failure::Create, EISDIR);
+        }
+        if (S_ISCHR(old.st_mode) || S_ISFIFO(old.st_mode)) {
+            // A rename would put a regular file in place of the device or pipe.
+            fd_ = ::open(target_.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+            if (fd_ < 0) {
+                return Fail(Failure::Create, errno == ENXIO ? kNoReader : errno);
+            }
+            const int flags = ::fcntl(fd_, F_GETFL);
+            (void)::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
+            inPlace_ = true;
+            return true;
+        }
+        if (!S_ISREG(old.st_mode)) {
+            return Fail(Failure::Create, kNotRegular);
+        }
+        // The rename needs only the folder's permission; a file the user may not write (or that
+        // nobody may write, for root) is refused as a plain write would be.
+        if (::access(target_.c_str(), W_OK) != 0 || (old.st_mode & 0222) == 0) {
+            return Fail(Failure::ReadOnly, EACCES);
+        }
     }
     const fs::path folder = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
-    // Built by appending: GCC 12 warns falsely (-Wrestrict) about "." + string at -O3.
-    std::string hidden(".");
-    hidden.append(target_.filename().string()).append(".XXXXXX");
-    temp_ = (folder / hidden).string();
-    fd_ = ::mkstemp(temp_.data());
+    const std::string prefix = TempPrefix(target_.filename().string());
+    RemoveStaleTemporaries(folder, prefix);
+    temp_ = (folder / (prefix + std::string(kRandomPart, 'X'))).string();
+    fd_ = ::mkostemp(temp_.data(), O_CLOEXEC);
     if (fd_ < 0) {
         const int e = errno;
         temp_.clear();
         return Fail(Failure::Create, e);
     }
-    struct stat old {};
-    if (::stat(target_.c_str(), &old) == 0) {
+    (void)::flock(fd_, LOCK_EX | LOCK_NB);
+    if (exists) {
         (void)::fchmod(fd_, old.st_mode & 07777);
     } else {
         const mode_t mask = ::umask(0);
@@ -65,6 +161,10 @@ bool AtomicFile::Open() {
 bool AtomicFile::Write(const std::uint8_t* data, std::size_t length) {
     if (fd_ < 0 || failure_ != Failure::None) {
         return Fail(Failure::Write, EBADF);
+    }
+    if (inPlace_) {
+        held_.insert(held_.end(), data, data + length);
+        return true;
     }
     while (length > 0) {
         const ssize_t n = ::write(fd_, data, length);
@@ -84,6 +184,13 @@ bool AtomicFile::WriteAt(std::uint64_t offset, const std::uint8_t* data, std::si
     if (fd_ < 0 || failure_ != Failure::None) {
         return Fail(Failure::Write, EBADF);
     }
+    if (inPlace_) {
+        if (held_.size() < offset + length) {
+            held_.resize(static_cast<std::size_t>(offset + length));
+        }
+        std::memcpy(held_.data() + offset, data, length);
+        return true;
+    }
     while (length > 0) {
         const ssize_t n = ::pwrite(fd_, data, length, static_cast<off_t>(offset));
         if (n < 0 && errno == EINTR) {
@@ -99,10 +206,37 @@ bool AtomicFile::WriteAt(std::uint64_t offset, const std::uint8_t* data, std::si
     return true;
 }
 
+bool AtomicFile::Rewind() {
+    if (fd_ < 0 || failure_ != Failure::None) {
+        return Fail(Failure::Write, EBADF);
+    }
+    held_.clear();
+    if (!inPlace_ && (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0)) {
+        return Fail(Failure::Write, errno);
+    }
+    return true;
+}
+
 bool AtomicFile::Commit() {
     if (fd_ < 0 || failure_ != Failure::None) {
         Discard();
         return Fail(Failure::Write, EBADF);
+    }
+    if (inPlace_) {
+        const Bytes bytes = std::move(held_);
+        held_.clear();
+        bool ok = true;
+        for (std::size_t done = 0; done < bytes.size() && ok;) {
+            const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            ok = n > 0 || Fail(Failure::Write, n < 0 ? errno : ENOSPC);
+            done += n > 0 ? static_cast<std::size_t>(n) : 0;
+        }
+        ::close(fd_);
+        fd_ = -1;
+        return ok;
     }
     if (::fsync(fd_) != 0) {
         Fail(Failure::Write, errno);
@@ -127,10 +261,18 @@ void AtomicFile::Discard() {
         ::close(fd_);
         fd_ = -1;
     }
+    held_.clear();
     if (!temp_.empty()) {
         ::unlink(temp_.c_str());
         temp_.clear();
     }
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat sa {};
+    struct stat sb {};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
 }
 
 } // namespace orvex

@@ -13,7 +13,7 @@ namespace orvex {
 class AtomicFile {
 public:
     // Where a failed write went wrong; error() holds the system's error number.
-    enum class Failure { None, Create, Write, Replace };
+    enum class Failure { None, Create, ReadOnly, Write, Replace };
 
     // A destination that is a symbolic link is written through: the file it points to is
     // replaced and the link stays.
@@ -26,11 +26,17 @@ public:
     const std::filesystem::path& Target() const { return target_; }
 
     // Creates the temporary file with the permissions of the file it replaces, or the usual ones
-    // for a new file. Fails for a destination that is a folder (EISDIR).
+    // for a new file, and removes temporary files of earlier saves of the same destination that
+    // were cut off (a killed program). Refuses a folder (EISDIR), a file the user may not write
+    // (Failure::ReadOnly, EACCES) and special files other than character devices and pipes
+    // (ENOTSUP). A character device or pipe (/dev/stdout, a FIFO) is written in place instead:
+    // the bytes are kept until Commit, which writes them all; a pipe without a reader fails.
     [[nodiscard]] bool Open();
     [[nodiscard]] bool Write(const std::uint8_t* data, std::size_t length);
     [[nodiscard]] bool Write(ByteView bytes) { return Write(bytes.data(), bytes.size()); }
     [[nodiscard]] bool WriteAt(std::uint64_t offset, const std::uint8_t* data, std::size_t length);
+    // Drops what was written so far; the next Write starts at offset 0 again.
+    [[nodiscard]] bool Rewind();
     // Flushes the bytes to the disk and puts the file in place of the destination.
     [[nodiscard]] bool Commit();
     // Drops the temporary file; the destination is not touched.
@@ -38,15 +44,32 @@ public:
 
     Failure failure() const { return failure_; }
     int error() const { return error_; }
+    // Why it failed, for a message: "it is a folder", "it is not a regular file" or the system's
+    // text of error() ("Permission denied", "No space left on device").
+    std::string Reason() const;
+    // Whether the destination is written in place (a character device or a pipe).
+    bool InPlace() const { return inPlace_; }
+
+    // The temporary file's name for `destinationName` without the random part: short enough
+    // that the whole name stays within the file system's limit of 255 bytes.
+    static std::string TempPrefix(const std::string& destinationName);
 
 private:
     bool Fail(Failure where, int error);
+    void RemoveStaleTemporaries(const std::filesystem::path& folder, const std::string& prefix);
 
+    std::filesystem::path destination_; // as given
     std::filesystem::path target_;
     std::string temp_;
     int fd_ = -1;
+    bool inPlace_ = false;
+    Bytes held_; // what goes to a device or pipe at Commit
     Failure failure_ = Failure::None;
     int error_ = 0;
 };
+
+// A file's identity, to tell whether two paths name the same file (links, "./", hard links).
+// False when either does not exist.
+bool SameFile(const std::string& a, const std::string& b);
 
 } // namespace orvex

@@ -95,9 +95,10 @@ public:
             return false;
         }
         if (!file_.Open()) {
-            dialogs_.ShowMessage(
-                "Can't create file " + destination_ + ": " +
-                (file_.error() == EISDIR ? std::string("it is a folder") : Reason(file_.error())));
+            dialogs_.ShowMessage((file_.failure() == AtomicFile::Failure::ReadOnly
+                                      ? "Can't write "
+                                      : "Can't create file ") +
+                                 destination_ + ": " + file_.Reason());
             return false;
         }
         buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(kBufferSize);
@@ -136,7 +137,7 @@ public:
         if (file_.Commit()) {
             return true;
         }
-        const std::string reason = Reason(file_.error());
+        const std::string reason = file_.Reason();
         dialogs_.ShowMessage(file_.failure() == AtomicFile::Failure::Replace
                                  ? "Can't create file " + destination_ + ": " + reason
                                  : "Can't write " + destination_ + ": " + reason);
@@ -145,6 +146,13 @@ public:
 
     // Removes the temporary file; the destination is not touched.
     void Discard() { file_.Discard(); }
+
+    // Drops everything written so far and starts again at offset 0.
+    void Rewind() {
+        used_ = 0;
+        size_ = 0;
+        (void)file_.Rewind();
+    }
 
 private:
     void Flush() {
@@ -182,9 +190,10 @@ template <class Scan>
 bool ScanFile(const std::string& path, std::size_t lookahead, Dialogs& dialogs, Scan&& scan) {
     constexpr std::size_t kChunk = std::size_t{512} << 10;
     const std::string cantRead = "Can't read " + path + ": ";
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a FIFO without a writer is refused below instead of waited for.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
-        dialogs.ShowMessage(cantRead + Reason(errno));
+        dialogs.ShowMessage(cantRead + (errno == EISDIR ? "it is a folder" : Reason(errno)));
         return false;
     }
     auto fail = [&](const std::string& message) {
@@ -199,6 +208,11 @@ bool ScanFile(const std::string& path, std::size_t lookahead, Dialogs& dialogs, 
     if (S_ISDIR(st.st_mode)) {
         return fail(cantRead + "it is a folder");
     }
+    // A pipe or device may never end or never deliver.
+    if (!S_ISREG(st.st_mode)) {
+        return fail(cantRead + "it is not a regular file");
+    }
+    (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > kMaxMidiFileSource) {
         return fail(TooLarge(path));
     }
@@ -268,8 +282,8 @@ void WriteMidiEnd(Sink& sink) {
 // piece that holds an F0 but no F7 is read again from that F0; when it already begins with the
 // F0 the message is too long, and the scan goes on after the piece.
 template <class Sink>
-std::size_t WriteSysExEvents(ByteView source, bool final, Sink& sink, Dialogs& dialogs,
-                             std::uint32_t& messages) {
+std::size_t WriteSysExEvents(ByteView source, bool final, Sink& sink, std::uint32_t& messages,
+                             std::uint32_t& longMessages) {
     const std::uint8_t* const src = source.data();
     const std::size_t total = source.size();
     std::size_t pos = 0;
@@ -304,15 +318,23 @@ std::size_t WriteSysExEvents(ByteView source, bool final, Sink& sink, Dialogs& d
             pos = start + i;
             continue;
         }
-        dialogs.ShowMessage(kLongSysExMessage);
+        ++longMessages;
     }
     return std::min(pos, total);
+}
+
+// One message for a whole conversion, however many messages were too long.
+void TellLongMessages(std::uint32_t count, Dialogs& dialogs) {
+    if (count > 0) {
+        dialogs.ShowMessage(kLongSysExMessage);
+    }
 }
 
 // What the extractor carries from one window to the next.
 struct ExtractState {
     std::uint8_t wanted = kF0; // the status byte looked for: F0, or F7 for a continuation
     std::uint32_t messages = 0;
+    std::uint32_t skipped = 0; // events of kMaxSysExPacket bytes or more
 };
 
 // Appends the SysEx found in `midiFile` and returns the position reached (see ScanFile).
@@ -344,6 +366,9 @@ std::size_t ExtractSysEx(ByteView midiFile, bool final, Sink& sink, ExtractState
         }
         pos = q;
         if (value == 0 || value >= kMaxSysExPacket) {
+            if (value >= kMaxSysExPacket) {
+                ++state.skipped;
+            }
             continue; // not a SysEx event we take; scan on after its length
         }
         const std::size_t dataStart = pos;
@@ -374,6 +399,262 @@ std::size_t ExtractSysEx(ByteView midiFile, bool final, Sink& sink, ExtractState
     return std::min(pos, length);
 }
 
+// Walks the chunks and events of a Standard MIDI File (delta times, running status, meta events,
+// SysEx events and F7 packets) and takes the SysEx events only, so that an F0 in a delta time or
+// a meta event is never taken for one. The rules for the events themselves are the scan's: an F0
+// event of 1..1023 bytes ending with F7 is a message; one that does not end with F7 starts a
+// message when the next event is an F7 packet, whose data are appended until one ends with F7;
+// events of 1024 bytes or more are skipped (and counted). A file whose structure does not hold
+// (no header, an event or chunk running past its end, a status byte no MIDI file holds) is
+// marked broken: the caller then scans it instead.
+class SmfWalker {
+public:
+    // Bytes one step may look at: the delta time, status and length of a packet, the longest
+    // packet, and the delta time and status of the event after it.
+    static constexpr std::size_t kLookahead = 4 + 1 + 4 + (kMaxSysExPacket - 1) + 4 + 1;
+    static_assert(kLookahead <= kExtractorLookahead);
+
+    // Consumes `window` as ScanFile expects and returns where it stopped.
+    template <class Sink>
+    std::size_t Feed(ByteView window, bool final, Sink& sink) {
+        const std::uint8_t* const src = window.data();
+        const std::size_t size = window.size();
+        std::size_t pos = 0;
+        while (pos < size && !broken_) {
+            if (skip_ > 0) {
+                const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(skip_, size - pos));
+                pos += n;
+                skip_ -= n;
+                continue;
+            }
+            if (!final && size - pos < kLookahead) {
+                break;
+            }
+            switch (phase_) {
+            case Phase::Header:
+                pos += Header(src + pos, size - pos);
+                break;
+            case Phase::Chunk:
+                if (size - pos < 8) {
+                    pos = size; // a few bytes after the last chunk: nothing to read there
+                    break;
+                }
+                pos += Chunk(src + pos);
+                break;
+            case Phase::Track:
+                // Whole messages after a one-byte delta time, the usual case, in a tight loop.
+                while (!open_ && trackLeft_ >= 5 && size - pos >= 5 &&
+                       (final || size - pos >= kLookahead)) {
+                    const std::uint8_t* p = src + pos;
+                    if (p[0] >= 0x80 || p[1] != kF0) {
+                        break;
+                    }
+                    std::size_t head = 3;
+                    std::size_t length = p[2];
+                    if (length >= 0x80) {
+                        if (p[3] >= 0x80) {
+                            break;
+                        }
+                        length = ((length & 0x7F) << 7) | p[3];
+                        head = 4;
+                    }
+                    const std::size_t end = head + length;
+                    if (length == 0 || length >= kMaxSysExPacket || end > trackLeft_ ||
+                        end > size - pos || p[end - 1] != kF7) {
+                        break;
+                    }
+                    sink.Put(kF0);
+                    sink.Put(p + head, length);
+                    ++messages_;
+                    trackLeft_ -= end;
+                    pos += end;
+                }
+                if (pos < size && (final || size - pos >= kLookahead)) {
+                    pos += Event(src + pos, size - pos, sink);
+                }
+                break;
+            }
+        }
+        if (final && !broken_ &&
+            (skip_ > 0 || phase_ == Phase::Header || (phase_ == Phase::Track && trackLeft_ > 0))) {
+            broken_ = true; // cut off: a chunk or event runs past the end of the file
+        }
+        return broken_ ? size : pos;
+    }
+
+    bool Broken() const { return broken_; }
+    bool OpenAtEnd() const { return open_; }
+    std::uint32_t Messages() const { return messages_; }
+    std::uint32_t Skipped() const { return skipped_; }
+
+private:
+    enum class Phase { Header, Chunk, Track };
+
+    static std::uint32_t Be32(const std::uint8_t* p) {
+        return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) |
+               (std::uint32_t{p[2]} << 8) | p[3];
+    }
+
+    // A variable-length number of at most 4 bytes within `limit`; false when it does not end.
+    static bool Vlq(const std::uint8_t* p, std::size_t limit, std::size_t& i,
+                    std::uint32_t& value) {
+        value = 0;
+        for (int k = 0; k < 4 && i < limit; ++k) {
+            const std::uint8_t b = p[i++];
+            value = (value << 7) | (b & 0x7Fu);
+            if (b < 0x80) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    std::size_t Fail() {
+        broken_ = true;
+        return 0;
+    }
+
+    std::size_t Header(const std::uint8_t* p, std::size_t have) {
+        static constexpr std::uint8_t kId[] = {'M', 'T', 'h', 'd'};
+        if (have < 14 || std::memcmp(p, kId, 4) != 0 || Be32(p + 4) < 6) {
+            return Fail();
+        }
+        skip_ = Be32(p + 4) - 6;
+        phase_ = Phase::Chunk;
+        return 14;
+    }
+
+    std::size_t Chunk(const std::uint8_t* p) {
+        static constexpr std::uint8_t kTrack[] = {'M', 'T', 'r', 'k'};
+        const std::uint32_t length = Be32(p + 4);
+        if (std::memcmp(p, kTrack, 4) == 0) {
+            trackLeft_ = length;
+            running_ = 0;
+            phase_ = Phase::Track;
+        } else {
+            skip_ = length; // a chunk of another kind
+        }
+        return 8;
+    }
+
+    template <class Sink>
+    std::size_t Event(const std::uint8_t* p, std::size_t have, Sink& sink) {
+        if (trackLeft_ == 0) {
+            phase_ = Phase::Chunk; // a track without an end-of-track event
+            return 0;
+        }
+        const auto limit = static_cast<std::size_t>(std::min<std::uint64_t>(have, trackLeft_));
+        std::size_t i = 0;
+        std::uint32_t delta = 0;
+        if (!Vlq(p, limit, i, delta) || i >= limit) {
+            return Fail();
+        }
+        std::uint8_t status = p[i];
+        if (status < 0x80) {
+            if (running_ == 0) {
+                return Fail();
+            }
+            status = running_;
+        } else {
+            ++i;
+        }
+        if (status < 0xF0) {
+            running_ = status;
+            const std::size_t need = (status & 0xE0) == 0xC0 ? 1 : 2;
+            if (i + need > limit || p[i] >= 0x80 || (need == 2 && p[i + 1] >= 0x80)) {
+                return Fail();
+            }
+            return Took(i + need);
+        }
+        std::uint32_t length = 0;
+        if (status == 0xFF) {
+            if (i >= limit) {
+                return Fail();
+            }
+            const std::uint8_t type = p[i++];
+            if (!Vlq(p, limit, i, length) || i + std::uint64_t{length} > trackLeft_) {
+                return Fail();
+            }
+            Took(i);
+            Skip(length);
+            if (type == 0x2F) { // end of track: the rest of the chunk is not read
+                skip_ += trackLeft_;
+                trackLeft_ = 0;
+                phase_ = Phase::Chunk;
+            }
+            return i;
+        }
+        if (status != 0xF0 && status != 0xF7) {
+            return Fail(); // system common and real-time messages have no place in a file
+        }
+        if (!Vlq(p, limit, i, length) || i + std::uint64_t{length} > trackLeft_) {
+            return Fail();
+        }
+        const bool packet = status == 0xF0 || open_; // an F7 event outside a message: escaped bytes
+        if (status == 0xF0 && open_) {
+            open_ = false; // a new message: the open one never ended
+            pending_.clear();
+        }
+        if (length == 0 || length >= kMaxSysExPacket || !packet) {
+            if (packet && length >= kMaxSysExPacket) {
+                ++skipped_;
+            }
+            Took(i);
+            Skip(length);
+            return i;
+        }
+        if (i + length > limit) {
+            return Fail();
+        }
+        const std::uint8_t* data = p + i;
+        const std::size_t end = i + length;
+        if (data[length - 1] == kF7) {
+            if (open_) {
+                pending_.insert(pending_.end(), data, data + length);
+                sink.Put(pending_.data(), pending_.size());
+                pending_.clear();
+                open_ = false;
+            } else {
+                sink.Put(kF0);
+                sink.Put(data, length);
+            }
+            ++messages_;
+            return Took(end);
+        }
+        // Not finished: kept only when the next event is an F7 packet.
+        std::size_t next = end;
+        std::uint32_t nextDelta = 0;
+        const bool continued = Vlq(p, limit, next, nextDelta) && next < limit && p[next] == kF7;
+        if (continued) {
+            if (!open_) {
+                pending_.assign(1, kF0);
+                open_ = true;
+            }
+            pending_.insert(pending_.end(), data, data + length);
+        }
+        return Took(end);
+    }
+
+    std::size_t Took(std::size_t n) {
+        trackLeft_ -= n;
+        return n;
+    }
+    void Skip(std::uint32_t n) {
+        trackLeft_ -= n;
+        skip_ += n;
+    }
+
+    Phase phase_ = Phase::Header;
+    std::uint64_t skip_ = 0;      // bytes still to pass over
+    std::uint64_t trackLeft_ = 0; // bytes of the track chunk not yet taken (skip_ included)
+    std::uint8_t running_ = 0;
+    bool open_ = false; // a split message waits for its F7 packets
+    Bytes pending_;     // that message so far, from its F0
+    bool broken_ = false;
+    std::uint32_t messages_ = 0;
+    std::uint32_t skipped_ = 0;
+};
+
 bool RecognizeMidi(std::uint64_t size, const std::uint8_t* head, const std::uint8_t* tail) {
     if (size < 12) {
         return false;
@@ -401,7 +682,9 @@ Bytes BuildMidiFileFromSysEx(std::string_view trackName, ByteView data, Dialogs&
     MemorySink sink(out);
     WriteMidiStart(trackName, sink);
     std::uint32_t messages = 0;
-    WriteSysExEvents(data, true, sink, dialogs, messages);
+    std::uint32_t longMessages = 0;
+    WriteSysExEvents(data, true, sink, messages, longMessages);
+    TellLongMessages(longMessages, dialogs);
     WriteMidiEnd(sink);
     return out;
 }
@@ -418,13 +701,15 @@ MidiFileResult WriteSysExAsMidiFile(std::string_view trackName, ByteView data,
     }
     WriteMidiStart(trackName, sink);
     std::uint32_t messages = 0;
-    WriteSysExEvents(data, true, sink, dialogs, messages);
+    std::uint32_t longMessages = 0;
+    WriteSysExEvents(data, true, sink, messages, longMessages);
+    TellLongMessages(longMessages, dialogs);
     WriteMidiEnd(sink);
     const std::uint64_t size = sink.Size();
     if (!sink.Commit()) {
         return {};
     }
-    return {true, static_cast<std::uint32_t>(size), messages};
+    return {true, static_cast<std::uint32_t>(size), messages, longMessages};
 }
 
 MidiFileResult WriteSysExAsMidiFile(std::string_view trackName, const std::string& sourcePath,
@@ -435,26 +720,49 @@ MidiFileResult WriteSysExAsMidiFile(std::string_view trackName, const std::strin
     }
     WriteMidiStart(trackName, sink);
     std::uint32_t messages = 0;
+    std::uint32_t longMessages = 0;
     const bool read = ScanFile(sourcePath, kWriterLookahead, dialogs, [&](ByteView w, bool final) {
-        return WriteSysExEvents(w, final, sink, dialogs, messages);
+        return WriteSysExEvents(w, final, sink, messages, longMessages);
     });
     if (!read) {
         return {};
+    }
+    TellLongMessages(longMessages, dialogs);
+    if (messages == 0) {
+        // A MIDI file without a message is worth nothing; the file that was there may be.
+        sink.Discard();
+        return {true, 0, 0, longMessages};
     }
     WriteMidiEnd(sink);
     const std::uint64_t size = sink.Size();
     if (!sink.Commit()) {
         return {};
     }
-    return {true, static_cast<std::uint32_t>(size), messages};
+    return {true, static_cast<std::uint32_t>(size), messages, longMessages};
 }
 
-Bytes ExtractSysExFromMidiData(ByteView midiFile) {
+Bytes ExtractSysExByScan(ByteView midiFile) {
     Bytes out;
+    out.reserve(midiFile.size()); // never more than the file
     MemorySink sink(out);
     ExtractState state;
     ExtractSysEx(midiFile, true, sink, state);
     if (state.wanted != kF0) {
+        out = Bytes();
+    }
+    return out;
+}
+
+Bytes ExtractSysExFromMidiData(ByteView midiFile) {
+    Bytes out;
+    out.reserve(midiFile.size()); // never more than the file
+    MemorySink sink(out);
+    SmfWalker walker;
+    walker.Feed(midiFile, true, sink);
+    if (walker.Broken()) {
+        return ExtractSysExByScan(midiFile);
+    }
+    if (walker.OpenAtEnd()) {
         out = Bytes();
     }
     return out;
@@ -468,22 +776,36 @@ MidiFileResult ExtractSysExFromMidiFile(const std::string& sourcePath,
     if (!sink.Open()) {
         return {};
     }
-    ExtractState state;
-    const bool read =
-        ScanFile(sourcePath, kExtractorLookahead, dialogs,
-                 [&](ByteView w, bool final) { return ExtractSysEx(w, final, sink, state); });
-    if (!read) {
+    SmfWalker walker;
+    if (!ScanFile(sourcePath, kExtractorLookahead, dialogs,
+                  [&](ByteView w, bool final) { return walker.Feed(w, final, sink); })) {
         return {};
     }
-    if (state.wanted != kF0 || sink.Size() == 0) {
+    bool open = walker.OpenAtEnd();
+    std::uint32_t messages = walker.Messages();
+    std::uint32_t skipped = walker.Skipped();
+    if (walker.Broken()) {
+        // Not a well-formed MIDI file: what the walk found is dropped and the bytes are scanned.
+        sink.Rewind();
+        ExtractState state;
+        if (!ScanFile(sourcePath, kExtractorLookahead, dialogs, [&](ByteView w, bool final) {
+                return ExtractSysEx(w, final, sink, state);
+            })) {
+            return {};
+        }
+        open = state.wanted != kF0;
+        messages = state.messages;
+        skipped = state.skipped;
+    }
+    if (open || sink.Size() == 0) {
         sink.Discard();
-        return {true, 0, 0};
+        return {true, 0, 0, skipped};
     }
     const std::uint64_t size = sink.Size();
     if (!sink.Commit()) {
         return {};
     }
-    return {true, static_cast<std::uint32_t>(size), state.messages};
+    return {true, static_cast<std::uint32_t>(size), messages, skipped};
 }
 
 bool IsMidiFile(ByteView content) {

@@ -25,7 +25,8 @@ inline constexpr std::uint32_t kMaxSysExPacket = 1024;
 // 32-bit numbers, and a MIDI file can be at most about twice its SysEx source.
 inline constexpr std::uint64_t kMaxMidiFileSource = 0x7FFF0000;
 
-// Shown once for every SysEx message longer than kMidiScanPiece bytes; the file is still written.
+// Shown once per conversion that left out SysEx messages longer than kMidiScanPiece bytes (the
+// result counts them); the file is still written.
 inline constexpr const char* kLongSysExMessage = "Long SysEx message found\nCannot handle.";
 
 // Outcome of a transformation from or to a file.
@@ -39,6 +40,9 @@ struct MidiFileResult {
     std::uint32_t bytesWritten = 0;
     // Complete SysEx messages written (a message split into packets counts once).
     std::uint32_t messages = 0;
+    // Writer: messages left out for being longer than kMidiScanPiece bytes. Extractor: SysEx
+    // events skipped for declaring kMaxSysExPacket bytes or more.
+    std::uint32_t skipped = 0;
 };
 
 // --- Writing SysEx as a MIDI file --------------------------------------------------------------
@@ -67,24 +71,33 @@ Bytes BuildMidiFileFromSysEx(std::string_view trackName, ByteView data, Dialogs&
 [[nodiscard]] MidiFileResult WriteSysExAsMidiFile(std::string_view trackName, ByteView data,
                                                   const std::string& destination, Dialogs& dialogs);
 
-// A SysEx file (its whole content) to a MIDI file at `destination`. Source and destination may
-// be the same file.
+// A SysEx file (its whole content) to a MIDI file at `destination`. A source without a complete
+// message writes nothing (bytesWritten 0; a file already at `destination` is left alone).
 [[nodiscard]] MidiFileResult WriteSysExAsMidiFile(std::string_view trackName,
                                                   const std::string& sourcePath,
                                                   const std::string& destination, Dialogs& dialogs);
 
 // --- Extracting SysEx from a MIDI file ---------------------------------------------------------
 //
-// Looks for SysEx events anywhere in the bytes (the chunk structure is not walked): an F0 followed
-// by a length of 1..1023 bytes whose data end with F7 is a message; data that do not end with F7
-// but are followed within 5 bytes by an F7 start a message continued by F7 packets, whose data are
-// appended without their status bytes until one ends with F7. The result holds each message from
-// F0 to F7, back to back. Events declaring 0 or 1024 and more bytes, and packets cut off by the
-// end of the file, are skipped.
+// Walks the chunks and events of the file (delta times, running status, meta events, SysEx events
+// and F7 packets), so that an F0 byte in a delta time or a meta event is never taken for a SysEx
+// event: an F0 event of 1..1023 bytes whose data end with F7 is a message; one whose data do not
+// end with F7 but that is followed by an F7 packet starts a message continued by F7 packets,
+// whose data are appended without their status bytes until one ends with F7. The result holds
+// each message from F0 to F7, back to back. Events declaring 0 or 1024 and more bytes are
+// skipped (and counted). A file whose structure is broken (no header, a chunk or event cut off,
+// a status byte a MIDI file cannot hold) is scanned byte by byte instead, as ExtractSysExByScan
+// does.
 
 // The extracted bytes; empty when nothing complete was found or a split message is left open at
 // the end (then nothing found before it is kept either).
 Bytes ExtractSysExFromMidiData(ByteView midiFile);
+
+// The byte scan used for files whose structure is broken: an F0 followed by a length of 1..1023
+// bytes whose data end with F7 is a message; data that do not end with F7 but are followed within
+// 5 bytes by an F7 start a message continued as above; packets cut off by the end are skipped.
+// It takes any F0 for a SysEx status, also one in a delta time or a meta event.
+Bytes ExtractSysExByScan(ByteView midiFile);
 
 // The same from a file to a SysEx file at `destination`, written atomically as above; nothing is
 // written when nothing is found. Same failure messages as the writer.

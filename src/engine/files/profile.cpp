@@ -2,6 +2,7 @@
 #include "engine/files/profile.h"
 
 #include "engine/files/atomic_file.h"
+#include "engine/files/read_file.h"
 #include "engine/sysex/text.h"
 
 #include <cerrno>
@@ -12,8 +13,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace orvex {
 
@@ -25,9 +28,12 @@ struct Line {
     std::size_t end = 0;        // first byte after the line ending
 };
 
+// A UTF-8 byte-order mark that editors put before the first line.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 std::vector<Line> SplitLines(const std::string& text) {
     std::vector<Line> lines;
-    std::size_t pos = 0;
+    std::size_t pos = text.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
     while (pos < text.size()) {
         Line line;
         line.begin = pos;
@@ -143,6 +149,16 @@ SectionSpan FindSection(const std::string& text, const std::vector<Line>& lines,
     return span;
 }
 
+std::string LowerAscii(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c + 32);
+        }
+    }
+    return out;
+}
+
 std::string LineEnding(const std::string& text) {
     if (text.find("\r\n") != std::string::npos) {
         return "\r\n";
@@ -162,31 +178,80 @@ bool EndsWithLineEnd(const std::string& text) {
 
 } // namespace
 
-Profile::Profile(std::string text) : text_(std::move(text)) {}
+// Every section (same-named sections read as one, in file order) with its keys, built once, so
+// that looking a key up does not read the file again (a configuration holds thousands of keys).
+struct Profile::Index {
+    struct Key {
+        std::string name; // trimmed, as written
+        std::size_t valueBegin = 0;
+        std::size_t valueEnd = 0;
+    };
+    struct Section {
+        std::vector<Key> keys;                               // in file order
+        std::unordered_map<std::string, std::size_t> byName; // lower-case name -> first key
+    };
+    std::unordered_map<std::string, Section> sections; // by lower-case name
 
-Profile Profile::Load(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    const Section* Find(const std::string& name) const {
+        const auto it = sections.find(LowerAscii(name));
+        return it == sections.end() ? nullptr : &it->second;
+    }
+};
+
+namespace {
+
+std::shared_ptr<const Profile::Index> BuildIndex(const std::string& text) {
+    auto index = std::make_shared<Profile::Index>();
+    Profile::Index::Section* current = nullptr;
+    for (const Line& line : SplitLines(text)) {
+        Parsed p = ParseLine(text, line);
+        if (p.kind == Parsed::Section) {
+            current = &index->sections[LowerAscii(p.name)];
+        } else if (p.kind == Parsed::Key && current != nullptr) {
+            current->byName.emplace(LowerAscii(p.name), current->keys.size());
+            current->keys.push_back({std::move(p.name), p.valueBegin, p.valueEnd});
+        }
+    }
+    return index;
+}
+
+} // namespace
+
+Profile::Profile() : index_(BuildIndex({})) {}
+
+Profile::Profile(std::string text) : text_(std::move(text)), index_(BuildIndex(text_)) {}
+
+Profile Profile::Load(const std::string& path, std::string* error) {
+    if (error != nullptr) {
+        error->clear();
+    }
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) {
+        return Profile(); // no file: every default
+    }
+    Bytes bytes;
+    std::string why;
+    if (!ReadWholeFile(path, kMaxProfileSize, bytes, why,
+                       ", the most a configuration file may hold")) {
+        if (error != nullptr) {
+            *error = why;
+        }
         return Profile();
     }
-    return Profile(
-        std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    return Profile(std::string(bytes.begin(), bytes.end()));
 }
 
 std::optional<std::string> Profile::Find(const std::string& section, const std::string& key) const {
-    const std::vector<Line> lines = SplitLines(text_);
-    const SectionSpan span = FindSection(text_, lines, section);
-    if (span.header == std::string::npos) {
+    const Index::Section* s = index_->Find(section);
+    if (s == nullptr) {
         return std::nullopt;
     }
-    const std::string wanted = Trimmed(key);
-    for (std::size_t i = span.first; i < span.last; ++i) {
-        const Parsed p = ParseLine(text_, lines[i]);
-        if (p.kind == Parsed::Key && EqualNoCase(p.name, wanted)) {
-            return text_.substr(p.valueBegin, p.valueEnd - p.valueBegin);
-        }
+    const auto it = s->byName.find(LowerAscii(Trimmed(key)));
+    if (it == s->byName.end()) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    const Index::Key& k = s->keys[it->second];
+    return text_.substr(k.valueBegin, k.valueEnd - k.valueBegin);
 }
 
 std::string Profile::GetString(const std::string& section, const std::string& key,
@@ -220,15 +285,10 @@ int Profile::GetInt(const std::string& section, const std::string& key, int defa
 
 std::vector<std::string> Profile::KeyNames(const std::string& section) const {
     std::vector<std::string> names;
-    const std::vector<Line> lines = SplitLines(text_);
-    const SectionSpan span = FindSection(text_, lines, section);
-    if (span.header == std::string::npos) {
-        return names;
-    }
-    for (std::size_t i = span.first; i < span.last; ++i) {
-        Parsed p = ParseLine(text_, lines[i]);
-        if (p.kind == Parsed::Key) {
-            names.push_back(std::move(p.name));
+    if (const Index::Section* s = index_->Find(section)) {
+        names.reserve(s->keys.size());
+        for (const Index::Key& k : s->keys) {
+            names.push_back(k.name);
         }
     }
     return names;
@@ -254,18 +314,28 @@ std::string Profile::WithValue(const std::string& section, const std::string& ke
         return out;
     }
 
+    // The first key of that name in the section, or in a later section of the same name (which
+    // reads as part of it), is rewritten.
     std::size_t lastKeyLine = span.header;
-    for (std::size_t i = span.first; i < span.last; ++i) {
+    bool inSection = true;
+    for (std::size_t i = span.first; i < lines.size(); ++i) {
         const Parsed p = ParseLine(text_, lines[i]);
-        if (p.kind != Parsed::Key) {
+        if (p.kind == Parsed::Section) {
+            inSection = EqualNoCase(p.name, section);
+            continue;
+        }
+        if (p.kind != Parsed::Key || !inSection) {
             continue;
         }
         if (EqualNoCase(p.name, wantedKey)) {
             // Keep the key's spelling and the blanks around '='; replace the value only.
             return text_.substr(0, p.valueRawBegin) + newValue + text_.substr(lines[i].contentEnd);
         }
-        lastKeyLine = i;
+        if (i < span.last) {
+            lastKeyLine = i;
+        }
     }
+    // A new key goes after the last key of the first section of that name.
     const Line& after = lines[lastKeyLine];
     std::string out = text_.substr(0, after.end);
     if (after.end == after.contentEnd) {
@@ -308,14 +378,17 @@ bool WriteProfileString(const std::string& path, const std::string& section, con
         if (S_ISDIR(st.st_mode)) {
             return fail("it is a folder");
         }
-        std::ifstream in(target, std::ios::binary);
-        if (!in) {
-            return fail(std::strerror(EACCES));
+        // A FIFO or device is refused, never waited for; a read error is said, never thrown.
+        Bytes bytes;
+        std::string error;
+        if (!ReadWholeFile(target.string(), kMaxProfileSize, bytes, error)) {
+            dialogs.ShowMessage("Can't write " + path + ": " +
+                                (error.find(": ") != std::string::npos
+                                     ? error.substr(error.rfind(": ") + 2)
+                                     : error));
+            return false;
         }
-        oldText.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (in.bad()) {
-            return fail("read error");
-        }
+        oldText.assign(bytes.begin(), bytes.end());
     } else if (errno != ENOENT) {
         return fail(std::strerror(errno));
     }

@@ -1,8 +1,9 @@
 // Private profile (INI) files: reading values and key lists, and writing one key in place.
 //
 // The rules are those the configuration file has always relied on: section and key names match
-// without regard to (ASCII) case, the first matching section and the first matching key in it win,
-// values are trimmed of spaces and tabs, a missing key gives the caller's default, integers are
+// without regard to (ASCII) case, sections of the same name read as one (in file order) and the
+// first matching key wins, values are trimmed of spaces and tabs, a UTF-8 byte-order mark before
+// the first line is skipped, a missing key gives the caller's default, integers are
 // the value's leading decimal digits. Lines starting with ';' are comments. A write changes or
 // adds exactly one key line and leaves every other byte of the file as it was.
 #pragma once
@@ -10,19 +11,29 @@
 #include "engine/sysex/dialogs.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace orvex {
 
+// The largest profile file read: a configuration with tens of thousands of macros is a few MB.
+inline constexpr std::uint64_t kMaxProfileSize = std::uint64_t{64} << 20;
+
 class Profile {
 public:
-    Profile() = default;
-    // The text of a profile file; "\r\n", "\n" and a lone "\r" all end lines.
+    struct Index;
+
+    Profile();
+    // The text of a profile file; "\r\n", "\n" and a lone "\r" all end lines. It is parsed
+    // once, here.
     explicit Profile(std::string text);
-    // The file's content; a missing or unreadable file reads as an empty profile.
-    static Profile Load(const std::string& path);
+    // The file's content; a missing file reads as an empty profile, and so does one that cannot
+    // be read (a folder, a FIFO, a read error, over kMaxProfileSize), with `error` then set to
+    // "Can't read <path>: <reason>" (or "<path> is too large: ...").
+    static Profile Load(const std::string& path, std::string* error = nullptr);
 
     const std::string& Text() const { return text_; }
 
@@ -38,7 +49,7 @@ public:
     // `defaultValue` when the key is missing. Values beyond the int range read as INT_MAX.
     int GetInt(const std::string& section, const std::string& key, int defaultValue) const;
 
-    // The key names of the first matching section, trimmed, in file order (duplicates kept).
+    // The key names of the section, trimmed, in file order (duplicates kept).
     std::vector<std::string> KeyNames(const std::string& section) const;
 
     // The text with `key` of `section` set to `value`: the first matching key line is rewritten
@@ -49,6 +60,7 @@ public:
 
 private:
     std::string text_;
+    std::shared_ptr<const Index> index_;
 };
 
 // Sets one key in the file at `path`, creating the file, its folder and the section as needed.

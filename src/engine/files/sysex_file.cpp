@@ -93,14 +93,23 @@ FileLoad BufferLoadFile(SysExBuffer& buffer, const std::string& path, Dialogs& d
 
 bool SaveBytesAtomically(ByteView bytes, const std::string& path, Dialogs& dialogs) {
     AtomicFile file(path);
+    const bool reasons = dialogs.FileErrorReasons();
+    auto withReason = [&](std::string text) {
+        return reasons ? text + ": " + file.Reason() : text;
+    };
     if (!file.Open()) {
-        dialogs.ShowMessage("Can't create file " + path);
+        dialogs.ShowMessage(file.failure() == AtomicFile::Failure::ReadOnly
+                                ? "Can't write " + path + ": " + file.Reason()
+                                : withReason("Can't create file " + path));
         return false;
     }
     if (!file.Write(bytes) || !file.Commit()) {
-        dialogs.ShowMessage(file.failure() == AtomicFile::Failure::Replace
-                                ? "Can't create file " + path
-                                : std::string("Write Error"));
+        if (file.failure() == AtomicFile::Failure::Replace) {
+            dialogs.ShowMessage(withReason("Can't create file " + path));
+        } else {
+            dialogs.ShowMessage(reasons ? "Can't write " + path + ": " + file.Reason()
+                                        : std::string("Write Error"));
+        }
         return false;
     }
     return true;

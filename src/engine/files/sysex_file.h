@@ -16,7 +16,10 @@ namespace orvex {
 
 // Writes the whole buffer; an empty buffer writes nothing and succeeds. The bytes go to a
 // temporary file in the target's folder that is renamed over the target, so a failed save never
-// destroys the file that was there. Messages: "Can't create file <path>", "Write Error".
+// destroys the file that was there; a device or pipe (/dev/stdout) is written in place. Messages:
+// "Can't create file <path>", "Write Error" ("Can't create file <path>: <reason>" and "Can't
+// write <path>: <reason>" where the dialogs ask for reasons), and for a file the user may not
+// write "Can't write <path>: Permission denied".
 [[nodiscard]] bool BufferSave(const SysExBuffer& buffer, const std::string& path, Dialogs& dialogs);
 
 // What BufferLoadFile put into the buffer.

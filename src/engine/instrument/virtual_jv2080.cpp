@@ -397,6 +397,16 @@ void VirtualJv2080::AnswerRange(LinearAddress start, LinearAddress end, SimTime 
 }
 
 void VirtualJv2080::Emit(Bytes message, SimTime now) {
+    if (queuedBytes_ + message.size() > kMaxQueuedOutput && !queue_.empty()) {
+        ++stats_.messagesDropped;
+        if (!dropping_) {
+            dropping_ = true;
+            Log("output buffer full (" + std::to_string(queuedBytes_) +
+                " bytes waiting): answers dropped");
+        }
+        return;
+    }
+    dropping_ = false;
     const std::size_t index = outCount_++;
     if (faults_.dropMessage && *faults_.dropMessage == index) {
         Log("fault: message " + std::to_string(index) + " dropped");
@@ -432,12 +442,14 @@ void VirtualJv2080::Emit(Bytes message, SimTime now) {
     busyUntil_ = start + wire + pacing.gap;
     ++stats_.messagesOut;
     stats_.bytesOut += message.size();
+    queuedBytes_ += message.size();
     queue_.push_back(TimedMessage{start, std::move(message)});
 }
 
 std::vector<TimedMessage> VirtualJv2080::TakeDue(SimTime now) {
     std::vector<TimedMessage> due;
     while (!queue_.empty() && queue_.front().time <= now) {
+        queuedBytes_ -= queue_.front().bytes.size();
         due.push_back(std::move(queue_.front()));
         queue_.pop_front();
     }
@@ -448,6 +460,7 @@ std::vector<TimedMessage> VirtualJv2080::TakeAll() {
     std::vector<TimedMessage> all(std::make_move_iterator(queue_.begin()),
                                   std::make_move_iterator(queue_.end()));
     queue_.clear();
+    queuedBytes_ = 0;
     return all;
 }
 
@@ -457,6 +470,7 @@ Bytes VirtualJv2080::TakeAllBytes() {
         out.insert(out.end(), m.bytes.begin(), m.bytes.end());
     }
     queue_.clear();
+    queuedBytes_ = 0;
     return out;
 }
 
@@ -469,6 +483,7 @@ std::optional<SimTime> VirtualJv2080::NextSendTime() const {
 
 void VirtualJv2080::ClearOutput() {
     queue_.clear();
+    queuedBytes_ = 0;
     busyUntil_ = SimTime{0};
     inSysEx_ = false;
     runningStatus_ = 0;

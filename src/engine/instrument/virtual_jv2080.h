@@ -133,7 +133,13 @@ struct InstrumentStats {
     std::uint64_t channelMessages = 0;
     std::uint64_t messagesOut = 0;
     std::uint64_t bytesOut = 0;
+    std::uint64_t messagesDropped = 0; // answers that found the output queue full
 };
+
+// What the output queue holds at most: many full dumps (128,840 bytes each), so that a flood of
+// requests cannot take the memory of the machine; what comes beyond is dropped, as an
+// instrument's full output buffer would.
+inline constexpr std::size_t kMaxQueuedOutput = std::size_t{2} << 20;
 
 class VirtualJv2080 {
 public:
@@ -226,6 +232,8 @@ private:
 
     // Output.
     std::deque<TimedMessage> queue_;
+    std::size_t queuedBytes_ = 0;
+    bool dropping_ = false; // said once per spell of a full queue
     SimTime busyUntil_{0};
     FaultPlan faults_{};
     std::size_t outCount_ = 0;

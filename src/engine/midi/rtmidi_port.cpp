@@ -3,10 +3,13 @@
 
 #include <RtMidi.h>
 #include <jack/jack.h>
+#include <jack/midiport.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <deque>
 #include <mutex>
 #include <thread>
 #include <unistd.h>
@@ -31,6 +34,13 @@ RtMidi::Api ToRtApi(RtMidiApi api) {
 // RtMidi's JACK ring holds 16,384 bytes, a message takes 4 more for its length, and one byte of
 // a JACK ring is never used: a longer message is dropped by RtMidi without a word.
 constexpr std::size_t kJackMaxMessage = 16384 - 1 - 4;
+constexpr std::size_t kJackRingBytes = 16384 - 1;
+// RtMidi's JACK send waits, spinning, for room in its ring, which only its process callback
+// makes: once the server is gone it would spin for ever. We write only what surely fits (what
+// was written more than kJackDrainCycles cycles ago has been taken out), and give up when the
+// server stops or no cycle has run for this long.
+constexpr int kJackDrainCycles = 3;
+constexpr auto kJackStallLimit = std::chrono::milliseconds(1000);
 // What we let into the ring per JACK period, and at most at once: the ring then never fills, so
 // RtMidi's writer never spins against the process thread (where bursts were lost).
 constexpr double kJackBytesPerPeriod = 8192;
@@ -83,7 +93,9 @@ void SilenceJack() {
 }
 
 // A JACK client of our own, only to ask the server about itself: whether it runs, its period,
-// and whether a port still exists. Never activated, so it takes no part in processing.
+// and whether a port still exists. Its process callback (once a sender asks for it with
+// CountCycles) only counts the server's cycles, so a sender can tell that RtMidi's client has
+// emptied its ring since a message was written, and that the server still runs.
 class JackProbe {
 public:
     explicit JackProbe(const std::string& name) {
@@ -96,10 +108,24 @@ public:
     }
     ~JackProbe() {
         if (client_ != nullptr && !gone_.load()) {
+            if (active_) {
+                jack_deactivate(client_);
+            }
             jack_client_close(client_);
         }
     }
     bool Running() const { return client_ != nullptr && !gone_.load(); }
+    // Starts counting cycles; false when the server does not take the client.
+    bool CountCycles() {
+        std::lock_guard<std::mutex> lock(activation_);
+        if (!active_ && Running() &&
+            jack_set_process_callback(client_, &JackProbe::OnCycle, this) == 0 &&
+            jack_activate(client_) == 0) {
+            active_ = true;
+        }
+        return active_;
+    }
+    std::uint64_t Cycles() const { return cycles_.load(); }
     // Seconds per period; 1024 frames at 48 kHz when the server cannot be asked.
     double PeriodSeconds() const {
         if (!Running()) {
@@ -122,9 +148,26 @@ public:
 
 private:
     static void OnShutdown(void* arg) { static_cast<JackProbe*>(arg)->gone_.store(true); }
+    static int OnCycle(jack_nframes_t, void* arg) {
+        static_cast<JackProbe*>(arg)->cycles_.fetch_add(1);
+        return 0;
+    }
     jack_client_t* client_ = nullptr;
     std::atomic<bool> gone_{false};
+    std::atomic<std::uint64_t> cycles_{0};
+    std::mutex activation_;
+    bool active_ = false;
 };
+
+// Closing a JACK client whose server has died crashes inside libjack. Such a client (RtMidi's, or
+// our own) is kept instead, reachable, until the program ends.
+template <class T>
+void Abandon(std::unique_ptr<T> object) {
+    static std::mutex mutex;
+    static auto* kept = new std::vector<std::shared_ptr<void>>;
+    std::lock_guard<std::mutex> lock(mutex);
+    kept->push_back(std::shared_ptr<void>(object.release(), [](void*) {}));
+}
 
 bool AlsaUsable() {
     return ::access("/dev/snd/seq", R_OK | W_OK) == 0;
@@ -196,6 +239,9 @@ public:
     ~RtInputPort() override {
         // Deleting the RtMidiIn closes its client, so no callback runs once we return.
         in_->cancelCallback();
+        if (api_ == RtMidiApi::Jack && probe_ && !probe_->Running()) {
+            Abandon(std::move(in_));
+        }
         in_.reset();
     }
     bool StillThere() override {
@@ -216,6 +262,80 @@ private:
     std::shared_ptr<JackProbe> probe_;
 };
 
+// Input from a JACK port, read by a client of our own rather than RtMidi's: RtMidi holds back a
+// SysEx event that does not end with F7 until one that does comes, so the start of a message
+// whose end never came was lost without a word. Here every event's bytes go to the sink as they
+// arrive (on JACK's process thread, as RtMidi's callback did), and the server's shutdown is seen.
+class JackInputPort : public MidiInputPort {
+public:
+    // Null with `status` set when the client, the port or the connection cannot be made.
+    static std::unique_ptr<JackInputPort> Open(const std::string& client, const std::string& source,
+                                               MidiInputSink& sink, MidiStatus& status) {
+        SilenceJack();
+        auto port = std::unique_ptr<JackInputPort>(new JackInputPort(source, sink));
+        jack_status_t js{};
+        port->client_ = jack_client_open(client.c_str(), JackNoStartServer, &js);
+        if (port->client_ == nullptr) {
+            status = {kMidiErrNotReady, "No JACK server is running."};
+            return nullptr;
+        }
+        jack_on_shutdown(port->client_, &JackInputPort::OnShutdown, port.get());
+        port->port_ =
+            jack_port_register(port->client_, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+        if (port->port_ == nullptr ||
+            jack_set_process_callback(port->client_, &JackInputPort::OnCycle, port.get()) != 0 ||
+            jack_activate(port->client_) != 0) {
+            status = {kMidiErrNotReady, "The JACK input port cannot be made."};
+            return nullptr;
+        }
+        port->active_ = true;
+        if (jack_connect(port->client_, source.c_str(), jack_port_name(port->port_)) != 0) {
+            status = {kMidiErrPortGone, {}};
+            return nullptr;
+        }
+        return port;
+    }
+
+    ~JackInputPort() override {
+        if (client_ != nullptr && !gone_.load()) {
+            if (active_) {
+                jack_deactivate(client_); // no callback runs once it returns
+            }
+            jack_client_close(client_);
+        }
+    }
+
+    bool StillThere() override {
+        return !gone_.load() && jack_port_by_name(client_, source_.c_str()) != nullptr;
+    }
+
+private:
+    JackInputPort(std::string source, MidiInputSink& sink)
+        : source_(std::move(source)), sink_(sink) {}
+
+    static void OnShutdown(void* arg) { static_cast<JackInputPort*>(arg)->gone_.store(true); }
+
+    static int OnCycle(jack_nframes_t frames, void* arg) {
+        auto* self = static_cast<JackInputPort*>(arg);
+        void* buffer = jack_port_get_buffer(self->port_, frames);
+        const jack_nframes_t n = jack_midi_get_event_count(buffer);
+        for (jack_nframes_t k = 0; k < n; ++k) {
+            jack_midi_event_t event;
+            if (jack_midi_event_get(&event, buffer, k) == 0 && event.size > 0) {
+                self->sink_.OnMidiBytes(ByteView(event.buffer, event.size));
+            }
+        }
+        return 0;
+    }
+
+    std::string source_;
+    MidiInputSink& sink_;
+    jack_client_t* client_ = nullptr;
+    jack_port_t* port_ = nullptr;
+    bool active_ = false;
+    std::atomic<bool> gone_{false};
+};
+
 class RtOutputPort : public MidiOutputPort {
 public:
     RtOutputPort(RtMidiApi api, std::unique_ptr<RtMidiOut> out, std::unique_ptr<ErrorTrap> trap,
@@ -234,10 +354,13 @@ public:
     ~RtOutputPort() override {
         // What was handed over last is still in RtMidi's ring until the next period or two;
         // closing the client now would lose it.
-        if (api_ == RtMidiApi::Jack && sentAny_) {
+        if (api_ == RtMidiApi::Jack && sentAny_ && probe_ && probe_->Running()) {
             std::this_thread::sleep_until(lastSend_ +
                                           std::chrono::duration_cast<Clock::duration>(
                                               std::chrono::duration<double>(3 * period_)));
+        }
+        if (api_ == RtMidiApi::Jack && probe_ && !probe_->Running()) {
+            Abandon(std::move(out_));
         }
         out_.reset();
     }
@@ -254,6 +377,9 @@ public:
                                              " bytes a JACK MIDI port can carry at once."};
             }
             WaitForRoom(static_cast<double>(message.size()));
+            if (MidiStatus ring = WaitForRing(message.size() + 4); !ring.Ok()) {
+                return ring;
+            }
         }
         try {
             out_->sendMessage(message.data(), message.size());
@@ -262,6 +388,10 @@ public:
         }
         lastSend_ = Clock::now();
         sentAny_ = true;
+        if (api_ == RtMidiApi::Jack && probe_) {
+            inRing_.push_back({probe_->Cycles(), message.size() + 4});
+            ringBytes_ += message.size() + 4;
+        }
         std::string text;
         if (trap_->Take(text)) {
             return {kMidiErrUnspecified, text};
@@ -271,7 +401,8 @@ public:
     bool KeepsWireTime() const override { return true; }
     bool StillThere() override {
         if (target_.empty()) {
-            return true;
+            // A port of our own is there as long as its server runs.
+            return api_ != RtMidiApi::Jack || !probe_ || probe_->Running();
         }
         if (api_ == RtMidiApi::Jack && probe_) {
             return probe_->PortExists(target_);
@@ -285,6 +416,41 @@ public:
     }
 
 private:
+    struct Written {
+        std::uint64_t cycle;
+        std::size_t bytes;
+    };
+
+    // Waits until `bytes` surely fit into RtMidi's ring; an error when the server has stopped or
+    // stalled (then nothing is handed to RtMidi, which would never return).
+    MidiStatus WaitForRing(std::size_t bytes) {
+        if (!probe_ || !probe_->CountCycles()) {
+            return {kMidiErrNotReady, "The JACK server has stopped."};
+        }
+        auto lastProgress = Clock::now();
+        std::uint64_t seen = probe_->Cycles();
+        while (true) {
+            if (!probe_->Running()) {
+                return {kMidiErrNotReady, "The JACK server has stopped."};
+            }
+            const std::uint64_t now = probe_->Cycles();
+            while (!inRing_.empty() && now - inRing_.front().cycle >= kJackDrainCycles) {
+                ringBytes_ -= inRing_.front().bytes;
+                inRing_.pop_front();
+            }
+            if (ringBytes_ + bytes <= kJackRingBytes) {
+                return {};
+            }
+            if (now != seen) {
+                seen = now;
+                lastProgress = Clock::now();
+            } else if (Clock::now() - lastProgress > kJackStallLimit) {
+                return {kMidiErrNotReady, "The JACK server has stopped processing."};
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+    }
+
     // Two token buckets: `rate_` bytes and kJackMessagesPerSecond messages a second, at most
     // kJackBurst bytes and kJackMessageBurst messages ahead (a message larger than the burst
     // waits for a full bucket and goes alone; later ones wait for what it took).
@@ -322,6 +488,8 @@ private:
     double period_ = 1024.0 / 48000.0;
     Clock::time_point lastSend_;
     bool sentAny_ = false;
+    std::deque<Written> inRing_; // what may still be in RtMidi's ring
+    std::size_t ringBytes_ = 0;
 };
 
 struct ApiLists {
@@ -356,6 +524,15 @@ std::unique_ptr<RtMidiOut> MakeOut(RtMidiApi api, const std::string& client, Err
 
 class RtBackend : public MidiBackend {
 public:
+    ~RtBackend() override {
+        for (ApiLists& a : apis_) {
+            if (a.api == RtMidiApi::Jack && a.probe && !a.probe->Running()) {
+                Abandon(std::move(a.in));
+                Abandon(std::move(a.out));
+            }
+        }
+    }
+
     RtBackend(const std::string& clientName, RtMidiApi only) : prefix_(OwnPrefix(clientName)) {
         std::vector<RtMidiApi> apis;
         if (Compiled(RtMidi::LINUX_ALSA) && AlsaUsable()) {
@@ -410,6 +587,9 @@ public:
         for (ApiLists& a : apis_) {
             if (FindPort(*a.in, a.api, name) < 0) {
                 continue;
+            }
+            if (a.api == RtMidiApi::Jack) {
+                return JackInputPort::Open(prefix_ + "-in", name, sink, status);
             }
             auto trap = std::make_unique<ErrorTrap>();
             auto in = MakeIn(a.api, prefix_ + "-in", *trap);
@@ -520,6 +700,23 @@ bool ApiUsable(RtMidiApi api, MidiStatus& status) {
 }
 
 } // namespace
+
+std::string CheckClientName(const std::string& client) {
+    if (client.empty()) {
+        return "the name is empty";
+    }
+    if (client.find(':') != std::string::npos) {
+        return "'" + client + "' holds a ':', which separates client and port in a port's name";
+    }
+    // JACK's limit counts the terminating NUL; ALSA's is the same 64 bytes.
+    const std::size_t longest =
+        static_cast<std::size_t>(jack_client_name_size()) - 1 - std::string("-probe").size();
+    if (client.size() > longest) {
+        return "'" + client + "' is " + std::to_string(client.size()) +
+               " bytes long; a client name here can have at most " + std::to_string(longest);
+    }
+    return {};
+}
 
 std::unique_ptr<MidiInputPort> OpenRtMidiVirtualInput(RtMidiApi api, const std::string& client,
                                                       MidiInputSink& sink, MidiStatus& status) {

@@ -29,6 +29,10 @@ std::vector<RtMidiApi> UsableRtMidiApis();
 std::unique_ptr<MidiBackend> MakeRtMidiBackend(const std::string& clientName = "orvex",
                                                RtMidiApi api = RtMidiApi::Any);
 
+// What is wrong with `client` as the name of a port pair of our own (OpenRtMidiVirtualInput and
+// Output add "-in", "-out" and "-probe" to it): empty when nothing is.
+std::string CheckClientName(const std::string& client);
+
 // A port pair other programs connect to (orvex-sim): an input "<client>:in" and an output
 // "<client>:out". Null with `status` set when the API is not usable or the port cannot be made.
 std::unique_ptr<MidiInputPort> OpenRtMidiVirtualInput(RtMidiApi api, const std::string& client,

@@ -31,6 +31,10 @@ public:
     // A message with an OK button, titled AppName. The one way errors and results are reported.
     virtual void ShowMessage(const std::string& text) = 0;
 
+    // Whether file errors should say why (the command-line tools: "Can't write P: No space left
+    // on device"); the windows keep their short texts ("Write Error").
+    virtual bool FileErrorReasons() const { return false; }
+
     // A Yes/No question titled with the owner window's caption; true for Yes.
     virtual bool AskYesNo(const std::string& question, const std::string& ownerCaption) = 0;
 
