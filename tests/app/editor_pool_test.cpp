@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QProgressBar>
 #include <QScreen>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -122,15 +123,35 @@ TEST_F(PoolTest, PlaceWindowKeepsTheWindowOnTheScreen) {
     QWidget other;
     other.resize(300, 200);
     pool.PlaceWindow(Placement::LowerRight, &other);
-    const QRect placed(other.pos(), other.frameGeometry().size());
-    EXPECT_EQ(placed.bottom(), screen.bottom());
-    EXPECT_EQ(placed.right(), screen.right());
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    EXPECT_EQ(other.frameGeometry().bottom(), screen.bottom());
+    EXPECT_EQ(other.frameGeometry().right(), screen.right());
 
     main.move(screen.left() + 10, screen.top() + 10);
     pool.PlaceWindow(Placement::Below, &other);
     EXPECT_EQ(other.pos(), QPoint(main.frameGeometry().left(), main.frameGeometry().bottom() + 1));
     pool.PlaceWindow(Placement::Right, &other);
     EXPECT_EQ(other.pos(), QPoint(main.frameGeometry().right() + 1, main.frameGeometry().top()));
+}
+
+// Regression: an editor placed before it was first shown was kept on the screen by Qt's default
+// size for unshown windows, so one taller than that opened with its bottom off the screen.
+TEST_F(PoolTest, AWindowNotYetShownIsKeptOnTheScreenAtTheSizeItOpensWith) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    main.setGeometry(screen.left(), screen.top(), 200, screen.height() / 2);
+    main.show();
+    QWidget editor;
+    auto* layout = new QVBoxLayout(&editor);
+    auto* content = new QWidget(&editor);
+    content->setMinimumSize(screen.width() / 2, screen.height() * 9 / 10);
+    layout->addWidget(content);
+    pool.PlaceWindow(Placement::Below, &editor);
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    EXPECT_LE(editor.frameGeometry().bottom(), screen.bottom());
+    EXPECT_GE(editor.frameGeometry().top(), screen.top());
+    EXPECT_EQ(editor.frameGeometry().left(), main.frameGeometry().left());
 }
 
 TEST(SendWithProgress, SendsWholeMessagesPacedAndOnlyWhenIdle) {

@@ -11,11 +11,13 @@
 
 #include "engine/sysex/models.h"
 
+#include <QContextMenuEvent>
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QUndoStack>
 
@@ -228,6 +230,67 @@ TEST_F(PatchEditorProgramTest, RightClickOnTestOpensThePad) {
         }
         return false;
     }));
+}
+
+// Regression: the editor was placed while all three grids were still laid out, at a height it
+// never opens with, so on a small screen its top went off the screen.
+TEST_F(PatchEditorProgramTest, TheEditorOpensWhollyOnTheScreen) {
+    ReceiveTempPatch();
+    Click(window, "cmdViewer");
+    PatchView* v = Editor(0);
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(v));
+    const QRect screen = v->screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(v->frameGeometry()))
+        << "screen " << screen.width() << "x" << screen.height() << ", editor at "
+        << v->frameGeometry().top() << " to " << v->frameGeometry().bottom();
+}
+
+// Regression: the pad opened only with the mouse. The menu key on Test opens it too, in the main
+// window (where it played a test note instead) and in the patch editor.
+TEST_F(PatchEditorProgramTest, TheMenuKeyOnTestOpensThePad) {
+    auto padShown = [] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == QLatin1String("frmMidiPad") && w->isVisible()) {
+                return true;
+            }
+        }
+        return false;
+    };
+    // The key, then the context menu event the window system makes of it.
+    auto menuKeyOn = [](QWidget* window) {
+        QWidget* test = Find(window, "cmdTest");
+        test->setFocus();
+        QTest::keyPress(test, Qt::Key_Menu);
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, test->rect().center(),
+                               test->mapToGlobal(test->rect().center()));
+        QApplication::sendEvent(test, &menu);
+        QTest::keyRelease(test, Qt::Key_Menu);
+    };
+    shell.VirtualInstrument()->WithInstrument(
+        [](VirtualJv2080& jv, SimTime) { jv.ClearChannelEvents(); });
+    menuKeyOn(window);
+    ASSERT_TRUE(WaitFor(padShown));
+    int notes = 0;
+    shell.VirtualInstrument()->WithInstrument([&](VirtualJv2080& jv, SimTime) {
+        for (const ChannelEvent& e : jv.ChannelEvents()) {
+            notes += (e.status & 0xF0) == 0x90 ? 1 : 0;
+        }
+    });
+    EXPECT_EQ(notes, 0); // no test note
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == QLatin1String("frmMidiPad")) {
+            w->close();
+        }
+    }
+    ASSERT_FALSE(padShown());
+
+    ReceiveTempPatch();
+    Click(window, "cmdViewer");
+    PatchView* v = Editor(0);
+    ASSERT_NE(v, nullptr);
+    menuKeyOn(v);
+    EXPECT_TRUE(WaitFor(padShown));
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include "app/editors/value_controls.h"
 #include "editor_fixture.h"
 #include "engine/files/midi_file.h"
+#include "engine/params/display_rules.h"
+#include "engine/params/param_tables.h"
 #include "support/temp_dir.h"
 
 #include <QApplication>
@@ -17,6 +19,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTest>
 #include <QUndoStack>
 
@@ -107,6 +110,27 @@ TEST_F(PatchViewTest, OpensWithCaptionGridsAndLinkedSetting) {
     PatchView second(host, Links());
     EXPECT_EQ(second.windowTitle(), QStringLiteral("Patch Viewer #2: Second      "));
     EXPECT_EQ(host.openMask[0], 3);
+}
+
+// Regression: the tone grid's value columns were narrower than its longer texts, so "Pitch LFO 1
+// depth" and "Pitch LFO 2 depth" both read "Pitch LFO ..." and long wave names were cut.
+TEST_F(PatchViewTest, EveryToneValueTextFitsItsColumn) {
+    PatchView& v = Open(CleanPatch("Widths"));
+    ParamGrid* grid = v.Grid(GridTones);
+    // The room an item view leaves for a cell's text.
+    const int margins =
+        2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
+    const QFontMetrics fm = grid->fontMetrics();
+    const WaveCards& cards = host.session.ParameterTables().cards;
+    for (int row = 0; row < kPatchToneRows; ++row) {
+        const ParamDef& def = PatchToneParams[static_cast<std::size_t>(row)];
+        for (int value = def.min; value <= def.max; ++value) {
+            const QString text = QString::fromStdString(PatchToneText(row, value, 0, 1, cards));
+            ASSERT_LE(fm.horizontalAdvance(text) + margins, grid->columnWidth(1))
+                << def.name << ": " << text.toStdString();
+        }
+    }
+    EXPECT_EQ(Child<QLabel>(&v, "lblTones1")->width(), grid->columnWidth(1));
 }
 
 TEST_F(PatchViewTest, BadPatchesWarnOrAreRefused) {

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The titles the window manager shows are the windows' own captions alone (no " — Orvex" added by
 # Qt): the program runs on an X server of its own (xvfb-run) and the _NET_WM_NAME of its
-# windows is read with xprop. Usage: window_titles.sh PATH_TO_ORVEX
+# windows is read with xprop; xdotool clicks open the patch editor and the MIDI pad.
+# Usage: window_titles.sh PATH_TO_ORVEX   (orvex-tool is taken from the same folder)
 set -euo pipefail
 
 orvex="${1:?Usage: $0 PATH_TO_ORVEX}"
-for tool in xvfb-run xprop xwininfo; do
+for tool in xvfb-run xprop xwininfo xdotool; do
   command -v "$tool" >/dev/null || { echo "window_titles.sh: $tool is missing, skipped"; exit 77; }
 done
 
@@ -42,8 +43,9 @@ wm_name_of() {
   xprop -id "$id" _NET_WM_NAME | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p'
 }
 
-start() { # HOME_FOLDER
-  HOME="$1" XDG_CONFIG_HOME="$1/.config" XDG_RUNTIME_DIR="$1/runtime" "$orvex" >"$1/orvex.log" 2>&1 &
+start() { # HOME_FOLDER [FILE]
+  HOME="$1" XDG_CONFIG_HOME="$1/.config" XDG_RUNTIME_DIR="$1/runtime" "$orvex" "${@:2}" \
+    >"$1/orvex.log" 2>&1 &
   pid=$!
 }
 stop() {
@@ -74,4 +76,28 @@ mkdir -p "$work/fresh/.config" "$work/fresh/runtime"
 chmod 700 "$work/fresh/runtime"
 start "$work/fresh"
 expect "main window" "$(wm_name_of 'SysEx Manager')" "SysEx Manager"
+stop
+
+# A patch received from the built-in instrument, opened with Viewer; the pad from a right click
+# on Test. No window manager runs here: the clicks go to the controls' places in the windows,
+# and the editor's caption holds the patch name as stored, 12 characters with its blanks.
+tool="$(dirname "$orvex")/orvex-tool"
+patch="$work/patch.syx"
+HOME="$work/fresh" XDG_CONFIG_HOME="$work/fresh/.config" \
+  timeout 30 "$tool" receive "$patch" --request "Temporary patch" >/dev/null
+name=$(timeout 30 "$tool" list "$patch" | sed -n 's/^001\. //p')
+name=$(printf '%-12s' "$name")
+start "$work/fresh" "$patch"
+wm_name_of 'SysEx Manager' >/dev/null
+main=$(windows | awk '/ SysEx Manager$/ {print $1; exit}')
+click() { # WINDOW X Y BUTTON: at a place inside the window
+  local x y
+  x=$(xwininfo -id "$1" | sed -n 's/^ *Absolute upper-left X: *//p')
+  y=$(xwininfo -id "$1" | sed -n 's/^ *Absolute upper-left Y: *//p')
+  xdotool mousemove $((x + $2)) $((y + $3)) click "$4"
+}
+click "$main" 150 237 1 # Viewer
+expect "patch editor" "$(wm_name_of 'Patch Viewer #1')" "Patch Viewer #1: $name"
+click "$main" 45 48 3 # Test, right button
+expect "MIDI pad" "$(wm_name_of 'The Midi Pad')" "The Midi Pad"
 stop

@@ -1,6 +1,7 @@
 // Runs a program of build/bin without a shell and collects its output.
 #include "support/run_tool.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <pty.h>
 #include <spawn.h>
 #include <stdexcept>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,7 +19,7 @@ extern char** environ;
 namespace orvex::testing {
 
 ToolResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                      SignalLater later, bool errOnTerminal) {
+                      SignalLater later, bool errOnTerminal, int limitSeconds) {
     const char* binDir = std::getenv("ORVEX_TEST_BIN_DIR");
     const std::string path = std::string(binDir != nullptr ? binDir : "build/bin") + "/" + program;
     std::vector<char*> argv;
@@ -68,18 +70,28 @@ ToolResult RunProgram(const std::string& program, const std::vector<std::string>
     int open = 2;
     char chunk[65536];
     const auto started = std::chrono::steady_clock::now();
+    const auto deadline = started + std::chrono::seconds(limitSeconds);
     bool signalled = later.signal == 0;
     while (open > 0) {
-        int timeout = -1;
+        const auto now = std::chrono::steady_clock::now();
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
+        if (left <= 0) {
+            result.timedOut = true;
+            ::kill(pid, SIGKILL);
+            result.err += "\n[" + program + " still running after " + std::to_string(limitSeconds) +
+                          " s: killed]\n";
+            break;
+        }
+        int timeout = static_cast<int>(left);
         if (!signalled) {
-            const auto ran = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                 std::chrono::steady_clock::now() - started)
-                                 .count();
+            const auto ran =
+                std::chrono::duration_cast<std::chrono::milliseconds>(now - started).count();
             if (ran >= later.afterMs) {
                 ::kill(pid, later.signal);
                 signalled = true;
             } else {
-                timeout = static_cast<int>(later.afterMs - ran);
+                timeout = std::min(timeout, static_cast<int>(later.afterMs - ran));
             }
         }
         const int ready = ::poll(fds, 2, timeout);
@@ -101,6 +113,11 @@ ToolResult RunProgram(const std::string& program, const std::vector<std::string>
                     sinks[i]->append(chunk, static_cast<std::size_t>(n));
                 }
             }
+        }
+    }
+    for (pollfd& f : fds) {
+        if (f.fd >= 0) {
+            ::close(f.fd);
         }
     }
     int status = 0;

@@ -8,8 +8,9 @@ namespace orvex::testing {
 
 struct ToolResult {
     int exitCode = -1;
-    std::string out; // standard output
-    std::string err; // standard error
+    std::string out;       // standard output
+    std::string err;       // standard error
+    bool timedOut = false; // still running after the time limit: killed
 };
 
 // A signal sent to the program after it has run `afterMs` milliseconds (as Ctrl-C would).
@@ -20,9 +21,10 @@ struct SignalLater {
 
 // Runs ${ORVEX_TEST_BIN_DIR}/<program> with `args` (no shell), standard input an empty pipe.
 // With `errOnTerminal` its standard error is a terminal (a pseudo-terminal whose output lands in
-// `err`, line ends as "\r\n"), as for a user at a shell.
+// `err`, line ends as "\r\n"), as for a user at a shell. A program still running after
+// `limitSeconds` is killed, so a hung program fails its test instead of stopping the run.
 ToolResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                      SignalLater later = {}, bool errOnTerminal = false);
+                      SignalLater later = {}, bool errOnTerminal = false, int limitSeconds = 120);
 
 inline ToolResult RunTool(const std::vector<std::string>& args, SignalLater later = {}) {
     return RunProgram("orvex-tool", args, later);

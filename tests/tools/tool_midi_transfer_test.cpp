@@ -70,6 +70,18 @@ TEST(ToolReceive, MacrosOfTheConfigurationAndItsMessages) {
     EXPECT_EQ(two.out, both + ": 14785 bytes, JV2080 perf.+ parts\n");
 }
 
+// Regression: a test whose program never ended (here a receive waiting for a panel dump that the
+// built-in instrument never starts) waited for it for ever; now the program is killed and the
+// test is told, and nothing is written.
+TEST(ToolReceive, AReceiveThatNeverEndsIsEndedByTheTestsTimeLimit) {
+    TempDir dir;
+    const std::string out = dir.File("panel.syx");
+    const auto r = testing::RunProgram("orvex-tool", {"receive", out}, {}, false, 2);
+    EXPECT_TRUE(r.timedOut);
+    EXPECT_NE(r.err.find("still running after 2 s: killed"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
 TEST(ToolReceive, NoAnswerAndBadArguments) {
     TempDir dir;
     const std::string out = dir.File("none.syx");

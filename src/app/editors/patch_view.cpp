@@ -8,12 +8,15 @@
 #include "engine/editing/value_rules.h"
 #include "engine/files/midi_file.h"
 #include "engine/files/sysex_file.h"
+#include "engine/params/display_rules.h"
 #include "engine/params/efx_types.h"
+#include "engine/params/param_tables.h"
 #include "engine/sysex/models.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QDrag>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -42,6 +45,37 @@ constexpr int kValueWidthTones = 86;
 constexpr int kNameWidthOther = 230;
 constexpr int kValueWidthOther = 130;
 constexpr int kOpeningRows = 12;
+
+// The tone grid's value columns: at least as wide as the longest text a tone row shows with the
+// internal waves ("Pitch LFO 1 depth" of the controller destinations, wave names) in the window's
+// font, so no two values read alike. Measured once per font; the first editor pays for it.
+int ToneValueWidth(const QWidget& window) {
+    static QString measuredFont;
+    static int width = kValueWidthTones;
+    const QString font = window.font().key();
+    if (font == measuredFont) {
+        return width;
+    }
+    const QFontMetrics fm = window.fontMetrics();
+    const WaveCards noCards;
+    int widest = 0;
+    for (int row = 0; row < kPatchToneRows; ++row) {
+        const ParamDef& def = PatchToneParams[static_cast<std::size_t>(row)];
+        const int groups = row == 3 ? 2 : 1; // only the wave name depends on the group
+        for (int group = 1; group <= groups; ++group) {
+            for (int v = def.min; v <= def.max; ++v) {
+                widest = std::max(widest, fm.horizontalAdvance(QString::fromStdString(
+                                              PatchToneText(row, v, 0, group, noCards))));
+            }
+        }
+    }
+    // The room an item view leaves around a cell's text.
+    const int margins =
+        2 * (window.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &window) + 1);
+    width = std::max(kValueWidthTones, widest + margins + 2);
+    measuredFont = font;
+    return width;
+}
 
 // The first tone row of each section of the GOTO menu.
 constexpr std::array<int, 8> kGotoRows{0, 0, 15, 44, 60, 79, 100, 118};
@@ -135,10 +169,11 @@ PatchView::PatchView(EditorHost& host, EditorLinks links, QWidget* parent)
     if (r.errors > 0) {
         host_.UserDialogs().ShowMessage(kPatchErrorsWarning);
     }
-    // The second editor opens beside the first instead of on top of it.
-    host_.PlaceWindow(slot_ == 0 ? Placement::Below : Placement::LowerRight, this);
     UpdateCaption();
     ShowSection(GridTones);
+    // Placed once only the tone grid is shown, at the size the window opens with. The second
+    // editor opens beside the first instead of on top of it.
+    host_.PlaceWindow(slot_ == 0 ? Placement::Below : Placement::LowerRight, this);
     chkLinked_->blockSignals(true);
     chkLinked_->setChecked(!model_.Target().partMode && links_.linkedSetting &&
                            links_.linkedSetting());
@@ -192,7 +227,8 @@ void PatchView::BuildControls() {
     cmdSend_->setToolTip(tr("Send the whole patch to the instrument"));
     connect(cmdSend_, &QPushButton::clicked, this, &PatchView::SendWholePatch);
     cmdTest_ = Button(this, "cmdTest", tr("Test"));
-    cmdTest_->setToolTip(tr("Hold to play a test note; right button opens the MIDI pad"));
+    cmdTest_->setToolTip(
+        tr("Hold to play a test note; the right button or the menu key opens the MIDI pad"));
     cmdTest_->installEventFilter(this);
     cmdCompare_ = Button(this, "cmdCompare", tr("Compare"));
     cmdCompare_->setToolTip(tr("Hold to hear the patch as it was loaded or last saved"));
@@ -281,7 +317,7 @@ void PatchView::BuildControls() {
     th->addSpacing(kNameWidthTones + 1);
     for (int t = 1; t <= kPatchTones; ++t) {
         auto* label = new ToneLabel(t, toneHeader_);
-        label->setFixedWidth(kValueWidthTones);
+        label->setFixedWidth(ToneValueWidth(*this));
         label->installEventFilter(this);
         lblTones_[static_cast<std::size_t>(t - 1)] = label;
         th->addWidget(label);
@@ -299,7 +335,7 @@ void PatchView::BuildControls() {
         sources_[static_cast<std::size_t>(g)] = new PatchGridSource(model_, g);
         auto* grid = new ParamGrid(*sources_[static_cast<std::size_t>(g)],
                                    g == GridTones ? kNameWidthTones : kNameWidthOther,
-                                   g == GridTones ? kValueWidthTones : kValueWidthOther, this);
+                                   g == GridTones ? ToneValueWidth(*this) : kValueWidthOther, this);
         grid->setObjectName(QStringLiteral("grdParms%1").arg(g));
         grid->setFixedHeight(grid->HeightForRows(visibleRows_));
         grid->dragValueOf = [this, g](int row, int column, int& value) {
@@ -866,6 +902,14 @@ bool PatchView::eventFilter(QObject* watched, QEvent* event) {
             if (m->button() == Qt::LeftButton) {
                 OnTest(true);
             }
+        } else if (type == QEvent::ContextMenu &&
+                   static_cast<QContextMenuEvent*>(event)->reason() ==
+                       QContextMenuEvent::Keyboard) {
+            // The menu key opens the pad too, so it is reached without a mouse.
+            if (links_.openMidiPad) {
+                links_.openMidiPad();
+            }
+            return true;
         } else if (type == QEvent::MouseButtonRelease &&
                    static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
             OnTest(false);

@@ -4,6 +4,7 @@
 #include "app/common/busy_pointer.h"
 #include <QApplication>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QScreen>
 
 namespace orvex {
@@ -97,10 +98,22 @@ void EditorPool::PlaceWindow(Placement where, QWidget* window) const {
     if (where == Placement::Right || where == Placement::LowerRight) {
         left = m.left() + m.width();
     }
+    // A window not shown yet has Qt's default size until show() lays it out: keep the size it
+    // will open with on the screen, not that one.
+    if (!window->isVisible() && !window->testAttribute(Qt::WA_Resized)) {
+        if (window->layout() != nullptr) {
+            window->layout()->activate(); // its minimum size counts, as it will when shown
+        }
+        window->adjustSize();
+    }
     const QScreen* screen = main_->screen() ? main_->screen() : QGuiApplication::primaryScreen();
     if (screen != nullptr) {
         const QRect s = screen->availableGeometry();
-        const QSize size = window->frameGeometry().size();
+        QSize size = window->frameGeometry().size();
+        if (!window->isVisible()) {
+            // Its frame is only known once it is shown; the main window's is the same kind.
+            size += main_->frameGeometry().size() - main_->geometry().size();
+        }
         if (s.bottom() + 1 < top + size.height()) {
             top = s.bottom() + 1 - size.height();
         }

@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -141,7 +142,8 @@ void MainWindow::BuildControls() {
     lblChn_ = MakeLabel(this, "lblChn", "Ch.1");
     lblChn_->setMinimumWidth(lblChn_->fontMetrics().horizontalAdvance(QStringLiteral("Ch.16 ")));
     cmdTest_ = MakeButton(this, "cmdTest", "&Test");
-    cmdTest_->setToolTip(tr("Hold to play a test note; right button opens the MIDI pad"));
+    cmdTest_->setToolTip(
+        tr("Hold to play a test note; the right button or the menu key opens the MIDI pad"));
     cmdTest_->installEventFilter(this);
     connect(cmdTest_, &QPushButton::pressed, this, [this] { TestNote(true); });
     connect(cmdTest_, &QPushButton::released, this, [this] { TestNote(false); });
@@ -970,13 +972,20 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
             OpenTool(Tool::MidiPad);
             return true;
         }
+        // The menu key opens the pad too, so it is reached without a mouse.
+        if (event->type() == QEvent::ContextMenu &&
+            static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
+            OpenTool(Tool::MidiPad);
+            return true;
+        }
         if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
             auto* key = static_cast<QKeyEvent*>(event);
             const int k = key->key();
             const bool navigation = k == Qt::Key_Tab || k == Qt::Key_Backtab ||
                                     k == Qt::Key_Space || k == Qt::Key_Shift ||
                                     k == Qt::Key_Control || k == Qt::Key_Alt || k == Qt::Key_Meta ||
-                                    k == Qt::Key_Escape || key->modifiers() != Qt::NoModifier;
+                                    k == Qt::Key_Escape || k == Qt::Key_Menu ||
+                                    key->modifiers() != Qt::NoModifier;
             if (!navigation && !key->isAutoRepeat()) {
                 TestNote(event->type() == QEvent::KeyPress);
                 return true;
