@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The titles the window manager shows are the windows' own captions alone (no " — Orvex" added by
 # Qt): the program runs on an X server of its own (xvfb-run) and the _NET_WM_NAME of its
-# windows is read with xprop; xdotool clicks open the patch editor and the MIDI pad.
+# windows is read with xprop; xdotool clicks open the patch editor, the MIDI pad, the bank viewer
+# and the organizer.
 # Usage: window_titles.sh PATH_TO_ORVEX   (orvex-tool is taken from the same folder)
 set -euo pipefail
 
@@ -100,4 +101,18 @@ click "$main" 150 237 1 # Viewer
 expect "patch editor" "$(wm_name_of 'Patch Viewer #1')" "Patch Viewer #1: $name"
 click "$main" 45 48 3 # Test, right button
 expect "MIDI pad" "$(wm_name_of 'The Midi Pad')" "The Midi Pad"
+stop
+
+# The user bank received from the built-in instrument: Viewer opens the bank viewer, Organizer
+# the organizer filled from the buffer.
+bank="$work/bank.syx"
+HOME="$work/fresh" XDG_CONFIG_HOME="$work/fresh/.config" \
+  timeout 60 "$tool" receive "$bank" --request "User patches" >/dev/null
+start "$work/fresh" "$bank"
+wm_name_of 'SysEx Manager' >/dev/null
+main=$(windows | awk '/ SysEx Manager$/ {print $1; exit}')
+click "$main" 150 237 1 # Viewer
+expect "bank viewer" "$(wm_name_of 'Patch Bank Viewer')" "Patch Bank Viewer"
+click "$main" 45 237 1 # Organizer
+expect "organizer" "$(wm_name_of 'Patch Organizer')" "Patch Organizer"
 stop

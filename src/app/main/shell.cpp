@@ -5,6 +5,8 @@
 #include "app/dialogs/midi_device_dialog.h"
 #include "app/editors/patch_view.h"
 #include "app/editors/perf_view.h"
+#include "app/library/bank_viewer_window.h"
+#include "app/library/patch_organizer.h"
 #include "app/editors/rhythm_view.h"
 #include "app/pad/midi_pad.h"
 #include "engine/files/paths.h"
@@ -48,11 +50,14 @@ void Shell::Start(const ShellOptions& options) {
     window_->SetToolOpener(Tool::DeviceDialog, [this] { OpenDeviceDialog(); });
     window_->SetToolOpener(Tool::Converter,
                            ConverterOpener(*window_, &session_.ParameterTables().cards));
+    const std::function<void()> openOrganizer = OrganizerOpener(*window_);
+    window_->SetToolOpener(Tool::Organizer, openOrganizer);
+    window_->SetToolOpener(Tool::BankViewer, BankViewerOpener(*window_));
 
     const std::function<void()> openPad = MidiPadOpener(*window_);
     window_->SetToolOpener(Tool::MidiPad, openPad);
-    const EditorLinks links{
-        openPad, {}, [this] { return linkedSetting_; }, [this](bool on) { linkedSetting_ = on; }};
+    const EditorLinks links{openPad, openOrganizer, [this] { return linkedSetting_; },
+                            [this](bool on) { linkedSetting_ = on; }};
     window_->SetEditorFactory(PatchEditor, [links](EditorHost& host, int) -> QWidget* {
         auto* view = new PatchView(host, links);
         if (!view->Loaded()) {

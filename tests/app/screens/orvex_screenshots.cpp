@@ -1,17 +1,21 @@
 // Draws the pictures of docs/: the main window idle, receiving and after a receive, the About
 // box, the MIDI device dialog, the file dialog of Open, the converter, the rhythm-set editor,
-// the patch and performance editors and the MIDI pad, with the in-process virtual JV-2080 as the
-// instrument.
+// the patch organizer and the bank viewer, the patch and performance editors and the MIDI pad,
+// with the in-process virtual JV-2080 as the instrument.
 // Usage: orvex-screenshots OUTPUT_FOLDER
 #include "app/dialogs/midi_device_dialog.h"
 #include "app/dialogs/qt_dialogs.h"
 #include "app/editors/patch_view.h"
 #include "app/editors/perf_view.h"
 #include "app/editors/rhythm_view.h"
+#include "app/library/bank_grid.h"
+#include "app/library/bank_viewer_window.h"
+#include "app/library/patch_organizer.h"
 #include "app/main/shell.h"
 #include "editing/patch_fixture.h"
 #include "editing/perf_fixtures.h"
 #include "support/dumps.h"
+#include "support/named_patches.h"
 #include "support/scripted_dialogs.h"
 
 #include "engine/instrument/memory_map.h"
@@ -401,6 +405,83 @@ int main(int argc, char** argv) {
     // The received sets are not kept: the next load must not ask about throwing them away.
     shell.SharedSession().Buffer().Clear();
     shell.SharedSession().BufferChanged();
+
+    // The organizer, filled from the saved user bank, with a source bank of a few patches (one
+    // repeating another under a new name) dragged in; then its find box at work.
+    window.LoadFile(bank.toStdString(), false);
+    const QString favourites = QDir(work.path()).filePath(QStringLiteral("Favourites.syx"));
+    {
+        orvex::Bytes bytes;
+        const char* names[] = {"Glass Keys",   "Warm Pad",  "Tine EP",    "Rain Bells",
+                               "Fat Saw Bass", "Choir Aah", "Warm Pad 2", "Brass Stab"};
+        int n = 1;
+        for (const char* name : names) {
+            const auto seed = static_cast<std::uint8_t>(n == 7 ? 2 : n);
+            orvex::testing::Append(bytes,
+                                   orvex::testing::NamedPatch(name, orvex::ModelJV2080, n, seed));
+            ++n;
+        }
+        QFile f(favourites);
+        f.open(QIODevice::WriteOnly);
+        f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+    }
+    Click(&window, "cmdOrganizer");
+    auto* org = window.findChild<orvex::PatchOrganizer*>();
+    ok &= org != nullptr;
+    if (org != nullptr) {
+        org->OpenBankMenu(orvex::BankSide::Source);
+        AnswerFileDialog(favourites);
+        org->BankAction(orvex::PatchOrganizer::BankOpen)->trigger();
+        org->Engine().Destination().CopyIn(3, org->Engine().Source().Image(1));
+        org->Engine().Destination().CopyIn(4, org->Engine().Source().Image(6));
+        auto* dst = org->findChild<orvex::BankGrid*>(QStringLiteral("grdDst"));
+        auto* src = org->findChild<orvex::BankGrid*>(QStringLiteral("grdSrc"));
+        dst->Refresh();
+        dst->SelectRow(4);
+        src->SelectRows({1, 2});
+        QTest::qWait(200);
+        ok &= Save(org, folder, "organizer.png");
+        org->OpenBankMenu(orvex::BankSide::Destination);
+        org->BankAction(orvex::PatchOrganizer::BankFind)->trigger();
+        QTest::keyClicks(org->findChild<QLineEdit*>(QStringLiteral("txtFind")), "pad");
+        QTest::qWait(200);
+        ok &= Save(org, folder, "organizer-find.png");
+        // Send bank: caught on its way, then its verdict.
+        org->findChild<QWidget*>(QStringLiteral("grdDst"))->setFocus();
+        QTimer::singleShot(1500, [&] { ok &= Save(org, folder, "organizer-sending.png"); });
+        QTimer::singleShot(100, [&] {
+            // The verdict box comes up once the bank has been read back.
+            auto* poll = new QTimer(org);
+            QObject::connect(poll, &QTimer::timeout, [&, poll] {
+                if (QWidget* box = QApplication::activeModalWidget()) {
+                    poll->stop();
+                    QTest::qWait(200);
+                    ok &= Save(box, folder, "organizer-verified.png");
+                    box->close();
+                }
+            });
+            poll->start(100);
+        });
+        org->OpenBankMenu(orvex::BankSide::Destination);
+        org->BankAction(orvex::PatchOrganizer::BankSend)->trigger();
+        org->Engine().Destination().SetDirty(false);
+        org->close();
+    }
+
+    // The bank viewer on the same bank, widened to show several columns.
+    Click(&window, "cmdViewer");
+    auto* viewer = window.findChild<orvex::BankViewerWindow*>();
+    ok &= viewer != nullptr;
+    if (viewer != nullptr) {
+        const orvex::ViewerLayout& l = viewer->Layout();
+        viewer->resize(4 * l.cellWidth,
+                       16 * l.cellHeight + viewer->height() -
+                           viewer->findChild<QWidget*>(QStringLiteral("picArea"))->height());
+        viewer->Select(19);
+        QTest::qWait(200);
+        ok &= Save(viewer, folder, "bank-viewer.png");
+        viewer->close();
+    }
 
     // The patch editor on a patch loaded from a file: the tones with an envelope, the common
     // grid with a structure, the EFX grid; then the MIDI pad.
