@@ -25,6 +25,8 @@ int RunReceive(const std::vector<std::string>& args);
 extern const char* const kReceiveHelp;
 int RunConvert(const std::vector<std::string>& args);
 extern const char* const kConvertHelp;
+int RunSet(const std::vector<std::string>& args);
+extern const char* const kSetHelp;
 int RunBank(const std::vector<std::string>& args);
 extern const char* const kBankHelp;
 int RunLibrary(const std::vector<std::string>& args);
@@ -42,6 +44,8 @@ const std::vector<Command>& Commands() {
         {"show", "parameter sheet of a patch, performance or rhythm set", kShowHelp, RunShow},
         {"diff", "parameters that differ between two patches, performances or rhythm sets",
          kDiffHelp, RunDiff},
+        {"set", "change one parameter of patches in a file or of the instrument's temporary patch",
+         kSetHelp, RunSet},
         {"ports", "the MIDI input and output devices", kPortsHelp, RunPorts},
         {"send", "send a SysEx file to a MIDI device, paced as the main window does", kSendHelp,
          RunSend},

@@ -150,5 +150,15 @@ int main(int argc, char** argv) {
     models.push_back(Concat({{0x00, 9}, Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}}));
     models.push_back(Concat({{0x00, 9}, Bytes{0x80, 0x42, 0x01, 0, 0, 0, 0, 0}}));
     Write(out / "fuzz_models", models);
+
+    // The patch model: 8 steering bytes (origin, part, edits), then the transfer data.
+    Write(out / "fuzz_patch_model",
+          {
+              Concat({{1, 0, 2, 0, 50, 0, 3, 9}, patch}),
+              Concat({{4, 2, 0, 127, 3, 2, 0, 0}, patch}),         // part mode, tone edits
+              Concat({{4, 9, 2, 0, 13, 2, 5, 7}, patch}),          // the rhythm part, EFX type
+              Concat({{1, 0, 0, 0, 0, 0, 0, 0}, Bytes(patch.begin(), patch.end() - 2)}), // 643
+              Concat({{1, 0, 0, 0, 0, 0, 0, 0}, Bytes(645, 0xF0)}),
+          });
     return 0;
 }

@@ -103,5 +103,58 @@ TEST(BankSend, AnInstrumentHoldingOtherPatchesOrSilence) {
     EXPECT_FALSE(VerifyBank(empty, answer).verified);
 }
 
+TEST(BankSend, ReadBackAsksForEachPatchAndStopsWhenNothingComes) {
+    PatchBank bank = SparseBank();
+    VirtualJv2080 jv(InstrumentOptions{0x10, 0, Pacing::Unthrottled(), {}});
+    jv.Receive(bank.Readdress(kDefaultSysExHeader), SimTime{0});
+    jv.TakeAllBytes();
+    std::vector<Bytes> requests;
+    bool silent = false;
+    std::vector<int> progress;
+    int stopAfter = 0;
+    ReadBackHooks hooks;
+    hooks.request = [&](ByteView request, std::size_t length, Bytes& answer) {
+        requests.emplace_back(request.begin(), request.end());
+        jv.Receive(request, SimTime{1000});
+        answer = jv.TakeAllBytes();
+        if (silent) {
+            answer.clear();
+        }
+        return answer.size() == length;
+    };
+    hooks.progress = [&](int done, int total) {
+        progress.push_back(done * 1000 + total);
+        return stopAfter == 0 || done < stopAfter;
+    };
+
+    // One request a patch, empty slots left out; the answers verify the bank.
+    ReadBack r = ReadBackBank(bank, kDefaultSysExHeader, hooks);
+    ASSERT_EQ(requests.size(), 4u);
+    EXPECT_EQ(requests[0], BuildRq1(kDefaultSysExHeader, {0x11, 0, 0, 0}, {0, 1, 0, 0}));
+    EXPECT_EQ(requests[2], BuildRq1(kDefaultSysExHeader, {0x11, 4, 0, 0}, {0, 1, 0, 0}));
+    EXPECT_EQ(requests[3], BuildRq1(kDefaultSysExHeader, {0x11, 127, 0, 0}, {0, 1, 0, 0}));
+    EXPECT_EQ(progress, (std::vector<int>{1004, 2004, 3004, 4004}));
+    EXPECT_FALSE(r.stopped);
+    EXPECT_EQ(r.answer.size(), 4u * kPatchLength);
+    EXPECT_TRUE(VerifyBank(bank, r.answer).verified);
+
+    // Stopped after the second patch: what came so far, and stopped.
+    requests.clear();
+    stopAfter = 2;
+    r = ReadBackBank(bank, kDefaultSysExHeader, hooks);
+    EXPECT_EQ(requests.size(), 2u);
+    EXPECT_TRUE(r.stopped);
+    EXPECT_FALSE(VerifyBank(bank, r.answer).verified);
+
+    // Nothing for the first patch: the others are not asked for.
+    requests.clear();
+    stopAfter = 0;
+    silent = true;
+    r = ReadBackBank(bank, kDefaultSysExHeader, hooks);
+    EXPECT_EQ(requests.size(), 1u);
+    EXPECT_FALSE(r.stopped);
+    EXPECT_EQ(VerifyBank(bank, r.answer).text, "Bank not verified: the instrument did not answer.");
+}
+
 } // namespace
 } // namespace orvex

@@ -3,6 +3,10 @@
 
 #include "app/convert/converter_window.h"
 #include "app/dialogs/midi_device_dialog.h"
+#include "app/editors/patch_view.h"
+#include "app/library/bank_viewer_window.h"
+#include "app/library/patch_organizer.h"
+#include "app/pad/midi_pad.h"
 #include "engine/files/paths.h"
 #include "engine/files/profile.h"
 
@@ -43,6 +47,22 @@ void Shell::Start(const ShellOptions& options) {
     window_->SetToolOpener(Tool::DeviceDialog, [this] { OpenDeviceDialog(); });
     window_->SetToolOpener(Tool::Converter,
                            ConverterOpener(*window_, &session_.ParameterTables().cards));
+    const std::function<void()> openOrganizer = OrganizerOpener(*window_);
+    window_->SetToolOpener(Tool::Organizer, openOrganizer);
+    window_->SetToolOpener(Tool::BankViewer, BankViewerOpener(*window_));
+
+    const std::function<void()> openPad = MidiPadOpener(*window_);
+    window_->SetToolOpener(Tool::MidiPad, openPad);
+    window_->SetEditorFactory(
+        PatchEditor, [openPad, openOrganizer](EditorHost& host, int) -> QWidget* {
+            auto* view = new PatchView(host, EditorLinks{openPad, openOrganizer, {}});
+            if (!view->Loaded()) {
+                delete view; // it has told the user why
+                return nullptr;
+            }
+            host.AddChildWindow(view);
+            return view;
+        });
 
     window_->Startup(options.file);
 }

@@ -86,6 +86,38 @@ Bytes BankReadBackRequest(const SysExHeader& header, int lastSlot) {
     return BuildRq1(header, {kUserPatchBlock, 0x00, 0x00, 0x00}, size);
 }
 
+Bytes PatchReadBackRequest(const SysExHeader& header, int slot) {
+    return BuildRq1(header,
+                    {kUserPatchBlock, static_cast<std::uint8_t>(std::clamp(slot, 0, 127)), 0, 0},
+                    {0x00, 0x01, 0x00, 0x00});
+}
+
+ReadBack ReadBackBank(const PatchBank& bank, const SysExHeader& header,
+                      const ReadBackHooks& hooks) {
+    ReadBack result;
+    const int total = bank.PatchCount();
+    int done = 0;
+    for (int slot = 0; slot < bank.Rows() && slot < kBankSlots; ++slot) {
+        if (!bank.HasPatch(slot)) {
+            continue;
+        }
+        Bytes answer;
+        if (hooks.request) {
+            (void)hooks.request(PatchReadBackRequest(header, slot), kPatchLength, answer);
+        }
+        result.answer.insert(result.answer.end(), answer.begin(), answer.end());
+        ++done;
+        if (result.answer.empty()) {
+            break;
+        }
+        if (hooks.progress && !hooks.progress(done, total)) {
+            result.stopped = done < total;
+            break;
+        }
+    }
+    return result;
+}
+
 BankVerification VerifyBank(const PatchBank& bank, ByteView answer) {
     BankVerification v;
     const auto blocks = AnsweredBlocks(answer);

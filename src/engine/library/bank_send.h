@@ -6,6 +6,8 @@
 #include "engine/sysex/bytes.h"
 #include "engine/sysex/roland.h"
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,27 @@ class PatchBank;
 
 // The RQ1 for user patches 1 .. lastSlot + 1 (all their common and tone blocks).
 Bytes BankReadBackRequest(const SysExHeader& header, int lastSlot);
+// The RQ1 for user patch slot + 1 alone.
+Bytes PatchReadBackRequest(const SysExHeader& header, int slot);
+
+struct ReadBackHooks {
+    // Sends `request` and waits for an answer of `expectedLength` bytes; `answer` holds what
+    // came, whole or not.
+    std::function<bool(ByteView request, std::size_t expectedLength, Bytes& answer)> request;
+    // After each patch: patches read so far and in all; false stops the read-back there.
+    std::function<bool(int done, int total)> progress;
+};
+
+struct ReadBack {
+    Bytes answer;         // every answer, in slot order
+    bool stopped = false; // ended by `progress`
+};
+
+// Reads the bank's patches back from the instrument, one request a patch (each answer takes
+// well under the answer wait even at wire pacing, where the whole bank would take 40 s). Empty
+// slots are not asked for. An instrument that gives nothing for the first patch is not asked
+// for the others.
+ReadBack ReadBackBank(const PatchBank& bank, const SysExHeader& header, const ReadBackHooks& hooks);
 
 struct BankVerification {
     bool verified = false;

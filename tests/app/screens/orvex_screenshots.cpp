@@ -1,11 +1,17 @@
 // Draws the pictures of docs/: the main window idle, receiving and after a receive, the About
-// box, the MIDI device dialog and the converter, with the in-process virtual JV-2080 as the
-// instrument.
+// box, the MIDI device dialog, the converter, the patch organizer and the bank viewer, with the
+// in-process virtual JV-2080 as the instrument.
 // Usage: orvex-screenshots OUTPUT_FOLDER
 #include "app/dialogs/midi_device_dialog.h"
 #include "app/dialogs/qt_dialogs.h"
+#include "app/editors/patch_view.h"
+#include "app/library/bank_grid.h"
+#include "app/library/bank_viewer_window.h"
+#include "app/library/patch_organizer.h"
 #include "app/main/shell.h"
+#include "editing/patch_fixture.h"
 #include "support/dumps.h"
+#include "support/named_patches.h"
 #include "support/scripted_dialogs.h"
 
 #include "engine/instrument/memory_map.h"
@@ -70,6 +76,58 @@ orvex::Bytes OldPatch(std::uint8_t seed, std::uint8_t firstToneSource) {
         out.insert(out.end(), m.begin(), m.end());
     }
     return out;
+}
+
+// A patch that looks like one: an envelope per tone, tone 4 switched off, a booster structure,
+// a chorus effect.
+orvex::Bytes ShowcasePatch() {
+    using namespace orvex;
+    Bytes p = testing::CleanPatch("Warm Strings");
+    const int t[4][7] = {{12, 40, 70, 55, 127, 96, 80},
+                         {30, 50, 60, 45, 110, 100, 70},
+                         {5, 25, 90, 70, 127, 70, 60},
+                         {20, 20, 20, 20, 100, 100, 100}};
+    for (int k = 0; k < 4; ++k) {
+        const int base = k * kToneStride;
+        WriteImageValue(p, PatchToneParams[0].pos + base, 1, k < 3 ? 1 : 0);
+        WriteImageValue(p, PatchToneParams[3].pos + base, 2, 180 + 7 * k);
+        for (int i = 0; i < 4; ++i) {
+            WriteImageValue(p, PatchToneParams[static_cast<std::size_t>(109 + i)].pos + base, 1,
+                            t[k][i]);
+        }
+        for (int i = 0; i < 3; ++i) {
+            WriteImageValue(p, PatchToneParams[static_cast<std::size_t>(113 + i)].pos + base, 1,
+                            t[k][4 + i]);
+        }
+        WriteImageValue(p, PatchToneParams[80].pos + base, 1, 70 + 10 * k);
+        WriteImageValue(p, PatchToneParams[100].pos + base, 1, 110);
+        WriteImageValue(p, PatchToneParams[118].pos + base, 1, 34 + 20 * k);
+        WriteImageValue(p, PatchToneParams[126].pos + base, 1, 40);
+        WriteImageValue(p, PatchToneParams[127].pos + base, 1, 64);
+    }
+    WriteImageValue(p, PatchCommonParams[0].pos, 2, 120);
+    WriteImageValue(p, PatchCommonParams[1].pos, 1, 110);
+    WriteImageValue(p, PatchCommonParams[2].pos, 1, 64);
+    WriteImageValue(p, PatchCommonParams[20].pos, 1, 3);
+    WriteImageValue(p, PatchCommonParams[23].pos, 1, 2);
+    WriteImageValue(p, PatchCommonParams[25].pos, 1, 8);
+    WriteImageValue(p, PatchEfxParams[0].pos, 1, 13); // Stereo Cho.
+    for (int s = 1; s <= 12; ++s) {
+        WriteImageValue(p, PatchEfxParams[static_cast<std::size_t>(s)].pos, 1,
+                        GetEfxTables().Def(13, s).defaultValue);
+    }
+    WriteImageValue(p, PatchEfxParams[14].pos, 1, 110);
+    WriteImageValue(p, PatchEfxParams[21].pos, 1, 80);
+    WriteImageValue(p, PatchEfxParams[28].pos, 1, 90);
+    return p;
+}
+
+// Selects a value cell of the editor's shown grid as a click does.
+void SelectCell(orvex::PatchView* v, int row, int column) {
+    orvex::ParamGrid* grid = v->Grid(v->Section());
+    grid->scrollTo(grid->model()->index(row, column), QAbstractItemView::PositionAtBottom);
+    grid->SetCurrentCell(row, column);
+    emit grid->cellChosen(row, column);
 }
 
 // Answers the next file dialog with `path`.
@@ -241,6 +299,110 @@ int main(int argc, char** argv) {
         });
         Click(converter, "cmdGo");
         converter->close();
+    }
+
+    // The organizer, filled from the saved user bank, with a source bank of a few patches (one
+    // repeating another under a new name) dragged in; then its find box at work.
+    window.LoadFile(bank.toStdString(), false);
+    const QString favourites = QDir(work.path()).filePath(QStringLiteral("Favourites.syx"));
+    {
+        orvex::Bytes bytes;
+        const char* names[] = {"Glass Keys",   "Warm Pad",  "Tine EP",    "Rain Bells",
+                               "Fat Saw Bass", "Choir Aah", "Warm Pad 2", "Brass Stab"};
+        int n = 1;
+        for (const char* name : names) {
+            const auto seed = static_cast<std::uint8_t>(n == 7 ? 2 : n);
+            orvex::testing::Append(bytes,
+                                   orvex::testing::NamedPatch(name, orvex::ModelJV2080, n, seed));
+            ++n;
+        }
+        QFile f(favourites);
+        f.open(QIODevice::WriteOnly);
+        f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+    }
+    Click(&window, "cmdOrganizer");
+    auto* org = window.findChild<orvex::PatchOrganizer*>();
+    ok &= org != nullptr;
+    if (org != nullptr) {
+        org->OpenBankMenu(orvex::BankSide::Source);
+        AnswerFileDialog(favourites);
+        org->BankAction(orvex::PatchOrganizer::BankOpen)->trigger();
+        org->Engine().Destination().CopyIn(3, org->Engine().Source().Image(1));
+        org->Engine().Destination().CopyIn(4, org->Engine().Source().Image(6));
+        auto* dst = org->findChild<orvex::BankGrid*>(QStringLiteral("grdDst"));
+        auto* src = org->findChild<orvex::BankGrid*>(QStringLiteral("grdSrc"));
+        dst->Refresh();
+        dst->SelectRow(4);
+        src->SelectRows({1, 2});
+        QTest::qWait(200);
+        ok &= Save(org, folder, "organizer.png");
+        org->OpenBankMenu(orvex::BankSide::Destination);
+        org->BankAction(orvex::PatchOrganizer::BankFind)->trigger();
+        QTest::keyClicks(org->findChild<QLineEdit*>(QStringLiteral("txtFind")), "pad");
+        QTest::qWait(200);
+        ok &= Save(org, folder, "organizer-find.png");
+        org->Engine().Destination().SetDirty(false);
+        org->close();
+    }
+
+    // The bank viewer on the same bank, widened to show several columns.
+    Click(&window, "cmdViewer");
+    auto* viewer = window.findChild<orvex::BankViewerWindow*>();
+    ok &= viewer != nullptr;
+    if (viewer != nullptr) {
+        const orvex::ViewerLayout& l = viewer->Layout();
+        viewer->resize(4 * l.cellWidth,
+                       16 * l.cellHeight + viewer->height() -
+                           viewer->findChild<QWidget*>(QStringLiteral("picArea"))->height());
+        viewer->Select(19);
+        QTest::qWait(200);
+        ok &= Save(viewer, folder, "bank-viewer.png");
+        viewer->close();
+    }
+
+    // The patch editor on a patch loaded from a file: the tones with an envelope, the common
+    // grid with a structure, the EFX grid; then the MIDI pad.
+    const QString patchFile = QDir(work.path()).filePath(QStringLiteral("Warm Strings.syx"));
+    {
+        const orvex::Bytes patch = ShowcasePatch();
+        QFile f(patchFile);
+        f.open(QIODevice::WriteOnly);
+        f.write(reinterpret_cast<const char*>(patch.data()), static_cast<qint64>(patch.size()));
+    }
+    window.LoadFile(patchFile.toStdString(), false);
+    Click(&window, "cmdViewer");
+    orvex::PatchView* editor = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* v = qobject_cast<orvex::PatchView*>(w); v != nullptr && v->isVisible()) {
+            editor = v;
+        }
+    }
+    ok &= editor != nullptr;
+    if (editor != nullptr) {
+        SelectCell(editor, 110, 2); // TVA ENV time T2 of tone 2
+        QTest::qWait(150);
+        ok &= Save(editor, folder, "patch-editor-tones.png");
+        editor->ShowSection(orvex::GridCommon);
+        SelectCell(editor, 23, 1); // Structure Type 1/2
+        QTest::qWait(150);
+        ok &= Save(editor, folder, "patch-editor-common.png");
+        editor->ShowSection(orvex::GridEfx);
+        SelectCell(editor, 0, 1);
+        QTest::qWait(150);
+        ok &= Save(editor, folder, "patch-editor-efx.png");
+        QTest::mousePress(editor->findChild<QWidget*>(QStringLiteral("cmdTest")), Qt::RightButton);
+        QTest::qWait(200);
+        QWidget* pad = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == QLatin1String("frmMidiPad") && w->isVisible()) {
+                pad = w;
+            }
+        }
+        ok &= pad != nullptr && Save(pad, folder, "midi-pad.png");
+        if (pad != nullptr) {
+            pad->close();
+        }
+        editor->close();
     }
 
     shell.SharedSession().Buffer().Clear();

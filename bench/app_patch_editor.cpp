@@ -1,0 +1,217 @@
+// What the patch editor costs in the running program, offscreen with the in-process virtual
+// JV-2080: opening it from Viewer to the window shown (median of 20, limit 50 ms), a linked edit
+// from the value change to the DT1 handed to the port (limit 1 ms), a drag through all 128
+// values with the instrument at wire pace (no event-loop stall over 50 ms, the instrument ends
+// at the last value), and the resident memory each open editor adds (limit 5 MB).
+// Usage: orvex-bench-patch-editor
+#include "app/editors/patch_view.h"
+#include "app/main/shell.h"
+#include "app_fixture.h"
+#include "support/dumps.h"
+
+#include "engine/sysex/models.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace orvex;
+
+long ResidentKiB() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) {
+            resident = 0;
+        }
+        std::fclose(f);
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+PatchView* OpenEditor(int slot) {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* v = qobject_cast<PatchView*>(w);
+        if (v != nullptr && v->isVisible() && v->ViewerNumber() == slot + 1) {
+            return v;
+        }
+    }
+    return nullptr;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir work;
+    const QString ini = QDir(work.path()).filePath(QStringLiteral("Tessaly.INI"));
+    {
+        QFile f(ini);
+        f.open(QIODevice::WriteOnly);
+        f.write("[Tessaly]\nInput=Orvex Virtual JV-2080\nOutput=Orvex Virtual JV-2080\n"
+                "\n[Virtual JV-2080]\nPacing=unthrottled\n");
+    }
+    testing::ScriptedWindowDialogs dialogs;
+    Shell shell(dialogs);
+    ShellOptions options;
+    options.configOption = ini.toStdString();
+    shell.Start(options);
+    MainWindow& window = shell.Window();
+    QTest::qWait(100);
+
+    // The buffer holds a patch, as after a receive.
+    const QString file = QDir(work.path()).filePath(QStringLiteral("patch.syx"));
+    {
+        const Bytes patch = testing::MakePatch(ModelJV2080);
+        QFile f(file);
+        f.open(QIODevice::WriteOnly);
+        f.write(reinterpret_cast<const char*>(patch.data()), qint64(patch.size()));
+    }
+    window.LoadFile(file.toStdString(), false);
+    auto* viewer = window.findChild<QAbstractButton*>(QStringLiteral("cmdViewer"));
+
+    // 1. Resident memory each open editor adds, the first in a process that has shown none.
+    QTest::qWait(50);
+    const long before = ResidentKiB();
+    viewer->click();
+    PatchView* firstOne = OpenEditor(0);
+    if (firstOne == nullptr || !QTest::qWaitForWindowExposed(firstOne)) {
+        return 1;
+    }
+    QTest::qWait(50);
+    const long one = ResidentKiB();
+    viewer->click();
+    PatchView* second = OpenEditor(1);
+    if (second == nullptr || !QTest::qWaitForWindowExposed(second)) {
+        return 1;
+    }
+    QTest::qWait(50);
+    const long two = ResidentKiB();
+    std::printf(
+        "resident memory: first editor +%.2f MB, second editor +%.2f MB (limit 5 MB each)\n",
+        (one - before) / 1024.0, (two - one) / 1024.0);
+    second->close();
+    firstOne->close();
+    QTest::qWait(20);
+
+    // 2. Viewer to the window shown, 20 times (each closed again).
+    std::vector<double> opens;
+    for (int k = 0; k < 21; ++k) {
+        QElapsedTimer t;
+        t.start();
+        viewer->click();
+        PatchView* v = OpenEditor(0);
+        if (v == nullptr || !QTest::qWaitForWindowExposed(v)) {
+            std::fprintf(stderr, "the editor did not open\n");
+            return 1;
+        }
+        const double ms = t.nsecsElapsed() / 1e6;
+        if (k > 0) { // the first run also builds what every later one shares (fonts, styles)
+            opens.push_back(ms);
+        }
+        v->close();
+        QTest::qWait(5);
+    }
+    std::printf("open from Viewer to shown: median %.2f ms of 20 (min %.2f, max %.2f; limit 50)\n",
+                Median(opens), *std::min_element(opens.begin(), opens.end()),
+                *std::max_element(opens.begin(), opens.end()));
+
+    viewer->click();
+    PatchView* first = OpenEditor(0);
+    if (first == nullptr || !QTest::qWaitForWindowExposed(first)) {
+        return 1;
+    }
+
+    // 3. A linked edit: the value change to the DT1 handed to the port (the port takes it at
+    //    once: the instrument runs unpaced here).
+    first->activateWindow();
+    first->findChild<QAbstractButton*>(QStringLiteral("chkLinked"))->click();
+    ParamGrid* grid = first->Grid(GridTones);
+    grid->SetCurrentCell(127, 3);
+    emit grid->cellChosen(127, 3);
+    std::vector<double> edits;
+    for (int k = 0; k < 200; ++k) {
+        const auto t0 = std::chrono::steady_clock::now();
+        first->CommitValue(k & 0x7F);
+        edits.push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0)
+                .count());
+    }
+    std::printf("linked edit, value change to DT1 handed over: median %.1f us, max %.1f us of 200 "
+                "(limit 1000)\n",
+                Median(edits), *std::max_element(edits.begin(), edits.end()));
+
+    // 4. A vertical drag through all 128 values with the instrument at wire pace.
+    shell.VirtualInstrument()->SetPacing(Pacing{});
+    grid->SetCurrentCell(80, 1);
+    emit grid->cellChosen(80, 1);
+    first->CommitValue(0);
+    grid->scrollTo(grid->model()->index(80, 1), QAbstractItemView::PositionAtTop);
+    const QPoint at = grid->visualRect(grid->model()->index(80, 1)).center();
+    const int rowHeight = grid->RowHeight();
+    auto mouse = [&](QEvent::Type type, QPoint pos, Qt::MouseButtons held) {
+        auto* e = new QMouseEvent(type, pos, grid->viewport()->mapToGlobal(pos), Qt::LeftButton,
+                                  held, {});
+        QCoreApplication::postEvent(grid->viewport(), e);
+    };
+    // A watch on the event loop: the longest gap between two turns of a 2 ms timer.
+    QElapsedTimer loop;
+    loop.start();
+    qint64 last = 0, worst = 0;
+    QTimer watch;
+    watch.setInterval(2);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const qint64 now = loop.elapsed();
+        worst = std::max(worst, now - last);
+        last = now;
+    });
+    watch.start();
+    last = loop.elapsed();
+    mouse(QEvent::MouseButtonPress, at, Qt::LeftButton);
+    // The hand moves one row every 8 ms, about 1 s for the whole range.
+    for (int step = 1; step <= 127; ++step) {
+        QTimer::singleShot(8 * step, [&, step] {
+            mouse(QEvent::MouseMove, at + QPoint(0, step * rowHeight + 1), Qt::LeftButton);
+        });
+    }
+    QTimer::singleShot(8 * 128, [&] {
+        mouse(QEvent::MouseButtonRelease, at + QPoint(0, 127 * rowHeight + 1), Qt::NoButton);
+    });
+    QElapsedTimer dragTime;
+    dragTime.start();
+    int arrived = -1;
+    const bool done = QTest::qWaitFor(
+        [&] {
+            shell.VirtualInstrument()->WithInstrument([&](VirtualJv2080& jv, SimTime) {
+                const auto b = jv.ReadByte({0x03, 0x00, 0x10, 0x51});
+                arrived = b ? *b : -1;
+            });
+            return dragTime.elapsed() > 8 * 128 + 50 && arrived == 127;
+        },
+        20000);
+    watch.stop();
+    std::printf("drag through 128 values at wire pace: longest event-loop gap %lld ms (limit 50), "
+                "instrument at %d (expected 127)%s, %d undo step(s) for the drag\n",
+                worst, arrived, done ? "" : " - TIMED OUT", first->UndoStack()->count() - 201);
+    first->close();
+    window.hide();
+    return done ? 0 : 1;
+}

@@ -1,0 +1,71 @@
+// The editors' drag pictures and the start of a drag with them.
+#include "app/editors/drag_pictures.h"
+
+#include "app/common/transfer_drag.h"
+
+#include <QDrag>
+#include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
+#include <QWidget>
+
+#include <cmath>
+
+namespace orvex {
+
+QPixmap EditorDragPicture(DragPicture which, qreal dpr) {
+    const int size = 32;
+    QPixmap pm(int(size * dpr), int(size * dpr));
+    pm.setDevicePixelRatio(dpr);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool drop = which == DragPicture::DropPatch || which == DragPicture::DropTone;
+    const bool tone = which == DragPicture::DragTone || which == DragPicture::DropTone;
+    const QColor body = tone ? QColor(90, 170, 240) : QColor(100, 210, 150);
+    // A small module: a panel with four slots (a patch) or one wave (a tone).
+    const QRectF r(3, 6, 26, 20);
+    p.setPen(QPen(body.darker(160), 1.5));
+    p.setBrush(body);
+    p.drawRoundedRect(r, 4, 4);
+    p.setPen(QPen(QColor(20, 30, 40), 1.6));
+    if (tone) {
+        QPainterPath wave;
+        for (int k = 0; k <= 20; ++k) {
+            const double x = r.left() + 3 + k;
+            const double y = r.center().y() - 6 * std::sin(k / 20.0 * 2 * 3.14159);
+            k == 0 ? wave.moveTo(x, y) : wave.lineTo(x, y);
+        }
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(wave);
+    } else {
+        for (int k = 0; k < 4; ++k) {
+            p.drawLine(QPointF(r.left() + 5 + k * 5.5, r.top() + 4),
+                       QPointF(r.left() + 5 + k * 5.5, r.bottom() - 4));
+        }
+    }
+    if (drop) {
+        // A plus badge: it will be taken here.
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(240, 180, 80));
+        p.drawEllipse(QPointF(24, 24), 7, 7);
+        p.setPen(QPen(QColor(30, 30, 30), 2));
+        p.drawLine(QPointF(20.5, 24), QPointF(27.5, 24));
+        p.drawLine(QPointF(24, 20.5), QPointF(24, 27.5));
+    }
+    return pm;
+}
+
+void StartEditorDrag(QWidget* source, DumpArea kind, DragPicture drag, DragPicture drop) {
+    auto* mime = new QMimeData;
+    // The same data as every window's drag: the record's kind; the record is the session's.
+    mime->setData(QString::fromLatin1(kTransferMimeType), QByteArray::number(int{kind}));
+    auto* d = new QDrag(source);
+    d->setMimeData(mime);
+    const qreal dpr = source->devicePixelRatioF();
+    d->setPixmap(EditorDragPicture(drag, dpr));
+    d->setDragCursor(EditorDragPicture(drop, dpr), Qt::CopyAction);
+    d->exec(Qt::CopyAction);
+}
+
+} // namespace orvex

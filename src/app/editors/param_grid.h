@@ -1,0 +1,105 @@
+// The parameter grid every editor uses: a table model over an editor's parameters (a name
+// column, then one value column per member) and the view with the editors' keys, clicks,
+// SET-menu right click and vertical value drag.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QTableView>
+
+#include <functional>
+
+namespace orvex {
+
+// What a grid shows. Column 0 is the row names, columns 1..ValueColumns() the values.
+class ParamGridSource {
+public:
+    virtual ~ParamGridSource() = default;
+    virtual int GridRows() const = 0;
+    virtual int ValueColumns() const = 0;
+    virtual QString RowName(int row) const = 0;
+    virtual QString CellText(int row, int valueColumn) const = 0; // valueColumn 1-based
+};
+
+class ParamGridModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    ParamGridModel(const ParamGridSource& source, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+    // The source changed: one cell, one row's name, or everything.
+    void RefreshCell(int row, int column);
+    void RefreshRowName(int row);
+    void RefreshAll();
+
+private:
+    const ParamGridSource& source_;
+};
+
+class ParamGrid : public QTableView {
+    Q_OBJECT
+public:
+    // `nameWidth` and `valueWidth` are the column widths in pixels.
+    ParamGrid(const ParamGridSource& source, int nameWidth, int valueWidth,
+              QWidget* parent = nullptr);
+
+    ParamGridModel* GridModel() const { return model_; }
+
+    int CurrentRow() const;
+    int CurrentColumn() const;
+    void SetCurrentCell(int row, int column);
+    int TopRow() const;
+    // Scrolls so that `row` is the top row (or the last page shows when it is near the end).
+    void SetTopRow(int row);
+    int RowHeight() const;
+    // Height for `rows` whole rows (without horizontal scroll bar).
+    int HeightForRows(int rows) const;
+    bool IsValueColumn(int column) const { return column >= 1; }
+
+    // Asked before a value drag starts: the selected value of a cell, or false when the cell
+    // cannot be dragged.
+    std::function<bool(int row, int column, int& value)> dragValueOf;
+
+signals:
+    // A value cell was clicked, or Enter was pressed on one: select its parameter.
+    void cellChosen(int row, int column);
+    // The current cell moved: deselect.
+    void currentCellMoved(int row, int column);
+    // "+" or "-" on a value cell.
+    void stepRequested(int step);
+    // A right click on a value cell (the cell is current and chosen first).
+    void setMenuRequested(int row, int column, const QPoint& globalPos);
+    // Vertical value drag: started on a value cell with the value at button-down, then every
+    // move with the whole value, then the end.
+    void valueDragStarted(int row, int column);
+    void valueDragged(int value);
+    void valueDragFinished();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
+private:
+    ParamGridModel* model_;
+    bool dragging_ = false;
+    bool dragMoved_ = false;
+    int dragStartY_ = 0;
+    int dragStartValue_ = 0;
+    int dragMin_ = 0;
+    int dragMax_ = 0;
+    int lastDragValue_ = 0;
+
+public:
+    // The range of the dragged value, given with dragValueOf's answer.
+    void SetDragRange(int min, int max) {
+        dragMin_ = min;
+        dragMax_ = max;
+    }
+};
+
+} // namespace orvex

@@ -1,0 +1,235 @@
+// The shared value controls, the SET menu and the send LED.
+#include "app/editors/value_controls.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
+
+namespace orvex {
+
+ValueControls::ValueControls(QWidget* window)
+    : QObject(window), window_(window), hscParm_(new QScrollBar(Qt::Horizontal, window)),
+      cmdList_(new QPushButton(QStringLiteral("\u25BE"), window)),
+      lstParms_(new QListWidget(window)), lblParmName_(new QLabel(window)),
+      lblParm_(new QLabel(window)), lblNum_(new QLabel(window)) {
+    hscParm_->setObjectName("hscParm");
+    cmdList_->setObjectName("cmdList");
+    lstParms_->setObjectName("lstParms");
+    lblParmName_->setObjectName("lblParmName");
+    lblParm_->setObjectName("lblParm");
+    lblNum_->setObjectName("lblNum");
+
+    // The thumb's drag only shows the value; it is applied when the thumb is let go.
+    hscParm_->setTracking(false);
+    hscParm_->setFocusPolicy(Qt::NoFocus);
+    hscParm_->installEventFilter(this);
+    connect(hscParm_, &QScrollBar::valueChanged, this, &ValueControls::OnScrollValue);
+    connect(hscParm_, &QScrollBar::sliderMoved, this, [this](int v) { UpdateLabels(v); });
+
+    cmdList_->setToolTip(tr("All values of the parameter"));
+    cmdList_->setFixedWidth(cmdList_->sizeHint().height());
+    connect(cmdList_, &QPushButton::clicked, this, &ValueControls::ToggleList);
+
+    lstParms_->hide();
+    lstParms_->setUniformItemSizes(true);
+    lstParms_->installEventFilter(this);
+    connect(lstParms_, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { PickListRow(lstParms_->row(item)); });
+
+    lblParm_->installEventFilter(this);
+    lblParm_->setCursor(Qt::PointingHandCursor);
+    lblParm_->setMinimumWidth(140);
+    lblParm_->setFrameShape(QFrame::StyledPanel);
+    lblNum_->setFrameShape(QFrame::StyledPanel);
+    lblNum_->setMinimumWidth(36);
+    lblNum_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lblParmName_->setMinimumWidth(200);
+    QFont bold = lblParmName_->font();
+    bold.setBold(true);
+    lblParmName_->setFont(bold);
+    Deselect();
+}
+
+void ValueControls::Select(const QString& name, int min, int max, int value,
+                           std::function<QString(int)> textOf,
+                           std::function<QStringList()> entries) {
+    selected_ = true;
+    min_ = min;
+    max_ = max;
+    textOf_ = std::move(textOf);
+    entries_ = std::move(entries);
+    listBuilt_ = false;
+    lstParms_->hide();
+    lblParmName_->setText(name);
+    inUpdate_ = true;
+    hscParm_->setRange(min, max);
+    hscParm_->setPageStep(std::max(1, (max - min + 1) / 16));
+    hscParm_->setValue(value);
+    inUpdate_ = false;
+    value_ = value;
+    UpdateLabels(value);
+    hscParm_->setEnabled(true);
+    cmdList_->setEnabled(true);
+}
+
+void ValueControls::Deselect(const QString& idleName) {
+    selected_ = false;
+    hscParm_->setEnabled(false);
+    cmdList_->setEnabled(false);
+    lblParm_->clear();
+    lblNum_->clear();
+    lblParmName_->setText(idleName);
+    lstParms_->hide();
+    textOf_ = nullptr;
+    entries_ = nullptr;
+}
+
+void ValueControls::ShowValue(int value) {
+    value_ = value;
+    inUpdate_ = true;
+    hscParm_->setValue(value);
+    inUpdate_ = false;
+    UpdateLabels(value);
+    if (listBuilt_ && lstParms_->isVisible()) {
+        lstParms_->setCurrentRow(value - min_);
+    }
+}
+
+void ValueControls::UpdateLabels(int value) {
+    lblParm_->setText(QStringLiteral(" ") + (textOf_ ? textOf_(value) : QString::number(value)));
+    lblNum_->setText(QString::number(value));
+}
+
+void ValueControls::OnScrollValue(int value) {
+    if (inUpdate_ || !selected_) {
+        return;
+    }
+    value_ = value;
+    UpdateLabels(value);
+    emit valueChosen(value);
+}
+
+void ValueControls::ToggleList() {
+    if (!selected_) {
+        return;
+    }
+    if (lstParms_->isVisible()) {
+        lstParms_->hide();
+        if (focusHome_) {
+            focusHome_->setFocus();
+        }
+        return;
+    }
+    if (!listBuilt_ && entries_) {
+        lstParms_->clear();
+        lstParms_->addItems(entries_());
+        listBuilt_ = true;
+    }
+    const int rows = std::min(lstParms_->count(), kValueListRows);
+    const int itemHeight = lstParms_->sizeHintForRow(0) > 0 ? lstParms_->sizeHintForRow(0)
+                                                            : lstParms_->fontMetrics().height();
+    const int width = std::max(lblParm_->width() + cmdList_->width(), 200);
+    lstParms_->resize(width, rows * itemHeight + 2 * lstParms_->frameWidth());
+    // Below the value label, kept inside the window.
+    QPoint at = lblParm_->mapTo(window_, QPoint(0, lblParm_->height()));
+    if (at.y() + lstParms_->height() > window_->height()) {
+        at.setY(std::max(0, lblParm_->mapTo(window_, QPoint(0, 0)).y() - lstParms_->height()));
+    }
+    at.setX(std::min(at.x(), std::max(0, window_->width() - lstParms_->width())));
+    lstParms_->move(at);
+    lstParms_->setCurrentRow(value_ - min_);
+    lstParms_->show();
+    lstParms_->raise();
+    lstParms_->setFocus();
+}
+
+void ValueControls::PickListRow(int row) {
+    lstParms_->hide();
+    if (focusHome_) {
+        focusHome_->setFocus();
+    }
+    if (row < 0 || !selected_) {
+        return;
+    }
+    const int value = min_ + row;
+    ShowValue(value);
+    emit valueChosen(value);
+}
+
+bool ValueControls::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == hscParm_ && event->type() == QEvent::FocusIn && focusHome_) {
+        focusHome_->setFocus(); // the scroll bar never keeps the focus
+    } else if (watched == lblParm_ && event->type() == QEvent::MouseButtonPress) {
+        if (cmdList_->isEnabled()) {
+            ToggleList();
+        }
+        return true;
+    } else if (watched == lstParms_) {
+        if (event->type() == QEvent::FocusOut) {
+            lstParms_->hide();
+        } else if (event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            switch (key->key()) {
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                PickListRow(lstParms_->currentRow());
+                return true;
+            case Qt::Key_Up:
+            case Qt::Key_Down:
+            case Qt::Key_PageUp:
+            case Qt::Key_PageDown:
+            case Qt::Key_Home:
+            case Qt::Key_End:
+                return false; // moving in the list
+            default:
+                lstParms_->hide(); // any other key closes it
+                if (focusHome_) {
+                    focusHome_->setFocus();
+                }
+                return true;
+            }
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+QMenu* PopupSetMenu(QWidget* parent, const std::vector<SetMenuItem>& items, const QPoint& globalPos,
+                    std::function<void(int)> pick) {
+    auto* menu = new QMenu(parent);
+    menu->setObjectName("mnuSET");
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        QAction* a = menu->addAction(QString::fromStdString(items[i].text));
+        a->setObjectName(QStringLiteral("mnusSET%1").arg(i));
+        const int value = items[i].value;
+        QObject::connect(a, &QAction::triggered, menu, [pick, value] { pick(value); });
+    }
+    menu->popup(globalPos);
+    return menu;
+}
+
+SendLed::SendLed(QWidget* parent) : Lamp(kOn, kOff, parent) {
+    setObjectName("shpLed");
+    timer_.setObjectName("Timer1");
+    timer_.setSingleShot(true);
+    timer_.setInterval(100);
+    connect(&timer_, &QTimer::timeout, this, [this] { SetOn(false); });
+    SetOn(false);
+}
+
+void SendLed::Pulse() {
+    SetOn(true);
+    timer_.start();
+}
+
+void SendLed::Hold(bool on) {
+    timer_.stop();
+    SetOn(on);
+}
+
+} // namespace orvex

@@ -1,0 +1,109 @@
+// The value controls every editor shares: the scroll bar holding the selected parameter's range
+// and value (hscParm), the value list (lstParms, opened by cmdList or a click on lblParm), the
+// name, value and number labels, the SET menu, and the send LED.
+#pragma once
+
+#include "app/main/lamp.h"
+#include "engine/editing/value_rules.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+#include <vector>
+
+class QLabel;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QScrollBar;
+
+namespace orvex {
+
+class ValueControls : public QObject {
+    Q_OBJECT
+public:
+    // Creates the controls as children of `window` (laid out by the caller). Focus that lands
+    // on the scroll bar goes to `focusHome` (the grid in use, set with SetFocusHome).
+    explicit ValueControls(QWidget* window);
+
+    QScrollBar* scrollBar() const { return hscParm_; }
+    QPushButton* listButton() const { return cmdList_; }
+    QListWidget* list() const { return lstParms_; }
+    QLabel* nameLabel() const { return lblParmName_; }
+    QLabel* valueLabel() const { return lblParm_; }
+    QLabel* numberLabel() const { return lblNum_; }
+
+    void SetFocusHome(QWidget* widget) { focusHome_ = widget; }
+
+    // Selects a parameter: range, value, texts. `entries` builds the value list when it is first
+    // opened; `textOf` gives a value's text while the thumb is dragged.
+    void Select(const QString& name, int min, int max, int value,
+                std::function<QString(int)> textOf, std::function<QStringList()> entries);
+    // No parameter selected: scroll bar and list button disabled, labels cleared, the name
+    // label showing `idleName`, the list hidden.
+    void Deselect(const QString& idleName = QStringLiteral("Controller section"));
+    bool IsSelected() const { return selected_; }
+    int Value() const { return value_; }
+    int Min() const { return min_; }
+    int Max() const { return max_; }
+
+    // The program moved the value (after an edit, undo, "+"/"-"): the scroll bar follows without
+    // firing valueChosen, the labels show it.
+    void ShowValue(int value);
+
+    // Opens or closes the value list (cmdList, a click on lblParm).
+    void ToggleList();
+
+signals:
+    // The user chose a value with the scroll bar (arrows, page, thumb released) or the list.
+    void valueChosen(int value);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void UpdateLabels(int value);
+    void OnScrollValue(int value);
+    void PickListRow(int row);
+
+    QWidget* window_;
+    QScrollBar* hscParm_;
+    QPushButton* cmdList_;
+    QListWidget* lstParms_;
+    QLabel* lblParmName_;
+    QLabel* lblParm_;
+    QLabel* lblNum_;
+    QPointer<QWidget> focusHome_;
+    std::function<QString(int)> textOf_;
+    std::function<QStringList()> entries_;
+    bool listBuilt_ = false;
+    bool selected_ = false;
+    bool inUpdate_ = false;
+    int min_ = 0, max_ = 127, value_ = 0;
+};
+
+// The SET menu (mnuSET with its items mnusSET0..n) at `globalPos`; `pick` gets the value of the
+// item chosen. The menu deletes itself when it closes.
+QMenu* PopupSetMenu(QWidget* parent, const std::vector<SetMenuItem>& items, const QPoint& globalPos,
+                    std::function<void(int)> pick);
+
+// The send LED (shpLed) with its 100 ms timer (Timer1): green while sending, dark green after.
+class SendLed : public Lamp {
+    Q_OBJECT
+public:
+    static constexpr unsigned kOn = 0x00FF00, kOff = 0x008000;
+    explicit SendLed(QWidget* parent = nullptr);
+    // Green now, dark green 100 ms later.
+    void Pulse();
+    // Green (or dark green) until told otherwise, for the test note.
+    void Hold(bool on);
+    QTimer* timer() { return &timer_; }
+
+private:
+    QTimer timer_;
+};
+
+} // namespace orvex

@@ -1,0 +1,115 @@
+// The organizer's two bank grids: slot number and name of every row on the editor toolkit's grid
+// model, the duplicate mark, the row highlight, selection of several rows, row drags, and drops
+// with auto-scroll near the edges.
+#pragma once
+
+#include "app/editors/param_grid.h"
+#include "engine/library/patch_bank.h"
+
+#include <QPixmap>
+#include <QPoint>
+#include <QTableView>
+
+#include <functional>
+#include <vector>
+
+class QMimeData;
+
+namespace orvex {
+
+// What the toolkit's grid model shows of a bank: column 0 the slot number, column 1 the name.
+class BankGridSource : public ParamGridSource {
+public:
+    explicit BankGridSource(const PatchBank& bank) : bank_(bank) {}
+    int GridRows() const override { return bank_.Rows(); }
+    int ValueColumns() const override { return 1; }
+    QString RowName(int row) const override { return QString::number(row + 1); }
+    QString CellText(int row, int valueColumn) const override;
+    const PatchBank& Bank() const { return bank_; }
+
+private:
+    const PatchBank& bank_;
+};
+
+// The toolkit's model with what a bank adds: names left-aligned, the duplicate mark and its
+// tooltip, and one highlighted row.
+class BankGridModel : public ParamGridModel {
+    Q_OBJECT
+public:
+    explicit BankGridModel(const BankGridSource& source, QObject* parent = nullptr);
+
+    QVariant data(const QModelIndex& index, int role) const override;
+
+    // The bank changed: the duplicates are found again and every row is shown anew.
+    void Refresh();
+    // -1: no row highlighted.
+    void SetHighlight(int row);
+    int Highlight() const { return highlight_; }
+    // The other row a row's patch repeats, or -1.
+    int DuplicateOf(int row) const;
+
+private:
+    const BankGridSource& source_;
+    std::vector<int> duplicates_;
+    int highlight_ = -1;
+    int shownRows_ = 0;
+    QPixmap mark_;
+};
+
+class BankGrid : public QTableView {
+    Q_OBJECT
+public:
+    static constexpr int kVisibleRows = 12;
+
+    BankGrid(const PatchBank& bank, QWidget* parent = nullptr);
+
+    BankGridModel* Model() const { return model_; }
+    const PatchBank& Bank() const { return source_.Bank(); }
+
+    int TopRow() const;
+    void SetTopRow(int row);
+    int RowHeight() const;
+    // The selected rows in order; the current row when nothing is selected.
+    std::vector<int> SelectedRows() const;
+    // Selects `row` alone and makes it current.
+    void SelectRow(int row);
+    void SelectRows(const std::vector<int>& rows);
+    // The bank changed: shown anew, the selection kept where the rows still exist.
+    void Refresh();
+
+    // A drop target's rules: which drags it takes and what a drop on a row does. Unset: no drops.
+    std::function<bool(const QMimeData*)> acceptsDrop;
+    std::function<void(int row, const QMimeData*)> dropped;
+
+signals:
+    // The left button went down on a row holding a patch and the pointer moved on.
+    void dragRequested(int row);
+    // A right click on a row (selected first, unless it is one of several selected).
+    void menuRequested(int row, const QPoint& globalPos);
+    void rowDoubleClicked(int row);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    // The row under a point of the viewport; the last row for a point below it; -1 when none.
+    int DropRowAt(const QPoint& pos) const;
+    bool TakeDrag(QDropEvent* event);
+
+    BankGridSource source_;
+    BankGridModel* model_;
+    int pressRow_ = -1;
+    QPoint pressPos_;
+    // A press on one of several selected rows keeps the selection for a drag of them all; a
+    // release without drag then selects that row alone.
+    bool selectOnRelease_ = false;
+};
+
+} // namespace orvex

@@ -1,0 +1,428 @@
+// orvex-tool set: one parameter of patches in a file, or of the instrument's temporary patch.
+#include "tool_set.h"
+
+#include "engine/config/config.h"
+#include "engine/files/sysex_file.h"
+#include "engine/sysex/models.h"
+#include "engine/sysex/text.h"
+#include "tool_commands.h"
+#include "tool_midi_setup.h"
+
+#include <charconv>
+#include <cstdio>
+
+namespace orvex::tool {
+
+extern const char* const kSetHelp =
+    "Usage: orvex-tool set FILE SECTION NAME VALUE [--index N | --all] [--out OUT] [--raw]\n"
+    "       orvex-tool set --temp patch SECTION NAME VALUE [--part P] (--port PORT | --dry-run)\n"
+    "                  [--raw]\n"
+    "Changes one parameter with the patch editor's rules: the range clamps of the editor apply (a\n"
+    "velocity or key range lower end above the upper one stores the upper one, and the other way\n"
+    "round), an EFX type change gives the slots the type's defaults as a fresh editor does, and a\n"
+    "name is padded or cut to 12 characters.\n"
+    "SECTION and NAME are as 'orvex-tool show --tsv' prints them: Common, EFX, Tone 1..4 and the\n"
+    "row's name ('Tone 3' 'Reverb send level', 'EFX' 'EFX:Type', 'Common' 'Name'); an EFX slot\n"
+    "may also be given as 'EFX:Parameter N'. VALUE is a value text as show prints it ('63R',\n"
+    "'Stereo Cho.', 'Ac Piano1 A') or a raw number: a VALUE equal to one of the row's texts is\n"
+    "that text, otherwise a whole number is the raw value.\n"
+    "  --index N   the patch to change (default 1)\n"
+    "  --all       every patch of FILE\n"
+    "  --out OUT   write the result to OUT (default: FILE itself, replaced atomically). Patches\n"
+    "              of other models are written in the JV-2080 layout.\n"
+    "  --raw       VALUE is always the raw value\n"
+    "  --temp patch  send the single-parameter DT1 a linked editor sends to the instrument's\n"
+    "              temporary patch; with --part P (1-16, not the rhythm part 10) to that part's\n"
+    "              patch in the temporary performance. With --port the instrument's patch is\n"
+    "              read first, so texts and clamps follow it; --dry-run prints the message(s)\n"
+    "              in hex instead, taking a plain patch (INIT PATCH) as the current one.\n"
+    "Prints SECTION<TAB>NAME<TAB>OLD -> NEW (value texts) for every patch changed, and writes\n"
+    "OUT even when the value was already set. Exit status: 0 done, 1 a value outside the row's\n"
+    "range or an unknown text (nothing written), 2 bad usage or a file error (nothing written).\n";
+
+namespace {
+
+constexpr int kExitBadValue = 1;
+
+int Usage() {
+    std::fputs(kSetHelp, stderr);
+    return kExitUsage;
+}
+
+std::optional<int> WholeNumber(const std::string& text) {
+    int v = 0;
+    const char* first = text.data();
+    const char* last = text.data() + text.size();
+    if (first != last && *first == '+') {
+        ++first;
+    }
+    const auto r = std::from_chars(first, last, v);
+    if (first == last || r.ec != std::errc() || r.ptr != last) {
+        return std::nullopt;
+    }
+    return v;
+}
+
+// UTF-8 to Latin-1; characters beyond Latin-1 become '?'.
+std::string ToLatin1(const std::string& utf8) {
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        unsigned code = c;
+        std::size_t length = 1;
+        if (c >= 0xC0 && c < 0xE0 && i + 1 < utf8.size()) {
+            code = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu);
+            length = 2;
+        } else if (c >= 0xE0) {
+            code = 0x100;
+            length = c >= 0xF0 ? 4 : 3;
+        }
+        out.push_back(code <= 0xFF ? static_cast<char>(code) : '?');
+        i += length;
+    }
+    return out;
+}
+
+// What VALUE means for one parameter of one object: a raw value, or a message.
+struct Resolved {
+    int value = 0;
+    std::string error;
+};
+
+Resolved ResolveValue(const SetSubject& s, const SetParamRef& p, const std::string& text,
+                      bool raw) {
+    Resolved r;
+    const ValueRange range = s.Range(p);
+    const std::string where = p.section + " " + p.name + ": ";
+    if (!raw) {
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int v = range.min; v <= range.max; ++v) {
+                const std::string t = s.Text(p, v);
+                if (pass == 0 ? t == text : EqualNoCase(t, text)) {
+                    r.value = v;
+                    return r;
+                }
+            }
+        }
+    }
+    const auto number = WholeNumber(text);
+    if (!number) {
+        if (raw) {
+            r.error = where + "--raw needs a whole number, not '" + text + "'";
+            return r;
+        }
+        std::string choices;
+        const int count = range.max - range.min + 1;
+        for (int v = range.min; v <= range.max && v < range.min + 40; ++v) {
+            choices += (v == range.min ? "" : ", ") + s.Text(p, v);
+        }
+        if (count > 40) {
+            choices += ", ... (" + std::to_string(count) + " values)";
+        }
+        r.error = where + "no value '" + text + "'; the choices are " + choices +
+                  " or a raw value " + std::to_string(range.min) + "-" + std::to_string(range.max);
+        return r;
+    }
+    if (*number < range.min || *number > range.max) {
+        r.error = where + std::to_string(*number) + " is outside the range " +
+                  std::to_string(range.min) + "-" + std::to_string(range.max);
+        return r;
+    }
+    r.value = *number;
+    return r;
+}
+
+std::string HexLine(ByteView bytes) {
+    std::string out;
+    char b[4];
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        std::snprintf(b, sizeof b, "%s%02X", i == 0 ? "" : " ", bytes[i]);
+        out += b;
+    }
+    return out;
+}
+
+struct SetArgs {
+    std::vector<std::string> positional;
+    std::string indexText, outPath, temp, partText, port;
+    bool hasIndex = false, all = false, hasOut = false, raw = false, hasTemp = false,
+         hasPart = false, hasPort = false, dryRun = false;
+};
+
+bool ParseArgs(std::vector<std::string> args, SetArgs& a, std::string& error) {
+    if (!TakeOption(args, "--index", a.indexText, a.hasIndex, error) ||
+        !TakeOption(args, "--out", a.outPath, a.hasOut, error) ||
+        !TakeOption(args, "--temp", a.temp, a.hasTemp, error) ||
+        !TakeOption(args, "--part", a.partText, a.hasPart, error) ||
+        !TakeOption(args, "--port", a.port, a.hasPort, error)) {
+        return false;
+    }
+    a.all = TakeFlag(args, "--all");
+    a.raw = TakeFlag(args, "--raw");
+    a.dryRun = TakeFlag(args, "--dry-run");
+    for (const std::string& s : args) {
+        if (s.size() > 2 && s.rfind("--", 0) == 0) {
+            error = "unknown option " + s;
+            return false;
+        }
+    }
+    a.positional = std::move(args);
+    return true;
+}
+
+// Applies VALUE to the loaded object; kExitDone, or the exit code after a message. `sent` gets
+// what a linked editor sends, `line` the change as printed: SECTION, NAME, OLD -> NEW.
+int ApplyTo(SetSubject& s, const std::string& section, const std::string& name,
+            const std::string& value, bool raw, const std::string& label, Bytes& sent,
+            std::string& line) {
+    const auto p = s.Find(section, name);
+    if (!p) {
+        Fail(label + "no parameter '" + name + "' in section '" + section +
+             "' (sections: " + s.SectionList() + "; see orvex-tool show --tsv)");
+        return kExitUsage;
+    }
+    std::string before, after;
+    if (p->isName) {
+        before = s.NameText();
+        sent = s.SetName(ToLatin1(value));
+        after = s.NameText();
+    } else {
+        const Resolved r = ResolveValue(s, *p, value, raw);
+        if (!r.error.empty()) {
+            std::fprintf(stderr, "orvex-tool: %s%s\n", label.c_str(), r.error.c_str());
+            return kExitBadValue;
+        }
+        before = s.Text(*p, s.Value(*p));
+        sent = s.SetValue(*p, r.value);
+        after = s.Text(*p, s.Value(*p));
+    }
+    line = p->section + "\t" + p->name + "\t" + before + " -> " + after;
+    return kExitDone;
+}
+
+SysExHeader ConfiguredHeader() {
+    ToolDialogs dialogs;
+    dialogs.quietDevices = true;
+    Config config;
+    config.iniPath = FindIniPath(ConfigOption());
+    LoadConfiguration(config, MidiDeviceLists{}, dialogs);
+    return MakeSysExHeader(config.unitId);
+}
+
+int RunSetFile(const SetArgs& a) {
+    if (a.hasTemp || a.hasPart || a.hasPort || a.dryRun) {
+        return Fail("--part, --port and --dry-run go with --temp; a FILE is changed in place or "
+                    "written to --out");
+    }
+    if (a.positional.size() != 4) {
+        return Usage();
+    }
+    if (a.all && a.hasIndex) {
+        return Fail("give --index N or --all, not both");
+    }
+    const std::string& path = a.positional[0];
+    const std::string& section = a.positional[1];
+    const std::string& name = a.positional[2];
+    const std::string& value = a.positional[3];
+    int index = 1;
+    if (a.hasIndex) {
+        const auto n = WholeNumber(a.indexText);
+        if (!n || *n < 1) {
+            return Fail("--index needs a number from 1");
+        }
+        index = *n;
+    }
+    const auto file = LoadObjectFile(path);
+    if (!file) {
+        return kExitUsage;
+    }
+    const SysExHeader header = ConfiguredHeader();
+    const WaveCards cards = LoadToolWaveCards(ConfigOption());
+    if (!MakeSetSubject(file->kind, header, cards)) {
+        return Fail(path + " holds " + KindName(file->kind, 2) + "; set changes patches");
+    }
+    if (!a.all && ObjectAt(*file, index) == nullptr) {
+        return kExitUsage;
+    }
+    const auto patchLength = static_cast<std::size_t>(DumpSize(file->model, AreaPatch));
+    const bool sameLayout = patchLength == static_cast<std::size_t>(kPatchLength);
+    Bytes out;
+    std::vector<std::string> lines;
+    for (std::size_t k = 0; k < file->objects.size(); ++k) {
+        const Bytes& object = file->objects[k];
+        const bool edit = a.all || static_cast<int>(k) + 1 == index;
+        auto subject = MakeSetSubject(file->kind, header, cards);
+        std::string error;
+        const auto corrected = subject->Load(object, -1, error);
+        if (!corrected) {
+            return Fail(path + ": " + KindName(file->kind) + " " + std::to_string(k + 1) + ": " +
+                        error);
+        }
+        if (!edit) {
+            if (sameLayout) {
+                out.insert(out.end(), object.begin(), object.end()); // untouched, byte for byte
+            } else {
+                Bytes framed = object;
+                FramePatchImage(framed);
+                out.insert(out.end(), framed.begin(), framed.end());
+            }
+            continue;
+        }
+        if (*corrected > 0) {
+            std::fprintf(stderr,
+                         "orvex-tool: %s %zu: %d value(s) out of range corrected, as the "
+                         "editor does\n",
+                         KindName(file->kind).c_str(), k + 1, *corrected);
+        }
+        Bytes sent;
+        std::string line;
+        const std::string label = file->objects.size() > 1
+                                      ? KindName(file->kind) + " " + std::to_string(k + 1) + ": "
+                                      : std::string();
+        const int rc = ApplyTo(*subject, section, name, value, a.raw, label, sent, line);
+        if (rc != kExitDone) {
+            return rc;
+        }
+        // Printed only once every object took the value, as nothing is written otherwise.
+        lines.push_back(line);
+        const Bytes framed = subject->FramedImage();
+        out.insert(out.end(), framed.begin(), framed.end());
+    }
+    ConsoleDialogs dialogs;
+    const std::string target = a.hasOut ? a.outPath : path;
+    if (!SaveBytesAtomically(out, target, dialogs)) {
+        return kExitUsage;
+    }
+    for (const std::string& line : lines) {
+        std::printf("%s\n", line.c_str());
+    }
+    return kExitDone;
+}
+
+int RunSetTemp(const SetArgs& a) {
+    if (a.hasIndex || a.all || a.hasOut) {
+        return Fail("--index, --all and --out go with a FILE, not with --temp");
+    }
+    if (a.positional.size() != 3) {
+        return Usage();
+    }
+    if (a.hasPort == a.dryRun) {
+        return Fail("--temp needs --port PORT or --dry-run");
+    }
+    int part = -1;
+    if (a.hasPart) {
+        const auto n = WholeNumber(a.partText);
+        if (!n || *n < 1 || *n > 16) {
+            return Fail("--part needs a part number 1-16");
+        }
+        if (*n == 10) {
+            return Fail("part 10 is the rhythm part: it plays a rhythm set, not a patch");
+        }
+        part = *n - 1;
+    }
+    ToolMidi tm;
+    SysExHeader header = kDefaultSysExHeader;
+    if (a.hasPort) {
+        if (!tm.Setup(a.port, true, true)) {
+            return kExitUsage;
+        }
+        header = MakeSysExHeader(tm.config.unitId);
+    } else {
+        header = ConfiguredHeader();
+    }
+    const WaveCards cards = LoadToolWaveCards(ConfigOption());
+    auto subject = MakeTempSubject(a.temp, header, cards);
+    if (!subject) {
+        return Fail("--temp takes 'patch'");
+    }
+    Bytes current = subject->PlainImage();
+    if (a.hasPort) {
+        tm.midi.OpenMidi();
+        if (!tm.midi.InputActive() || tm.midi.selectedOutputDevice.handle < 0) {
+            tm.midi.CloseMidi();
+            return kExitUsage; // the open has said why
+        }
+        TransferMode mode = TransferMode::Idle;
+        const Bytes request = subject->TempRequest(part);
+        if (!tm.midi.RequestAnswer(request, subject->TempLength(), false, mode)) {
+            tm.midi.CloseMidi();
+            return Fail("no answer from " + tm.midi.selectedInputDevice.name +
+                        " to the request for its temporary " + subject->KindName());
+        }
+        current = tm.midi.AnswerData();
+    }
+    std::string error;
+    if (!subject->Load(current, part, error)) {
+        tm.midi.CloseMidi();
+        return Fail("the instrument's temporary " + subject->KindName() + ": " + error);
+    }
+    Bytes sent;
+    std::string line;
+    const int rc =
+        ApplyTo(*subject, a.positional[0], a.positional[1], a.positional[2], a.raw, "", sent, line);
+    if (rc != kExitDone) {
+        tm.midi.CloseMidi();
+        return rc;
+    }
+    if (a.dryRun) {
+        for (std::size_t at = 0; at < sent.size();) {
+            const std::size_t length = NextMessageLength(sent, at);
+            if (length == 0) {
+                break;
+            }
+            std::printf("%s\n", HexLine(ByteView(sent).subspan(at, length)).c_str());
+            at += length;
+        }
+        return kExitDone;
+    }
+    // As a linked editor sends: one message after the other.
+    int result = kMidiOk;
+    for (std::size_t at = 0; at < sent.size() && result == kMidiOk;) {
+        const std::size_t length = NextMessageLength(sent, at);
+        if (length == 0) {
+            break;
+        }
+        result = tm.midi.SendLong(ByteView(sent).subspan(at, length));
+        at += length;
+    }
+    tm.midi.CloseMidi();
+    if (result != kMidiOk) {
+        return kExitUsage;
+    }
+    std::printf("%s\n", line.c_str());
+    return kExitDone;
+}
+
+} // namespace
+
+std::unique_ptr<SetSubject> MakeSetSubject(ObjectKind kind, const SysExHeader& header,
+                                           const WaveCards& cards) {
+    switch (kind) {
+    case ObjectKind::Patch:
+        return MakePatchSetSubject(header, cards);
+    case ObjectKind::Performance:
+    case ObjectKind::Rhythm:
+        break;
+    }
+    return nullptr;
+}
+
+std::unique_ptr<SetSubject> MakeTempSubject(const std::string& kind, const SysExHeader& header,
+                                            const WaveCards& cards) {
+    if (kind == "patch") {
+        return MakePatchSetSubject(header, cards);
+    }
+    return nullptr;
+}
+
+int RunSet(const std::vector<std::string>& args) {
+    SetArgs a;
+    std::string error;
+    if (!ParseArgs(args, a, error)) {
+        Fail(error);
+        return Usage();
+    }
+    return a.hasTemp ? RunSetTemp(a) : RunSetFile(a);
+}
+
+} // namespace orvex::tool
