@@ -204,7 +204,7 @@ Snapshot ReadSnapshot(const std::string& path) {
 }
 
 // What a file yielded, as the report words it.
-std::string Summary(const FoundPatches& found) {
+std::string Summary(const FilePatches& found) {
     std::string text;
     const auto add = [&text](const std::string& part) {
         text += text.empty() ? part : "; " + part;
@@ -295,7 +295,7 @@ ImportReport PatchLibrary::Import(const std::vector<std::string>& paths,
             report.problems.push_back({file.shown, snap.problem});
             continue;
         }
-        const FoundPatches found = FindPatches(snap.content, options.askExternalWave);
+        const FilePatches found = FindFilePatches(snap.content, options.askExternalWave);
         if (found.kind == PatchFileKind::Unknown) {
             report.problems.push_back(
                 {file.shown, "not a SysEx, MIDI, XP-50 disk or model-46h file"});

@@ -80,7 +80,7 @@ bool HoldsOldMessages(ByteView sysex) {
     return false;
 }
 
-void Take(FoundPatches& found, ByteView dump, int model) {
+void Take(FilePatches& found, ByteView dump, int model) {
     const Bytes normal = NormalizePatch(dump);
     if (normal.size() != kPatchLength) {
         ++found.damaged;
@@ -94,7 +94,7 @@ void Take(FoundPatches& found, ByteView dump, int model) {
 }
 
 // SysEx of the family: the converter's patch extraction, without its limit of one bank.
-void FromFamilySysEx(ByteView sysex, FoundPatches& found) {
+void FromFamilySysEx(ByteView sysex, FilePatches& found) {
     Bytes extracted;
     if (ExtractObjects(sysex, PatchExtractTable(), INT_MAX, extracted) == 0) {
         return;
@@ -126,7 +126,7 @@ void FromFamilySysEx(ByteView sysex, FoundPatches& found) {
     }
 }
 
-void FromOldSysEx(ByteView sysex, const ExternalWaveAsker& ask, FoundPatches& found) {
+void FromOldSysEx(ByteView sysex, const ExternalWaveAsker& ask, FilePatches& found) {
     MemorySource source(sysex);
     Bytes out;
     int model = 0;
@@ -148,7 +148,7 @@ void FromOldSysEx(ByteView sysex, const ExternalWaveAsker& ask, FoundPatches& fo
     }
 }
 
-void FromSvd(ByteView content, FoundPatches& found) {
+void FromSvd(ByteView content, FilePatches& found) {
     Bytes out;
     const int count = UnpackSvd(SvdPatches, content, out);
     const std::size_t length = DumpSize(ModelXP50, AreaPatch);
@@ -159,8 +159,8 @@ void FromSvd(ByteView content, FoundPatches& found) {
 
 } // namespace
 
-FoundPatches FindPatches(ByteView content, const ExternalWaveAsker& ask) {
-    FoundPatches found;
+FilePatches FindFilePatches(ByteView content, const ExternalWaveAsker& ask) {
+    FilePatches found;
     switch (DetectInputKind(content).kind) {
     case InputSysEx6A:
         found.kind = PatchFileKind::SysEx;

@@ -35,7 +35,7 @@ struct FoundPatch {
     int position = 0; // 1-based, in the order the patches stand in the file
 };
 
-struct FoundPatches {
+struct FilePatches {
     PatchFileKind kind = PatchFileKind::Unknown;
     std::vector<FoundPatch> patches;
     // Patches of the file that were left out, each counted once.
@@ -48,6 +48,6 @@ struct FoundPatches {
 // family by extraction (any number of patches, any model), MIDI files by their SysEx events
 // (whose patches may be of the family or of model 46h), XP-50 disk files by unpacking their
 // patch block, model-46h files by the import (external waves get the group `ask` answers).
-FoundPatches FindPatches(ByteView content, const ExternalWaveAsker& ask);
+FilePatches FindFilePatches(ByteView content, const ExternalWaveAsker& ask);
 
 } // namespace orvex

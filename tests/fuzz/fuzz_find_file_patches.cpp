@@ -25,7 +25,7 @@ bool ValidMessage(orvex::ByteView m) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const orvex::ByteView content(data, size);
-    const orvex::FoundPatches found = orvex::FindPatches(content, [](int kind) {
+    const orvex::FilePatches found = orvex::FindFilePatches(content, [](int kind) {
         Check(kind == 1 || kind == 2);
         return 7;
     });
