@@ -1,12 +1,14 @@
 // Draws the pictures of docs/: the main window idle, receiving and after a receive, the About
-// box, the MIDI device dialog, the converter, the patch organizer and the bank viewer, with the
-// in-process virtual JV-2080 as the instrument.
+// box, the MIDI device dialog, the converter, the patch organizer, the bank viewer and the patch
+// library, with the in-process virtual JV-2080 as the instrument.
 // Usage: orvex-screenshots OUTPUT_FOLDER
 #include "app/dialogs/midi_device_dialog.h"
 #include "app/dialogs/qt_dialogs.h"
 #include "app/editors/patch_view.h"
 #include "app/library/bank_grid.h"
 #include "app/library/bank_viewer_window.h"
+#include "app/library/library_results.h"
+#include "app/library/library_window.h"
 #include "app/library/patch_organizer.h"
 #include "app/main/shell.h"
 #include "editing/patch_fixture.h"
@@ -28,6 +30,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPixmap>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -190,6 +193,7 @@ int main(int argc, char** argv) {
     dialogs.SetOwner(&window);
     orvex::ShellOptions options;
     options.configOption = ini.toStdString();
+    options.libraryPath = QDir(work.path()).filePath(QStringLiteral("library.db")).toStdString();
     shell.Start(options);
     QTest::qWait(200);
     ok &= Save(&window, folder, "main-window.png");
@@ -358,6 +362,27 @@ int main(int argc, char** argv) {
         QTest::qWait(200);
         ok &= Save(viewer, folder, "bank-viewer.png");
         viewer->close();
+    }
+
+    // The patch library after importing the received bank (the old patches of the work folder
+    // would ask for their card), one patch tagged and marked, a search typed.
+    Click(&window, "cmdLibrary");
+    auto* library = window.findChild<orvex::LibraryWindow*>();
+    ok &= library != nullptr;
+    if (library != nullptr) {
+        library->StartImport({bank.toStdString()});
+        ok &= QTest::qWaitFor([&] { return !library->Importing(); }, 30000);
+        library->findChild<QLineEdit*>(QStringLiteral("txtSearch"))->setText(QStringLiteral("pad"));
+        library->Search();
+        if (library->Results()->Count() > 1) {
+            library->SelectRow(1);
+            library->SetFavourite(true);
+            library->ApplyTags(QStringLiteral("ambient, live set"));
+        }
+        library->SelectRow(0);
+        QTest::qWait(200);
+        ok &= Save(library, folder, "library.png");
+        library->close();
     }
 
     // The patch editor on a patch loaded from a file: the tones with an envelope, the common
