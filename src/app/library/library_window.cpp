@@ -603,7 +603,9 @@ bool LibraryWindow::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         if ((key == Qt::Key_Return || key == Qt::Key_Enter) && CurrentRow() >= 0) {
-            tmrSearch_.isActive() ? Search() : void();
+            if (tmrSearch_.isActive()) {
+                Search(); // the last keys' search first
+            }
             (void)OpenInEditor(CurrentRow());
             return true;
         }
