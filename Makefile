@@ -1,7 +1,11 @@
-# Front door: `make run` sets up and starts Orvex, `make test` sets up and runs every test.
+# Front door: `make run` sets up and starts Orvex, `make test` sets up and runs every test,
+# `make install` installs it (PREFIX, default /usr/local; DESTDIR for a staged install),
+# `make package` builds a Debian package.
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
+DESTDIR ?=
 
-.PHONY: all deps build test run bench fuzz format clean
+.PHONY: all deps build test run install package bench fuzz format clean
 
 all: build
 
@@ -19,6 +23,13 @@ test: deps
 run: deps
 	$(MAKE) build
 	@if [ -x build/bin/orvex ]; then build/bin/orvex; else build/bin/orvex-tool --help; fi
+
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
+
+package: build
+	cd build && cpack --config CPackConfig.cmake
+	@ls build/package/*.deb
 
 bench:
 	@scripts/install-deps --bench

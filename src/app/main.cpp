@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <string>
@@ -19,6 +20,9 @@ int main(int argc, char* argv[]) {
     // No application display name: Qt would add " — Orvex" to every title the window manager
     // shows, and the windows' titles are their own captions alone.
     QApplication::setWindowIcon(orvex::AppIcon());
+    // The desktop entry and the icon installed with the program carry this name, so the
+    // desktop shows them for its windows.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.orvex.Orvex"));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Editor and librarian for JV-1080/JV-2080"));
@@ -38,11 +42,13 @@ int main(int argc, char* argv[]) {
     parser.process(app);
     const std::string configPath = parser.value(configOption).toStdString();
     const QStringList files = parser.positionalArguments();
+    const QString file = files.join(QLatin1Char(' ')).trimmed();
 
     // A second start with the same configuration brings the first one to the front and ends.
     orvex::SingleInstance instance(QDir::homePath() + QLatin1Char('|') +
                                    QString::fromStdString(orvex::FindIniPath(configPath)));
-    if (instance.ActivateOther()) {
+    // A file double-clicked while the program runs goes to the running program.
+    if (instance.ActivateOther(file.isEmpty() ? QString() : QFileInfo(file).absoluteFilePath())) {
         return 0;
     }
     instance.Listen();
@@ -51,17 +57,24 @@ int main(int argc, char* argv[]) {
     orvex::Shell shell(dialogs);
     auto& window = shell.Window();
     dialogs.SetOwner(&window);
-    QObject::connect(&instance, &orvex::SingleInstance::activationRequested, &window, [&window] {
-        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
-        window.show();
-        window.raise();
-        window.activateWindow();
-    });
+    QObject::connect(&instance, &orvex::SingleInstance::activationRequested, &window,
+                     [&window, &shell, &dialogs](const QString& handed) {
+                         window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+                         window.show();
+                         window.raise();
+                         window.activateWindow();
+                         // Loaded as a drop is: only while no transfer runs and no file
+                         // dialog is open, and an unsaved buffer is only replaced after
+                         // "Throw SysEx Buffer?".
+                         if (!handed.isEmpty() && shell.SharedSession().Idle() && !dialogs.Busy()) {
+                             window.LoadFile(handed.toStdString(), false);
+                         }
+                     });
 
     orvex::ShellOptions options;
     options.configOption = configPath;
     options.libraryPath = parser.value(libraryOption).toStdString();
-    options.file = files.isEmpty() ? std::string() : files.join(' ').toStdString();
+    options.file = file.toStdString();
     options.extraBackends = [] {
         std::vector<std::unique_ptr<orvex::MidiBackend>> backends;
         backends.push_back(orvex::MakeRtMidiBackend("Orvex"));

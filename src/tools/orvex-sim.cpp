@@ -134,7 +134,10 @@ int main(int argc, char** argv) {
     }
 
     // The configuration gives the unit id and the boards unless the command line says otherwise.
-    const Profile profile = Profile::Load(FindIniPath(configOption.value_or("")));
+    Config config;
+    config.iniPath = FindIniPath(configOption.value_or(""));
+    config.defaultIniPath = FindDefaultIniPath();
+    const Profile profile = Profile::Load(IniReadPath(config));
     int unitId = profile.GetInt(AppName, "UnitId", kDefaultUnitId);
     if (unitId < 17 || unitId > 32) {
         unitId = kDefaultUnitId;

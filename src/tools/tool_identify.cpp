@@ -1,4 +1,5 @@
 // orvex-tool identify: model, dump area and count of each file, as the main window labels them.
+#include "engine/files/midi_file.h"
 #include "engine/sysex/models.h"
 #include "tool_commands.h"
 
@@ -11,7 +12,9 @@ extern const char* const kIdentifyHelp =
     "Usage: orvex-tool identify FILE...\n"
     "Prints one line per file: FILE: SIZE bytes, KIND, where KIND is the model and dump area\n"
     "(e.g. JV2080 patch bank (128 patches)), or 'unrecognised'. An empty file prints FILE: "
-    "empty.\n";
+    "empty.\n"
+    "A Standard MIDI File is named so, with the SysEx it carries, e.g. bank.mid: 84446 bytes,\n"
+    "Standard MIDI File, 640 SysEx messages: JV2080 patch bank (128 patches).\n";
 
 std::string DescribeDump(std::int64_t size) {
     int model = 0;
@@ -30,6 +33,30 @@ std::string DescribeDump(std::int64_t size) {
     return kind;
 }
 
+namespace {
+
+// "Standard MIDI File, 640 SysEx messages: JV2080 patch bank (128 patches)": what the main
+// window's Open and the converter's "extract SysEx" would take out of it.
+std::string DescribeMidiFile(ByteView content) {
+    const Bytes sysEx = ExtractSysExFromMidiData(content);
+    std::size_t messages = 0;
+    for (const std::uint8_t b : sysEx) {
+        messages += b == 0xF0 ? 1 : 0;
+    }
+    std::string text = "Standard MIDI File, ";
+    if (messages == 0) {
+        return text + "no SysEx messages";
+    }
+    text += std::to_string(messages) + (messages == 1 ? " SysEx message" : " SysEx messages");
+    const std::string kind = DescribeDump(static_cast<std::int64_t>(sysEx.size()));
+    if (kind == "unrecognised") {
+        return text + " (" + std::to_string(sysEx.size()) + " bytes), unrecognised";
+    }
+    return text + ": " + kind;
+}
+
+} // namespace
+
 int RunIdentify(const std::vector<std::string>& args) {
     if (args.empty()) {
         std::fputs(kIdentifyHelp, stderr);
@@ -45,8 +72,10 @@ int RunIdentify(const std::vector<std::string>& args) {
         if (data->empty()) {
             std::printf("%s: empty\n", path.c_str());
         } else {
-            std::printf("%s: %zu bytes, %s\n", path.c_str(), data->size(),
-                        DescribeDump(static_cast<std::int64_t>(data->size())).c_str());
+            const std::string kind = IsMidiFile(*data)
+                                         ? DescribeMidiFile(*data)
+                                         : DescribeDump(static_cast<std::int64_t>(data->size()));
+            std::printf("%s: %zu bytes, %s\n", path.c_str(), data->size(), kind.c_str());
         }
     }
     return status;

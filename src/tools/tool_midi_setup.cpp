@@ -5,8 +5,11 @@
 #include "engine/midi/rtmidi_port.h"
 #include "engine/midi/virtual_port.h"
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <cstdio>
+#include <unistd.h>
 
 namespace orvex::tool {
 
@@ -23,6 +26,46 @@ std::string ClientPart(const std::string& name) {
 }
 
 } // namespace
+
+TerminalProgress::TerminalProgress() : onTerminal_(::isatty(STDERR_FILENO) != 0) {}
+
+void TerminalProgress::Draw(std::size_t done, std::size_t total, bool now) {
+    if (!onTerminal_) {
+        return;
+    }
+    const std::int64_t ms = MillisecondClock();
+    if (drawn_ && !now && ms - lastMs_ < 100) {
+        return;
+    }
+    lastMs_ = ms;
+    drawn_ = true;
+    if (total == 0) {
+        std::fprintf(stderr, "\r%zu bytes", done);
+    } else {
+        const std::size_t shown = std::min(done, total);
+        const int width = 40;
+        const int filled = static_cast<int>(width * shown / total);
+        std::fprintf(stderr, "\r[%s%s] %3d%% %zu/%zu bytes", std::string(filled, '#').c_str(),
+                     std::string(width - filled, ' ').c_str(),
+                     static_cast<int>(100 * shown / total), done, total);
+    }
+    std::fflush(stderr);
+}
+
+void TerminalProgress::End(const std::string& last) {
+    if (!onTerminal_) {
+        return;
+    }
+    if (drawn_) {
+        // Blank the progress line, so a shorter last line leaves nothing of it behind.
+        std::fputs("\r\033[K", stderr);
+    }
+    if (!last.empty()) {
+        std::fprintf(stderr, "%s\n", last.c_str());
+    }
+    std::fflush(stderr);
+    drawn_ = false;
+}
 
 void CatchInterrupt() {
     struct sigaction sa {};
@@ -63,7 +106,8 @@ int ResolveDevice(const std::vector<std::string>& names, const std::string& want
 
 bool ToolMidi::Setup(const std::string& port, bool input, bool output) {
     config.iniPath = FindIniPath(ConfigOption());
-    dialogs.quietDevices = !port.empty() || !FileExists(config.iniPath);
+    config.defaultIniPath = FindDefaultIniPath();
+    dialogs.quietDevices = !port.empty() || !FileExists(IniReadPath(config));
     midi.AddBackend(MakeVirtualBackend());
     midi.AddBackend(MakeRtMidiBackend("orvex-tool"));
     midi.EnumerateMidiDevices();

@@ -6,6 +6,8 @@
 #include "engine/midi/midi.h"
 #include "tool_commands.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,7 +19,7 @@ class ToolDialogs : public ConsoleDialogs {
 public:
     bool quietDevices = false;
     void ShowMessage(const std::string& text) override {
-        if (quietDevices && (text.rfind("Can't find configured MIDI device ", 0) == 0 ||
+        if (quietDevices && (text.rfind("Can't find configured MIDI ", 0) == 0 ||
                              text.rfind("No input device configured", 0) == 0 ||
                              text.rfind("No output device configured", 0) == 0)) {
             return;
@@ -49,6 +51,23 @@ bool TakeOption(std::vector<std::string>& args, const std::string& name, std::st
                 bool& present, std::string& error);
 // Takes "NAME" out of `args`; whether it was there.
 bool TakeFlag(std::vector<std::string>& args, const std::string& name);
+
+// How far a transfer is, on standard error when that is a terminal (nothing otherwise), redrawn
+// in place at most every 100 ms: "[####      ]  42% 34560/82560 bytes", or "34560 bytes" while
+// the total is not known (0).
+class TerminalProgress {
+public:
+    TerminalProgress();
+    bool OnTerminal() const { return onTerminal_; }
+    void Draw(std::size_t done, std::size_t total, bool now = false);
+    // Ends the progress line; `last` (when not empty) takes its place.
+    void End(const std::string& last = {});
+
+private:
+    bool onTerminal_ = false;
+    bool drawn_ = false;
+    std::int64_t lastMs_ = 0;
+};
 
 // From now on SIGINT and SIGTERM set Interrupted() instead of ending the program.
 void CatchInterrupt();

@@ -1,5 +1,6 @@
 // orvex-tool receive: request a dump (or wait for one) and store everything that arrives.
 #include "engine/files/sysex_file.h"
+#include "engine/instrument/memory_map.h"
 #include "engine/sysex/text.h"
 #include "tool_midi_setup.h"
 
@@ -22,7 +23,9 @@ extern const char* const kReceiveHelp =
     "                  fresh machine the built-in virtual JV-2080)\n"
     "  --request R     the name of a dump-request macro of the configuration file, or hex bytes\n"
     "                  such as \"F0 41 10 6A 11 11 00 00 00 01 00 00 00 6E F7\"\n"
-    "  --timing        print on standard error when the first and last bytes arrived\n";
+    "  --timing        print on standard error when the first and last bytes arrived\n"
+    "On a terminal it shows on standard error how many bytes have arrived (with the percentage\n"
+    "when the request's answer has a known size) and at the end the bytes and the time taken.\n";
 
 namespace {
 
@@ -91,6 +94,9 @@ int RunReceive(const std::vector<std::string>& argsIn) {
 
     SysExBuffer buffer;
     bool memoryFailed = false;
+    // The size of the answer when the request is one the instrument's memory map tells.
+    const auto expected = static_cast<std::size_t>(ExpectedAnswerLength(requestBytes));
+    TerminalProgress progress;
     using Clock = std::chrono::steady_clock;
     Clock::time_point lastData = Clock::now();
     Clock::time_point firstData{};
@@ -103,6 +109,7 @@ int RunReceive(const std::vector<std::string>& argsIn) {
         if (firstData == Clock::time_point{}) {
             firstData = lastData;
         }
+        progress.Draw(static_cast<std::size_t>(buffer.Size()), expected);
     };
     tm.midi.OpenMidi();
     if (!tm.midi.InputActive() || tm.midi.selectedOutputDevice.handle < 0) {
@@ -160,6 +167,12 @@ int RunReceive(const std::vector<std::string>& argsIn) {
     tm.midi.DrainInput(true, buffer, true);
     const int overflows = tm.midi.Overflows();
     tm.midi.CloseMidi();
+    char received[80];
+    // The time the data took, without the silence that ended the receive.
+    std::snprintf(
+        received, sizeof received, "%d bytes received in %.1f s", buffer.Size(),
+        std::chrono::duration<double>((buffer.Size() > 0 ? lastData : ended) - requested).count());
+    progress.End(received);
     if (timing && buffer.Size() > 0) {
         std::fprintf(stderr,
                      "first byte after %.3f s, last byte after %.3f s, receive ended after %.3f s, "

@@ -5,29 +5,16 @@
 
 #include <chrono>
 #include <cstdio>
-#include <unistd.h>
 
 namespace orvex::tool {
 
 extern const char* const kSendHelp =
     "Usage: orvex-tool send FILE [--port NAME]\n"
     "Sends a SysEx file as the main window does: pieces of at most SendBlockSize bytes, cut\n"
-    "after each F7, more than SendDelay ms apart (configuration file). Prints the bytes sent.\n"
+    "after each F7, more than SendDelay ms apart (configuration file). On a terminal it shows\n"
+    "its progress on standard error; at the end it prints the bytes sent and the time taken.\n"
     "  --port NAME   output device by name (see 'ports'; a client name such as orvex-sim is\n"
     "                enough when it names one device); default: the configured Output\n";
-
-namespace {
-
-void DrawProgress(std::size_t done, std::size_t total) {
-    const int width = 40;
-    const int filled = total > 0 ? static_cast<int>(width * done / total) : width;
-    std::fprintf(stderr, "\r[%s%s] %3d%% %zu/%zu bytes", std::string(filled, '#').c_str(),
-                 std::string(width - filled, ' ').c_str(),
-                 total > 0 ? static_cast<int>(100 * done / total) : 100, done, total);
-    std::fflush(stderr);
-}
-
-} // namespace
 
 int RunSend(const std::vector<std::string>& argsIn) {
     std::vector<std::string> args = argsIn;
@@ -56,7 +43,7 @@ int RunSend(const std::vector<std::string>& argsIn) {
         return kExitUsage;
     }
     CatchInterrupt();
-    const bool bar = ::isatty(STDERR_FILENO) != 0;
+    TerminalProgress progress;
     const auto start = std::chrono::steady_clock::now();
     // The main window's own sender and send rule, without the event loop: it sleeps its gaps.
     PacedSendOptions options;
@@ -66,9 +53,7 @@ int RunSend(const std::vector<std::string>& argsIn) {
     PacedSendHooks hooks;
     hooks.send = [&](ByteView piece) { return tm.midi.SendLong(piece); };
     hooks.progress = [&](std::size_t done, std::size_t total) {
-        if (bar) {
-            DrawProgress(done, total);
-        }
+        progress.Draw(done, total, done == total);
     };
     hooks.stopRequested = [] { return Interrupted(); };
     const PacedSendResult result = SendPaced(*data, options, hooks);
@@ -76,9 +61,7 @@ int RunSend(const std::vector<std::string>& argsIn) {
     const int rc = result.error;
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (bar) {
-        std::fputc('\n', stderr);
-    }
+    progress.End();
     tm.midi.CloseMidi();
     std::printf("%zu bytes sent in %.1f s\n", sent, seconds);
     if (rc != kMidiOk) {

@@ -156,6 +156,7 @@ bool ParseSheetOptions(const std::vector<std::string>& args, SheetOptions& optio
                 return false;
             }
             options.index = n;
+            options.indexGiven = true;
         } else if (a.size() > 1 && a.front() == '-') {
             Fail("unknown option '" + a + "'");
             return false;

@@ -42,6 +42,7 @@ WaveCards LoadToolWaveCards(const std::string& configOption);
 struct SheetOptions {
     std::vector<std::string> files;
     int index = 1;
+    bool indexGiven = false; // --index was on the command line
     bool tsv = false;
 };
 // False, with a message, on a bad option.

@@ -38,6 +38,67 @@ TEST_F(ConverterTest, GetFromBufferTakesTheMainWindowsFile) {
     EXPECT_TRUE(dialogs.fileTitles.size() == 1); // no dialog of the converter's own
 }
 
+// The old "Get from buffer" took the buffer's file name: a received buffer has none, and the
+// input became invalid.
+TEST_F(ConverterTest, GetFromBufferTakesAReceivedBufferWithoutAFile) {
+    const Bytes bank = MakePatchBank(ModelJV1080, 3);
+    session.Buffer().Replace(Bytes(bank));
+    main.RefreshBufferInfo();
+    ASSERT_EQ(session.BufferFileName(), NoFile);
+    Open();
+    EXPECT_EQ(w->Kind(), InputInvalid);
+    const MenuSeen seen = RightClick("lblSrc", "Get from buffer");
+    ASSERT_TRUE(seen.enabled.at("Get from buffer"));
+    const std::string copy = w->InputPath();
+    ASSERT_NE(copy, NoFile);
+    EXPECT_EQ(ReadFile(copy), bank);
+    EXPECT_EQ(std::filesystem::status(copy).permissions() &
+                  (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
+              std::filesystem::perms::none);
+    EXPECT_EQ(w->Kind(), InputSysEx6A);
+    EXPECT_EQ(Text(w, "lblSrc"), " [SysEx Buffer]");
+
+    PickAction("extract patches");
+    const std::string out = dir.File("patches.syx");
+    ChooseOutput(out);
+    Click(w, "cmdGo");
+    EXPECT_EQ(dialogs.messages.back(), "Patches found: 3");
+    EXPECT_EQ(ReadFile(out), bank);
+
+    // The copy is the converter's own: it goes when another input is chosen or the window closes.
+    ChooseInput(Put("other.syx", MakePatch(ModelJV1080)));
+    EXPECT_FALSE(Exists(copy));
+    RightClick("lblSrc", "Get from buffer");
+    const std::string second = w->InputPath();
+    EXPECT_TRUE(Exists(second));
+    w->close();
+    EXPECT_FALSE(Exists(second));
+}
+
+// The old "Send to buffer" replaced a received, unsaved buffer without asking.
+TEST_F(ConverterTest, SendToBufferAsksBeforeReplacingAnUnsavedBuffer) {
+    const Bytes received = MakePatch(ModelJV2080);
+    session.Buffer().Replace(Bytes(received));
+    main.RefreshBufferInfo();
+    Open();
+    const Bytes bank = MakePatchBank(ModelJV1080, 2);
+    ChooseInput(Put("bank.syx", bank));
+    PickAction("extract patches");
+    const std::string out = dir.File("patches.syx");
+    ChooseOutput(out);
+    Click(w, "cmdGo");
+    dialogs.answers.push_back(false);
+    RightClick("lblDst", "Send to buffer");
+    ASSERT_EQ(dialogs.questions.size(), 1u);
+    EXPECT_EQ(dialogs.questions[0], "Throw SysEx Buffer?");
+    EXPECT_EQ(dialogs.captions[0], "The Veviru");
+    EXPECT_EQ(session.Buffer().Data(), received);
+    dialogs.answers.push_back(true);
+    RightClick("lblDst", "Send to buffer");
+    EXPECT_EQ(session.Buffer().Data(), bank);
+    EXPECT_EQ(session.BufferFileName(), out);
+}
+
 TEST_F(ConverterTest, SendToBufferLoadsTheOutputIntoTheMainWindow) {
     const Bytes bank = MakePatchBank(ModelJV1080, 2);
     Open();

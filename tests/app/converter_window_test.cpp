@@ -6,6 +6,7 @@
 
 #include "app/dialogs/qt_dialogs.h"
 
+#include <QCursor>
 #include <QEnterEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -204,8 +205,7 @@ TEST_F(ConverterTest, ChoosingTheOutput) {
 
     const std::string input = Put("bank.syx", MakePatchBank(ModelJV1080, 2));
     ChooseInput(input);
-    // A save dialog leaves the name it returns as an empty file, as Qt's does here.
-    const std::string first = Put("first.syx", {});
+    const std::string first = dir.File("first.syx");
     ChooseOutput(first);
     EXPECT_EQ(dialogs.fileTitles.back(), "Set Output File");
     EXPECT_EQ(w->OutputPath(), first);
@@ -213,8 +213,8 @@ TEST_F(ConverterTest, ChoosingTheOutput) {
     EXPECT_TRUE(Enabled(w, "cmdGo"));
     EXPECT_EQ(w->focusWidget(), Find(w, "cmdGo"));
 
-    // The next choice removes the empty file the first left; a cancel keeps the old path but
-    // Go! waits for a new choice.
+    // A name chosen is no file yet; a cancel keeps the old path but Go! waits for a new choice.
+    EXPECT_FALSE(Exists(first));
     Click(w, "imgDst");
     EXPECT_FALSE(Exists(first));
     EXPECT_EQ(w->OutputPath(), first);
@@ -225,6 +225,12 @@ TEST_F(ConverterTest, ChoosingTheOutput) {
     EXPECT_EQ(w->OutputPath(), first);
     EXPECT_FALSE(Enabled(w, "cmdGo"));
     EXPECT_EQ(ReadFile(input), MakePatchBank(ModelJV1080, 2));
+
+    // An empty file of the user's, chosen and then replaced by another choice, stays.
+    const std::string mine = Put("mine.syx", {});
+    ChooseOutput(mine);
+    ChooseOutput(dir.File("other.syx"));
+    EXPECT_TRUE(Exists(mine));
 }
 
 TEST_F(ConverterTest, GoExtractsThePatchesAndSaysHowMany) {
@@ -285,8 +291,74 @@ TEST_F(ConverterTest, RunsThatFindNothingSaySorryAndLeaveNoFile) {
         Click(w, "cmdGo");
         EXPECT_EQ(dialogs.messages.back(), c.text);
         EXPECT_FALSE(Exists(out));
-        EXPECT_EQ(Text(w, "lblHelp"), "done.");
+        // The old help line said "done." for a run that wrote nothing.
+        EXPECT_EQ(Text(w, "lblHelp"), "nothing written.");
     }
+}
+
+// The old window enabled Go! for "[none]" and then said "done." for a run of nothing.
+TEST_F(ConverterTest, GoStaysOffForNone) {
+    Open();
+    ChooseInput(Put("short.syx", Bytes{0xF0, 0xF7}));
+    ASSERT_EQ(dialogs.messages.back(), "Invalid input file.");
+    EXPECT_EQ(Text(w, "lblAct"), " [none]");
+    const std::string out = dir.File("out.syx");
+    ChooseOutput(out);
+    EXPECT_EQ(w->OutputPath(), out);
+    EXPECT_FALSE(Enabled(w, "cmdGo"));
+    w->Go();
+    EXPECT_NE(Text(w, "lblHelp"), "done.");
+    EXPECT_FALSE(Exists(out));
+}
+
+// The old window kept a .mid output when the action changed to an extraction, and Go! wrote
+// SysEx into a file named .mid (or a MIDI file into a .syx one).
+TEST_F(ConverterTest, AnOutputThatNoLongerFitsTheActionIsCleared) {
+    Open();
+    ChooseInput(Put("bank.syx", MakePatchBank(ModelJV1080, 2)));
+    ASSERT_EQ(Text(w, "lblAct"), " convert to Midi");
+    ChooseOutput(dir.File("bank.mid"));
+    EXPECT_TRUE(Enabled(w, "cmdGo"));
+    PickAction("extract patches");
+    EXPECT_EQ(w->OutputPath(), NoFile);
+    EXPECT_FALSE(Enabled(w, "cmdGo"));
+    // A .syx output fits every extraction and stays through a change between them.
+    ChooseOutput(dir.File("patches.syx"));
+    PickAction("extract performances");
+    EXPECT_EQ(w->OutputPath(), dir.File("patches.syx"));
+    EXPECT_TRUE(Enabled(w, "cmdGo"));
+    PickAction("convert to Midi");
+    EXPECT_EQ(w->OutputPath(), NoFile);
+}
+
+TEST_F(ConverterTest, EnterRunsGoAndGoShowsItsFocus) {
+    Open();
+    ChooseInput(Put("patch.syx", MakePatch(ModelJV1080)));
+    ChooseOutput(dir.File("patch.mid"));
+    auto* go = Find(w, "cmdGo");
+    EXPECT_EQ(w->focusWidget(), go);
+    // Focus given as by the keyboard, so the style draws the button's focus frame.
+    EXPECT_TRUE(w->testAttribute(Qt::WA_KeyboardFocusChange));
+    QTest::keyClick(go, Qt::Key_Return);
+    EXPECT_EQ(dialogs.messages.back(), "Conversion done.");
+    EXPECT_EQ(Text(w, "lblHelp"), "done.");
+    // With Go! off, Enter does nothing.
+    const std::size_t shown = dialogs.messages.size();
+    QTest::keyClick(w, Qt::Key_Enter);
+    EXPECT_EQ(dialogs.messages.size(), shown);
+}
+
+// A field's dialog swallows the mouse's leave: the old help line kept saying "Click to set
+// input file" after the dialog had gone.
+TEST_F(ConverterTest, TheHelpLineClearsAfterAFieldsDialog) {
+    Open();
+    QCursor::setPos(w->mapToGlobal(QPoint(w->width() + 200, w->height() + 200)));
+    QWidget* source = Find(w, "lblSrc");
+    QEnterEvent enter(QPointF(3, 3), QPointF(3, 3), source->mapToGlobal(QPointF(3, 3)));
+    QApplication::sendEvent(source, &enter);
+    ASSERT_EQ(Text(w, "lblHelp"), "Click to set input file");
+    w->SetInputFile(); // the dialog is cancelled; the mouse is elsewhere now
+    EXPECT_EQ(Text(w, "lblHelp"), "");
 }
 
 TEST_F(ConverterTest, ImportsOldPatchesAsUserPatches) {

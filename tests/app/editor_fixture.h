@@ -27,9 +27,13 @@ public:
     int SelectedInput() const override { return 0; }
     int SelectedOutput() const override { return output; }
     int output = 0; // -1: no output device
+    bool failSends = false;
     void Open() override {}
     void Close() override {}
     int SendLong(ByteView bytes) override {
+        if (failSends) {
+            return 1; // as a driver error the MIDI layer has reported
+        }
         sent.emplace_back(bytes.begin(), bytes.end());
         jv.Receive(bytes, SimTime{0});
         return 0;

@@ -7,17 +7,24 @@
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
 
+#include "engine/files/midi_file.h"
 #include "engine/sysex/models.h"
 
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QScreen>
 #include <QTimer>
+#include <QTreeView>
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace orvex::testing {
 namespace {
@@ -35,20 +42,28 @@ protected:
         WriteFile(path, bytes);
         return path;
     }
-    void Drop(const QStringList& paths) {
+    // Drops `paths` as a file manager does, offering `actions` with the move proposed when it
+    // is offered (a plain drag in most file managers); returns the action the drop ended with.
+    Qt::DropAction Drop(const QStringList& paths,
+                        Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction) {
         auto* mime = new QMimeData;
         QList<QUrl> urls;
         for (const QString& p : paths) {
             urls << QUrl::fromLocalFile(p);
         }
         mime->setUrls(urls);
-        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        Qt::DropAction result = Qt::IgnoreAction;
+        QDragEnterEvent enter(QPoint(10, 10), actions, mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(&window, &enter);
         if (enter.isAccepted()) {
-            QDropEvent drop(QPointF(10, 10), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+            QDropEvent drop(QPointF(10, 10), actions, mime, Qt::LeftButton, Qt::NoModifier);
             QApplication::sendEvent(&window, &drop);
+            if (drop.isAccepted()) {
+                result = drop.dropAction();
+            }
         }
         delete mime;
+        return result;
     }
 
     TempDir dir;
@@ -173,6 +188,76 @@ TEST_F(FilesTest, DroppingLoadsTheFirstFileOnly) {
     EXPECT_EQ(Text(&window, "lblBufCont"), "SysEx Buffer: JV2080 patch");
 }
 
+// The old drop accepted the proposed action: a move, after which a file manager deletes the file.
+TEST_F(FilesTest, ADropIsTakenAsACopyNeverAsAMove) {
+    Start();
+    const std::string a = Put("a.syx", MakePatch(ModelJV2080));
+    EXPECT_EQ(Drop({QString::fromStdString(a)}), Qt::CopyAction);
+    EXPECT_EQ(session.BufferFileName(), a);
+    // A drag that offers only a move is refused rather than taken as one.
+    const std::string b = Put("b.syx", MakeRhythm());
+    EXPECT_EQ(Drop({QString::fromStdString(b)}, Qt::MoveAction), Qt::IgnoreAction);
+    EXPECT_EQ(session.BufferFileName(), a);
+}
+
+// The old Open, drop and command line replaced a received buffer without a word.
+TEST_F(FilesTest, OpenAndDropAskBeforeReplacingAnUnsavedBuffer) {
+    Start();
+    const Bytes received = MakePatchBank(ModelJV2080, 2);
+    session.Buffer().Replace(Bytes(received));
+    window.RefreshBufferInfo();
+    const std::string file = Put("p.syx", MakePatch(ModelJV2080));
+
+    dialogs.files.push_back(file);
+    dialogs.answers.push_back(false);
+    Click(&window, "cmdOpen");
+    ASSERT_EQ(dialogs.questions.size(), 1u);
+    EXPECT_EQ(dialogs.questions[0], "Throw SysEx Buffer?");
+    EXPECT_EQ(dialogs.captions[0], "SysEx Manager");
+    EXPECT_EQ(session.Buffer().Data(), received);
+
+    dialogs.answers.push_back(false);
+    Drop({QString::fromStdString(file)});
+    EXPECT_EQ(dialogs.questions.size(), 2u);
+    EXPECT_EQ(session.Buffer().Data(), received);
+    EXPECT_EQ(session.BufferFileName(), NoFile);
+
+    dialogs.answers.push_back(true);
+    Drop({QString::fromStdString(file)});
+    EXPECT_EQ(session.Buffer().Data(), MakePatch(ModelJV2080));
+    EXPECT_EQ(session.BufferFileName(), file);
+    EXPECT_EQ(window.StatusText(), " Loaded p.syx.");
+
+    // A buffer that has its file is replaced without a question.
+    window.LoadFile(Put("q.syx", MakeRhythm()), false);
+    EXPECT_EQ(dialogs.questions.size(), 3u);
+    EXPECT_EQ(session.Buffer().Data(), MakeRhythm());
+}
+
+// The old Open put the MIDI file's own bytes into the buffer, and Send sent them as they were.
+TEST_F(FilesTest, OpenOfAMidiFileLoadsTheSysExItCarries) {
+    Start();
+    const Bytes bank = MakePatchBank(ModelJV2080, 128);
+    ScriptedDialogs quiet;
+    const std::string mid = Put("bank.mid", BuildMidiFileFromSysEx("bank", bank, quiet));
+    dialogs.files.push_back(mid);
+    Click(&window, "cmdOpen");
+    EXPECT_EQ(session.Buffer().Data(), bank);
+    EXPECT_EQ(Text(&window, "lblBufCont"), "SysEx Buffer: JV2080 patch bank");
+    EXPECT_EQ(window.StatusText(),
+              " 640 SysEx message(s) taken from the Standard MIDI File bank.mid.");
+    // The buffer is not the MIDI file: a save asks for a SysEx file of its own, and closing
+    // asks before throwing it away.
+    EXPECT_EQ(session.BufferFileName(), NoFile);
+
+    // A MIDI file without SysEx leaves the buffer as it was and says so.
+    const std::string song = Put("song.mid", BuildMidiFileFromSysEx("song", Bytes{}, quiet));
+    dialogs.answers.push_back(true);
+    window.LoadFile(song, false);
+    EXPECT_EQ(dialogs.messages.back(), "Sorry, no SysEx data found.");
+    EXPECT_EQ(session.Buffer().Data(), bank);
+}
+
 TEST_F(FilesTest, NothingIsDroppedWhileReceiving) {
     Start();
     Click(&window, "cmdExec");
@@ -267,8 +352,10 @@ TEST_F(FilesTest, ShortcutsReachTheirButtons) {
     EXPECT_EQ(dialogs.fileTitles[1], "Save SysEx Data");
     press(Qt::Key_N, [&] { return configured == 1; });
     EXPECT_EQ(configured, 1);
+    dialogs.answers.push_back(true); // "Throw SysEx Buffer?": the patch was never saved
     press(Qt::Key_X, [&] { return session.Mode() == TransferMode::Receiving; });
     press(Qt::Key_P, [&] { return session.Idle(); });
+    dialogs.answers.push_back(true); // nothing arrived, so the unsaved patch is still there
     window.LoadFile(Put("p.syx", MakePatch(ModelJV2080)), false);
     press(Qt::Key_C, [&] { return !window.isVisible(); });
     EXPECT_FALSE(window.isVisible());
@@ -329,6 +416,40 @@ TEST(FileDialogs, ANameTypedWithoutExtensionTakesTheCurrentFilesOne) {
         EXPECT_EQ(suffix.toStdString(), c.suffix) << c.file;
         EXPECT_EQ(filter.toStdString(), c.filter) << c.file;
     }
+}
+
+// The old save dialog created the chosen file at once: a save that then failed, or a converter
+// closed without Go!, left an empty file behind. It also opened too small to read its columns.
+TEST(FileDialogs, ASaveChoiceCreatesNoFileAndTheDialogIsReadable) {
+    TempDir dir;
+    QtDialogs dialogs;
+    QSize size;
+    bool detail = false;
+    int fitted = 0; // size, type and date columns as wide as their contents
+    QTimer::singleShot(50, [&] {
+        if (auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            size = d->size();
+            detail = d->viewMode() == QFileDialog::Detail;
+            if (auto* files = d->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+                for (int column = 1; column <= 3; ++column) {
+                    fitted +=
+                        files->header()->sectionResizeMode(column) == QHeaderView::ResizeToContents;
+                }
+            }
+            d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText("new.syx");
+            QMetaObject::invokeMethod(d, "accept");
+        }
+    });
+    const std::string chosen = dialogs.SelectFile("Save SysEx Data", dir.File("old.syx"),
+                                                  DialogMode::Save, FileKindSet::SysEx);
+    EXPECT_EQ(chosen, dir.File("new.syx"));
+    EXPECT_FALSE(std::filesystem::exists(chosen));
+    const QSize wanted = QSize(760, 480).boundedTo(
+        QApplication::primaryScreen()->availableGeometry().size() * 9 / 10);
+    EXPECT_GE(size.width(), wanted.width());
+    EXPECT_GE(size.height(), wanted.height());
+    EXPECT_TRUE(detail); // names with size, type and date
+    EXPECT_EQ(fitted, 3);
 }
 
 TEST(FileDialogs, UpperCasePatternListsLowerCaseNames) {

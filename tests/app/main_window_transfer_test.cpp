@@ -9,6 +9,7 @@
 #include "engine/sysex/models.h"
 
 #include <QElapsedTimer>
+#include <QProgressBar>
 
 #include <set>
 
@@ -18,6 +19,8 @@ namespace orvex::testing {
 namespace {
 
 const Bytes kRequest = BuildRq1(kDefaultSysExHeader, {0x11, 0x00, 0x00, 0x00}, {0, 0, 0x70, 0});
+// All user patches: an answer of a known size (82,560 bytes).
+const Bytes kBankRequest = BuildRq1(kDefaultSysExHeader, {0x11, 0x00, 0x00, 0x00}, {0x01, 0, 0, 0});
 
 class TransferTest : public ::testing::Test {
 protected:
@@ -25,7 +28,8 @@ protected:
         Config s;
         s.sendBlockSize = 128;
         s.sendDelay = 10;
-        s.dumpMacros = {{"[Manual dump]", {}}, {"User patches", kRequest}};
+        s.dumpMacros = {
+            {"[Manual dump]", {}}, {"User patches", kRequest}, {"All patches", kBankRequest}};
         session.SetConfiguration(s);
         window.Startup("");
     }
@@ -58,7 +62,6 @@ TEST_F(TransferTest, ExecuteWithAMacroReceivesUntilTheInstrumentFallsSilent) {
     EXPECT_FALSE(Enabled(&window, "lstCmd"));
     EXPECT_FALSE(Enabled(&window, "cmdOpen"));
     EXPECT_FALSE(Enabled(&window, "cmdSend"));
-    EXPECT_EQ(Text(&window, "lblBuffer"), " 0 bytes");
     ASSERT_FALSE(midi.longMessages.empty());
     EXPECT_EQ(midi.longMessages.back(), kRequest);
 
@@ -76,19 +79,84 @@ TEST_F(TransferTest, ExecuteWithAMacroReceivesUntilTheInstrumentFallsSilent) {
     EXPECT_TRUE(Enabled(&window, "cmdSend"));
     EXPECT_TRUE(Enabled(&window, "lstCmd"));
     EXPECT_FALSE(InLamp()->IsOn());
+    EXPECT_TRUE(window.StatusText().startsWith(QStringLiteral(" Received 82,560 bytes in ")))
+        << window.StatusText().toStdString();
 }
 
-TEST_F(TransferTest, ARequestWithoutAnswerEndsAfterTheWatchdog) {
-    session.Buffer().Replace(MakePatch(ModelJV2080));
+// The old receive emptied the buffer before the request went out: no answer, no data.
+TEST_F(TransferTest, ARequestWithoutAnswerKeepsTheBufferAndSaysSo) {
+    const Bytes patch = MakePatch(ModelJV2080);
+    session.Buffer().Replace(Bytes(patch)); // received earlier, never saved
+    window.RefreshBufferInfo();
     ChooseCommand(1);
-    QElapsedTimer clock;
-    clock.start();
+
+    // No to "Throw SysEx Buffer?" keeps it: nothing is requested.
+    dialogs.answers = {false};
+    const std::size_t before = midi.longMessages.size();
     Click(&window, "cmdExec");
+    EXPECT_TRUE(Idle());
+    EXPECT_EQ(midi.longMessages.size(), before);
+    ASSERT_EQ(dialogs.questions.size(), 1u);
+    EXPECT_EQ(dialogs.questions[0], "Throw SysEx Buffer?");
+
+    // Yes: the request goes out, nobody answers, and the buffer is still the patch.
+    dialogs.answers = {true};
+    Click(&window, "cmdExec");
+    EXPECT_EQ(session.Mode(), TransferMode::Receiving);
+    EXPECT_EQ(midi.longMessages.back(), kRequest);
     ASSERT_TRUE(WaitFor([&] { return Idle(); }, 3000));
-    EXPECT_GE(clock.elapsed(), 450);
-    EXPECT_EQ(Text(&window, "lblBuffer"), " [empty]");
-    EXPECT_EQ(Text(&window, "lblBufCont"), "SysEx Buffer");
-    EXPECT_EQ(session.BufferFileName(), NoFile);
+    EXPECT_EQ(session.Buffer().Data(), patch);
+    EXPECT_EQ(Text(&window, "lblBufCont"), "SysEx Buffer: JV2080 patch");
+    EXPECT_EQ(Text(&window, "lblBuffer"), FormatByteCount(kPatchLength));
+    EXPECT_EQ(dialogs.messages, (std::vector<std::string>{"Sorry, no answer."}));
+}
+
+TEST_F(TransferTest, AnAnswerOfKnownSizeShowsItsProgress) {
+    const Bytes bank = MakePatchBank(ModelJV2080, 128);
+    midi.onSend = [&](const Bytes& m) {
+        if (m == kBankRequest) {
+            for (int i = 0; i < 4; ++i) {
+                const Bytes part(bank.begin() + i * (bank.size() / 4),
+                                 bank.begin() + (i + 1) * (bank.size() / 4));
+                QTimer::singleShot(50 + 150 * i, [this, part] { midi.Deliver(part); });
+            }
+        }
+    };
+    auto* bar = Find<QProgressBar>(&window, "prgReceive");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->isVisible());
+    ChooseCommand(2);
+    Click(&window, "cmdExec");
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->maximum(), 82560);
+    std::set<int> values;
+    std::set<std::string> texts;
+    ASSERT_TRUE(WaitFor([&] {
+        values.insert(bar->value());
+        texts.insert(bar->text().toStdString());
+        return Idle();
+    }));
+    // A quarter or three quarters were seen on the way, with the total.
+    EXPECT_TRUE(texts.count("25% of 82,560 bytes") || texts.count("50% of 82,560 bytes") ||
+                texts.count("75% of 82,560 bytes"))
+        << *texts.begin();
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_TRUE(window.StatusText().startsWith(QStringLiteral(" Received 82,560 bytes in ")));
+
+    // A request whose answer has no known size shows no bar.
+    midi.onSend = nullptr;
+    dialogs.answers = {true};
+    ChooseCommand(1);
+    Click(&window, "cmdExec");
+    EXPECT_TRUE(bar->isVisible()); // this one is known too: patch 1 of the user patches
+    ASSERT_TRUE(WaitFor([&] { return Idle(); }, 3000));
+    ChooseCommand(0);
+    dialogs.answers = {true};
+    Click(&window, "cmdExec");
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(window.StatusText(), " Waiting for a dump from the instrument...");
+    Click(&window, "cmdExec");
+    EXPECT_EQ(window.StatusText(), " Nothing received; the buffer is as it was.");
 }
 
 TEST_F(TransferTest, AManualDumpBlinksAndRunsUntilStop) {
@@ -147,6 +215,37 @@ TEST_F(TransferTest, SendDeliversTheBufferInPacedPieces) {
     }
     EXPECT_EQ(Text(&window, "cmdSend"), "S&end");
     EXPECT_EQ(Text(&window, "lblBuffer"), FormatByteCount(3 * kPatchLength));
+    EXPECT_TRUE(window.StatusText().startsWith(QStringLiteral(" Sent 1,935 bytes in ")))
+        << window.StatusText().toStdString();
+}
+
+// The old send put every byte of the buffer on the wire, also those outside SysEx messages.
+TEST_F(TransferTest, SendPutsOnlyCompleteMessagesOnTheWire) {
+    const Bytes patch = MakePatch(ModelJV2080);
+    Bytes buffer{'M', 'T', 'h', 'd', 0, 0, 0, 6};
+    buffer.insert(buffer.end(), patch.begin(), patch.end());
+    buffer.insert(buffer.end(), {0xF0, 0x41, 0x10}); // cut off by the end
+    session.Buffer().Replace(Bytes(buffer));
+    window.RefreshBufferInfo();
+    Click(&window, "cmdSend");
+    Bytes wire;
+    for (const Bytes& piece : midi.longMessages) {
+        wire.insert(wire.end(), piece.begin(), piece.end());
+    }
+    EXPECT_EQ(wire, patch);
+    EXPECT_TRUE(window.StatusText().startsWith(QStringLiteral(" Sent 645 bytes in ")));
+    EXPECT_TRUE(window.StatusText().endsWith(
+        QStringLiteral(" s. 11 bytes outside SysEx messages left out.")))
+        << window.StatusText().toStdString();
+
+    // Nothing complete: nothing sent, and the user is told.
+    midi.longMessages.clear();
+    session.Buffer().Replace(Bytes{'M', 'T', 'h', 'd'});
+    window.RefreshBufferInfo();
+    Click(&window, "cmdSend");
+    EXPECT_TRUE(midi.longMessages.empty());
+    EXPECT_EQ(dialogs.messages.back(),
+              "The buffer holds no complete SysEx message: nothing was sent.");
 }
 
 TEST_F(TransferTest, SendShowsTheRoundedPercentageSent) {
@@ -195,6 +294,11 @@ TEST_F(TransferTest, StopAsksAndEndsTheSendAfterTheCurrentPiece) {
     // The buffer's rules still hold for the buttons after a stopped send: no editor, no Viewer.
     EXPECT_TRUE(Enabled(&window, "cmdSave"));
     EXPECT_FALSE(Enabled(&window, "cmdViewer"));
+    // It ends saying how far it got, not as a finished send would.
+    EXPECT_TRUE(window.StatusText().startsWith(QStringLiteral(" Stopped at ")))
+        << window.StatusText().toStdString();
+    EXPECT_NE(window.StatusText().indexOf(" of 12,900 bytes sent."), -1)
+        << window.StatusText().toStdString();
 }
 
 TEST_F(TransferTest, PerformanceModeWithThruResetsTheOldChannelFirst) {

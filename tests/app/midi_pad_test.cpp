@@ -62,6 +62,14 @@ TEST_F(MidiPadTest, ClicksPlayOnTheChannelOfTheMoment) {
     EXPECT_EQ(static_cast<QLabel*>(Child("lblVelo"))->text().toInt(), host.link.sent[0][2]);
 }
 
+TEST_F(MidiPadTest, ActivationShowsTheTransmitChannel) {
+    host.session.Channel().tx = 11;
+    QApplication::setActiveWindow(nullptr);
+    QApplication::setActiveWindow(&pad);
+    EXPECT_TRUE(testing::WaitFor(
+        [&] { return static_cast<QLabel*>(Child("lblChn"))->text() == QStringLiteral("Ch.12"); }));
+}
+
 TEST_F(MidiPadTest, SliderLabelTogglesTheControllerList) {
     QWidget* label = Child("lblSld1");
     auto* list = static_cast<QListWidget*>(Child("lstCC"));
@@ -80,6 +88,20 @@ TEST_F(MidiPadTest, SliderLabelTogglesTheControllerList) {
     EXPECT_EQ(static_cast<QLabel*>(label)->text(), QStringLiteral("Vol"));
     EXPECT_TRUE(host.link.sent.empty()) << "choosing sends nothing";
     EXPECT_EQ(pad.Model().SliderMessage(1, 0), PackShort(0xB0, 7, 64));
+}
+
+TEST_F(MidiPadTest, TheListsOpenFromTheKeyboardToo) {
+    QApplication::setActiveWindow(&pad);
+    QWidget* label = Child("lblSld3");
+    label->setFocus();
+    QTest::keyClick(label, Qt::Key_Space);
+    auto* list = static_cast<QListWidget*>(Child("lstCC"));
+    ASSERT_TRUE(list->isVisible());
+    QTest::keyClick(list, Qt::Key_Up); // from Expression to Pan
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(static_cast<QLabel*>(label)->text(), QStringLiteral("Pan"));
+    EXPECT_EQ(pad.Model().Slider(3).listIndex, 5);
 }
 
 TEST_F(MidiPadTest, BrushListChordAndPanic) {

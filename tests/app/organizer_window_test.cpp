@@ -364,11 +364,29 @@ TEST_F(OrganizerWindowTest, BankCommandsAskBeforeAnUnsavedBankIsLost) {
     EXPECT_EQ(dialogs.questions.size(), 2u);
     EXPECT_EQ(dst.PatchCount(), 128);
 
+    // Write to buffer would replace the received buffer no file holds: asked first.
+    Find<BankGrid>(org, "grdDst")->SelectRow(0);
+    org->OpenRowMenu(BankSide::Destination, 0);
+    dialogs.answers = {true}; // "Remove patch 1?": the bank differs now
+    org->GridAction(PatchOrganizer::GridDeleteRow)->trigger();
+    const Bytes received = session().Buffer().Data();
+    dialogs.answers = {false};
+    org->BankAction(PatchOrganizer::BankWriteBuffer)->trigger();
+    EXPECT_EQ(dialogs.questions.back(), "Throw SysEx Buffer?");
+    EXPECT_EQ(dialogs.captions.back(), "Patch Organizer");
+    EXPECT_EQ(session().Buffer().Data(), received);
+    dialogs.answers = {true};
+    org->BankAction(PatchOrganizer::BankWriteBuffer)->trigger();
+    EXPECT_EQ(session().Buffer().Size(), 127u * kPatchLength);
+    const Bytes dst0 = dst.Image(0);
+    const std::size_t asked = dialogs.questions.size();
+
     // Clear bank asks; No keeps, Yes clears and the bank is clean.
     dialogs.answers = {false};
     org->BankAction(PatchOrganizer::BankClear)->trigger();
+    EXPECT_EQ(dialogs.questions.size(), asked + 1);
     EXPECT_EQ(dialogs.questions.back(), "Bank not saved. Clear anyway?");
-    EXPECT_EQ(dst.PatchCount(), 128);
+    EXPECT_EQ(dst.PatchCount(), 127);
     dialogs.answers = {true};
     org->BankAction(PatchOrganizer::BankClear)->trigger();
     EXPECT_EQ(dst.PatchCount(), 0);
@@ -399,7 +417,8 @@ TEST_F(OrganizerWindowTest, BankCommandsAskBeforeAnUnsavedBankIsLost) {
     // Opened again, it runs its opening anew: the buffer's bank is in the destination.
     PatchOrganizer* again = OpenOrganizer();
     ASSERT_NE(again, nullptr);
-    EXPECT_EQ(again->Engine().Destination().PatchCount(), 128);
+    EXPECT_EQ(again->Engine().Destination().PatchCount(), 127);
+    EXPECT_EQ(again->Engine().Destination().Image(0), dst0);
 }
 
 TEST_F(OrganizerWindowTest, BadFilesChangeNothingAndSaySo) {
@@ -606,12 +625,56 @@ TEST_F(OrganizerWindowTest, ThePatchEditorOpensFromARowAndItsHandleOpensTheOrgan
     }
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(Find<QLineEdit>(editor, "txtPatch")->text().toStdString(), "Soft Pad    ");
+    // A patch dragged from the organizer onto the editor replaces the editor's patch.
+    DragRow(grdSrc, 0);
+    ASSERT_TRUE(DragOver(editor, QPoint(editor->width() / 2, editor->height() / 2), AreaPatch));
+    // (The editor loads it once the drop's event is over.)
+    auto* name = Find<QLineEdit>(editor, "txtPatch");
+    EXPECT_TRUE(WaitFor([&] { return name->text() == QStringLiteral("Warm Pad    "); }))
+        << name->text().toStdString();
+
     // A double click on its drag handle shows the organizer again.
     org->hide();
     QTest::mouseDClick(Find(editor, "imgDrag"), Qt::LeftButton);
     EXPECT_TRUE(org->isVisible());
     EXPECT_EQ(OrganizerWindow(), org);
     editor->close();
+}
+
+TEST_F(OrganizerWindowTest, KeysReachTheRowCommands) {
+    PatchOrganizer* org = OpenWithSource();
+    BankGrid* grdSrc = Find<BankGrid>(org, "grdSrc");
+    BankGrid* grdDst = Find<BankGrid>(org, "grdDst");
+    DragRow(grdSrc, 1);
+    ASSERT_TRUE(DropOnRow(grdDst, 8));
+    grdDst->SelectRow(8);
+    // Delete clears the current row, after its question.
+    dialogs.answers = {true};
+    QTest::keyClick(grdDst, Qt::Key_Delete);
+    EXPECT_EQ(dialogs.questions, std::vector<std::string>{"Clear patch 9?"});
+    EXPECT_FALSE(org->Engine().Destination().HasPatch(8));
+    // The menu key opens the row menu; Ctrl+F the find box of that bank.
+    grdSrc->SelectRow(2);
+    QTest::keyClick(grdSrc, Qt::Key_Menu);
+    EXPECT_TRUE(org->RowMenu()->isVisible());
+    EXPECT_TRUE(org->GridAction(PatchOrganizer::GridSendAsTemp)->isEnabled());
+    org->RowMenu()->hide();
+    QTest::keyClick(grdSrc, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(org->Finding());
+    EXPECT_EQ(Text(org, "lblSrc"), "Find:");
+}
+
+TEST_F(OrganizerWindowTest, AnUnsavedBankKeepsTheProgramOpenWhenTheUserSaysNo) {
+    PatchOrganizer* org = OpenWithSource();
+    DragRow(Find<BankGrid>(org, "grdSrc"), 0);
+    ASSERT_TRUE(DropOnRow(Find<BankGrid>(org, "grdDst"), 0));
+    dialogs.answers = {false};
+    EXPECT_FALSE(window->close());
+    EXPECT_EQ(dialogs.questions.back(), "Bank not saved. Quit anyway?");
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(org->isVisible());
+    dialogs.answers = {true};
+    EXPECT_TRUE(window->close());
 }
 
 TEST_F(OrganizerWindowTest, SendAsTempPlaysThePatchOnTheInstrument) {

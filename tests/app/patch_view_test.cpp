@@ -396,6 +396,30 @@ TEST_F(PatchViewTest, CompareSendsTheCleanCopyWhileHeld) {
     }
 }
 
+TEST_F(PatchViewTest, AFailedSaveOrSendLosesNothing) {
+    testing::TempDir dir;
+    Open(CleanPatch("Kept"));
+    ClickCell(127, 2);
+    view->CommitValue(7);
+    host.dialogs.files = {dir.Path().string()}; // a folder cannot be written as a file
+    QTest::mouseClick(Child(view.get(), "cmdSave"), Qt::LeftButton);
+    EXPECT_FALSE(host.dialogs.messages.empty()) << "the writer said why";
+    EXPECT_TRUE(view->Model().IsChanged()) << "still unsaved";
+    EXPECT_TRUE(std::filesystem::is_directory(dir.Path()));
+
+    Link();
+    host.link.failSends = true;
+    view->CommitValue(9);
+    QTest::mouseClick(Child(view.get(), "cmdSend"), Qt::LeftButton);
+    EXPECT_EQ(view->Model().GetParamValue({GridTones, 127, 2}), 9);
+    EXPECT_EQ(host.link.TempPatchByte(2, 0x80), 7) << "nothing arrived";
+    host.link.failSends = false;
+    view->CommitValue(11);
+    EXPECT_EQ(host.link.TempPatchByte(2, 0x80), 11);
+    view->UndoStack()->undo();
+    EXPECT_EQ(host.link.TempPatchByte(2, 0x80), 9) << "the edit made while sending failed is kept";
+}
+
 TEST_F(PatchViewTest, ClosedOutputSendsNothingAndLosesNoEdit) {
     Open(CleanPatch());
     host.link.output = -1;

@@ -14,6 +14,11 @@
 #include "support/bytes_text.h"
 
 #include <QListWidget>
+#include <QScreen>
+#include <QTimer>
+
+#include <cstdlib>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -88,18 +93,71 @@ protected:
     MainWindow* window = nullptr;
 };
 
-TEST_F(ShellTest, FirstStartWithoutConfigurationSaysSoAndUsesTheInstrument) {
-    Start();
-    ASSERT_EQ(dialogs.messages.size(), 2u);
-    EXPECT_EQ(
-        dialogs.messages[0],
-        "Can't find configured MIDI device Not Configured\nDefaulting to Orvex Virtual JV-2080");
-    EXPECT_EQ(dialogs.messages[1], dialogs.messages[0]);
+TEST_F(ShellTest, AFirstStartWithAnEmptyConfigurationFolderReceivesAtOnce) {
+    // No --config and an empty configuration folder: the default installed with the program
+    // (build/share/orvex here, as <prefix>/share/orvex after make install) is read.
+    TempDir home;
+    struct XdgConfigHome {
+        std::string saved = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
+        explicit XdgConfigHome(const std::string& path) {
+            ::setenv("XDG_CONFIG_HOME", path.c_str(), 1);
+        }
+        ~XdgConfigHome() { ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1); }
+    } xdg(home.Path().string());
+    shell.Start(ShellOptions{});
+    window = &shell.Window();
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages[0];
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(window->pos(), QPoint(0, 0));
-    EXPECT_EQ(Find<QComboBox>(window, "lstCmd")->count(), 1);
+    // Placed by its frame, title bar included, at the corner of the screen's free area.
+    EXPECT_EQ(window->frameGeometry().topLeft(), window->screen()->availableGeometry().topLeft());
+    auto* commands = Find<QComboBox>(window, "lstCmd");
+    std::vector<std::string> names;
+    for (int i = 0; i < commands->count(); ++i) {
+        names.push_back(commands->itemText(i).toStdString());
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"[Manual dump]", "Temporary patch", "User patches",
+                                               "Temporary performance", "User performances",
+                                               "Rhythm set of part 10", "User rhythm sets",
+                                               "System", "All memory"}));
+    EXPECT_EQ(shell.MidiEngine().selectedInputDevice.name, "Orvex Virtual JV-2080");
     EXPECT_EQ(shell.MidiEngine().selectedOutputDevice.name, "Orvex Virtual JV-2080");
-    EXPECT_GT(shell.MidiEngine().selectedOutputDevice.handle, 0);
+
+    ChooseCommand("User patches");
+    Click(window, "cmdExec");
+    ASSERT_TRUE(WaitFor([&] { return Idle(); }, 10000));
+    EXPECT_EQ(session().Buffer().Size(), 82560);
+    EXPECT_EQ(Text(window, "lblBuffer"), " 82,560 bytes");
+    EXPECT_TRUE(dialogs.messages.empty());
+    const std::string userFile = (home.Path() / "orvex" / "Tessaly.INI").string();
+    EXPECT_FALSE(std::filesystem::exists(userFile)); // nothing is written by starting
+
+    // The device dialog's OK creates the user's file from the default: the requests stay.
+    QTimer::singleShot(50, [] {
+        auto* d = qobject_cast<MidiDeviceDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        Click(d, "OK");
+    });
+    Click(window, "cmdConfig");
+    const Bytes written = ReadFile(userFile);
+    const std::string text(written.begin(), written.end());
+    EXPECT_NE(text.find("\nUser patches=F0 41 10 6A 11 11 00 00 00 01 00 00 00 6E F7"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\nOutput=Orvex Virtual JV-2080"), std::string::npos) << text;
+    EXPECT_TRUE(dialogs.messages.empty());
+    session().Buffer().Clear();
+}
+
+TEST_F(ShellTest, AMissingDeviceIsNamedWithItsDirection) {
+    const std::string text = "[Tessaly]\nInput=Orvex Virtual JV-2080\nOutput=Gone Synth\n";
+    WriteFile(ini, Bytes(text.begin(), text.end()));
+    Start();
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0],
+              "Can't find configured MIDI output device Gone Synth\nDefaulting to Orvex Virtual "
+              "JV-2080");
+    EXPECT_EQ(Find<QComboBox>(window, "lstCmd")->count(), 1); // a file of one's own is all
+    EXPECT_EQ(window->pos(), QPoint(0, 0));
 }
 
 TEST_F(ShellTest, ExecuteReceivesAPatchBankFromTheInstrument) {
@@ -121,7 +179,7 @@ TEST_F(ShellTest, ExecuteReceivesAPatchBankFromTheInstrument) {
 }
 
 TEST_F(ShellTest, TheExampleConfigurationsRequestsBringWhatTheyAreNamed) {
-    const Bytes example = ReadFile(ORVEX_SOURCE_DIR "/docs/Tessaly.INI.example");
+    const Bytes example = ReadFile(ORVEX_SOURCE_DIR "/data/Tessaly.INI");
     ASSERT_FALSE(example.empty());
     WriteFile(ini, example);
     Start();
@@ -138,6 +196,7 @@ TEST_F(ShellTest, TheExampleConfigurationsRequestsBringWhatTheyAreNamed) {
     };
     for (const auto& [command, kind] : cases) {
         ChooseCommand(command);
+        dialogs.answers.push_back(true); // throw the last answer away
         Click(window, "cmdExec");
         ASSERT_TRUE(WaitFor([&] { return Idle(); }, 10000)) << command;
         EXPECT_EQ(Text(window, "lblBufCont"), std::string("SysEx Buffer: ") + kind) << command;
@@ -145,15 +204,25 @@ TEST_F(ShellTest, TheExampleConfigurationsRequestsBringWhatTheyAreNamed) {
     session().Buffer().Clear();
 }
 
-TEST_F(ShellTest, ARequestNobodyAnswersEndsEmpty) {
+TEST_F(ShellTest, ARequestNobodyAnswersKeepsWhatWasReceivedAndSaysSo) {
     WriteConfig();
     Start();
+    ChooseCommand("User patches");
+    Click(window, "cmdExec");
+    ASSERT_TRUE(WaitFor([&] { return Idle(); }, 10000));
+    const Bytes bank = session().Buffer().Data();
+    ASSERT_EQ(bank.size(), 82560u);
+
     ChooseCommand("Nobody home");
+    dialogs.answers.push_back(true); // "Throw SysEx Buffer?"
     Click(window, "cmdExec");
     EXPECT_EQ(session().Mode(), TransferMode::Receiving);
     ASSERT_TRUE(WaitFor([&] { return Idle(); }, 3000));
-    EXPECT_EQ(Text(window, "lblBuffer"), " [empty]");
-    EXPECT_FALSE(Enabled(window, "cmdSend"));
+    EXPECT_EQ(dialogs.messages, (std::vector<std::string>{"Sorry, no answer."}));
+    EXPECT_EQ(session().Buffer().Data(), bank);
+    EXPECT_EQ(Text(window, "lblBuffer"), " 82,560 bytes");
+    EXPECT_TRUE(Enabled(window, "cmdSend"));
+    session().Buffer().Clear();
 }
 
 TEST_F(ShellTest, AManualDumpFromThePanelIsReceivedUntilStop) {

@@ -15,12 +15,20 @@ TEST(SingleInstance, ASecondStartWakesTheFirst) {
     SingleInstance first(key);
     EXPECT_FALSE(first.ActivateOther()); // nobody there yet
     ASSERT_TRUE(first.Listen());
-    int woken = 0;
-    QObject::connect(&first, &SingleInstance::activationRequested, [&] { ++woken; });
+    QStringList requests;
+    QObject::connect(&first, &SingleInstance::activationRequested,
+                     [&](const QString& file) { requests << file; });
 
     SingleInstance second(key);
     EXPECT_TRUE(second.ActivateOther());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return woken == 1; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return requests.size() == 1; }, 2000));
+    EXPECT_EQ(requests.value(0), QString());
+
+    // A start with a file (a double click in the file manager) hands the file over.
+    SingleInstance third(key);
+    EXPECT_TRUE(third.ActivateOther(QStringLiteral("/home/u/My Banks/bank 1.syx")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return requests.size() == 2; }, 2000));
+    EXPECT_EQ(requests.value(1), QStringLiteral("/home/u/My Banks/bank 1.syx"));
 
     // Another configuration is another program.
     SingleInstance other(key + "-other");

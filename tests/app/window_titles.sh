@@ -59,18 +59,19 @@ expect() { # WHAT GOT WANTED
   echo "ok: $1: \"$2\""
 }
 
-# A first start without configuration: its message box says so, titled Tessaly.
-mkdir -p "$work/fresh/.config" "$work/fresh/runtime"
-chmod 700 "$work/fresh/runtime"
-start "$work/fresh"
+# A configured device that is not there: its message box says so, titled Tessaly.
+mkdir -p "$work/gone/.config/orvex" "$work/gone/runtime"
+chmod 700 "$work/gone/runtime"
+printf '[Tessaly]\nInput=Gone Synth\nOutput=Orvex Virtual JV-2080\n' \
+  >"$work/gone/.config/orvex/Tessaly.INI"
+start "$work/gone"
 expect "message box" "$(wm_name_of Tessaly)" "Tessaly"
 stop
 
-# Configured: the main window comes up without a message.
-mkdir -p "$work/set/.config/orvex" "$work/set/runtime"
-chmod 700 "$work/set/runtime"
-printf '[Tessaly]\nInput=Orvex Virtual JV-2080\nOutput=Orvex Virtual JV-2080\n' \
-  >"$work/set/.config/orvex/Tessaly.INI"
-start "$work/set"
+# A first start without configuration reads the installed default: the main window comes up
+# without a message.
+mkdir -p "$work/fresh/.config" "$work/fresh/runtime"
+chmod 700 "$work/fresh/runtime"
+start "$work/fresh"
 expect "main window" "$(wm_name_of 'SysEx Manager')" "SysEx Manager"
 stop

@@ -1,5 +1,6 @@
 // Loading the configuration file: defaults, ranges, devices, macros, the patch folder, messages.
 #include "engine/config/config.h"
+#include "engine/files/paths.h"
 
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace orvex {
 namespace {
@@ -44,8 +46,9 @@ TEST_F(ConfigTest, AMissingFileGivesEveryDefaultAndTheTwoDeviceMessages) {
     EXPECT_EQ(
         dialogs.messages,
         (std::vector<std::string>{
-            "Can't find configured MIDI device Not Configured\nDefaulting to Orvex Virtual JV-2080",
-            "Can't find configured MIDI device Not Configured\nDefaulting to Orvex Virtual "
+            "Can't find configured MIDI input device Not Configured\nDefaulting to Orvex Virtual "
+            "JV-2080",
+            "Can't find configured MIDI output device Not Configured\nDefaulting to Orvex Virtual "
             "JV-2080"}));
     EXPECT_EQ(config.selectedInputDevice.index, 0);
     EXPECT_EQ(config.selectedInputDevice.name, "Orvex Virtual JV-2080");
@@ -113,9 +116,9 @@ TEST_F(ConfigTest, DevicesAreFoundByExactTrimmedName) {
     EXPECT_EQ(config.selectedInputDevice.name, "orvex-sim-out:out");
     // Case matters for device names.
     EXPECT_EQ(config.selectedOutputDevice.index, 0);
-    EXPECT_EQ(dialogs.messages, (std::vector<std::string>{
-                                    "Can't find configured MIDI device usb midi out\nDefaulting "
-                                    "to Orvex Virtual JV-2080"}));
+    EXPECT_EQ(dialogs.messages,
+              (std::vector<std::string>{"Can't find configured MIDI output device usb midi "
+                                        "out\nDefaulting to Orvex Virtual JV-2080"}));
 }
 
 TEST_F(ConfigTest, ALongPortNameIsFoundAgain) {
@@ -202,7 +205,7 @@ TEST_F(ConfigTest, MessagesComeInLoadingOrder) {
          "[Dump Request Macros]\nBad=F0 41\n");
     ASSERT_EQ(dialogs.messages.size(), 4u);
     EXPECT_EQ(dialogs.messages[0].rfind("No input device configured", 0), 0u);
-    EXPECT_EQ(dialogs.messages[1].rfind("Can't find configured MIDI device gone", 0), 0u);
+    EXPECT_EQ(dialogs.messages[1].rfind("Can't find configured MIDI output device gone", 0), 0u);
     EXPECT_EQ(dialogs.messages[2].rfind("Don't understand this dump request macro:", 0), 0u);
     EXPECT_EQ(dialogs.messages[3].rfind("Tessaly.INI: Invalid entry", 0), 0u);
 }
@@ -241,6 +244,99 @@ TEST_F(ConfigTest, StoringADeviceChoiceWritesTheListTextAndAppliesIt) {
     LoadConfiguration(next, kDevices, dialogs);
     EXPECT_EQ(next.selectedOutputDevice.index, 1);
     EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages[0];
+}
+
+// The installed default stands in for a missing file and seeds the user's file at the first write.
+class DefaultConfigTest : public ConfigTest {
+protected:
+    DefaultConfigTest() {
+        std::filesystem::create_directories(dir.File("share"));
+        std::ofstream(config.defaultIniPath = dir.File("share/Tessaly.INI"), std::ios::binary)
+            << kDefault;
+        config.iniPath = dir.File("home/orvex/Tessaly.INI");
+    }
+    std::string UserFile() const {
+        std::ifstream in(config.iniPath, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    static constexpr const char* kDefault =
+        "; shipped\n[Tessaly]\nInput=Orvex Virtual JV-2080\nOutput=Orvex Virtual JV-2080\n"
+        "SendDelay=30\n[Dump Request Macros]\nUser patches=F0 41 10 6A 11 11 00 00 00 01 00 00 "
+        "00 6E F7\n";
+    Config config;
+};
+
+TEST_F(DefaultConfigTest, IsReadWhileTheUserFileIsMissingAndSaysNothing) {
+    LoadConfiguration(config, kDevices, dialogs);
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages[0];
+    ASSERT_EQ(config.dumpMacros.size(), 2u);
+    EXPECT_EQ(config.dumpMacros[1].name, "User patches");
+    EXPECT_EQ(config.sendDelay, 30);
+    EXPECT_EQ(config.selectedOutputDevice.name, "Orvex Virtual JV-2080");
+    EXPECT_FALSE(std::filesystem::exists(config.iniPath)); // reading writes nothing
+
+    // A user's file, even an empty one, is the configuration: the default is not mixed in.
+    std::filesystem::create_directories(dir.File("home/orvex"));
+    std::ofstream(config.iniPath) << "[Tessaly]\nInput=USB MIDI In\nOutput=USB MIDI Out\n";
+    Config mine = config;
+    LoadConfiguration(mine, kDevices, dialogs);
+    EXPECT_EQ(mine.dumpMacros.size(), 1u);
+    EXPECT_EQ(mine.sendDelay, 20);
+}
+
+TEST_F(DefaultConfigTest, TheFirstWriteCopiesTheDefaultSoTheRequestsStay) {
+    LoadConfiguration(config, kDevices, dialogs);
+    StoreDeviceChoice(config, kDevices, -1, 1, dialogs);
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages[0];
+    std::string expected = kDefault;
+    expected.replace(expected.find("Output=Orvex Virtual JV-2080"), 28, "Output=orvex-sim-in:in");
+    EXPECT_EQ(UserFile(), expected);
+    EXPECT_EQ(config.selectedOutputDevice.index, 1);
+
+    // The next start reads the user's file alone and still has the request.
+    Config next;
+    next.iniPath = config.iniPath;
+    LoadConfiguration(next, kDevices, dialogs);
+    ASSERT_EQ(next.dumpMacros.size(), 2u);
+    EXPECT_EQ(next.selectedOutputDevice.name, "orvex-sim-in:in");
+
+    // Later writes change the user's file only.
+    StoreDeviceChoice(config, kDevices, 2, -1, dialogs);
+    EXPECT_NE(UserFile().find("\nInput=USB MIDI In\n"), std::string::npos);
+    std::ifstream in(config.defaultIniPath, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+              kDefault);
+}
+
+TEST_F(DefaultConfigTest, NoRowChosenCreatesNothing) {
+    StoreDeviceChoice(config, kDevices, -1, -1, dialogs);
+    EXPECT_FALSE(std::filesystem::exists(config.iniPath));
+}
+
+TEST_F(DefaultConfigTest, ACopyThatCannotBeMadeWritesNothingAndKeepsTheChoiceForThisRun) {
+    std::ofstream(dir.File("home")) << "a file where the folder should be";
+    config.iniPath = dir.File("home/orvex/Tessaly.INI");
+    LoadConfiguration(config, kDevices, dialogs);
+    StoreDeviceChoice(config, kDevices, -1, 2, dialogs);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].rfind("Can't write " + config.iniPath + ": ", 0), 0u)
+        << dialogs.messages[0];
+    EXPECT_EQ(config.selectedOutputDevice.index, 2);
+    EXPECT_EQ(config.selectedOutputDevice.name, "USB MIDI Out");
+}
+
+TEST(DefaultIniPath, TheBuildTreeHasTheDefaultWhereAnInstallHasIt) {
+    // build/bin/../share/orvex, as <prefix>/bin/../share/orvex after make install.
+    const std::string path = FindDefaultIniPath();
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(std::filesystem::path(path).parent_path(), std::filesystem::path(DataFolder()));
+    Config config;
+    config.iniPath = "/nonexistent/Tessaly.INI";
+    config.defaultIniPath = path;
+    testing::ScriptedDialogs dialogs;
+    LoadConfiguration(config, kDevices, dialogs);
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_EQ(config.dumpMacros.size(), 9u); // [Manual dump] and a request for every kind of dump
 }
 
 TEST(ElapsedOver, TwelveBitStopwatchWrapsAround) {

@@ -282,6 +282,20 @@ TEST(PatchModel, RestoreSendsWhatDiffersAndChangedFollowsTheImage) {
     EXPECT_EQ(m.EfxType(), 0);
 }
 
+TEST(PatchModel, RestoreAcrossADropSendsTheWholePatchToTheRestoredTarget) {
+    Loaded l(CleanPatch("Before"));
+    const PatchState before = l.model.State();
+    ASSERT_TRUE(l.model.Load(CleanPatch("Dropped"), RecordOrigin::PerformanceEditor, 4, 4).ok());
+    EXPECT_TRUE(l.model.Target().partMode);
+    const PatchChange undo = l.model.Restore(before);
+    EXPECT_FALSE(l.model.Target().partMode);
+    EXPECT_TRUE(undo.everything);
+    EXPECT_TRUE(undo.wholePatch);
+    ASSERT_EQ(undo.send.size(), 645u);
+    EXPECT_EQ(undo.send[5], 0x03) << "back to the temporary patch";
+    EXPECT_EQ(l.model.TrimmedName(), "Before");
+}
+
 TEST(PatchModel, TextsNamesRangesAndListEntries) {
     Loaded l(CleanPatch());
     PatchModel& m = l.model;

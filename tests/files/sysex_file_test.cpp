@@ -1,4 +1,5 @@
 // Loading and saving the SysEx buffer as a raw file, and what the user is told when it fails.
+#include "engine/files/midi_file.h"
 #include "engine/files/sysex_file.h"
 #include "engine/sysex/models.h"
 #include "support/dumps.h"
@@ -62,6 +63,40 @@ TEST(BufferLoad, FailuresAndWhatTheyLeave) {
         EXPECT_EQ(dialogs.messages, std::vector<std::string>{c.message});
         EXPECT_EQ(buffer.Size(), c.keepsOldContent ? 3 : 0);
     }
+}
+
+TEST(BufferLoadFile, SysExFilesAsTheyStandMidiFilesByTheirSysEx) {
+    TempDir dir;
+    ScriptedDialogs dialogs;
+    const Bytes bank = testing::MakePatchBank(ModelJV2080, 4);
+    WriteFile(dir.File("bank.syx"), bank);
+    WriteFile(dir.File("bank.mid"), BuildMidiFileFromSysEx("bank", bank, dialogs));
+    WriteFile(dir.File("song.mid"), BuildMidiFileFromSysEx("song", Bytes{}, dialogs));
+    SysExBuffer buffer;
+
+    FileLoad load = BufferLoadFile(buffer, dir.File("bank.syx"), dialogs);
+    EXPECT_TRUE(load.loaded);
+    EXPECT_FALSE(load.midiFile);
+    EXPECT_EQ(buffer.Data(), bank);
+
+    // The MIDI file's own bytes never land in the buffer, only the SysEx it carries.
+    ASSERT_TRUE(buffer.Append(Bytes{0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7}, dialogs));
+    load = BufferLoadFile(buffer, dir.File("bank.mid"), dialogs);
+    EXPECT_TRUE(load.loaded);
+    EXPECT_TRUE(load.midiFile);
+    EXPECT_EQ(load.messages, 20u);
+    EXPECT_EQ(buffer.Data(), bank);
+    EXPECT_TRUE(dialogs.messages.empty());
+
+    // Nothing to load keeps what the buffer held.
+    load = BufferLoadFile(buffer, dir.File("song.mid"), dialogs);
+    EXPECT_FALSE(load.loaded);
+    EXPECT_TRUE(load.midiFile);
+    EXPECT_EQ(dialogs.messages, (std::vector<std::string>{"Sorry, no SysEx data found."}));
+    load = BufferLoadFile(buffer, dir.File("gone.syx"), dialogs);
+    EXPECT_FALSE(load.loaded);
+    EXPECT_EQ(dialogs.messages.back(), "Can't read " + dir.File("gone.syx"));
+    EXPECT_EQ(buffer.Data(), bank);
 }
 
 TEST(BufferSave, WritesRawBytesAndReplacesOldFile) {

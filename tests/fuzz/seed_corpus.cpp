@@ -155,8 +155,8 @@ int main(int argc, char** argv) {
     Write(out / "fuzz_patch_model",
           {
               Concat({{1, 0, 2, 0, 50, 0, 3, 9}, patch}),
-              Concat({{4, 2, 0, 127, 3, 2, 0, 0}, patch}),         // part mode, tone edits
-              Concat({{4, 9, 2, 0, 13, 2, 5, 7}, patch}),          // the rhythm part, EFX type
+              Concat({{4, 2, 0, 127, 3, 2, 0, 0}, patch}), // part mode, tone edits
+              Concat({{4, 9, 2, 0, 13, 2, 5, 7}, patch}),  // the rhythm part, EFX type
               Concat({{1, 0, 0, 0, 0, 0, 0, 0}, Bytes(patch.begin(), patch.end() - 2)}), // 643
               Concat({{1, 0, 0, 0, 0, 0, 0, 0}, Bytes(645, 0xF0)}),
           });

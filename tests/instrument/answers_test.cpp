@@ -1,5 +1,6 @@
 // RQ1 answers of the virtual JV-2080: every dump area, the quoted request examples, partial
 // blocks, ranges that cover nothing, panel dumps and a DT1/RQ1 round trip of all user memory.
+#include "engine/instrument/memory_map.h"
 #include "engine/instrument/virtual_jv2080.h"
 #include "engine/sysex/models.h"
 #include "instrument_test_util.h"
@@ -42,6 +43,27 @@ const AreaRequest kAreaRequests[] = {
     {AreaRhythmBank, {0x10, 0x40, 0, 0}, {0, 0x02, 0, 0}, 130, {0x10, 0x40, 0, 0}},
     {AreaSystemCommon, {0, 0, 0, 0}, {0, 0, 0, 0x62}, 1, {0, 0, 0, 0}},
 };
+
+TEST(ExpectedAnswerLength, IsWhatTheInstrumentSends) {
+    for (const AreaRequest& r : kAreaRequests) {
+        SCOPED_TRACE(DumpAreaName(r.area));
+        VirtualJv2080 jv;
+        const Bytes request = Rq1(r.start, r.size);
+        EXPECT_EQ(ExpectedAnswerLength(request),
+                  static_cast<std::int64_t>(Exchange(jv, request).size()));
+    }
+    // Part of a block, two requests in one macro, and what is not known.
+    VirtualJv2080 jv;
+    const Bytes part = Rq1({0x03, 0, 0, 0x10}, {0, 0, 0, 0x08});
+    EXPECT_EQ(ExpectedAnswerLength(part), 19);
+    EXPECT_EQ(Exchange(jv, part).size(), 19u);
+    const Bytes two = Cat({Rq1({0x03, 0, 0, 0}, {0, 1, 0, 0}), Rq1({0x11, 0, 0, 0}, {1, 0, 0, 0})});
+    EXPECT_EQ(ExpectedAnswerLength(two), 645 + 82560);
+    EXPECT_EQ(ExpectedAnswerLength(Rq1({0x7E, 0, 0, 0}, {0, 0, 0, 1})), 0); // no block there
+    EXPECT_EQ(ExpectedAnswerLength(Bytes{}), 0);
+    EXPECT_EQ(ExpectedAnswerLength(Cat({part, Bytes{0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7}})), 0);
+    EXPECT_EQ(ExpectedAnswerLength(Dt1({0x03, 0, 0, 0}, Bytes{1, 2})), 0);
+}
 
 TEST(InstrumentAnswers, EveryDumpAreaHasExactlyItsSize) {
     for (const AreaRequest& r : kAreaRequests) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <spawn.h>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -13,7 +14,8 @@ extern char** environ;
 
 namespace orvex::testing {
 
-ToolResult RunProgram(const std::string& program, const std::vector<std::string>& args) {
+ToolResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                      bool errOnTerminal) {
     const char* binDir = std::getenv("ORVEX_TEST_BIN_DIR");
     const std::string path = std::string(binDir != nullptr ? binDir : "build/bin") + "/" + program;
     std::vector<char*> argv;
@@ -24,7 +26,17 @@ ToolResult RunProgram(const std::string& program, const std::vector<std::string>
     argv.push_back(nullptr);
 
     int outPipe[2], errPipe[2];
-    if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) {
+    if (::pipe2(outPipe, O_CLOEXEC) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    if (errOnTerminal) {
+        // errPipe[0] is the terminal's master side, errPipe[1] the side the program writes to.
+        if (::openpty(&errPipe[0], &errPipe[1], nullptr, nullptr, nullptr) != 0 ||
+            ::fcntl(errPipe[0], F_SETFD, FD_CLOEXEC) != 0 ||
+            ::fcntl(errPipe[1], F_SETFD, FD_CLOEXEC) != 0) {
+            throw std::runtime_error("openpty failed");
+        }
+    } else if (::pipe2(errPipe, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe failed");
     }
     posix_spawn_file_actions_t actions;
@@ -53,6 +65,7 @@ ToolResult RunProgram(const std::string& program, const std::vector<std::string>
         }
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd >= 0 && (fds[i].revents & (POLLIN | POLLHUP)) != 0) {
+                // A terminal's master side reads EIO once the program has closed its side.
                 const ssize_t n = ::read(fds[i].fd, chunk, sizeof chunk);
                 if (n <= 0) {
                     ::close(fds[i].fd);

@@ -13,10 +13,16 @@ struct ToolResult {
 };
 
 // Runs ${ORVEX_TEST_BIN_DIR}/<program> with `args` (no shell), standard input from /dev/null.
-ToolResult RunProgram(const std::string& program, const std::vector<std::string>& args);
+// With `errOnTerminal` its standard error is a terminal (a pseudo-terminal whose output lands in
+// `err`, line ends as "\r\n"), as for a user at a shell.
+ToolResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                      bool errOnTerminal = false);
 
 inline ToolResult RunTool(const std::vector<std::string>& args) {
     return RunProgram("orvex-tool", args);
+}
+inline ToolResult RunToolOnTerminal(const std::vector<std::string>& args) {
+    return RunProgram("orvex-tool", args, true);
 }
 
 } // namespace orvex::testing

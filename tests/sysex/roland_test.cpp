@@ -120,5 +120,39 @@ TEST(NextSendPiece, CutsAfterF7OrAtBlockSize) {
     }
 }
 
+TEST(CompleteSysExMessages, KeepsWholeMessagesOnly) {
+    const Bytes m1 = testing::MakeDt1({0x11, 0, 0, 0}, 20);
+    const Bytes m2 = testing::MakeDt1({0x11, 1, 0, 0}, 20);
+    auto cat = [](std::initializer_list<Bytes> parts) {
+        Bytes out;
+        for (const Bytes& p : parts) {
+            out.insert(out.end(), p.begin(), p.end());
+        }
+        return out;
+    };
+    const Bytes clock{0xF0, 0x41, 0xF8, 0x10, 0xF7}; // a real-time byte stays inside
+    struct Case {
+        const char* what;
+        Bytes data;
+        Bytes kept;
+    };
+    const std::vector<Case> cases{
+        {"whole messages", cat({m1, m2}), cat({m1, m2})},
+        {"text around them", cat({Bytes{'M', 'T', 'h', 'd'}, m1, Bytes{0, 1}, m2, Bytes{9}}),
+         cat({m1, m2})},
+        {"cut off by the end", cat({m1, Bytes(m2.begin(), m2.end() - 3)}), m1},
+        {"cut off by a new F0", cat({Bytes(m1.begin(), m1.begin() + 7), m2}), m2},
+        {"ended by a status byte", cat({Bytes{0xF0, 0x41, 0x90, 0x3C, 0xF7}, m1}), m1},
+        {"real-time byte inside", clock, clock},
+        {"stray F7s", Bytes{0xF7, 0xF7}, Bytes{}},
+        {"nothing", Bytes{}, Bytes{}},
+    };
+    for (const Case& c : cases) {
+        std::size_t dropped = 99;
+        EXPECT_EQ(CompleteSysExMessages(c.data, &dropped), c.kept) << c.what;
+        EXPECT_EQ(dropped, c.data.size() - c.kept.size()) << c.what;
+    }
+}
+
 } // namespace
 } // namespace orvex

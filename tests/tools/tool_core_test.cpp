@@ -1,8 +1,10 @@
 // orvex-tool identify and retarget, run as a user runs them.
+#include "engine/files/midi_file.h"
 #include "engine/sysex/models.h"
 #include "engine/sysex/roland.h"
 #include "support/dumps.h"
 #include "support/run_tool.h"
+#include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
 
 #include <filesystem>
@@ -23,7 +25,7 @@ TEST(ToolIdentify, OneLinePerFile) {
         Bytes content;
         std::string line;
     };
-    const std::vector<Case> cases{
+    std::vector<Case> cases{
         {"patch.syx", testing::MakePatch(ModelJV2080), "645 bytes, JV2080 patch (1 patch)"},
         {"bank.syx", testing::MakePatchBank(ModelJV2080, 128),
          "82560 bytes, JV2080 patch bank (128 patches)"},
@@ -36,6 +38,27 @@ TEST(ToolIdentify, OneLinePerFile) {
         {"sys.syx", Bytes(107, 0), "107 bytes, XP80 sys. comm"},
         {"junk.bin", Bytes(1000, 0x55), "1000 bytes, unrecognised"},
     };
+    // Standard MIDI Files by what they carry (they were all "unrecognised").
+    testing::ScriptedDialogs quiet;
+    const Bytes bankMidi =
+        BuildMidiFileFromSysEx("bank", testing::MakePatchBank(ModelJV2080, 128), quiet);
+    const Bytes patchMidi = BuildMidiFileFromSysEx("one", testing::MakePatch(ModelJV2080), quiet);
+    const Bytes gmOn{0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
+    const std::vector<Case> midiCases{
+        {"bank.mid", bankMidi,
+         std::to_string(bankMidi.size()) +
+             " bytes, Standard MIDI File, 640 SysEx messages: JV2080 patch bank (128 patches)"},
+        {"patch.mid", patchMidi,
+         std::to_string(patchMidi.size()) +
+             " bytes, Standard MIDI File, 5 SysEx messages: JV2080 patch (1 patch)"},
+        {"gm.mid", BuildMidiFileFromSysEx("gm", gmOn, quiet),
+         std::to_string(BuildMidiFileFromSysEx("gm", gmOn, quiet).size()) +
+             " bytes, Standard MIDI File, 1 SysEx message (6 bytes), unrecognised"},
+        {"song.mid", BuildMidiFileFromSysEx("song", Bytes{}, quiet),
+         std::to_string(BuildMidiFileFromSysEx("song", Bytes{}, quiet).size()) +
+             " bytes, Standard MIDI File, no SysEx messages"},
+    };
+    cases.insert(cases.end(), midiCases.begin(), midiCases.end());
     std::vector<std::string> args{"identify"};
     std::string expected;
     for (const Case& c : cases) {

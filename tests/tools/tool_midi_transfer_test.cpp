@@ -54,9 +54,10 @@ TEST(ToolReceive, MacrosOfTheConfigurationAndItsMessages) {
     const auto r = RunTool({"--config", ini, "receive", out, "--request", "temp patch"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, out + ": 645 bytes, JV2080 patch (1 patch)\n");
-    EXPECT_NE(r.err.find("Can't find configured MIDI device Nowhere\nDefaulting to Orvex Virtual "
-                         "JV-2080"),
-              std::string::npos)
+    EXPECT_NE(
+        r.err.find("Can't find configured MIDI input device Nowhere\nDefaulting to Orvex Virtual "
+                   "JV-2080"),
+        std::string::npos)
         << r.err;
 }
 
@@ -98,6 +99,27 @@ TEST(ToolSend, SendsAFileInPiecesAndSaysHowMuch) {
     r = RunTool({"send", patch, "--port", "Nowhere"});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.err.find("no MIDI output named 'Nowhere'"), std::string::npos) << r.err;
+}
+
+// On a terminal both show their progress on standard error and end with the bytes and the time;
+// what goes to standard output stays as without one.
+TEST(ToolTransfer, ProgressOnATerminal) {
+    TempDir dir;
+    const std::string bank = dir.File("bank.syx");
+    auto r = testing::RunToolOnTerminal({"receive", bank, "--request", kBankRequest});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, bank + ": 82560 bytes, JV2080 patch bank (128 patches)\n");
+    // The request's answer has a known size, so the line has a bar and the total.
+    EXPECT_NE(r.err.find("% "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("/82560 bytes"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\033[K82560 bytes received in "), std::string::npos) << r.err;
+
+    const std::string patch = dir.File("patch.syx");
+    testing::WriteFile(patch, testing::MakePatch(4, 3));
+    r = testing::RunToolOnTerminal({"send", patch});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("100% 645/645 bytes"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.rfind("645 bytes sent in ", 0), 0u) << r.out;
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace orvex {
 namespace {
@@ -303,6 +304,64 @@ TEST(ToolDiff, EqualDifferentAndAcrossModels) {
     r = RunTool({"diff", dir.File("old.syx"), dir.File("control.syx")});
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_EQ(r.out, "Common Name Old Pad -> Old Pad\n");
+}
+
+TEST(ToolDiff, BanksPatchByPatch) {
+    TempDir dir;
+    std::vector<Bytes> patchesA{CleanPatch("P1"), CleanPatch("P2"), CleanPatch("P3")};
+    std::vector<Bytes> patchesB = patchesA;
+    SetName(patchesB[1], 0, "Q2");
+    WriteImageValue(patchesB[2], PatchCommonParams[0].pos, 2, 120);
+    auto join = [](const std::vector<Bytes>& parts, std::size_t count) {
+        Bytes out;
+        for (std::size_t k = 0; k < count; ++k) {
+            out.insert(out.end(), parts[k].begin(), parts[k].end());
+        }
+        return out;
+    };
+    WriteFile(dir.File("a.syx"), join(patchesA, 3));
+    WriteFile(dir.File("b.syx"), join(patchesB, 3));
+    WriteFile(dir.File("short.syx"), join(patchesB, 2));
+
+    auto r = RunTool({"diff", dir.File("a.syx"), dir.File("a.syx")});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+
+    // Every pair, not just the first: the old default compared patch 1 alone and said "equal".
+    r = RunTool({"diff", dir.File("a.syx"), dir.File("b.syx")});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(r.out, "patch 2: P2 -> Q2\n"
+                     "  Common Name P2 -> Q2\n"
+                     "patch 3: P3\n"
+                     "  Common Default tempo 20 -> 120\n"
+                     "2 of 3 patches differ\n");
+
+    r = RunTool({"diff", dir.File("a.syx"), dir.File("b.syx"), "--tsv"});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(r.out, "2\tCommon\tName\tP2\t\tQ2\t\n"
+                     "3\tCommon\tDefault tempo\t20\t20\t120\t120\n");
+
+    // --index compares one pair, as before.
+    r = RunTool({"diff", dir.File("a.syx"), dir.File("b.syx"), "--index", "3"});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(r.out, "Common Default tempo 20 -> 120\n");
+    r = RunTool({"diff", dir.File("a.syx"), dir.File("b.syx"), "--index", "1"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+
+    // A patch only one file holds is a difference too.
+    r = RunTool({"diff", dir.File("a.syx"), dir.File("short.syx")});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(r.out, "patch 2: P2 -> Q2\n"
+                     "  Common Name P2 -> Q2\n"
+                     "patch 3: only in " +
+                         dir.File("a.syx") +
+                         "\n"
+                         "2 of 3 patches differ\n");
+    r = RunTool({"diff", dir.File("a.syx"), dir.File("short.syx"), "--tsv"});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(r.out, "2\tCommon\tName\tP2\t\tQ2\t\n");
+    EXPECT_NE(r.err.find("patch 3: only in " + dir.File("a.syx")), std::string::npos) << r.err;
 }
 
 TEST(ToolDiff, EfxSlotsOfDifferentTypes) {

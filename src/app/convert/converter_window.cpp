@@ -2,6 +2,7 @@
 // conversion, the external-wave panel, and the "Buffer" menu shared with the main window.
 #include "app/convert/converter_window.h"
 
+#include "app/common/buffer_guard.h"
 #include "app/common/busy_pointer.h"
 #include "app/common/editor_host.h"
 #include "app/common/widgets.h"
@@ -13,7 +14,10 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
+#include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -23,6 +27,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QTemporaryFile>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -82,6 +87,18 @@ bool HoldsSysEx(const std::string& path) {
 bool SameFile(const std::string& a, const std::string& b) {
     std::error_code ec;
     return std::filesystem::equivalent(a, b, ec) && !ec;
+}
+
+// Whether an output suits the action: a MIDI file for "convert to Midi", anything but one for
+// the others (a .mid holding extracted SysEx would be taken for a MIDI file everywhere).
+bool OutputFits(const std::string& path, int action) {
+    const bool midiName =
+        QFileInfo(Q(path)).suffix().compare(QStringLiteral("mid"), Qt::CaseInsensitive) == 0;
+    return midiName == (action == ActionConvertToMidi);
+}
+
+bool MouseOver(const QWidget* w) {
+    return w->isVisible() && w->rect().contains(w->mapFromGlobal(QCursor::pos()));
 }
 
 } // namespace
@@ -317,6 +334,7 @@ void ConverterWindow::Open() {
 }
 
 void ConverterWindow::TakeInput(const std::string& path, bool complain) {
+    ReleaseBufferCopy(path);
     if (path == NoFile || !FileExists(path)) {
         input_ = NoFile;
         info_ = InputInfo{};
@@ -350,7 +368,35 @@ void ConverterWindow::RebuildActions() {
     ShowIcon(imgDst_, InitialDestinationIcon(info_));
     ShowPaths();
     SetHelp("");
-    cmdGo_->setEnabled(false);
+    goArmed_ = false;
+    UpdateGo();
+}
+
+void ConverterWindow::UpdateGo() {
+    // "[none]" runs nothing: a Go! for it would only say "done." for nothing.
+    cmdGo_->setEnabled(goArmed_ && action_ != ActionNone && output_ != NoFile);
+}
+
+void ConverterWindow::HelpForMouse() {
+    if (MouseOver(lblSrc_) || MouseOver(imgSrc_)) {
+        SetHelp(kHelpInput);
+    } else if (MouseOver(lblDst_) || MouseOver(imgDst_)) {
+        SetHelp(kHelpOutput);
+    } else if (MouseOver(cmdGo_)) {
+        SetHelp(kHelpGo);
+    } else {
+        SetHelp("");
+    }
+}
+
+bool ConverterWindow::InputIsBufferCopy() const {
+    return bufferCopy_ != nullptr && input_ == bufferCopy_->fileName().toStdString();
+}
+
+void ConverterWindow::ReleaseBufferCopy(const std::string& keep) {
+    if (bufferCopy_ != nullptr && bufferCopy_->fileName().toStdString() != keep) {
+        bufferCopy_.reset(); // QTemporaryFile removes its file
+    }
 }
 
 void ConverterWindow::ShowIcon(QLabel* target, const IconChoice& choice) {
@@ -375,6 +421,10 @@ void ConverterWindow::ShowPaths() {
         label->setToolTip(path == NoFile ? QString::fromLatin1(help) : Q(path));
     };
     fit(lblSrc_, input_, kHelpInput);
+    if (InputIsBufferCopy()) {
+        lblSrc_->setText(tr(" [SysEx Buffer]"));
+        lblSrc_->setToolTip(tr("The SysEx buffer of the SysEx Manager (it has no file yet)"));
+    }
     fit(lblDst_, output_, kHelpOutput);
     imgSrc_->setToolTip(input_ == NoFile ? QString::fromLatin1(kHelpInput)
                                          : KindDescription(SourceIcon(info_)));
@@ -437,6 +487,14 @@ void ConverterWindow::PickAction(int action) {
     action_ = action;
     lblAct_->setText(QLatin1Char(' ') + Q(std::string(ActionText(action_))));
     ShowIcon(imgDst_, DestinationIcon(info_, action_));
+    // An output chosen for another kind of result is not kept: Go! would write a MIDI file
+    // into a .syx name, or SysEx into a .mid one.
+    if (output_ != NoFile && !OutputFits(output_, action_)) {
+        output_ = NoFile;
+        goArmed_ = false;
+        ShowPaths();
+    }
+    UpdateGo();
     HideActionList();
 }
 
@@ -448,11 +506,12 @@ void ConverterWindow::SetInputFile() {
     }
     HideActionList();
     const std::string chosen =
-        dialogs_->SelectFile(kSetInputTitle, input_, DialogMode::Open, FileKindSet::SysExMidiSvd);
-    if (chosen == NoFile) {
-        return;
+        dialogs_->SelectFile(kSetInputTitle, InputIsBufferCopy() ? std::string(NoFile) : input_,
+                             DialogMode::Open, FileKindSet::SysExMidiSvd);
+    if (chosen != NoFile) {
+        TakeInput(chosen, true);
     }
-    TakeInput(chosen, true);
+    HelpForMouse();
 }
 
 void ConverterWindow::SetOutputFile() {
@@ -464,38 +523,48 @@ void ConverterWindow::SetOutputFile() {
         dialogs_->ShowMessage(kSetInputFirst);
         return;
     }
-    // A save dialog creates the file it names; one left empty by an earlier choice goes now.
-    std::error_code ec;
-    if (output_ != NoFile && std::filesystem::is_regular_file(output_, ec) &&
-        std::filesystem::file_size(output_, ec) == 0 && !ec) {
-        std::filesystem::remove(output_, ec);
-    }
-    const std::string chosen =
-        dialogs_->SelectFile(kSetOutputTitle, SuggestedOutput(input_, action_), DialogMode::Save,
-                             FileKindSet::SysExMidi);
+    // Choosing names a file; it is written by Go! alone, so choosing and closing (or choosing
+    // again) leaves nothing behind, and no file of the user's is removed for being empty.
+    // The buffer's copy lives in the temporary folder; a result belongs in the patch folder.
+    const std::string near =
+        InputIsBufferCopy()
+            ? AddBackslash(host_.SharedSession().Configuration().patchDir) + "buffer"
+            : input_;
+    const std::string chosen = dialogs_->SelectFile(kSetOutputTitle, SuggestedOutput(near, action_),
+                                                    DialogMode::Save, FileKindSet::SysExMidi);
+    goArmed_ = false;
     if (chosen == NoFile) {
-        cmdGo_->setEnabled(false);
+        UpdateGo();
+        HelpForMouse();
         return;
     }
     // Writing over the input would destroy what is being read.
     if (SameFile(chosen, input_)) {
         dialogs_->ShowMessage(kSameFileMessage);
-        cmdGo_->setEnabled(false);
+        UpdateGo();
+        HelpForMouse();
         return;
     }
     output_ = chosen;
+    goArmed_ = true;
     ShowPaths();
-    cmdGo_->setEnabled(true);
-    cmdGo_->setFocus();
+    UpdateGo();
+    HelpForMouse();
+    // Marked as a keyboard move, so the style draws the button's focus frame (it does after Tab
+    // only): Enter or Space runs it.
+    setAttribute(Qt::WA_KeyboardFocusChange);
+    cmdGo_->setFocus(Qt::TabFocusReason);
 }
 
 // ---- running ----------------------------------------------------------------------------------
 
 void ConverterWindow::Go() {
-    if (Busy() || output_ == NoFile || input_ == NoFile) {
+    if (Busy() || output_ == NoFile || input_ == NoFile || action_ == ActionNone ||
+        !cmdGo_->isEnabled()) {
         return;
     }
     HideActionList();
+    goArmed_ = false;
     cmdGo_->setEnabled(false);
     running_ = true;
     SetHelp(kHelpWorking);
@@ -511,7 +580,8 @@ void ConverterWindow::Go() {
         result = RunConversion(action_, input_, output_, context);
     }
     running_ = false;
-    SetHelp(kHelpDone);
+    // "done." only for a run that wrote its output.
+    SetHelp(result.outcome == ConversionResult::Written ? kHelpDone : kHelpNothingWritten);
     if (!result.text.empty()) {
         dialogs_->ShowMessage(result.text);
     }
@@ -585,7 +655,28 @@ void ConverterWindow::GetFromBuffer() {
     if (!CanGetFromBuffer()) {
         return;
     }
-    TakeInput(host_.SharedSession().BufferFileName(), false);
+    const Session& session = host_.SharedSession();
+    if (session.BufferFileName() != NoFile && FileExists(session.BufferFileName())) {
+        TakeInput(session.BufferFileName(), false);
+        return;
+    }
+    // A received buffer has no file yet: the converter reads files, so it gets the bytes as a
+    // file of its own in the temporary folder, readable by this user alone.
+    auto copy = std::make_unique<QTemporaryFile>(QDir::tempPath() +
+                                                 QStringLiteral("/orvex-buffer-XXXXXX.syx"));
+    const Bytes& data = session.Buffer().Data();
+    if (!copy->open() ||
+        copy->write(reinterpret_cast<const char*>(data.data()), static_cast<qint64>(data.size())) !=
+            static_cast<qint64>(data.size()) ||
+        !copy->flush()) {
+        dialogs_->ShowMessage("Can't write " + copy->fileName().toStdString() + ": " +
+                              copy->errorString().toStdString());
+        return;
+    }
+    copy->close();
+    const std::string path = copy->fileName().toStdString();
+    bufferCopy_ = std::move(copy);
+    TakeInput(path, false);
 }
 
 void ConverterWindow::SendToBuffer() {
@@ -593,6 +684,9 @@ void ConverterWindow::SendToBuffer() {
         return;
     }
     Session& session = host_.SharedSession();
+    if (!MayReplaceBuffer(session, *dialogs_, windowTitle().toStdString())) {
+        return;
+    }
     // Either way the main window shows what the buffer holds now; only a load names a file.
     session.BufferChanged(BufferLoad(session.Buffer(), output_, *dialogs_) ? output_
                                                                            : std::string());
@@ -630,6 +724,19 @@ void ConverterWindow::keyPressEvent(QKeyEvent* event) {
         close();
         return;
     }
+    // Enter presses the focused button, and Go! from anywhere else (the fields take their own
+    // Enter). The buttons are no default buttons, so the keys come here.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !Busy()) {
+        event->accept();
+        if (auto* button = qobject_cast<QPushButton*>(focusWidget()); button != nullptr) {
+            if (button->isEnabled()) {
+                button->click();
+            }
+        } else if (cmdGo_->isEnabled()) {
+            Go();
+        }
+        return;
+    }
     QWidget::keyPressEvent(event);
 }
 
@@ -640,6 +747,13 @@ void ConverterWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     HideActionList();
+    // The buffer's copy goes with the window; reopening starts afresh from the main window.
+    if (InputIsBufferCopy()) {
+        input_ = NoFile;
+        info_ = InputInfo{};
+        RebuildActions();
+    }
+    ReleaseBufferCopy();
     event->accept();
 }
 

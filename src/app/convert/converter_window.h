@@ -21,6 +21,7 @@ class QListWidget;
 class QListWidgetItem;
 class QMenu;
 class QPushButton;
+class QTemporaryFile;
 
 namespace orvex {
 
@@ -83,6 +84,13 @@ private:
     void Hover(const char* text, bool inside);
     void ShowBufferMenu(bool source, const QPoint& globalPos);
     void FitHeight();
+    // Go! is usable with an action, an output chosen for it, and no run since that choice.
+    void UpdateGo();
+    // The help line for wherever the mouse is now (a dialog swallows the leave of a field).
+    void HelpForMouse();
+    // Drops the copy "Get from buffer" made of a buffer without a file, unless it is `keep`.
+    void ReleaseBufferCopy(const std::string& keep = {});
+    bool InputIsBufferCopy() const;
     bool Busy() const { return running_ || waiting_; }
 
     EditorHost& host_;
@@ -93,6 +101,10 @@ private:
     InputInfo info_;
     int action_ = ActionNone;
     std::string output_ = NoFile;
+    bool goArmed_ = false;
+    // The buffer's bytes as a file of our own, for a buffer that has none; removed when the
+    // input changes or the window closes.
+    std::unique_ptr<QTemporaryFile> bufferCopy_;
     bool running_ = false;
     bool waiting_ = false;
     QEventLoop* waitLoop_ = nullptr;

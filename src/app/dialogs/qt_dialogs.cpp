@@ -6,8 +6,11 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QScreen>
+#include <QTreeView>
 
 #include <algorithm>
 #include <cctype>
@@ -51,6 +54,16 @@ QString DefaultSuffix(const std::string& fileName) {
         return QStringLiteral("SYX");
     }
     return QFileInfo(QString::fromStdString(fileName)).suffix();
+}
+
+QSize ReadableDialogSize(const QWidget& dialog) {
+    // Room for the name, size, type and date columns of a long file name, within the screen.
+    const QFontMetrics fm = dialog.fontMetrics();
+    QSize size(std::max(760, fm.averageCharWidth() * 110), std::max(480, fm.lineSpacing() * 26));
+    if (const QScreen* screen = dialog.screen()) {
+        size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+    }
+    return size.expandedTo(dialog.minimumSizeHint());
 }
 
 void QtDialogs::ShowMessage(const std::string& text) {
@@ -103,13 +116,23 @@ std::string QtDialogs::SelectFile(const std::string& title, const std::string& f
         }
     }
 
+    // The detailed list, with room for long names beside size, type and date.
+    dialog.setViewMode(QFileDialog::Detail);
+    dialog.resize(ReadableDialogSize(dialog));
+    if (auto* files = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        // Size, type and date as wide as what they show ("80.6 KiB", a whole date), the name
+        // the rest: fixed widths cut them to "80....KiB".
+        QHeaderView* header = files->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
+
+    // A chosen name is only a name: the caller writes the file (atomically) when it has data,
+    // so choosing and then cancelling or failing leaves no empty file behind.
     std::string result = NoFile;
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
         result = dialog.selectedFiles().constFirst().toStdString();
-        // The chosen name exists when the dialog returns, as callers have always relied on.
-        if (mode == DialogMode::Save && !FileExists(result)) {
-            CreateBinaryFile(result);
-        }
     }
     busy_ = false;
     return result;

@@ -3,6 +3,7 @@
 
 #include "app/common/window_dialogs.h"
 
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -22,6 +23,10 @@ int PreselectedFilter(const std::string& fileName, FileKindSet kinds);
 // The extension a typed name without one gets: "SYX" for NoFile, else the current file's own
 // (empty when it has none), so a "*.mid" suggestion saves "song" as song.mid.
 QString DefaultSuffix(const std::string& fileName);
+
+// The size a file dialog opens at: wide and tall enough that its columns can be read, never
+// larger than most of the screen.
+QSize ReadableDialogSize(const QWidget& dialog);
 
 class QtDialogs : public WindowDialogs {
 public:

@@ -76,6 +76,8 @@ ParamGrid::ParamGrid(const ParamGridSource& source, int nameWidth, int valueWidt
     setTabKeyNavigation(false); // Tab goes on to the next control
     setFocusPolicy(Qt::StrongFocus);
     setCornerButtonEnabled(false);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { emit topRowChanged(TopRow()); });
     setFixedWidth(nameWidth + valueWidth * source.ValueColumns() +
                   verticalScrollBar()->sizeHint().width() + 2 * frameWidth());
 }

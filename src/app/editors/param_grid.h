@@ -76,6 +76,8 @@ signals:
     void valueDragStarted(int row, int column);
     void valueDragged(int value);
     void valueDragFinished();
+    // The grid scrolled: `row` is the new top row.
+    void topRowChanged(int row);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -543,6 +543,10 @@ void PatchView::CommitValue(int value, int dragId) {
         return;
     }
     const SetValueEdit edit{*selected_, value};
+    if (value == model_.GetParamValue(*selected_)) {
+        ApplyEdit(edit); // sent again when linked, but nothing to undo
+        return;
+    }
     undo_->push(new Command(*this, edit, EditText(model_, edit), dragId));
 }
 

@@ -29,7 +29,10 @@ ValueControls::ValueControls(QWidget* window)
     hscParm_->setFocusPolicy(Qt::NoFocus);
     hscParm_->installEventFilter(this);
     connect(hscParm_, &QScrollBar::valueChanged, this, &ValueControls::OnScrollValue);
-    connect(hscParm_, &QScrollBar::sliderMoved, this, [this](int v) { UpdateLabels(v); });
+    connect(hscParm_, &QScrollBar::sliderMoved, this, [this](int v) {
+        UpdateLabels(v);
+        emit valueScrolled(v);
+    });
 
     cmdList_->setToolTip(tr("All values of the parameter"));
     cmdList_->setFixedWidth(cmdList_->sizeHint().height());

@@ -60,6 +60,8 @@ public:
 signals:
     // The user chose a value with the scroll bar (arrows, page, thumb released) or the list.
     void valueChosen(int value);
+    // The thumb is being dragged: the labels show `value`, nothing is applied yet.
+    void valueScrolled(int value);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -241,6 +241,8 @@ void BankGrid::mouseMoveEvent(QMouseEvent* event) {
             pressRow_ = -1;
             selectOnRelease_ = false;
             emit dragRequested(row);
+            // The drag took the button's release: the view is not selecting any more.
+            setState(NoState);
         }
         event->accept();
         return;

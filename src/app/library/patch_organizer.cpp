@@ -2,6 +2,7 @@
 // send of the destination bank with its verification.
 #include "app/library/patch_organizer.h"
 
+#include "app/common/buffer_guard.h"
 #include "app/common/busy_pointer.h"
 #include "app/common/editor_host.h"
 #include "app/common/event_wait.h"
@@ -17,6 +18,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -129,6 +131,7 @@ void PatchOrganizer::BuildControls() {
     prgSend_->setRange(0, 1000);
     prgSend_->setTextVisible(false);
     prgSend_->setFixedHeight(lblHelp_->minimumHeight());
+    prgSend_->setFixedWidth(lblHelp_->fontMetrics().horizontalAdvance(QStringLiteral("0")) * 24);
     prgSend_->hide();
 
     auto* layout = new QGridLayout(this);
@@ -141,8 +144,12 @@ void PatchOrganizer::BuildControls() {
     layout->addWidget(lblDstFile_, 0, 3);
     layout->addWidget(grdSrc_, 1, 0, 1, 2);
     layout->addWidget(grdDst_, 1, 2, 1, 2);
-    layout->addWidget(lblHelp_, 2, 0, 1, 4);
-    layout->addWidget(prgSend_, 3, 0, 1, 4);
+    // The progress of Send bank shares the status line's row, so the window keeps its height.
+    auto* status = new QHBoxLayout;
+    status->setSpacing(6);
+    status->addWidget(lblHelp_, 1);
+    status->addWidget(prgSend_);
+    layout->addLayout(status, 2, 0, 1, 4);
     layout->setColumnStretch(1, 1);
     layout->setColumnStretch(3, 1);
     // The title labels stay as wide as their longest text, "Find:" included.
@@ -336,6 +343,13 @@ void PatchOrganizer::ReadBuffer(BankSide side) {
 void PatchOrganizer::WriteBuffer() {
     Session& session = host_.SharedSession();
     if (!session.Idle()) {
+        return;
+    }
+    DialogOwnerScope owner(host_.UserDialogs(), this);
+    // A received buffer that no file holds is not replaced without the question every window
+    // asks; an empty bank has nothing to replace it with and says so first.
+    if (organizer_.Destination().LastUsed() >= 0 &&
+        !MayReplaceBuffer(session, host_.UserDialogs(), kOrganizerCaption)) {
         return;
     }
     std::string fileName;
@@ -698,10 +712,10 @@ void PatchOrganizer::SendBank() {
     if (sending_ || !session.Idle()) {
         return;
     }
+    CloseFind();
     DialogOwnerScope owner(host_.UserDialogs(), this);
     PatchBank& bank = organizer_.Destination();
-    const int last = bank.LastUsed();
-    if (last < 0) {
+    if (bank.LastUsed() < 0) {
         host_.UserDialogs().ShowMessage("No data to send!");
         return;
     }

@@ -2,6 +2,7 @@
 // lock, thru, the test note, the sound mode, the instrument check and shutdown.
 #include "app/main/main_window.h"
 
+#include "app/common/buffer_guard.h"
 #include "app/common/busy_pointer.h"
 #include "app/common/event_wait.h"
 #include "app/common/transfer_drag.h"
@@ -9,8 +10,10 @@
 #include "app/main/channel_slider.h"
 #include "app/main/lamp.h"
 #include "app/resources/app_icon.h"
+#include "engine/config/config.h"
 #include "engine/files/paths.h"
 #include "engine/files/sysex_file.h"
+#include "engine/instrument/memory_map.h"
 #include "engine/session/instrument_check.h"
 #include "engine/sysex/models.h"
 
@@ -27,8 +30,12 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QStackedWidget>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace orvex {
 
@@ -248,6 +255,25 @@ void MainWindow::BuildControls() {
     bottom->addWidget(cmdClose_, 1, 4);
     outer->addLayout(bottom);
 
+    // One line for how the last transfer or load ended; a receive of known size shows its
+    // progress bar there instead.
+    picStatus_ = new QStackedWidget(this);
+    picStatus_->setObjectName(QStringLiteral("picStatus"));
+    lblStatus_ = MakeLabel(picStatus_, "lblStatus", "");
+    lblStatus_->setFrameShape(QFrame::Panel);
+    lblStatus_->setFrameShadow(QFrame::Sunken);
+    lblStatus_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    lblStatus_->setAccessibleName(tr("Status"));
+    prgReceive_ = new QProgressBar(picStatus_);
+    prgReceive_->setObjectName(QStringLiteral("prgReceive"));
+    prgReceive_->setAccessibleName(tr("Receive progress"));
+    prgReceive_->setTextVisible(true);
+    picStatus_->addWidget(lblStatus_);
+    picStatus_->addWidget(prgReceive_);
+    picStatus_->setFixedHeight(
+        std::max(prgReceive_->sizeHint().height(), lblStatus_->fontMetrics().height() + 6));
+    outer->addWidget(picStatus_);
+
     lblFileName_ = MakeLabel(this, "lblFileName", NoFile);
     lblFileName_->hide();
 
@@ -311,7 +337,16 @@ void MainWindow::Startup(const std::string& file) {
 
     adjustSize();
     setFixedHeight(sizeHint().height());
-    move(0, 0);
+    // The top-left corner of the screen for the whole window with its frame: placed by its inner
+    // corner, the title bar would lie above the screen where it cannot be grabbed.
+    winId();
+    const QScreen* screen = windowHandle() != nullptr ? windowHandle()->screen() : nullptr;
+    const QPoint corner = screen != nullptr ? screen->availableGeometry().topLeft() : QPoint();
+    if (windowHandle() != nullptr) {
+        windowHandle()->setFramePosition(corner);
+    } else {
+        move(corner);
+    }
     show();
     started_ = true;
 
@@ -455,7 +490,9 @@ void MainWindow::OnChannelReported(int channel) {
 void MainWindow::LoadFile(const std::string& path, bool ask) {
     std::string chosen = path;
     if (ask) {
-        chosen = dialogs_.SelectFile("Load SysEx data", path, DialogMode::Open, FileKindSet::SysEx);
+        // MIDI files are listed too: their SysEx is what Open takes from them.
+        chosen =
+            dialogs_.SelectFile("Load SysEx data", path, DialogMode::Open, FileKindSet::SysExMidi);
     } else if (!FileExists(chosen)) {
         chosen = NoFile;
     }
@@ -466,10 +503,40 @@ void MainWindow::LoadFile(const std::string& path, bool ask) {
         dialogs_.ShowMessage("File is empty!");
         return;
     }
-    const BusyPointer hourglass;
-    session_.SetBufferFileName(
-        BufferLoad(session_.Buffer(), chosen, dialogs_) ? chosen : std::string(NoFile));
+    if (!MayReplaceBuffer(session_, dialogs_, Caption())) {
+        return;
+    }
+    // A file that does not load leaves the buffer and its file as they were.
+    const FileLoad load = [&] {
+        const BusyPointer hourglass;
+        return BufferLoadFile(session_.Buffer(), chosen, dialogs_);
+    }();
+    if (!load.loaded) {
+        return;
+    }
+    const QString name = QFileInfo(Q(chosen)).fileName();
+    if (load.midiFile) {
+        // The buffer holds the MIDI file's SysEx, not the file: saving must ask for a SysEx file
+        // of its own rather than write over the MIDI file.
+        session_.SetBufferFileName(NoFile);
+        ShowStatus(tr("%n SysEx message(s) taken from the Standard MIDI File %1.", "",
+                      static_cast<int>(load.messages))
+                       .arg(name));
+    } else {
+        session_.SetBufferFileName(chosen);
+        ShowStatus(tr("Loaded %1.").arg(name));
+    }
     RefreshBufferInfo();
+}
+
+QString MainWindow::StatusText() const {
+    return lblStatus_->text();
+}
+
+void MainWindow::ShowStatus(const QString& text) {
+    lblStatus_->setText(QLatin1Char(' ') + text);
+    lblStatus_->setToolTip(text);
+    picStatus_->setCurrentWidget(lblStatus_);
 }
 
 bool MainWindow::SaveBuffer() {
@@ -491,9 +558,13 @@ bool MainWindow::SaveBuffer() {
     return saved;
 }
 
+// A dropped file is always taken as a copy: a file manager that honours a move would delete
+// the user's file once the drop is accepted.
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
-    if (session_.Idle() && FirstLocalFile(event->mimeData())) {
-        event->acceptProposedAction();
+    if (session_.Idle() && (event->possibleActions() & Qt::CopyAction) != 0 &&
+        FirstLocalFile(event->mimeData())) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
         return;
     }
     event->ignore();
@@ -501,11 +572,12 @@ void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
 
 void MainWindow::dropEvent(QDropEvent* event) {
     const std::optional<std::string> first = FirstLocalFile(event->mimeData());
-    if (!session_.Idle() || !first) {
+    if (!session_.Idle() || !first || (event->possibleActions() & Qt::CopyAction) == 0) {
         event->ignore();
         return;
     }
-    event->acceptProposedAction();
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
     setAcceptDrops(false);
     if (isMinimized()) {
         showNormal();
@@ -537,8 +609,15 @@ void MainWindow::OnSendClicked() {
 }
 
 void MainWindow::SendBuffer() {
-    const Bytes data = session_.Buffer().Data(); // a copy: the send lets events run
+    // A copy (the send lets events run) of the complete messages only: what lies outside them,
+    // such as the header of a file that is no SysEx file, must not reach the instrument.
+    std::size_t leftOut = 0;
+    const Bytes data = CompleteSysExMessages(session_.Buffer().Data(), &leftOut);
+    if (session_.Buffer().Size() == 0) {
+        return;
+    }
     if (data.empty()) {
+        dialogs_.ShowMessage("The buffer holds no complete SysEx message: nothing was sent.");
         return;
     }
     sending_ = true;
@@ -563,11 +642,32 @@ void MainWindow::SendBuffer() {
         }
         QCoreApplication::processEvents();
     };
-    (void)session_.SendPaced(data, TransferMode::Sending, session_.BufferSendOptions(), hooks);
+    const std::int64_t startMs = MillisecondClock();
+    const PacedSendResult result =
+        session_.SendPaced(data, TransferMode::Sending, session_.BufferSendOptions(), hooks);
+    const double seconds = static_cast<double>(MillisecondClock() - startMs) / 1000.0;
 
     sending_ = false;
     cmdSend_->setText(QStringLiteral("S&end"));
     ShowIdle();
+    // How it ended, in words that tell a stopped or failed send from a finished one.
+    const auto grouped = [](std::size_t n) {
+        QString text = Q(FormatByteCount(static_cast<std::int64_t>(n))).trimmed();
+        return text.left(text.lastIndexOf(QLatin1Char(' '))); // without " bytes"
+    };
+    const std::size_t total = data.size();
+    QString status;
+    if (result.sent == total) {
+        status = tr("Sent %1 bytes in %2 s.").arg(grouped(total)).arg(seconds, 0, 'f', 1);
+    } else {
+        const auto percent = static_cast<int>((result.sent * 200 + total) / (2 * total));
+        status = (result.stopped ? tr("Stopped at %1%") : tr("Failed at %1%")).arg(percent) +
+                 tr(": %1 of %2 bytes sent.").arg(grouped(result.sent), grouped(total));
+    }
+    if (leftOut > 0) {
+        status += tr(" %1 bytes outside SysEx messages left out.").arg(grouped(leftOut));
+    }
+    ShowStatus(status);
 }
 
 // ---- receiving -----------------------------------------------------------------------------
@@ -590,6 +690,9 @@ void MainWindow::OnExecClicked() {
 }
 
 void MainWindow::StartReceiving() {
+    if (!MayReplaceBuffer(session_, dialogs_, Caption())) {
+        return;
+    }
     // The lock is taken before the request goes out so that an answer is never taken for
     // stray input.
     receiving_ = session_.TryLock(TransferMode::Receiving);
@@ -600,13 +703,23 @@ void MainWindow::StartReceiving() {
     cmdExec_->setText(QStringLiteral("Sto&p"));
     EnableMainPanel(false);
     picSend_->setEnabled(false);
-    midi_.DrainInput(false, session_.Buffer());
-    bufferArea_ = AreaEmpty;
-    session_.Buffer().Clear();
-    lblBuffer_->setText(Q(FormatByteCount(0)));
-    lblBufCont_->setText(lblBufCont_->property("tag").toString());
-    session_.SetBufferFileName(NoFile);
-    ShowFileName();
+    SysExBuffer stale;
+    midi_.DrainInput(false, stale);
+    // The buffer keeps what it holds until the answer's first bytes arrive (TakeAnswer): a
+    // request nobody answers must not cost the user the data they had.
+    answerStarted_ = false;
+    expectedAnswer_ = ExpectedAnswerLength(currentRequest_);
+    receiveStartMs_ = MillisecondClock();
+    lastDataMs_ = receiveStartMs_;
+    if (expectedAnswer_ > 0) {
+        prgReceive_->setRange(0, static_cast<int>(expectedAnswer_));
+        prgReceive_->setValue(0);
+        prgReceive_->setFormat(QStringLiteral("%p% of") + Q(FormatByteCount(expectedAnswer_)));
+        picStatus_->setCurrentWidget(prgReceive_);
+    } else {
+        ShowStatus(currentRequest_.empty() ? tr("Waiting for a dump from the instrument...")
+                                           : tr("Waiting for the answer..."));
+    }
     tmrSysEx_.start(kWatchdogMs);
     if (currentRequest_.empty()) {
         ledIn_->SetOn(true);
@@ -622,12 +735,53 @@ void MainWindow::StopReceiving() {
         return;
     }
     tmrSysEx_.stop();
-    midi_.DrainInput(true, session_.Buffer());
+    SysExBuffer rest;
+    midi_.DrainInput(true, rest);
+    if (rest.Size() > 0) {
+        (void)TakeAnswer(rest.Data()); // a failure has shown its message; the receive ends anyway
+    }
     receiving_.Release();
     ledIn_->SetOn(false);
     cmdExec_->setText(QStringLiteral("E&xecute"));
     lstCmd_->setEnabled(true);
     ShowIdle();
+    if (!answerStarted_) {
+        if (autoStop_) {
+            ShowStatus(tr("No answer; the buffer is as it was."));
+            dialogs_.ShowMessage("Sorry, no answer.");
+        } else {
+            ShowStatus(tr("Nothing received; the buffer is as it was."));
+        }
+        return;
+    }
+    const double seconds = static_cast<double>(lastDataMs_ - receiveStartMs_) / 1000.0;
+    ShowStatus(tr("Received %1 in %2 s.")
+                   .arg(Q(FormatByteCount(session_.Buffer().Size())).trimmed())
+                   .arg(seconds, 0, 'f', 1));
+}
+
+bool MainWindow::TakeAnswer(const Bytes& data) {
+    if (data.empty()) {
+        return true;
+    }
+    if (!answerStarted_) {
+        answerStarted_ = true;
+        bufferArea_ = AreaEmpty;
+        session_.Buffer().Clear();
+        lblBuffer_->setText(Q(FormatByteCount(0)));
+        lblBufCont_->setText(lblBufCont_->property("tag").toString());
+        session_.SetBufferFileName(NoFile);
+        ShowFileName();
+    }
+    lastDataMs_ = MillisecondClock();
+    return session_.Buffer().Append(data, dialogs_);
+}
+
+void MainWindow::ShowReceiveProgress() {
+    if (expectedAnswer_ > 0) {
+        prgReceive_->setValue(
+            static_cast<int>(std::min<std::int64_t>(session_.Buffer().Size(), expectedAnswer_)));
+    }
 }
 
 void MainWindow::OnLongDataArrived() {
@@ -643,8 +797,8 @@ void MainWindow::OnLongDataArrived() {
 void MainWindow::OnReceivedData(const Bytes& data) {
     tmrSysEx_.stop();
     if (!data.empty()) {
-        if (!session_.Buffer().Append(data, dialogs_)) {
-            StopReceiving();
+        if (!TakeAnswer(data)) {
+            StopReceiving(); // the buffer could not take them (its message has been shown)
             return;
         }
         if (!tmrLedPulse_.isActive()) {
@@ -683,6 +837,7 @@ void MainWindow::OnLampPulseOver() {
         sizeLabelDue_ = false;
         if (receiving_) {
             lblBuffer_->setText(Q(FormatByteCount(session_.Buffer().Size())));
+            ShowReceiveProgress();
         }
     }
 }

@@ -23,7 +23,9 @@ class QCheckBox;
 class QComboBox;
 class QFrame;
 class QLabel;
+class QProgressBar;
 class QPushButton;
+class QStackedWidget;
 
 namespace orvex {
 
@@ -50,8 +52,12 @@ public:
     void Startup(const std::string& file);
 
     void RefreshBufferInfo();
-    // Loads a file into the buffer; with `ask` the user chooses it, starting from `path`.
+    // Loads a SysEx file, or the SysEx of a Standard MIDI File, into the buffer; with `ask` the
+    // user chooses it, starting from `path`. An unsaved buffer is only replaced after "Throw
+    // SysEx Buffer?" is answered Yes.
     void LoadFile(const std::string& path, bool ask);
+    // The status line under the buttons: how the last receive, send or load ended.
+    QString StatusText() const;
     bool SaveBuffer();
     // Lights OUT for one pulse and sends one long message; 0 or the driver's error.
     int SendLong(ByteView bytes);
@@ -126,6 +132,11 @@ private:
     void StartBufferDrag();
     void PulseLamps(int ms);
     void TestNote(bool on);
+    void ShowStatus(const QString& text);
+    // The first bytes of an answer replace the buffer; until then it keeps what it held. False
+    // when the buffer could not take them (the message has been shown).
+    bool TakeAnswer(const Bytes& data);
+    void ShowReceiveProgress();
     void ShowFileName();
     bool FillRecordFromBuffer();
     bool ViewerAvailable(DumpArea area) const;
@@ -146,6 +157,12 @@ private:
     bool stopRequested_ = false;
     Bytes currentRequest_;
     bool autoStop_ = false;
+    // The receive in progress: whether its answer has begun (and replaced the buffer), the
+    // answer's size when the request tells it (0 otherwise), when it started and last got data.
+    bool answerStarted_ = false;
+    std::int64_t expectedAnswer_ = 0;
+    std::int64_t receiveStartMs_ = 0;
+    std::int64_t lastDataMs_ = 0;
     bool lampLit_ = false;
     bool sizeLabelDue_ = false;
     bool thruEnabled_ = false;
@@ -190,6 +207,10 @@ private:
     QPushButton* cmdAbout_ = nullptr;
     QPushButton* cmdClose_ = nullptr;
     QLabel* lblFileName_ = nullptr;
+    // The status line and, in its place while a receive of known size runs, its progress bar.
+    QStackedWidget* picStatus_ = nullptr;
+    QLabel* lblStatus_ = nullptr;
+    QProgressBar* prgReceive_ = nullptr;
     // Children of the window, so tests find them by name like every control.
     QTimer tmrLedPulse_{this};
     QTimer tmrSysEx_{this};

@@ -28,6 +28,7 @@ Shell::~Shell() {
 void Shell::Start(const ShellOptions& options) {
     Config config;
     config.iniPath = FindIniPath(options.configOption);
+    config.defaultIniPath = FindDefaultIniPath();
     // The virtual instrument is device 0, so a fresh install works without hardware; it takes
     // its settings from the configuration with the others (ApplyConfig).
     auto instrument = std::make_unique<VirtualBackend>();
@@ -74,6 +75,12 @@ void Shell::ApplyDeviceChoice(const std::optional<std::string>& input,
                               const std::optional<std::string>& output) {
     midi_.CloseMidi();
     Config& config = session_.EditConfiguration();
+    // The first write starts from a copy of the default, or the requests would be gone at the
+    // next start; when that copy cannot be made (it has said why) nothing changes.
+    if ((input || output) && !CreateIniFromDefault(config, dialogs_)) {
+        midi_.OpenMidi();
+        return;
+    }
     const MidiDeviceLists& lists = midi_.Devices();
     if (input) {
         (void)WriteProfileString(config.iniPath, AppName, "Input", *input, dialogs_);

@@ -40,6 +40,13 @@ int ButtonOf(Qt::MouseButton b) {
     return b == Qt::LeftButton ? PadLeft : b == Qt::RightButton ? PadRight : PadMiddle;
 }
 
+// A clickable label that Tab reaches and Space or Enter opens, with its focus shown. A click
+// does not take the focus, so a second click finds its list still open and closes it.
+void MakeKeyboardLabel(QLabel* label) {
+    label->setFocusPolicy(Qt::TabFocus);
+    label->setStyleSheet(QStringLiteral("QLabel:focus { border: 1px solid palette(highlight); }"));
+}
+
 QLabel* ReadOut(QWidget* parent, const char* name, const QString& tip) {
     auto* l = new QLabel(parent);
     l->setObjectName(QString::fromLatin1(name));
@@ -108,6 +115,7 @@ MidiPad::MidiPad(EditorHost& host, QWidget* parent) : QWidget(parent, Qt::Window
             label->setCursor(Qt::PointingHandCursor);
             label->setFrameShape(QFrame::StyledPanel);
             label->installEventFilter(this);
+            MakeKeyboardLabel(label);
         }
         sliderLabels_[static_cast<std::size_t>(i)] = label;
         sliders->addWidget(label, 1, i);
@@ -120,6 +128,7 @@ MidiPad::MidiPad(EditorHost& host, QWidget* parent) : QWidget(parent, Qt::Window
     lblSndBrush_->setCursor(Qt::PointingHandCursor);
     lblSndBrush_->setToolTip(tr("Sound brush: the chord one click plays; click to choose"));
     lblSndBrush_->installEventFilter(this);
+    MakeKeyboardLabel(lblSndBrush_);
     auto* brushRow = new QHBoxLayout;
     auto* brushCaption = new QLabel(tr("Brush:"), this);
     brushRow->addWidget(brushCaption);
@@ -178,7 +187,11 @@ MidiPad::MidiPad(EditorHost& host, QWidget* parent) : QWidget(parent, Qt::Window
     lblPitch_->setText(QString::fromStdString(NoteName(0)));
     lblVelo_->setText(QStringLiteral("0"));
     lblChn_->setText(QStringLiteral("Ch.%1").arg(Channel() + 1));
-    setTabOrder(picSound_, cmdPanic_);
+    setTabOrder(picSound_, sliderLabels_[1]);
+    setTabOrder(sliderLabels_[1], sliderLabels_[2]);
+    setTabOrder(sliderLabels_[2], sliderLabels_[3]);
+    setTabOrder(sliderLabels_[3], lblSndBrush_);
+    setTabOrder(lblSndBrush_, cmdPanic_);
     setTabOrder(cmdPanic_, cmdClose_);
     adjustSize();
 }
@@ -336,7 +349,11 @@ void MidiPad::ChooseBrush(int entry) {
 }
 
 bool MidiPad::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseButtonPress) {
+    const bool keyOpen = event->type() == QEvent::KeyPress &&
+                         (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space ||
+                          static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return ||
+                          static_cast<QKeyEvent*>(event)->key() == Qt::Key_Enter);
+    if (event->type() == QEvent::MouseButtonPress || keyOpen) {
         for (int i = 1; i < kPadSliders; ++i) {
             if (watched == sliderLabels_[static_cast<std::size_t>(i)]) {
                 ToggleControllerList(i);

@@ -8,10 +8,8 @@ namespace orvex {
 
 namespace {
 
-QPixmap Draw(int size) {
-    QPixmap pm(size, size);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
+// The picture on a 64 × 64 grid; data/icons/org.orvex.Orvex.svg is the same picture.
+void Paint(QPainter& p, int size) {
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(size / 64.0, size / 64.0);
     // The module's front panel.
@@ -30,7 +28,6 @@ QPixmap Draw(int size) {
     p.drawRect(QRectF(9, 38, 6, 4));
     p.setBrush(QColor(0, 200, 0));
     p.drawRect(QRectF(18, 38, 6, 4));
-    return pm;
 }
 
 } // namespace
@@ -38,9 +35,22 @@ QPixmap Draw(int size) {
 QIcon AppIcon() {
     QIcon icon;
     for (int size : {16, 24, 32, 48, 64, 128}) {
-        icon.addPixmap(Draw(size));
+        QPixmap pm(size, size);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        Paint(p, size);
+        p.end();
+        icon.addPixmap(pm);
     }
     return icon;
+}
+
+QImage AppIconImage(int size) {
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    Paint(p, size);
+    return image;
 }
 
 } // namespace orvex

@@ -1,12 +1,16 @@
 // Reading the configuration file: devices, numbers with their ranges, macros, the patch folder.
 #include "engine/config/config.h"
 
+#include "engine/files/atomic_file.h"
 #include "engine/files/paths.h"
 #include "engine/sysex/text.h"
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <unistd.h>
 
 namespace orvex {
@@ -91,6 +95,63 @@ std::string FindIniPath(const std::string& configOption) {
     return AddBackslash(base) + "orvex/" + IniFileName();
 }
 
+std::string FindDefaultIniPath() {
+    const std::string folder = DataFolder();
+    if (folder.empty()) {
+        return {};
+    }
+    const std::string path = AddBackslash(folder) + IniFileName();
+    return FileExists(path) ? path : std::string();
+}
+
+namespace {
+
+// Anything at the path, also a dangling link: then the user's file is not missing.
+bool PathTaken(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::symlink_status(path, ec).type() !=
+           std::filesystem::file_type::not_found;
+}
+
+} // namespace
+
+std::string IniReadPath(const Config& config) {
+    if (!config.defaultIniPath.empty() && !PathTaken(config.iniPath)) {
+        return config.defaultIniPath;
+    }
+    return config.iniPath;
+}
+
+bool CreateIniFromDefault(const Config& config, Dialogs& dialogs) {
+    if (config.defaultIniPath.empty() || PathTaken(config.iniPath)) {
+        return true;
+    }
+    auto fail = [&](const std::string& reason) {
+        dialogs.ShowMessage("Can't write " + config.iniPath + ": " + reason);
+        return false;
+    };
+    std::ifstream in(config.defaultIniPath, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in && !in.eof()) {
+        return fail("the default configuration " + config.defaultIniPath + " cannot be read");
+    }
+    const std::filesystem::path target(config.iniPath);
+    std::error_code ec;
+    if (target.has_parent_path()) {
+        std::filesystem::create_directories(target.parent_path(), ec);
+        if (ec) {
+            return fail(ec.message());
+        }
+    }
+    AtomicFile file(config.iniPath);
+    if (!file.Open() ||
+        !file.Write(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()) ||
+        !file.Commit()) {
+        return fail(std::strerror(file.error()));
+    }
+    return true;
+}
+
 std::optional<std::string> TakeConfigOption(std::vector<std::string>& args, std::string& error) {
     std::optional<std::string> path;
     for (std::size_t i = 0; i < args.size();) {
@@ -137,8 +198,9 @@ void LoadDeviceSetting(const Profile& profile, const std::string& key, DeviceSet
         device.name = value;
         return;
     }
-    dialogs.ShowMessage("Can't find configured MIDI device " + value + "\nDefaulting to " +
-                        fallback);
+    // Which direction is missing matters: input and output often have different names.
+    dialogs.ShowMessage("Can't find configured MIDI " + Lower(key) + " device " + value +
+                        "\nDefaulting to " + fallback);
     device.index = defaultIndex;
     device.name = fallback;
 }
@@ -162,12 +224,25 @@ void StoreDeviceChoice(Config& config, const MidiDeviceLists& devices, int input
         {"Input", inputRow, devices.inputDeviceCaps, config.selectedInputDevice},
         {"Output", outputRow, devices.outputDeviceCaps, config.selectedOutputDevice},
     };
+    auto chosen = [](const Direction& d) {
+        return d.row >= 0 && d.row < static_cast<int>(d.names.size());
+    };
+    // Without the user's file the program runs on the default; the first write starts from a
+    // copy of it, or the requests would be gone at the next start. When that copy cannot be made
+    // nothing is written (it has said why) and the choice holds for this run only.
+    const bool seeded =
+        !(chosen(directions[0]) || chosen(directions[1])) || CreateIniFromDefault(config, dialogs);
     for (const Direction& d : directions) {
-        if (d.row < 0 || d.row >= static_cast<int>(d.names.size())) {
+        if (!chosen(d)) {
             continue;
         }
-        (void)WriteProfileString(config.iniPath, AppName, d.key,
-                                 d.names[static_cast<std::size_t>(d.row)], dialogs);
+        const std::string& name = d.names[static_cast<std::size_t>(d.row)];
+        if (!seeded) {
+            d.setting.index = d.row;
+            d.setting.name = TrimSpaces(name);
+            continue;
+        }
+        (void)WriteProfileString(config.iniPath, AppName, d.key, name, dialogs);
         LoadDeviceSetting(config.iniPath, d.key, d.setting, 0,
                           d.names.empty() ? "(none)" : d.names[0], d.names, dialogs);
     }
@@ -238,7 +313,7 @@ std::string LoadPatchDir(const Profile& profile, const std::string& iniPath, Dia
 }
 
 void LoadConfiguration(Config& config, const MidiDeviceLists& devices, Dialogs& dialogs) {
-    const Profile profile = Profile::Load(config.iniPath);
+    const Profile profile = Profile::Load(IniReadPath(config));
     const std::string input0 =
         devices.inputDeviceCaps.empty() ? "(none)" : devices.inputDeviceCaps[0];
     const std::string output0 =

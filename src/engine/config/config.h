@@ -3,6 +3,7 @@
 // Typical use (the main window, orvex-tool):
 //   Config config;
 //   config.iniPath = FindIniPath(configOption);        // --config PATH, or "" when not given
+//   config.defaultIniPath = FindDefaultIniPath();      // read while iniPath does not exist
 //   midi.EnumerateMidiDevices();
 //   LoadConfiguration(config, midi.Devices(), dialogs); // messages shown through `dialogs`
 //   midi.ApplyConfig(config); midi.OpenMidi();
@@ -69,7 +70,10 @@ inline int FindOutputDevice(const MidiDeviceLists& lists, const std::string& nam
 // Every setting of the program, read once at start-up and read-only afterwards (the device
 // dialog re-applies the two device keys).
 struct Config {
-    std::string iniPath; // found by FindIniPath; kept for the whole run
+    std::string iniPath; // found by FindIniPath; kept for the whole run; writes go here
+    // The default installed with the program (FindDefaultIniPath), read instead of iniPath while
+    // that file does not exist; empty for none.
+    std::string defaultIniPath;
 
     DeviceSetting selectedInputDevice;
     DeviceSetting selectedOutputDevice;
@@ -103,18 +107,35 @@ std::string IniFileName();
 // $XDG_CONFIG_HOME/orvex/Tessaly.INI (default ~/.config/orvex/), which need not exist yet.
 std::string FindIniPath(const std::string& configOption = {});
 
+// The default configuration installed with the program, Tessaly.INI in the data folder (see
+// DataFolder): requests for every kind of dump and the built-in instrument as both devices. ""
+// when the program has none there.
+std::string FindDefaultIniPath();
+
+// The file the configuration is read from: config.iniPath when it exists; else the default
+// (config.defaultIniPath) when there is one, so that a first start has the requests and no
+// missing-device message; else config.iniPath (every key then takes its built-in default).
+std::string IniReadPath(const Config& config);
+
+// What the first write does before it changes a key: when config.iniPath does not exist yet and
+// a default is there, the default is copied to config.iniPath (creating its folder), so that the
+// user's file keeps everything the program was started with. Nothing happens when the file
+// exists or there is no default. False after "Can't write <path>: <reason>".
+[[nodiscard]] bool CreateIniFromDefault(const Config& config, Dialogs& dialogs);
+
 // Takes "--config PATH" or "--config=PATH" out of `args` (anywhere) and returns PATH; nothing
 // when absent. `error` is set (and nothing returned) when PATH is missing.
 std::optional<std::string> TakeConfigOption(std::vector<std::string>& args, std::string& error);
 
-// Reads the whole file at config.iniPath, in this order: Input, Output, SendBlockSize, SendDelay,
-// RecBufCount, RecBufSize, the macro section, PatchDir, UnitId, TxChannel, then the virtual
-// instrument's section. A missing file gives every default (and the two device messages).
+// Reads the whole file at IniReadPath(config), in this order: Input, Output, SendBlockSize,
+// SendDelay, RecBufCount, RecBufSize, the macro section, PatchDir, UnitId, TxChannel, then the
+// virtual instrument's section. A missing file gives every default (and the two device messages).
 void LoadConfiguration(Config& config, const MidiDeviceLists& devices, Dialogs& dialogs);
 
 // Resolves key "Input" or "Output" to a device. An empty value shows "No input device
 // configured" (or output) + "\nDefaulting to " + the default name; a name not in `deviceNames`
-// shows "Can't find configured MIDI device " + value + "\nDefaulting to " + the default name.
+// shows "Can't find configured MIDI input device " (or output) + value + "\nDefaulting to " +
+// the default name.
 // Either way the record gets the default index and name.
 void LoadDeviceSetting(const Profile& profile, const std::string& key, DeviceSetting& device,
                        int defaultIndex, const std::string& defaultName,
@@ -124,7 +145,8 @@ void LoadDeviceSetting(const std::string& iniPath, const std::string& key, Devic
                        int defaultIndex, const std::string& defaultName,
                        const std::vector<std::string>& deviceNames, Dialogs& dialogs);
 
-// What the MIDI device dialog's OK does between closing and reopening the devices: for each
+// What the MIDI device dialog's OK does between closing and reopening the devices: creates the
+// user's file from the default when it does not exist yet (CreateIniFromDefault), then, for each
 // direction with a row chosen (>= 0), writes that device's name as key Input or Output of
 // section AppName of config.iniPath, then applies it again with LoadDeviceSetting (device 0 the
 // default). A direction without a row is neither written nor re-applied. A failed write has

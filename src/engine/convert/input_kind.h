@@ -91,6 +91,8 @@ inline constexpr const char* kHelpOutput = "Click to set output file";
 inline constexpr const char* kHelpGo = "Click to start conversion";
 inline constexpr const char* kHelpWorking = "Working...";
 inline constexpr const char* kHelpDone = "done.";
+// Shown instead of "done." after a run that wrote nothing.
+inline constexpr const char* kHelpNothingWritten = "nothing written.";
 inline constexpr const char* kInvalidInputFile = "Invalid input file.";
 inline constexpr const char* kSetInputFirst = "Please set input file first.";
 inline constexpr const char* kSetInputTitle = "Set Input File";

@@ -48,6 +48,18 @@ std::string ProgramFolder() {
     return exe.parent_path().string();
 }
 
+#ifndef ORVEX_DATA_FROM_BIN
+#define ORVEX_DATA_FROM_BIN "../share/orvex"
+#endif
+
+std::string DataFolder() {
+    const std::string program = ProgramFolder();
+    if (program.empty()) {
+        return {};
+    }
+    return (std::filesystem::path(program) / ORVEX_DATA_FROM_BIN).lexically_normal().string();
+}
+
 std::string AddBackslash(const std::string& path) {
     std::string p = TrimSpaces(path);
     if (p.empty() || p.back() != '/') {

@@ -12,6 +12,11 @@ namespace orvex {
 // The folder the running program was started from (its executable's folder).
 std::string ProgramFolder();
 
+// The installed data folder (<prefix>/share/orvex), found from the program's folder so that any
+// install prefix and a staged install (DESTDIR) work; the build tree has the same layout. It holds
+// the default configuration and the wave lists.
+std::string DataFolder();
+
 // Trims spaces and appends "/" unless the path already ends in one; "" becomes "/".
 std::string AddBackslash(const std::string& path);
 

@@ -2,6 +2,7 @@
 #include "engine/files/sysex_file.h"
 
 #include "engine/files/atomic_file.h"
+#include "engine/files/midi_file.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -63,6 +64,31 @@ bool BufferLoad(SysExBuffer& buffer, const std::string& path, Dialogs& dialogs) 
     content.resize(got);
     buffer.Replace(std::move(content));
     return true;
+}
+
+FileLoad BufferLoadFile(SysExBuffer& buffer, const std::string& path, Dialogs& dialogs) {
+    FileLoad result;
+    SysExBuffer file;
+    if (!BufferLoad(file, path, dialogs)) {
+        return result;
+    }
+    if (!IsMidiFile(file.Data())) {
+        buffer.Replace(Bytes(file.Data()));
+        result.loaded = true;
+        return result;
+    }
+    result.midiFile = true;
+    Bytes sysEx = ExtractSysExFromMidiData(file.Data());
+    if (sysEx.empty()) {
+        dialogs.ShowMessage("Sorry, no SysEx data found.");
+        return result;
+    }
+    for (const std::uint8_t b : sysEx) {
+        result.messages += b == 0xF0 ? 1 : 0;
+    }
+    buffer.Replace(std::move(sysEx));
+    result.loaded = true;
+    return result;
 }
 
 bool SaveBytesAtomically(ByteView bytes, const std::string& path, Dialogs& dialogs) {

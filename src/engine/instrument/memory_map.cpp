@@ -142,4 +142,36 @@ bool DumpAreaRange(int area, Address& start, Address& size) {
     return true;
 }
 
+std::int64_t ExpectedAnswerLength(ByteView request) {
+    constexpr std::size_t kRq1Length = 15;
+    if (request.empty() || request.size() % kRq1Length != 0) {
+        return 0;
+    }
+    const auto& blocks = Blocks();
+    std::int64_t total = 0;
+    for (std::size_t at = 0; at < request.size(); at += kRq1Length) {
+        const ByteView m = request.subspan(at, kRq1Length);
+        if (m[0] != 0xF0 || m[1] != 0x41 || m[3] != 0x6A || m[4] != 0x11 || m[14] != 0xF7) {
+            return 0;
+        }
+        const LinearAddress start = ToLinear(Address{m[5], m[6], m[7], m[8]});
+        const LinearAddress size = ToLinear(Address{m[9], m[10], m[11], m[12]});
+        const std::uint64_t end =
+            std::min<std::uint64_t>(std::uint64_t{start} + size, kAddressSpace);
+        std::int64_t answer = 0;
+        for (std::size_t i = FirstBlockEndingAfter(start);
+             i < blocks.size() && blocks[i].start < end; ++i) {
+            const std::uint64_t from = std::max<std::uint64_t>(start, blocks[i].start);
+            const std::uint64_t to =
+                std::min<std::uint64_t>(end, blocks[i].start + blocks[i].length);
+            answer += static_cast<std::int64_t>(to - from) + 11;
+        }
+        if (answer == 0) {
+            return 0;
+        }
+        total += answer;
+    }
+    return total;
+}
+
 } // namespace orvex

@@ -59,4 +59,11 @@ std::size_t FirstBlockEndingAfter(LinearAddress address);
 // False for an area outside 1..15.
 bool DumpAreaRange(int area, Address& start, Address& size);
 
+// How many bytes the JV-2080 answers `request` with, so a receive can show how far it is: for
+// each RQ1 of it (F0 41 dev 6A 11, address, size, checksum, F7), one DT1 message of 11 bytes plus
+// the data for each block the range covers. 0 (not known) when the request holds anything else
+// or a range with no block in it. Another model's blocks differ in length a little, so its answer
+// may end a few percent away from this.
+std::int64_t ExpectedAnswerLength(ByteView request);
+
 } // namespace orvex

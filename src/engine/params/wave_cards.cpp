@@ -232,9 +232,7 @@ std::vector<std::filesystem::path> WaveListFolders(const std::filesystem::path& 
             add(std::filesystem::path(home) / ".config" / "orvex");
         }
     }
-    if (!program.empty()) {
-        add(program.parent_path() / "share" / "orvex");
-    }
+    add(DataFolder());
     return folders;
 }
 

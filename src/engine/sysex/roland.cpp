@@ -184,4 +184,30 @@ std::size_t NextSendPiece(ByteView buffer, std::size_t pos, std::size_t blockSiz
     return end == block.end() ? block.size() : static_cast<std::size_t>(end - block.begin()) + 1;
 }
 
+Bytes CompleteSysExMessages(ByteView data, std::size_t* dropped) {
+    Bytes out;
+    out.reserve(data.size());
+    std::size_t start = 0;
+    bool inMessage = false;
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        const std::uint8_t b = data[i];
+        if (b == kSysExStart) {
+            start = i; // an F0 inside a message cuts the one before off
+            inMessage = true;
+        } else if (!inMessage || b < 0x80 || b >= 0xF8) {
+            continue;
+        } else if (b == kSysExEnd) {
+            out.insert(out.end(), data.begin() + static_cast<std::ptrdiff_t>(start),
+                       data.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+            inMessage = false;
+        } else {
+            inMessage = false; // any other status byte ends a SysEx message unfinished
+        }
+    }
+    if (dropped != nullptr) {
+        *dropped = data.size() - out.size();
+    }
+    return out;
+}
+
 } // namespace orvex

@@ -68,4 +68,10 @@ FixedMessages BuildFixedMessages(const SysExHeader& header);
 // first F7 in them. 0 when `pos` is at or past the end (or blockSize is 0).
 std::size_t NextSendPiece(ByteView buffer, std::size_t pos, std::size_t blockSize);
 
+// The complete SysEx messages of `data`, back to back: each from an F0 to the next F7, with
+// only data bytes and real-time bytes (F8..FF) between. Bytes outside such messages (a file's
+// header, text, a message cut off by another status byte or by the end) are left out, so a send
+// never puts them on the wire. `dropped` (when given) gets how many bytes were left out.
+Bytes CompleteSysExMessages(ByteView data, std::size_t* dropped = nullptr);
+
 } // namespace orvex

@@ -1,6 +1,7 @@
 // Draws the pictures of docs/: the main window idle, receiving and after a receive, the About
-// box, the MIDI device dialog, the converter, the patch organizer, the bank viewer and the patch
-// library, with the in-process virtual JV-2080 as the instrument.
+// box, the MIDI device dialog, the file dialog of Open, the converter, the patch editor, the
+// patch organizer, the bank viewer and the patch library, with the in-process virtual JV-2080
+// as the instrument.
 // Usage: orvex-screenshots OUTPUT_FOLDER
 #include "app/dialogs/midi_device_dialog.h"
 #include "app/dialogs/qt_dialogs.h"
@@ -28,6 +29,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
 #include <QTableView>
@@ -147,6 +149,15 @@ void AnswerFileDialog(const QString& path) {
     });
 }
 
+// Answers the next question ("Throw SysEx Buffer?") with Yes.
+void AnswerYes() {
+    QTimer::singleShot(300, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            box->button(QMessageBox::Yes)->click();
+        }
+    });
+}
+
 void Choose(QWidget* root, const char* command) {
     auto* list = root->findChild<QComboBox*>(QStringLiteral("lstCmd"));
     const int i = list->findText(QString::fromLatin1(command));
@@ -209,6 +220,7 @@ int main(int argc, char** argv) {
 
     // The same request answered at full speed, then shown as received.
     shell.VirtualInstrument()->SetPacing(orvex::Pacing::Unthrottled());
+    AnswerYes(); // the stopped receive's part of the bank was never saved
     Click(&window, "cmdExec");
     ok &= QTest::qWaitFor([&] { return shell.SharedSession().Idle(); }, 20000);
     QTest::qWait(200);
@@ -239,6 +251,9 @@ int main(int argc, char** argv) {
         const orvex::Bytes& data = shell.SharedSession().Buffer().Data();
         f.write(reinterpret_cast<const char*>(data.data()), static_cast<qint64>(data.size()));
     }
+    grabModal("open-dialog.png");
+    Click(&window, "cmdOpen");
+    AnswerYes(); // the received bank is in the file now, but the buffer does not know it
     window.LoadFile(bank.toStdString(), false);
     Click(&window, "cmdConvert");
     QWidget* converter = window.findChild<QWidget*>(QStringLiteral("frmMuffle"));
@@ -345,6 +360,24 @@ int main(int argc, char** argv) {
         QTest::keyClicks(org->findChild<QLineEdit*>(QStringLiteral("txtFind")), "pad");
         QTest::qWait(200);
         ok &= Save(org, folder, "organizer-find.png");
+        // Send bank: caught on its way, then its verdict.
+        org->findChild<QWidget*>(QStringLiteral("grdDst"))->setFocus();
+        QTimer::singleShot(1500, [&] { ok &= Save(org, folder, "organizer-sending.png"); });
+        QTimer::singleShot(100, [&] {
+            // The verdict box comes up once the bank has been read back.
+            auto* poll = new QTimer(org);
+            QObject::connect(poll, &QTimer::timeout, [&, poll] {
+                if (QWidget* box = QApplication::activeModalWidget()) {
+                    poll->stop();
+                    QTest::qWait(200);
+                    ok &= Save(box, folder, "organizer-verified.png");
+                    box->close();
+                }
+            });
+            poll->start(100);
+        });
+        org->OpenBankMenu(orvex::BankSide::Destination);
+        org->BankAction(orvex::PatchOrganizer::BankSend)->trigger();
         org->Engine().Destination().SetDirty(false);
         org->close();
     }
