@@ -54,6 +54,14 @@ QString Thousands(std::int64_t n) {
     return QLocale(QLocale::English).toString(static_cast<qlonglong>(n));
 }
 
+// The result list; a drag of ours takes the button's release, after which the view must not go
+// on selecting as the mouse moves.
+class ResultTable : public QTableView {
+public:
+    using QTableView::QTableView;
+    void EndSelecting() { setState(NoState); }
+};
+
 QStringList SplitTags(const QString& text) {
     QStringList out;
     for (const QString& part : text.split(QLatin1Char(','))) {
@@ -169,7 +177,7 @@ void LibraryWindow::BuildControls() {
     outer->addLayout(find);
 
     // The results.
-    grdResults_ = MakeNamed<QTableView>("grdResults", this);
+    grdResults_ = MakeNamed<ResultTable>("grdResults", this);
     grdResults_->setModel(results_);
     grdResults_->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdResults_->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -632,6 +640,7 @@ bool LibraryWindow::eventFilter(QObject* watched, QEvent* event) {
                 const int row = pressRow_;
                 pressRow_ = -1;
                 StartRowDrag(row);
+                static_cast<ResultTable*>(grdResults_)->EndSelecting();
                 return true;
             }
         } else if (event->type() == QEvent::MouseButtonRelease) {
