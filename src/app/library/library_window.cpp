@@ -879,7 +879,8 @@ void LibraryWindow::closeEvent(QCloseEvent* event) {
         CancelImport();
         // The import stops at its next file and rolls back; the events go on meanwhile.
         while (importing_) {
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            // Woken at the latest by the import's poll timer.
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
     }
     tmrAudition_.stop();
