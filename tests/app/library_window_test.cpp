@@ -523,6 +523,59 @@ TEST_F(LibraryWindowTest, ACancelledImportLeavesTheLibraryAsItWas) {
     EXPECT_EQ(lib->Library().Stats().patches, 6);
 }
 
+// A model-46h patch whose first tone plays a wave of a card or board (`source`), and one that
+// plays internal waves only.
+Bytes OldPatches() {
+    Bytes out;
+    for (std::uint8_t source : {std::uint8_t{2}, std::uint8_t{0}}) {
+        Bytes common(34);
+        for (std::size_t k = 0; k < common.size(); ++k) {
+            common[k] =
+                static_cast<std::uint8_t>(k < 12 ? "Old Strings "[k] : (source * 7 + k * 5) & 0x7F);
+        }
+        Append(out, MakeOldModelMessage(0x20, common));
+        for (int t = 0; t < 4; ++t) {
+            Bytes tone(115);
+            for (std::size_t k = 0; k < tone.size(); ++k) {
+                tone[k] = static_cast<std::uint8_t>((source * 11 + t + k * 3) & 0x7F);
+            }
+            tone[0] = t == 0 ? source : 0;
+            Append(out, MakeOldModelMessage(static_cast<std::uint8_t>(0x28 + t), tone));
+        }
+    }
+    return out;
+}
+
+TEST_F(LibraryWindowTest, TheImportAsksForTheCardOfAnOldPatchsWaveInTheWindow) {
+    LibraryWindow* lib = Open();
+    ASSERT_NE(lib, nullptr);
+    const std::string old = dir.File("old.syx");
+    WriteFile(old, OldPatches());
+    dialogs.waveAnswers.push_back(3);
+    ASSERT_TRUE(lib->StartImport({old}));
+    ASSERT_TRUE(WaitFor([&] { return !lib->Importing(); }, 20000));
+    ASSERT_TRUE(lib->LastReport());
+    const ImportReport& report = *lib->LastReport();
+    EXPECT_TRUE(report.committed) << report.error;
+    EXPECT_EQ(report.patchesNew, 2);
+    // Asked once, on the window's thread, with the converter's question and rows.
+    ASSERT_EQ(dialogs.waveKinds.size(), 1u);
+    EXPECT_EQ(dialogs.waveInfos[0], ExternalWaveInfo(dialogs.waveKinds[0]));
+    ASSERT_FALSE(dialogs.waveChoices[0].empty());
+    EXPECT_EQ(dialogs.waveChoices[0][0].groupId, 0);
+    // The answer is the group of the wave the patch now plays.
+    LibraryQuery card;
+    card.text = "Old Strings";
+    bool found = false;
+    for (const LibraryRow& row : lib->Library().Search(card, 10)) {
+        for (const WaveRef& w : row.waves) {
+            found = found || (w.source == dialogs.waveKinds[0] && w.group == 3);
+        }
+    }
+    EXPECT_TRUE(found);
+    EXPECT_EQ(Text(lib, "lblCount"), "8 patches");
+}
+
 TEST(LibraryWindowOpen, ALibraryThatCannotBeOpenedIsNamedAndNoWindowOpens) {
     TempDir dir;
     const std::string text =
