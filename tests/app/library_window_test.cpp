@@ -576,6 +576,36 @@ TEST_F(LibraryWindowTest, TheImportAsksForTheCardOfAnOldPatchsWaveInTheWindow) {
     EXPECT_EQ(Text(lib, "lblCount"), "8 patches");
 }
 
+TEST(LibraryWindowOpen, AMissingLibraryIsCreatedEmptyWithItsFolder) {
+    TempDir dir;
+    const std::string text =
+        "[Tessaly]\nInput=Orvex Virtual JV-2080\nOutput=Orvex Virtual JV-2080\n";
+    WriteFile(dir.File("Tessaly.INI"), Bytes(text.begin(), text.end()));
+    const std::string path = (dir.Path() / "new folder" / "library.db").string();
+    ScriptedWindowDialogs dialogs;
+    Shell shell(dialogs);
+    ShellOptions options;
+    options.configOption = dir.File("Tessaly.INI");
+    options.libraryPath = path;
+    shell.Start(options);
+    Click(&shell.Window(), "cmdLibrary");
+    auto* lib = shell.Window().findChild<LibraryWindow*>();
+    ASSERT_NE(lib, nullptr);
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_TRUE(fs::exists(path));
+    EXPECT_EQ(Text(lib, "lblCount"), "No patch found");
+    EXPECT_NE(Text(lib, "lblStatus").find("empty"), std::string::npos);
+    EXPECT_FALSE(Enabled(lib, "cmdExport"));
+    EXPECT_FALSE(Enabled(lib, "txtTags"));
+    // Keys on the empty list do nothing.
+    lib->ResultView()->setFocus();
+    QTest::keyClick(lib->ResultView(), Qt::Key_Down);
+    QTest::keyClick(lib->ResultView(), Qt::Key_Return);
+    EXPECT_FALSE(lib->OpenInEditor(0));
+    EXPECT_FALSE(lib->Audition(0));
+    lib->close();
+}
+
 TEST(LibraryWindowOpen, ALibraryThatCannotBeOpenedIsNamedAndNoWindowOpens) {
     TempDir dir;
     const std::string text =

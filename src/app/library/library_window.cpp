@@ -112,6 +112,9 @@ LibraryWindow::LibraryWindow(EditorHost& host, std::unique_ptr<PatchLibrary> lib
 
     FillTagList();
     Search();
+    if (results_->Count() == 0) {
+        lblStatus_->setText(tr("The library is empty: import files or folders of patches."));
+    }
     resize(780, 540);
 }
 
