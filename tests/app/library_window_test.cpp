@@ -285,6 +285,17 @@ TEST_F(LibraryWindowTest, TagsAndFavouritesAreSetFilteredAndSortedFirst) {
     EXPECT_EQ(Names(lib), (std::vector<std::string>{"Synth Bass"}));
     QTest::mouseClick(Find<QCheckBox>(lib, "chkFavourites"), Qt::LeftButton);
     EXPECT_EQ(Names(lib).size(), 6u);
+
+    // A click on the star column marks a patch ("Warm Pad", last), a second one unmarks it.
+    QTableView* view = lib->ResultView();
+    const QModelIndex star = lib->Results()->index(5, LibraryResults::ColFavourite);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(star).center());
+    ASSERT_TRUE(WaitFor([&] { return Names(lib)[1] == "Warm Pad"; }));
+    EXPECT_EQ(lib->CurrentRow(), 1);
+    const QModelIndex again = lib->Results()->index(1, LibraryResults::ColFavourite);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(again).center());
+    ASSERT_TRUE(WaitFor([&] { return Names(lib).back() == "Warm Pad"; }));
+    EXPECT_FALSE(lib->Results()->Row(5)->favourite);
 }
 
 TEST_F(LibraryWindowTest, ArrowKeysAuditionEachPatchOnTheTemporaryPatch) {

@@ -647,6 +647,16 @@ bool LibraryWindow::eventFilter(QObject* watched, QEvent* event) {
                 return true;
             }
         } else if (event->type() == QEvent::MouseButtonRelease) {
+            // A click on the star column marks or unmarks that patch.
+            auto* e = static_cast<QMouseEvent*>(event);
+            const QModelIndex at = grdResults_->indexAt(e->position().toPoint());
+            if (pressRow_ >= 0 && at.row() == pressRow_ &&
+                at.column() == LibraryResults::ColFavourite) {
+                if (const auto row = results_->Row(pressRow_)) {
+                    // After the view has taken the release (and chosen the row).
+                    QTimer::singleShot(0, this, [this, on = !row->favourite] { SetFavourite(on); });
+                }
+            }
             pressRow_ = -1;
         }
     }
