@@ -44,7 +44,9 @@ const std::vector<Command>& Commands() {
         {"show", "parameter sheet of a patch, performance or rhythm set", kShowHelp, RunShow},
         {"diff", "parameters that differ between two patches, performances or rhythm sets",
          kDiffHelp, RunDiff},
-        {"set", "change one parameter of patches in a file or of the instrument's temporary patch",
+        {"set",
+         "change one parameter of patches or performances in a file or of the instrument's "
+         "temporary patch or performance",
          kSetHelp, RunSet},
         {"ports", "the MIDI input and output devices", kPortsHelp, RunPorts},
         {"send", "send a SysEx file to a MIDI device, paced as the main window does", kSendHelp,

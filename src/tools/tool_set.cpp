@@ -17,26 +17,33 @@ extern const char* const kSetHelp =
     "Usage: orvex-tool set FILE SECTION NAME VALUE [--index N | --all] [--out OUT] [--raw]\n"
     "       orvex-tool set --temp patch SECTION NAME VALUE [--part P] (--port PORT | --dry-run)\n"
     "                  [--raw]\n"
-    "Changes one parameter with the patch editor's rules: the range clamps of the editor apply (a\n"
-    "velocity or key range lower end above the upper one stores the upper one, and the other way\n"
-    "round), an EFX type change gives the slots the type's defaults as a fresh editor does, and a\n"
-    "name is padded or cut to 12 characters.\n"
-    "SECTION and NAME are as 'orvex-tool show --tsv' prints them: Common, EFX, Tone 1..4 and the\n"
-    "row's name ('Tone 3' 'Reverb send level', 'EFX' 'EFX:Type', 'Common' 'Name'); an EFX slot\n"
-    "may also be given as 'EFX:Parameter N'. VALUE is a value text as show prints it ('63R',\n"
+    "       orvex-tool set --temp performance SECTION NAME VALUE (--port PORT | --dry-run)\n"
+    "                  [--raw]\n"
+    "Changes one parameter of patches or performances with their editor's rules: the range\n"
+    "clamps of the editor apply (a velocity or key range lower end above the upper one stores the\n"
+    "upper one, and the other way round; a part's Voice Reserve is cut to the voices the other\n"
+    "parts leave), an EFX type change gives the slots the type's defaults as a fresh editor does,\n"
+    "and a name is padded or cut to 12 characters.\n"
+    "SECTION and NAME are as 'orvex-tool show --tsv' prints them: for a patch Common, EFX, Tone\n"
+    "1..4, for a performance Common, EFX, Part 1..16, and the row's name ('Tone 3' 'Reverb send\n"
+    "level', 'Part 3' 'Part Volume', 'EFX' 'EFX:Type', 'Common' 'Name'); an EFX slot may also be\n"
+    "given as 'EFX:Parameter N'. VALUE is a value text as show prints it ('63R',\n"
     "'Stereo Cho.', 'Ac Piano1 A') or a raw number: a VALUE equal to one of the row's texts is\n"
     "that text, otherwise a whole number is the raw value.\n"
-    "  --index N   the patch to change (default 1)\n"
-    "  --all       every patch of FILE\n"
+    "  --index N   the patch or performance to change (default 1)\n"
+    "  --all       every patch or performance of FILE\n"
     "  --out OUT   write the result to OUT (default: FILE itself, replaced atomically). Patches\n"
-    "              of other models are written in the JV-2080 layout.\n"
+    "              and performances of other models are written in the JV-2080 layout; a\n"
+    "              performance with its parts keeps the parts' patches.\n"
     "  --raw       VALUE is always the raw value\n"
     "  --temp patch  send the single-parameter DT1 a linked editor sends to the instrument's\n"
     "              temporary patch; with --part P (1-16, not the rhythm part 10) to that part's\n"
     "              patch in the temporary performance. With --port the instrument's patch is\n"
     "              read first, so texts and clamps follow it; --dry-run prints the message(s)\n"
     "              in hex instead, taking a plain patch (INIT PATCH) as the current one.\n"
-    "Prints SECTION<TAB>NAME<TAB>OLD -> NEW (value texts) for every patch changed, and writes\n"
+    "  --temp performance  the same for the instrument's temporary performance (a plain\n"
+    "              performance, INIT PERFORM, with --dry-run).\n"
+    "Prints SECTION<TAB>NAME<TAB>OLD -> NEW (value texts) for every object changed, and writes\n"
     "OUT even when the value was already set. Exit status: 0 done, 1 a value outside the row's\n"
     "range or an unknown text (nothing written), 2 bad usage or a file error (nothing written).\n";
 
@@ -161,7 +168,8 @@ bool ParseArgs(std::vector<std::string> args, SetArgs& a, std::string& error) {
     a.raw = TakeFlag(args, "--raw");
     a.dryRun = TakeFlag(args, "--dry-run");
     for (const std::string& s : args) {
-        if (s.size() > 2 && s.rfind("--", 0) == 0) {
+        // "---" is the value text of an off switch, not an option.
+        if (s.size() > 2 && s.rfind("--", 0) == 0 && s[2] >= 'a' && s[2] <= 'z') {
             error = "unknown option " + s;
             return false;
         }
@@ -238,14 +246,16 @@ int RunSetFile(const SetArgs& a) {
     }
     const SysExHeader header = ConfiguredHeader();
     const WaveCards cards = LoadToolWaveCards(ConfigOption());
-    if (!MakeSetSubject(file->kind, header, cards)) {
-        return Fail(path + " holds " + KindName(file->kind, 2) + "; set changes patches");
+    const auto kindSubject = MakeSetSubject(file->kind, header, cards);
+    if (!kindSubject) {
+        return Fail(path + " holds " + KindName(file->kind, 2) +
+                    "; set changes patches and performances");
     }
     if (!a.all && ObjectAt(*file, index) == nullptr) {
         return kExitUsage;
     }
-    const auto patchLength = static_cast<std::size_t>(DumpSize(file->model, AreaPatch));
-    const bool sameLayout = patchLength == static_cast<std::size_t>(kPatchLength);
+    const int area = kindSubject->Area();
+    const bool sameLayout = DumpSize(file->model, area) == DumpSize(kTargetModel, area);
     Bytes out;
     std::vector<std::string> lines;
     for (std::size_t k = 0; k < file->objects.size(); ++k) {
@@ -263,7 +273,7 @@ int RunSetFile(const SetArgs& a) {
                 out.insert(out.end(), object.begin(), object.end()); // untouched, byte for byte
             } else {
                 Bytes framed = object;
-                FramePatchImage(framed);
+                kindSubject->Frame(framed);
                 out.insert(out.end(), framed.begin(), framed.end());
             }
             continue;
@@ -288,6 +298,26 @@ int RunSetFile(const SetArgs& a) {
         const Bytes framed = subject->FramedImage();
         out.insert(out.end(), framed.begin(), framed.end());
     }
+    if (file->area == AreaPerfParts) {
+        // The patches of the parts follow the performance; set leaves them as they are.
+        const auto data = ReadWholeFile(path);
+        Bytes performance;
+        std::array<Bytes, 16> parts;
+        if (!data || !SplitPerformanceDump(*data, performance, parts)) {
+            return kExitUsage;
+        }
+        if (sameLayout) {
+            out.insert(out.end(), data->begin() + DumpSize(file->model, AreaPerformance),
+                       data->end());
+        } else {
+            for (std::size_t k = 0; k < parts.size(); ++k) {
+                if (k != 9) { // part 10's rhythm set has one layout for every model
+                    FramePatchImage(parts[k]);
+                }
+                out.insert(out.end(), parts[k].begin(), parts[k].end());
+            }
+        }
+    }
     ConsoleDialogs dialogs;
     const std::string target = a.hasOut ? a.outPath : path;
     if (!SaveBytesAtomically(out, target, dialogs)) {
@@ -308,6 +338,9 @@ int RunSetTemp(const SetArgs& a) {
     }
     if (a.hasPort == a.dryRun) {
         return Fail("--temp needs --port PORT or --dry-run");
+    }
+    if (a.hasPart && a.temp != "patch") {
+        return Fail("--part goes with --temp patch");
     }
     int part = -1;
     if (a.hasPart) {
@@ -333,7 +366,7 @@ int RunSetTemp(const SetArgs& a) {
     const WaveCards cards = LoadToolWaveCards(ConfigOption());
     auto subject = MakeTempSubject(a.temp, header, cards);
     if (!subject) {
-        return Fail("--temp takes 'patch'");
+        return Fail("--temp takes 'patch' or 'performance'");
     }
     Bytes current = subject->PlainImage();
     if (a.hasPort) {
@@ -401,6 +434,7 @@ std::unique_ptr<SetSubject> MakeSetSubject(ObjectKind kind, const SysExHeader& h
     case ObjectKind::Patch:
         return MakePatchSetSubject(header, cards);
     case ObjectKind::Performance:
+        return MakePerformanceSetSubject(header, cards);
     case ObjectKind::Rhythm:
         break;
     }
@@ -411,6 +445,9 @@ std::unique_ptr<SetSubject> MakeTempSubject(const std::string& kind, const SysEx
                                             const WaveCards& cards) {
     if (kind == "patch") {
         return MakePatchSetSubject(header, cards);
+    }
+    if (kind == "performance") {
+        return MakePerformanceSetSubject(header, cards);
     }
     return nullptr;
 }

@@ -57,15 +57,25 @@ public:
 
     // The edited object with its own addresses, every message re-framed.
     virtual Bytes FramedImage() const = 0;
+
+    // The dump area of one object (AreaPatch, AreaPerformance): the objects of a file of
+    // another model are written in the JV-2080 layout.
+    virtual int Area() const = 0;
+    // Re-frames an untouched object of the file in the JV-2080 layout, keeping its addresses.
+    virtual void Frame(Bytes& image) const = 0;
+    // Whether --temp takes --part (the patch of a part of the temporary performance).
+    virtual bool TakesPart() const { return false; }
 };
 
-// The subject for the objects of a file, or for --temp KIND ("patch"); nothing for a kind that
-// set does not edit yet.
+// The subject for the objects of a file, or for --temp KIND ("patch", "performance"); nothing
+// for a kind that set does not edit yet.
 std::unique_ptr<SetSubject> MakeSetSubject(ObjectKind kind, const SysExHeader& header,
                                            const WaveCards& cards);
 std::unique_ptr<SetSubject> MakeTempSubject(const std::string& kind, const SysExHeader& header,
                                             const WaveCards& cards);
 
 std::unique_ptr<SetSubject> MakePatchSetSubject(const SysExHeader& header, const WaveCards& cards);
+std::unique_ptr<SetSubject> MakePerformanceSetSubject(const SysExHeader& header,
+                                                      const WaveCards& cards);
 
 } // namespace orvex::tool

@@ -132,6 +132,10 @@ public:
         return image;
     }
 
+    int Area() const override { return AreaPatch; }
+    void Frame(Bytes& image) const override { FramePatchImage(image); }
+    bool TakesPart() const override { return true; }
+
 private:
     std::optional<SetParamRef> FindRow(SetParamRef p, int grid, int member,
                                        const std::string& name) const {

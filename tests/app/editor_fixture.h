@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <vector>
 
 namespace orvex::testing {
@@ -71,7 +72,13 @@ public:
     Session& SharedSession() override { return session; }
     MidiLink& Midi() override { return link; }
     WindowDialogs& UserDialogs() override { return dialogs; }
-    bool OpenEditorFor() override { return false; }
+    // What the editors asked to open; `openEditor` (when set) builds the window.
+    std::vector<TransferRecord> opened;
+    std::function<bool()> openEditor;
+    bool OpenEditorFor() override {
+        opened.push_back(session.Record());
+        return openEditor ? openEditor() : false;
+    }
     int TakeEditorInstance(EditorKind kind) override {
         int& mask = openMask[static_cast<std::size_t>(kind - 1)];
         const int slot = (mask & 1) ? 1 : 0;

@@ -234,11 +234,12 @@ TEST_F(ToolSetFile, FailuresWriteNothing) {
         EXPECT_FALSE(r.err.empty());
         EXPECT_EQ(ReadFile(bank), original);
     }
-    const std::string perf = dir.File("perf.syx");
-    WriteFile(perf, testing::MakePerformance(ModelJV2080));
-    const auto r = RunTool({"set", perf, "Common", "Name", "x"});
+    const std::string rhythm = dir.File("rhythm.syx");
+    WriteFile(rhythm, testing::MakeRhythm());
+    const auto r = RunTool({"set", rhythm, "Common", "Name", "x"});
     EXPECT_EQ(r.exitCode, 2);
-    EXPECT_NE(r.err.find("set changes patches"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("set changes patches and performances"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadFile(rhythm), testing::MakeRhythm());
 }
 
 TEST_F(ToolSetFile, OtherModelsAreWrittenInTheJv2080Layout) {

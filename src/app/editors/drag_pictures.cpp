@@ -20,10 +20,20 @@ QPixmap EditorDragPicture(DragPicture which, qreal dpr) {
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
-    const bool drop = which == DragPicture::DropPatch || which == DragPicture::DropTone;
+    const bool drop = which == DragPicture::DropPatch || which == DragPicture::DropTone ||
+                      which == DragPicture::DropPerf || which == DragPicture::DropPart ||
+                      which == DragPicture::DropRhythm;
     const bool tone = which == DragPicture::DragTone || which == DragPicture::DropTone;
-    const QColor body = tone ? QColor(90, 170, 240) : QColor(100, 210, 150);
-    // A small module: a panel with four slots (a patch) or one wave (a tone).
+    const bool perf = which == DragPicture::DragPerf || which == DragPicture::DropPerf;
+    const bool part = which == DragPicture::DragPart || which == DragPicture::DropPart;
+    const bool rhythm = which == DragPicture::DragRhythm || which == DragPicture::DropRhythm;
+    const QColor body = tone     ? QColor(90, 170, 240)
+                        : perf   ? QColor(230, 150, 70)
+                        : part   ? QColor(200, 120, 200)
+                        : rhythm ? QColor(220, 200, 80)
+                                 : QColor(100, 210, 150);
+    // A small module: a panel with four slots (a patch), one wave (a tone), a row of faders (a
+    // performance), one fader (a part's settings) or drum pads (a rhythm set).
     const QRectF r(3, 6, 26, 20);
     p.setPen(QPen(body.darker(160), 1.5));
     p.setBrush(body);
@@ -38,6 +48,19 @@ QPixmap EditorDragPicture(DragPicture which, qreal dpr) {
         }
         p.setBrush(Qt::NoBrush);
         p.drawPath(wave);
+    } else if (perf || part) {
+        const int faders = perf ? 5 : 1;
+        for (int k = 0; k < faders; ++k) {
+            const double x = perf ? r.left() + 4 + k * 4.5 : r.center().x();
+            p.drawLine(QPointF(x, r.top() + 3), QPointF(x, r.bottom() - 3));
+            const double knob = r.top() + 5 + ((k * 7) % 10);
+            p.fillRect(QRectF(x - 1.8, knob, 3.6, 3), QColor(20, 30, 40));
+        }
+    } else if (rhythm) {
+        p.setBrush(QColor(20, 30, 40));
+        for (int k = 0; k < 4; ++k) {
+            p.drawEllipse(QPointF(r.left() + 5 + (k % 2) * 8, r.top() + 6 + (k / 2) * 8), 2.5, 2.5);
+        }
     } else {
         for (int k = 0; k < 4; ++k) {
             p.drawLine(QPointF(r.left() + 5 + k * 5.5, r.top() + 4),

@@ -1,5 +1,6 @@
-// The editors' drags: our own pictures of a patch and a tone, dragged and over a place that takes
-// them, and the start of a drag of the session's transfer record with them.
+// The editors' drags: our own pictures of a patch, a tone, a performance, a part's settings and a
+// rhythm set, dragged and over a place that takes them, and the start of a drag of the session's
+// transfer record with them.
 #pragma once
 
 #include "engine/sysex/models.h"
@@ -10,7 +11,18 @@ class QWidget;
 
 namespace orvex {
 
-enum class DragPicture { DragPatch, DropPatch, DragTone, DropTone };
+enum class DragPicture {
+    DragPatch,
+    DropPatch,
+    DragTone,
+    DropTone,
+    DragPerf,
+    DropPerf,
+    DragPart,
+    DropPart,
+    DragRhythm,
+    DropRhythm,
+};
 QPixmap EditorDragPicture(DragPicture which, qreal devicePixelRatio = 1.0);
 
 // Starts a drag of the record's payload of `kind` (the record is filled before) with the

@@ -26,6 +26,12 @@ QVariant ParamGridModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) {
         return {};
     }
+    if (role != Qt::DisplayRole) {
+        QVariant own = source_.CellData(index.row(), index.column(), role);
+        if (own.isValid()) {
+            return own;
+        }
+    }
     if (role == Qt::DisplayRole) {
         return index.column() == 0 ? source_.RowName(index.row())
                                    : source_.CellText(index.row(), index.column());

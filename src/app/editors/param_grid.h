@@ -18,6 +18,9 @@ public:
     virtual int ValueColumns() const = 0;
     virtual QString RowName(int row) const = 0;
     virtual QString CellText(int row, int valueColumn) const = 0; // valueColumn 1-based
+    // Any other role of a cell (column 0 the name): a highlighted row's colours, an alignment.
+    // An invalid QVariant keeps the grid's default.
+    virtual QVariant CellData(int /*row*/, int /*column*/, int /*role*/) const { return {}; }
 };
 
 class ParamGridModel : public QAbstractTableModel {
@@ -56,7 +59,9 @@ public:
     int RowHeight() const;
     // Height for `rows` whole rows (without horizontal scroll bar).
     int HeightForRows(int rows) const;
-    bool IsValueColumn(int column) const { return column >= 1; }
+    bool IsValueColumn(int column) const { return column >= firstValueColumn_; }
+    // Columns before this one show what a row is (names, numbers), not values to edit.
+    void SetFirstValueColumn(int column) { firstValueColumn_ = column; }
 
     // Asked before a value drag starts: the selected value of a cell, or false when the cell
     // cannot be dragged.
@@ -88,6 +93,7 @@ protected:
 
 private:
     ParamGridModel* model_;
+    int firstValueColumn_ = 1;
     bool dragging_ = false;
     bool dragMoved_ = false;
     int dragStartY_ = 0;

@@ -55,6 +55,8 @@ struct EditorLinks {
     std::function<void()> openMidiPad;
     std::function<void()> openOrganizer; // double click on the patch handle
     std::function<bool()> linkedSetting;
+    // The performance editor's box stores the setting here (and clears it when it closes).
+    std::function<void(bool)> setLinkedSetting = {};
 };
 
 class PatchView : public QWidget {

@@ -35,63 +35,55 @@ QPixmap DuplicateMark(int size) {
 
 } // namespace
 
+BankGridSource::BankGridSource(const PatchBank& bank)
+    : bank_(bank), duplicates_(bank.Duplicates()), mark_(DuplicateMark(11)) {}
+
 QString BankGridSource::CellText(int row, int) const {
     return QString::fromStdString(bank_.Name(row));
 }
 
-BankGridModel::BankGridModel(const BankGridSource& source, QObject* parent)
-    : ParamGridModel(source, parent), source_(source) {
-    duplicates_ = source_.Bank().Duplicates();
-    shownRows_ = source_.GridRows();
+int BankGridSource::DuplicateOf(int row) const {
+    return row >= 0 && row < static_cast<int>(duplicates_.size()) ? duplicates_[row] : -1;
 }
 
-QVariant BankGridModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid()) {
-        return {};
-    }
-    const int row = index.row();
-    const bool highlighted = row == highlight_;
+QVariant BankGridSource::CellData(int row, int column, int role) const {
     switch (role) {
     case Qt::TextAlignmentRole:
-        return int((index.column() == 0 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+        return int((column == 0 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     case Qt::ToolTipRole:
         if (DuplicateOf(row) >= 0) {
             return QString::fromStdString(DuplicateText(DuplicateOf(row)));
         }
         return {};
     case Qt::DecorationRole:
-        if (index.column() == 1 && DuplicateOf(row) >= 0) {
-            if (mark_.isNull()) {
-                const_cast<BankGridModel*>(this)->mark_ = DuplicateMark(11);
-            }
+        if (column == 1 && DuplicateOf(row) >= 0) {
             return mark_;
         }
         return {};
     case Qt::BackgroundRole:
-        if (highlighted) {
+        if (row == highlight) {
             return QApplication::palette().brush(QPalette::Active, QPalette::Highlight);
         }
         return {};
     case Qt::ForegroundRole:
-        if (highlighted) {
+        if (row == highlight) {
             return QApplication::palette().brush(QPalette::Active, QPalette::HighlightedText);
         }
         return {};
     default:
-        return ParamGridModel::data(index, role);
+        return {};
     }
 }
 
-int BankGridModel::DuplicateOf(int row) const {
-    return row >= 0 && row < static_cast<int>(duplicates_.size()) ? duplicates_[row] : -1;
-}
+BankGridModel::BankGridModel(BankGridSource& source, QObject* parent)
+    : ParamGridModel(source, parent), source_(source), shownRows_(source.GridRows()) {}
 
 void BankGridModel::Refresh() {
-    duplicates_ = source_.Bank().Duplicates();
+    source_.FindDuplicates();
     if (source_.GridRows() != shownRows_) {
         shownRows_ = source_.GridRows();
-        if (highlight_ >= shownRows_) {
-            highlight_ = -1;
+        if (source_.highlight >= shownRows_) {
+            source_.highlight = -1;
         }
         RefreshAll();
         return;
@@ -102,11 +94,11 @@ void BankGridModel::Refresh() {
 }
 
 void BankGridModel::SetHighlight(int row) {
-    if (row == highlight_) {
+    if (row == source_.highlight) {
         return;
     }
-    const int before = highlight_;
-    highlight_ = row;
+    const int before = source_.highlight;
+    source_.highlight = row;
     for (int r : {before, row}) {
         if (r >= 0 && r < shownRows_) {
             emit dataChanged(index(r, 0), index(r, 1));

@@ -17,43 +17,46 @@ class QMimeData;
 
 namespace orvex {
 
-// What the toolkit's grid model shows of a bank: column 0 the slot number, column 1 the name.
+// What the toolkit's grid model shows of a bank: column 0 the slot number, column 1 the name,
+// names left-aligned, the duplicate mark with its tooltip, and one highlighted row.
 class BankGridSource : public ParamGridSource {
 public:
-    explicit BankGridSource(const PatchBank& bank) : bank_(bank) {}
+    explicit BankGridSource(const PatchBank& bank);
     int GridRows() const override { return bank_.Rows(); }
     int ValueColumns() const override { return 1; }
     QString RowName(int row) const override { return QString::number(row + 1); }
     QString CellText(int row, int valueColumn) const override;
+    QVariant CellData(int row, int column, int role) const override;
     const PatchBank& Bank() const { return bank_; }
+
+    // The bank changed: the duplicates are found again.
+    void FindDuplicates() { duplicates_ = bank_.Duplicates(); }
+    // The other row a row's patch repeats, or -1.
+    int DuplicateOf(int row) const;
+    int highlight = -1;
 
 private:
     const PatchBank& bank_;
+    std::vector<int> duplicates_;
+    QPixmap mark_;
 };
 
-// The toolkit's model with what a bank adds: names left-aligned, the duplicate mark and its
-// tooltip, and one highlighted row.
+// The toolkit's model, told of a bank's changes.
 class BankGridModel : public ParamGridModel {
     Q_OBJECT
 public:
-    explicit BankGridModel(const BankGridSource& source, QObject* parent = nullptr);
-
-    QVariant data(const QModelIndex& index, int role) const override;
+    explicit BankGridModel(BankGridSource& source, QObject* parent = nullptr);
 
     // The bank changed: the duplicates are found again and every row is shown anew.
     void Refresh();
     // -1: no row highlighted.
     void SetHighlight(int row);
-    int Highlight() const { return highlight_; }
-    // The other row a row's patch repeats, or -1.
-    int DuplicateOf(int row) const;
+    int Highlight() const { return source_.highlight; }
+    int DuplicateOf(int row) const { return source_.DuplicateOf(row); }
 
 private:
-    const BankGridSource& source_;
-    std::vector<int> duplicates_;
-    int highlight_ = -1;
+    BankGridSource& source_;
     int shownRows_ = 0;
-    QPixmap mark_;
 };
 
 class BankGrid : public QTableView {

@@ -4,6 +4,7 @@
 #include "app/convert/converter_window.h"
 #include "app/dialogs/midi_device_dialog.h"
 #include "app/editors/patch_view.h"
+#include "app/editors/perf_view.h"
 #include "app/library/bank_viewer_window.h"
 #include "app/library/library_window.h"
 #include "app/library/patch_organizer.h"
@@ -57,16 +58,23 @@ void Shell::Start(const ShellOptions& options) {
 
     const std::function<void()> openPad = MidiPadOpener(*window_);
     window_->SetToolOpener(Tool::MidiPad, openPad);
-    window_->SetEditorFactory(
-        PatchEditor, [openPad, openOrganizer](EditorHost& host, int) -> QWidget* {
-            auto* view = new PatchView(host, EditorLinks{openPad, openOrganizer, {}});
-            if (!view->Loaded()) {
-                delete view; // it has told the user why
-                return nullptr;
-            }
-            host.AddChildWindow(view);
-            return view;
-        });
+    const EditorLinks links{openPad, openOrganizer, [this] { return linkedSetting_; },
+                            [this](bool on) { linkedSetting_ = on; }};
+    window_->SetEditorFactory(PatchEditor, [links](EditorHost& host, int) -> QWidget* {
+        auto* view = new PatchView(host, links);
+        if (!view->Loaded()) {
+            delete view; // it has told the user why
+            return nullptr;
+        }
+        host.AddChildWindow(view);
+        return view;
+    });
+
+    window_->SetEditorFactory(PerformanceEditor, [links](EditorHost& host, int) -> QWidget* {
+        auto* view = new PerfView(host, links);
+        host.AddChildWindow(view);
+        return view;
+    });
 
     window_->Startup(options.file);
 }

@@ -55,6 +55,9 @@ private:
     Session session_;
     Midi midi_;
     VirtualBackend* virtual_ = nullptr;
+    // The program-wide "linked" setting: the performance editor's box sets it, a patch editor
+    // opened in patch mode starts with it.
+    bool linkedSetting_ = false;
     std::unique_ptr<EngineMidiLink> link_;
     std::unique_ptr<MainWindow> window_;
 };

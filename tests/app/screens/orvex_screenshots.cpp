@@ -1,11 +1,12 @@
 // Draws the pictures of docs/: the main window idle, receiving and after a receive, the About
-// box, the MIDI device dialog, the file dialog of Open, the converter, the patch editor, the
-// patch organizer, the bank viewer and the patch library, with the in-process virtual JV-2080
-// as the instrument.
+// box, the MIDI device dialog, the file dialog of Open, the converter, the patch and performance
+// editors, the patch organizer, the bank viewer and the patch library, with the in-process
+// virtual JV-2080 as the instrument.
 // Usage: orvex-screenshots OUTPUT_FOLDER
 #include "app/dialogs/midi_device_dialog.h"
 #include "app/dialogs/qt_dialogs.h"
 #include "app/editors/patch_view.h"
+#include "app/editors/perf_view.h"
 #include "app/library/bank_grid.h"
 #include "app/library/bank_viewer_window.h"
 #include "app/library/library_results.h"
@@ -13,6 +14,7 @@
 #include "app/library/patch_organizer.h"
 #include "app/main/shell.h"
 #include "editing/patch_fixture.h"
+#include "editing/perf_fixtures.h"
 #include "support/dumps.h"
 #include "support/named_patches.h"
 #include "support/scripted_dialogs.h"
@@ -166,6 +168,34 @@ void Choose(QWidget* root, const char* command) {
 }
 
 } // namespace
+
+// A performance with its parts as a jazz club set might use: a piano trio with horns and pads,
+// the drums on part 10, each part with its own level, pan and sends.
+orvex::Bytes ShowcasePerformance() {
+    using namespace orvex::testing;
+    const char* names[16] = {"Grand Piano", "Upright Bass", "Brush Ride", "Tenor Sax",
+                             "Muted Trump", "Warm Strings", "Vibraphone", "Jazz Guitar",
+                             "Rhodes Soft", "Jazz Kit",     "Flute Solo", "Organ Perc",
+                             "Choir Aahs",  "Nylon Gtr",    "Pad Sweep",  "Fretless"};
+    const int volumes[16] = {110, 96, 80, 100, 92, 70, 85, 88, 90, 105, 76, 64, 58, 82, 60, 94};
+    const int pans[16] = {64, 60, 80, 40, 88, 64, 30, 98, 56, 64, 72, 48, 64, 20, 108, 66};
+    orvex::Bytes image = CleanPerformance("Jazz Club");
+    for (int k = 0; k < 16; ++k) {
+        SetPart(image, 1, k, volumes[k]);
+        SetPart(image, 2, k, pans[k]);
+        SetPart(image, 4, k, k == 9 ? 127 : 100 + (k * 7) % 28);
+        SetPart(image, 5, k, (k * 23) % 90 + 10);
+        SetPart(image, 6, k, (k * 37) % 110 + 10);
+        SetPart(image, 12, k, k == 12 ? 0 : 1);
+    }
+    orvex::Bytes out = image;
+    for (int k = 0; k < 16; ++k) {
+        const orvex::Bytes p =
+            k == 9 ? NamedRhythm(names[k]) : NamedPatch(names[k], static_cast<std::uint8_t>(k + 3));
+        out.insert(out.end(), p.begin(), p.end());
+    }
+    return out;
+}
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -461,6 +491,39 @@ int main(int argc, char** argv) {
             pad->close();
         }
         editor->close();
+    }
+
+    // The performance editor on a performance with its parts: the parts as a mixer with a level
+    // selected, then the common and EFX grids.
+    const QString perfFile = QDir(work.path()).filePath(QStringLiteral("Jazz Club.syx"));
+    {
+        const orvex::Bytes perf = ShowcasePerformance();
+        QFile f(perfFile);
+        f.open(QIODevice::WriteOnly);
+        f.write(reinterpret_cast<const char*>(perf.data()), static_cast<qint64>(perf.size()));
+    }
+    window.LoadFile(perfFile.toStdString(), false);
+    Click(&window, "cmdViewer");
+    orvex::PerfView* perf = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* v = qobject_cast<orvex::PerfView*>(w); v != nullptr && v->isVisible()) {
+            perf = v;
+        }
+    }
+    ok &= perf != nullptr;
+    if (perf != nullptr) {
+        orvex::ParamGrid* parts = perf->Grid(orvex::PerfGrid::Parts);
+        const QModelIndex level = parts->model()->index(1, 3);
+        QTest::mouseClick(parts->viewport(), Qt::LeftButton, {}, parts->visualRect(level).center());
+        QTest::qWait(150);
+        ok &= Save(perf, folder, "perf-editor-parts.png");
+        perf->ShowCommon();
+        orvex::ParamGrid* efx = perf->Grid(orvex::PerfGrid::Efx);
+        QTest::mouseClick(efx->viewport(), Qt::LeftButton, {},
+                          efx->visualRect(efx->model()->index(0, 1)).center());
+        QTest::qWait(150);
+        ok &= Save(perf, folder, "perf-editor-common.png");
+        perf->close();
     }
 
     shell.SharedSession().Buffer().Clear();
