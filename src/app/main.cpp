@@ -31,6 +31,11 @@ int main(int argc, char* argv[]) {
                                           QStringLiteral("Read the configuration from PATH."),
                                           QStringLiteral("PATH"));
     parser.addOption(configOption);
+    const QCommandLineOption libraryOption(
+        QStringLiteral("library"),
+        QStringLiteral("Use the patch library at PATH instead of the default one."),
+        QStringLiteral("PATH"));
+    parser.addOption(libraryOption);
     parser.addPositionalArgument(QStringLiteral("file"),
                                  QStringLiteral("A SysEx file to load into the buffer."),
                                  QStringLiteral("[file]"));
@@ -68,6 +73,7 @@ int main(int argc, char* argv[]) {
 
     orvex::ShellOptions options;
     options.configOption = configPath;
+    options.libraryPath = parser.value(libraryOption).toStdString();
     options.file = file.toStdString();
     options.extraBackends = [] {
         std::vector<std::unique_ptr<orvex::MidiBackend>> backends;

@@ -97,22 +97,24 @@ click() { # WINDOW X Y BUTTON: at a place inside the window
   y=$(xwininfo -id "$1" | sed -n 's/^ *Absolute upper-left Y: *//p')
   xdotool mousemove $((x + $2)) $((y + $3)) click "$4"
 }
-click "$main" 150 237 1 # Viewer
+click "$main" 220 237 1 # Viewer
 expect "patch editor" "$(wm_name_of 'Patch Viewer #1')" "Patch Viewer #1: $name"
 click "$main" 45 48 3 # Test, right button
 expect "MIDI pad" "$(wm_name_of 'The Midi Pad')" "The Midi Pad"
 stop
 
 # The user bank received from the built-in instrument: Viewer opens the bank viewer, Organizer
-# the organizer filled from the buffer.
+# the organizer filled from the buffer, Library the patch library.
 bank="$work/bank.syx"
 HOME="$work/fresh" XDG_CONFIG_HOME="$work/fresh/.config" \
   timeout 60 "$tool" receive "$bank" --request "User patches" >/dev/null
 start "$work/fresh" "$bank"
 wm_name_of 'SysEx Manager' >/dev/null
 main=$(windows | awk '/ SysEx Manager$/ {print $1; exit}')
-click "$main" 150 237 1 # Viewer
+click "$main" 220 237 1 # Viewer
 expect "bank viewer" "$(wm_name_of 'Patch Bank Viewer')" "Patch Bank Viewer"
 click "$main" 45 237 1 # Organizer
 expect "organizer" "$(wm_name_of 'Patch Organizer')" "Patch Organizer"
+click "$main" 135 237 1 # Library
+expect "library" "$(wm_name_of 'Patch Library')" "Patch Library"
 stop

@@ -241,17 +241,20 @@ void MainWindow::BuildControls() {
     lstEditMode_->setObjectName(QStringLiteral("lstEditMode"));
     lblEditMode_->setBuddy(lstEditMode_);
     cmdOrganizer_ = MakeButton(this, "cmdOrganizer", "O&rganizer");
+    cmdLibrary_ = MakeButton(this, "cmdLibrary", "&Library");
+    cmdLibrary_->setToolTip(tr("The patch library: every imported patch, found as you type"));
     cmdViewer_ = MakeButton(this, "cmdViewer", "&Viewer");
     cmdViewer_->setToolTip(tr("Open the buffer in its editor"));
     cmdAbout_ = MakeButton(this, "cmdAbout", "&About");
     cmdClose_ = MakeButton(this, "cmdClose", "&Close");
     bottom->addWidget(cmdCheck_, 0, 0);
     bottom->addWidget(lblEditMode_, 0, 1);
-    bottom->addWidget(lstEditMode_, 0, 2, 1, 2);
+    bottom->addWidget(lstEditMode_, 0, 2, 1, 3);
     bottom->addWidget(cmdOrganizer_, 1, 0);
-    bottom->addWidget(cmdViewer_, 1, 1);
-    bottom->addWidget(cmdAbout_, 1, 2);
-    bottom->addWidget(cmdClose_, 1, 3);
+    bottom->addWidget(cmdLibrary_, 1, 1);
+    bottom->addWidget(cmdViewer_, 1, 2);
+    bottom->addWidget(cmdAbout_, 1, 3);
+    bottom->addWidget(cmdClose_, 1, 4);
     outer->addLayout(bottom);
 
     // One line for how the last transfer or load ended; a receive of known size shows its
@@ -276,10 +279,10 @@ void MainWindow::BuildControls() {
     lblFileName_ = MakeLabel(this, "lblFileName", NoFile);
     lblFileName_->hide();
 
-    mainPanelControls_ = {cmdConfig_,    chkThru_,   slider_,      lblChn_,
-                          cmdTest_,      cmdOpen_,   fileLabel,    lblName_,
-                          cmdConvert_,   cmdCheck_,  lblEditMode_, lstEditMode_,
-                          cmdOrganizer_, cmdViewer_, cmdAbout_,    cmdClose_};
+    mainPanelControls_ = {cmdConfig_,   chkThru_,     slider_,       lblChn_,     cmdTest_,
+                          cmdOpen_,     fileLabel,    lblName_,      cmdConvert_, cmdCheck_,
+                          lblEditMode_, lstEditMode_, cmdOrganizer_, cmdLibrary_, cmdViewer_,
+                          cmdAbout_,    cmdClose_};
 
     connect(cmdConfig_, &QPushButton::clicked, this, [this] { OpenTool(Tool::DeviceDialog); });
     connect(chkThru_, &QCheckBox::clicked, this, &MainWindow::OnThruClicked);
@@ -287,6 +290,7 @@ void MainWindow::BuildControls() {
             [this] { LoadFile(session_.BufferFileName(), true); });
     connect(cmdConvert_, &QPushButton::clicked, this, [this] { OpenTool(Tool::Converter); });
     connect(cmdOrganizer_, &QPushButton::clicked, this, [this] { OpenTool(Tool::Organizer); });
+    connect(cmdLibrary_, &QPushButton::clicked, this, [this] { OpenTool(Tool::Library); });
     connect(cmdSend_, &QPushButton::clicked, this, &MainWindow::OnSendClicked);
     connect(cmdSave_, &QPushButton::clicked, this, [this] { (void)SaveBuffer(); });
     connect(lstCmd_, qOverload<int>(&QComboBox::activated), this, &MainWindow::OnCommandChosen);
@@ -381,6 +385,7 @@ void MainWindow::OpenTool(Tool tool) {
 void MainWindow::UpdateToolButtons() {
     cmdConvert_->setEnabled(HasTool(Tool::Converter));
     cmdOrganizer_->setEnabled(HasTool(Tool::Organizer));
+    cmdLibrary_->setEnabled(HasTool(Tool::Library));
     cmdConfig_->setEnabled(HasTool(Tool::DeviceDialog));
 }
 

@@ -33,7 +33,7 @@ class ChannelSlider;
 class Lamp;
 
 // Windows other than the editors that the main window opens; each plugs in when it exists.
-enum class Tool : int { Converter, Organizer, BankViewer, MidiPad, DeviceDialog, Count };
+enum class Tool : int { Converter, Organizer, BankViewer, MidiPad, DeviceDialog, Library, Count };
 
 // The main window is the program's EditorHost and one observer of the session: it keeps no
 // shared state of its own, only its controls, its lamps and the receive in progress.
@@ -202,6 +202,7 @@ private:
     QLabel* lblEditMode_ = nullptr;
     QComboBox* lstEditMode_ = nullptr;
     QPushButton* cmdOrganizer_ = nullptr;
+    QPushButton* cmdLibrary_ = nullptr;
     QPushButton* cmdViewer_ = nullptr;
     QPushButton* cmdAbout_ = nullptr;
     QPushButton* cmdClose_ = nullptr;

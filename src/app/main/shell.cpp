@@ -6,6 +6,7 @@
 #include "app/editors/patch_view.h"
 #include "app/editors/perf_view.h"
 #include "app/library/bank_viewer_window.h"
+#include "app/library/library_window.h"
 #include "app/library/patch_organizer.h"
 #include "app/editors/rhythm_view.h"
 #include "app/pad/midi_pad.h"
@@ -53,6 +54,8 @@ void Shell::Start(const ShellOptions& options) {
     const std::function<void()> openOrganizer = OrganizerOpener(*window_);
     window_->SetToolOpener(Tool::Organizer, openOrganizer);
     window_->SetToolOpener(Tool::BankViewer, BankViewerOpener(*window_));
+    window_->SetToolOpener(Tool::Library, LibraryOpener(*window_, options.libraryPath,
+                                                        &session_.ParameterTables().cards));
 
     const std::function<void()> openPad = MidiPadOpener(*window_);
     window_->SetToolOpener(Tool::MidiPad, openPad);

@@ -22,6 +22,7 @@ namespace orvex {
 struct ShellOptions {
     std::string configOption; // --config PATH, or empty
     std::string file;         // the command line's file, or empty
+    std::string libraryPath;  // --library PATH, or empty for the default library file
     // Back ends after the virtual JV-2080; main() adds the system's ports, tests add none.
     std::function<std::vector<std::unique_ptr<MidiBackend>>()> extraBackends;
 };

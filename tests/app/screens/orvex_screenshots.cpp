@@ -1,7 +1,7 @@
 // Draws the pictures of docs/: the main window idle, receiving and after a receive, the About
 // box, the MIDI device dialog, the file dialog of Open, the converter, the rhythm-set editor,
-// the patch organizer and the bank viewer, the patch and performance editors and the MIDI pad,
-// with the in-process virtual JV-2080 as the instrument.
+// the patch organizer, the bank viewer and the patch library, the patch and performance editors
+// and the MIDI pad, with the in-process virtual JV-2080 as the instrument.
 // Usage: orvex-screenshots OUTPUT_FOLDER
 #include "app/dialogs/midi_device_dialog.h"
 #include "app/dialogs/qt_dialogs.h"
@@ -10,6 +10,8 @@
 #include "app/editors/rhythm_view.h"
 #include "app/library/bank_grid.h"
 #include "app/library/bank_viewer_window.h"
+#include "app/library/library_results.h"
+#include "app/library/library_window.h"
 #include "app/library/patch_organizer.h"
 #include "app/main/shell.h"
 #include "editing/patch_fixture.h"
@@ -33,6 +35,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -232,6 +235,7 @@ int main(int argc, char** argv) {
     dialogs.SetOwner(&window);
     orvex::ShellOptions options;
     options.configOption = ini.toStdString();
+    options.libraryPath = QDir(work.path()).filePath(QStringLiteral("library.db")).toStdString();
     shell.Start(options);
     QTest::qWait(200);
     ok &= Save(&window, folder, "main-window.png");
@@ -481,6 +485,27 @@ int main(int argc, char** argv) {
         QTest::qWait(200);
         ok &= Save(viewer, folder, "bank-viewer.png");
         viewer->close();
+    }
+
+    // The patch library after importing the received bank (the old patches of the work folder
+    // would ask for their card), one patch tagged and marked, a search typed.
+    Click(&window, "cmdLibrary");
+    auto* library = window.findChild<orvex::LibraryWindow*>();
+    ok &= library != nullptr;
+    if (library != nullptr) {
+        library->StartImport({bank.toStdString()});
+        ok &= QTest::qWaitFor([&] { return !library->Importing(); }, 30000);
+        library->findChild<QLineEdit*>(QStringLiteral("txtSearch"))->setText(QStringLiteral("pad"));
+        library->Search();
+        if (library->Results()->Count() > 1) {
+            library->SelectRow(1);
+            library->SetFavourite(true);
+            library->ApplyTags(QStringLiteral("ambient, live set"));
+        }
+        library->SelectRow(0);
+        QTest::qWait(200);
+        ok &= Save(library, folder, "library.png");
+        library->close();
     }
 
     // The patch editor on a patch loaded from a file: the tones with an envelope, the common

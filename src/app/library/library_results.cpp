@@ -1,0 +1,169 @@
+// Paged results of a library query.
+#include "app/library/library_results.h"
+
+#include <QFileInfo>
+#include <QString>
+
+#include <algorithm>
+
+namespace orvex {
+
+namespace {
+
+// Counts above what a view can address are shown as far as it can.
+constexpr std::int64_t kMaxRows = 0x7FFFFFFF;
+
+} // namespace
+
+LibraryResults::LibraryResults(PatchLibrary& library, const WaveCards* cards, QObject* parent)
+    : QAbstractTableModel(parent), library_(library), cards_(cards) {}
+
+bool LibraryResults::Run(const LibraryQuery& query) {
+    beginResetModel();
+    query_ = query;
+    pages_.clear();
+    recent_.clear();
+    const std::int64_t count = library_.Count(query_);
+    count_ = std::clamp<std::int64_t>(count, 0, kMaxRows);
+    endResetModel();
+    return count >= 0;
+}
+
+const std::vector<LibraryRow>* LibraryResults::Page(int page) const {
+    auto it = pages_.find(page);
+    if (it == pages_.end()) {
+        std::vector<LibraryRow> rows = library_.Search(query_, kPageRows, page * kPageRows);
+        if (rows.empty() && !library_.LastError().empty()) {
+            return nullptr;
+        }
+        it = pages_.emplace(page, std::move(rows)).first;
+        recent_.push_front(page);
+        while (recent_.size() > kKeptPages) {
+            pages_.erase(recent_.back());
+            recent_.pop_back();
+        }
+    } else if (recent_.front() != page) {
+        recent_.remove(page);
+        recent_.push_front(page);
+    }
+    return &it->second;
+}
+
+std::optional<LibraryRow> LibraryResults::Row(int row) const {
+    if (row < 0 || row >= count_) {
+        return std::nullopt;
+    }
+    const std::vector<LibraryRow>* page = Page(row / kPageRows);
+    const auto at = static_cast<std::size_t>(row % kPageRows);
+    if (page == nullptr || at >= page->size()) {
+        return std::nullopt;
+    }
+    return (*page)[at];
+}
+
+void LibraryResults::Reread(int row) {
+    const int page = row / kPageRows;
+    if (pages_.erase(page) > 0) {
+        recent_.remove(page);
+    }
+    const int first = page * kPageRows;
+    const int last = static_cast<int>(std::min<std::int64_t>(count_, first + kPageRows)) - 1;
+    if (last >= first) {
+        emit dataChanged(index(first, 0), index(last, Columns - 1));
+    }
+}
+
+int LibraryResults::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(count_);
+}
+
+int LibraryResults::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : Columns;
+}
+
+QString LibraryResults::WavesText(const LibraryRow& row, const WaveCards* cards) {
+    QStringList names;
+    for (const WaveRef& w : row.waves) {
+        const QString name = QString::fromStdString(WaveRefName(w, cards));
+        if (!names.contains(name)) {
+            names << name;
+        }
+    }
+    return names.join(QStringLiteral(", "));
+}
+
+QString LibraryResults::FoundInText(const LibraryRow& row) {
+    return QFileInfo(QString::fromStdString(row.firstFile)).fileName() + QLatin1Char(':') +
+           QString::number(row.firstPosition);
+}
+
+QVariant LibraryResults::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() ||
+        (role != Qt::DisplayRole && role != Qt::ToolTipRole && role != Qt::TextAlignmentRole)) {
+        return {};
+    }
+    if (role == Qt::TextAlignmentRole) {
+        return index.column() == ColFavourite ? QVariant(Qt::AlignCenter) : QVariant();
+    }
+    const std::optional<LibraryRow> row = Row(index.row());
+    if (!row) {
+        return {};
+    }
+    switch (index.column()) {
+    case ColFavourite:
+        if (role == Qt::ToolTipRole) {
+            return row->favourite ? tr("A favourite") : QVariant();
+        }
+        return row->favourite ? QStringLiteral("\u2605") : QString();
+    case ColName:
+        if (role == Qt::ToolTipRole) {
+            return tr("Fingerprint %1").arg(QString::fromStdString(row->fingerprint));
+        }
+        return QString::fromStdString(row->name);
+    case ColCategory:
+        return QString::fromStdString(CategoryText(row->category));
+    case ColWaves:
+        return WavesText(*row, cards_);
+    case ColFoundIn:
+        if (role == Qt::ToolTipRole) {
+            const std::string model = SourceModelName(row->firstModel);
+            return QString::fromStdString(row->firstFile) +
+                   (model.empty() ? QString()
+                                  : tr(", patch %1, %2")
+                                        .arg(row->firstPosition)
+                                        .arg(QString::fromStdString(model)));
+        }
+        return FoundInText(*row);
+    default:
+        return {};
+    }
+}
+
+QVariant LibraryResults::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+    switch (section) {
+    case ColFavourite:
+        return QStringLiteral("\u2605");
+    case ColName:
+        return tr("Name");
+    case ColCategory:
+        return tr("Category");
+    case ColWaves:
+        return tr("Waves");
+    case ColFoundIn:
+        return tr("Found in");
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags LibraryResults::flags(const QModelIndex& index) const {
+    if (!index.isValid()) {
+        return Qt::NoItemFlags;
+    }
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
+}
+
+} // namespace orvex

@@ -1,0 +1,60 @@
+// The library window's result list as a table model: the patches a query finds, fetched from the
+// library a page at a time as the view shows them, so 100,000 results cost one page to open.
+#pragma once
+
+#include "engine/library/patch_library.h"
+
+#include <QAbstractTableModel>
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace orvex {
+
+class LibraryResults : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column : int { ColFavourite = 0, ColName, ColCategory, ColWaves, ColFoundIn, Columns };
+    static constexpr int kPageRows = 256;
+    // Pages kept; older ones are fetched again when the view comes back to them.
+    static constexpr std::size_t kKeptPages = 24;
+
+    LibraryResults(PatchLibrary& library, const WaveCards* cards, QObject* parent = nullptr);
+
+    // Runs `query`: counts its results and forgets every fetched page. False when the library
+    // failed (LastError says why); the list is then empty.
+    bool Run(const LibraryQuery& query);
+    const LibraryQuery& Query() const { return query_; }
+    std::int64_t Count() const { return count_; }
+
+    // The result in `row`, fetched when needed; nothing past the end or on a failed fetch.
+    std::optional<LibraryRow> Row(int row) const;
+    // A result changed in the library (favourite, tags): its page is read again.
+    void Reread(int row);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // "Glass Pad 3, Soft Pad" and the rest of a row's texts, as the view shows them.
+    static QString WavesText(const LibraryRow& row, const WaveCards* cards);
+    static QString FoundInText(const LibraryRow& row);
+
+private:
+    const std::vector<LibraryRow>* Page(int page) const;
+
+    PatchLibrary& library_;
+    const WaveCards* cards_;
+    LibraryQuery query_;
+    std::int64_t count_ = 0;
+    // Fetched pages by number, and their use order (most recent first) for forgetting.
+    mutable std::map<int, std::vector<LibraryRow>> pages_;
+    mutable std::list<int> recent_;
+};
+
+} // namespace orvex

@@ -1,0 +1,163 @@
+// frmLibrary, the Patch Library: every patch the user ever imported, found as he types by name,
+// category, wave, source file, tag or favourite; auditioned with the arrow keys, opened in the
+// patch editor with Enter, dragged to the organizer or an editor, exported as a bank, and fed by
+// imports of files and folder trees that run on a worker thread.
+#pragma once
+
+#include "app/common/transfer_drag.h"
+#include "engine/library/patch_library.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QTableView;
+
+namespace orvex {
+
+class EditorHost;
+class LibraryResults;
+struct WaveCards;
+
+inline constexpr const char* kLibraryCaption = "Patch Library";
+
+class LibraryWindow : public QWidget {
+    Q_OBJECT
+public:
+    // The window over an opened library (`cards` names card waves and may be null). Imports open
+    // the same file once more on their own thread.
+    LibraryWindow(EditorHost& host, std::unique_ptr<PatchLibrary> library, const WaveCards* cards);
+    ~LibraryWindow() override;
+
+    PatchLibrary& Library() { return *library_; }
+    LibraryResults* Results() const { return results_; }
+    QTableView* ResultView() const { return grdResults_; }
+
+    // Runs the search the controls describe now (typing runs it a moment after the last key).
+    void Search();
+    // The row shown as current, -1 for none.
+    int CurrentRow() const;
+    // Makes `row` current and selected, as a click does, auditioning it.
+    void SelectRow(int row);
+
+    // Sends the result in `row` to the instrument's temporary patch; only with an open output
+    // and while no other transfer runs. True when it went out.
+    bool Audition(int row);
+    // Enter: the current result in the patch editor, through the transfer record.
+    bool OpenInEditor(int row);
+    // "Export selection": the chosen results (at most 128) as a bank of user patches 1..n.
+    void ExportSelection();
+    // Sets or clears the favourite mark of the chosen results.
+    void SetFavourite(bool on);
+    // The tag box's text ("pad, warm") applied to the chosen results: tags added and removed
+    // against the ones the box showed.
+    void ApplyTags(const QString& text);
+
+    // Imports files and folder trees on the worker thread; false when one runs already.
+    bool StartImport(const std::vector<std::string>& paths);
+    bool Importing() const { return importing_; }
+    // Asks a running import to stop; it is rolled back.
+    void CancelImport();
+    // The last import's report, once it has finished.
+    const std::optional<ImportReport>& LastReport() const { return lastReport_; }
+
+    // The file choice of "Import files" (folder false) and "Import folder" (true); Qt's dialogs
+    // by default, replaced by tests. Empty: the user cancelled.
+    std::function<std::vector<std::string>(bool folder)> choosePaths;
+    // Starts a drag of the filled record; Qt's drag by default, replaced by tests (a drag runs
+    // a loop of its own that an offscreen test cannot steer).
+    std::function<void(QWidget* source, DumpArea kind)> startDrag = StartTransferDrag;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    struct ImportState;
+
+    void BuildControls();
+    void FillTagList();
+    LibraryQuery QueryFromControls() const;
+    void ShowCount();
+    void ShowCurrent();
+    void SetCurrentQuietly(int row);
+    void RunAgainKeeping(std::int64_t id);
+    std::vector<LibraryRow> ChosenRows() const;
+    void StartRowDrag(int row);
+    void OnCurrentChanged();
+    void PollImport();
+    void FinishImport();
+    void ShowReport(const ImportReport& report);
+    std::vector<std::string> AskPaths(bool folder);
+    std::string Caption() const { return kLibraryCaption; }
+
+    EditorHost& host_;
+    std::unique_ptr<PatchLibrary> library_;
+    const WaveCards* cards_;
+    LibraryResults* results_ = nullptr;
+    // Set while the view's current row is moved by the window itself (no audition then).
+    bool quiet_ = false;
+    QStringList shownTags_;
+    QPoint pressPos_;
+    int pressRow_ = -1;
+    bool choosing_ = false;
+
+    bool importing_ = false;
+    std::shared_ptr<ImportState> import_;
+    std::thread worker_;
+    std::optional<ImportReport> lastReport_;
+
+    QTimer tmrSearch_{this};
+    QTimer tmrAudition_{this};
+    QTimer tmrImport_{this};
+
+    QLineEdit* txtSearch_ = nullptr;
+    QComboBox* lstCategory_ = nullptr;
+    QLineEdit* txtWave_ = nullptr;
+    QLineEdit* txtSource_ = nullptr;
+    QComboBox* lstTag_ = nullptr;
+    QCheckBox* chkFavourites_ = nullptr;
+    QTableView* grdResults_ = nullptr;
+    QCheckBox* chkFavourite_ = nullptr;
+    QLineEdit* txtTags_ = nullptr;
+    QLabel* lblCount_ = nullptr;
+    QLabel* lblStatus_ = nullptr;
+    QProgressBar* prgImport_ = nullptr;
+    QPushButton* cmdCancel_ = nullptr;
+    QFrame* picReport_ = nullptr;
+    QLabel* lblReport_ = nullptr;
+    QListWidget* lstReport_ = nullptr;
+    QPushButton* cmdHideReport_ = nullptr;
+    QPushButton* cmdImportFiles_ = nullptr;
+    QPushButton* cmdImportFolder_ = nullptr;
+    QPushButton* cmdExport_ = nullptr;
+    QPushButton* cmdClose_ = nullptr;
+};
+
+// The main window's Library button: opens the library at `path` ("" for the default file) on
+// first use, or brings the open window to the front. A library that cannot be opened is named
+// with the reason, and nothing opens.
+std::function<void()> LibraryOpener(EditorHost& host, const std::string& path,
+                                    const WaveCards* cards);
+
+} // namespace orvex

@@ -1,0 +1,643 @@
+// The Patch Library window in the whole program against the in-process virtual JV-2080: search
+// as the user types and by every filter, audition with the arrow keys, Enter into the patch
+// editor, drags into the organizer and an editor, tags, favourites, bank export and imports on
+// the worker thread with their report.
+#include "app/common/transfer_drag.h"
+#include "app/editors/patch_view.h"
+#include "app/library/bank_grid.h"
+#include "app/library/library_results.h"
+#include "app/library/library_window.h"
+#include "app/library/patch_organizer.h"
+#include "app/main/shell.h"
+#include "app_fixture.h"
+#include "support/dumps.h"
+#include "support/named_patches.h"
+#include "support/temp_dir.h"
+
+#include "engine/library/patch_library.h"
+#include "engine/sysex/models.h"
+#include "engine/sysex/roland.h"
+
+#include <QCheckBox>
+#include <QDragEnterEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTableView>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+namespace orvex::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Drag {
+    QWidget* source = nullptr;
+    DumpArea kind = AreaEmpty;
+};
+
+std::vector<PatchPlan> SixPlans() {
+    // Category 29 "Soft Pad", 1 "Ac. Piano", 13 "Fingered Bs"...; "Sine Lead" plays wave 2/45.
+    return {{"Warm Pad", 29, 10, 1, 0},    {"Grand Piano", 1, 20, 1, 1},
+            {"Piano Bright", 1, 30, 1, 2}, {"Synth Bass", 13, 40, 1, 3},
+            {"Sine Lead", 23, 50, 2, 45},  {"Bell Pad", 4, 60, 1, 5}};
+}
+
+class LibraryWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string text =
+            "[Tessaly]\nInput=Orvex Virtual JV-2080\nOutput=Orvex Virtual JV-2080\n"
+            "SendDelay=10\nPatchDir=" +
+            dir.Path().string() + "\n";
+        WriteFile(ini, Bytes(text.begin(), text.end()));
+        fs::create_directories(dir.Path() / "in");
+        bankFile = (dir.Path() / "in" / "bank.syx").string();
+        WriteFile(bankFile, PlannedBank(SixPlans()));
+        {
+            std::string error;
+            auto lib = PatchLibrary::Open(libraryPath, error);
+            ASSERT_TRUE(lib) << error;
+            ASSERT_TRUE(lib->Import({bankFile}).committed);
+        }
+        ShellOptions options;
+        options.configOption = ini;
+        options.libraryPath = libraryPath;
+        shell.Start(options);
+        window = &shell.Window();
+        ASSERT_TRUE(dialogs.messages.empty()) << dialogs.messages.front();
+    }
+
+    Session& session() { return shell.SharedSession(); }
+
+    LibraryWindow* Open() {
+        Click(window, "cmdLibrary");
+        auto* lib = window->findChild<LibraryWindow*>();
+        if (lib != nullptr) {
+            lib->startDrag = [this](QWidget* source, DumpArea kind) {
+                drags.push_back({source, kind});
+            };
+        }
+        return lib;
+    }
+
+    static std::vector<std::string> Names(LibraryWindow* lib) {
+        std::vector<std::string> out;
+        for (int r = 0; r < lib->Results()->rowCount(); ++r) {
+            out.push_back(lib->Results()->Row(r)->name);
+        }
+        return out;
+    }
+    // Types into a box as a user does and waits for the search that follows.
+    static void Type(LibraryWindow* lib, const char* box, const QString& text) {
+        auto* edit = Find<QLineEdit>(lib, box);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, text);
+        ASSERT_TRUE(WaitFor([&] { return !Find<QTimer>(lib, "tmrSearch")->isActive(); }));
+    }
+
+    std::string TemporaryPatchName() {
+        std::string name;
+        shell.VirtualInstrument()->WithInstrument([&](VirtualJv2080& jv, SimTime) {
+            for (std::uint8_t i = 0; i < 12; ++i) {
+                const auto b = jv.ReadByte({0x03, 0x00, 0x00, i});
+                name += static_cast<char>(b ? *b : '?');
+            }
+        });
+        while (!name.empty() && name.back() == ' ') {
+            name.pop_back();
+        }
+        return name;
+    }
+
+    static std::string FromLatin1Name(PatchView* editor) {
+        std::string name = editor->Model().NameBytes();
+        while (!name.empty() && name.back() == ' ') {
+            name.pop_back();
+        }
+        return name;
+    }
+
+    PatchView* OpenPatchEditor() {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* v = qobject_cast<PatchView*>(w); v != nullptr && v->isVisible()) {
+                return v;
+            }
+        }
+        return nullptr;
+    }
+
+    static QPoint RowPoint(QTableView* view, int row) {
+        const QModelIndex index = view->model()->index(row, LibraryResults::ColName);
+        view->scrollTo(index);
+        return view->visualRect(index).center();
+    }
+
+    static bool DragOver(QWidget* target, const QPoint& pos, DumpArea kind) {
+        std::unique_ptr<QMimeData> mime(MakeTransferMimeData(kind));
+        QDragEnterEvent enter(pos, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        if (!enter.isAccepted()) {
+            return false;
+        }
+        QDragMoveEvent move(pos, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &move);
+        QDropEvent drop(QPointF(pos), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &drop);
+        return drop.isAccepted();
+    }
+
+    TempDir dir;
+    std::string ini = dir.File("Tessaly.INI");
+    std::string libraryPath = dir.File("library.db");
+    std::string bankFile;
+    ScriptedWindowDialogs dialogs;
+    Shell shell{dialogs};
+    MainWindow* window = nullptr;
+    std::vector<Drag> drags;
+};
+
+TEST_F(LibraryWindowTest, OpensFromTheMainWindowWithEveryPatchAndItsCount) {
+    ASSERT_TRUE(Enabled(window, "cmdLibrary"));
+    EXPECT_EQ(Text(window, "cmdLibrary"), "&Library");
+    LibraryWindow* lib = Open();
+    ASSERT_NE(lib, nullptr);
+    EXPECT_TRUE(lib->isVisible());
+    EXPECT_EQ(lib->windowTitle().toStdString(), "Patch Library");
+    EXPECT_EQ(Text(lib, "lblCount"), "6 patches");
+    EXPECT_EQ(Names(lib), (std::vector<std::string>{"Bell Pad", "Grand Piano", "Piano Bright",
+                                                    "Sine Lead", "Synth Bass", "Warm Pad"}));
+    // The columns: name, category, waves and where it was found.
+    const QAbstractItemModel* m = lib->Results();
+    EXPECT_EQ(m->data(m->index(3, LibraryResults::ColCategory)).toString().toStdString(),
+              CategoryText(23));
+    EXPECT_EQ(m->data(m->index(3, LibraryResults::ColWaves)).toString().toStdString(), "Sine");
+    EXPECT_EQ(m->data(m->index(3, LibraryResults::ColFoundIn)).toString().toStdString(),
+              "bank.syx:5");
+    EXPECT_EQ(m->data(m->index(3, LibraryResults::ColFoundIn), Qt::ToolTipRole)
+                  .toString()
+                  .toStdString()
+                  .find(bankFile),
+              0u);
+    // A second click brings the same window to the front.
+    EXPECT_EQ(Open(), lib);
+    EXPECT_EQ(window->findChildren<LibraryWindow*>().size(), 1);
+}
+
+TEST_F(LibraryWindowTest, SearchesAsTheUserTypesAndByEveryFilter) {
+    LibraryWindow* lib = Open();
+    ASSERT_NE(lib, nullptr);
+    struct Case {
+        const char* box;
+        QString text;
+        std::vector<std::string> names;
+    };
+    const std::vector<Case> cases{
+        {"txtSearch", QStringLiteral("pad"), {"Bell Pad", "Warm Pad"}},
+        {"txtSearch", QStringLiteral("PIANO"), {"Grand Piano", "Piano Bright"}},
+        {"txtSearch",
+         QStringLiteral("n"),
+         {"Grand Piano", "Piano Bright", "Sine Lead", "Synth Bass"}},
+        // Quotes and SQL are text like any other.
+        {"txtSearch", QStringLiteral("' OR 1=1 --"), {}},
+        {"txtSearch",
+         QString(),
+         {"Bell Pad", "Grand Piano", "Piano Bright", "Sine Lead", "Synth Bass", "Warm Pad"}},
+        {"txtWave", QStringLiteral("sine"), {"Sine Lead"}},
+        {"txtWave", QStringLiteral("no such wave"), {}},
+        {"txtWave",
+         QString(),
+         {"Bell Pad", "Grand Piano", "Piano Bright", "Sine Lead", "Synth Bass", "Warm Pad"}},
+        {"txtSource", QStringLiteral("elsewhere.syx"), {}},
+        {"txtSource",
+         QStringLiteral("in/bank"),
+         {"Bell Pad", "Grand Piano", "Piano Bright", "Sine Lead", "Synth Bass", "Warm Pad"}},
+    };
+    for (const Case& c : cases) {
+        Type(lib, c.box, c.text);
+        EXPECT_EQ(Names(lib), c.names) << c.box << " " << c.text.toStdString();
+    }
+    EXPECT_EQ(Text(lib, "lblCount"), "6 patches");
+    Type(lib, "txtSearch", QStringLiteral("' OR 1=1 --"));
+    EXPECT_EQ(Text(lib, "lblCount"), "No patch found");
+    Type(lib, "txtSearch", QStringLiteral("sine"));
+    EXPECT_EQ(Text(lib, "lblCount"), "1 patch");
+    Type(lib, "txtSearch", QString());
+
+    // The category list, then the name with it.
+    auto* category = Find<QComboBox>(lib, "lstCategory");
+    const int piano = category->findData(1);
+    ASSERT_GT(piano, 0);
+    EXPECT_EQ(category->itemText(piano).toStdString(), CategoryText(1));
+    Choose(lib, "lstCategory", piano);
+    EXPECT_EQ(Names(lib), (std::vector<std::string>{"Grand Piano", "Piano Bright"}));
+    Type(lib, "txtSearch", QStringLiteral("bri"));
+    EXPECT_EQ(Names(lib), (std::vector<std::string>{"Piano Bright"}));
+    Choose(lib, "lstCategory", 0);
+    EXPECT_EQ(Names(lib), (std::vector<std::string>{"Piano Bright"}));
+}
+
+TEST_F(LibraryWindowTest, TagsAndFavouritesAreSetFilteredAndSortedFirst) {
+    LibraryWindow* lib = Open();
+    ASSERT_NE(lib, nullptr);
+    // "Synth Bass" and "Warm Pad" chosen together get a tag; the tag list offers it.
+    lib->SelectRow(4);
+    lib->ResultView()->selectionModel()->select(
+        lib->Results()->index(5, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    auto* tags = Find<QLineEdit>(lib, "txtTags");
+    ASSERT_TRUE(tags->isEnabled());
+    tags->setFocus();
+    QTest::keyClicks(tags, "Live set, fat ");
+    QTest::keyClick(tags, Qt::Key_Return);
+    EXPECT_EQ(lib->Library().Tags(lib->Results()->Row(4)->id),
+              (std::vector<std::string>{"fat", "Live set"}));
+    auto* tagList = Find<QComboBox>(lib, "lstTag");
+    const int live = tagList->findText(QStringLiteral("Live set"));
+    ASSERT_GT(live, 0);
+    Choose(lib, "lstTag", live);
+    EXPECT_EQ(Names(lib), (std::vector<std::string>{"Synth Bass", "Warm Pad"}));
+    // Removing a tag from the box removes it from the current patch.
+    lib->SelectRow(1);
+    EXPECT_EQ(Find<QLineEdit>(lib, "txtTags")->text().toStdString(), "fat, Live set");
+    lib->ApplyTags(QStringLiteral("fat"));
+    Choose(lib, "lstTag", Find<QComboBox>(lib, "lstTag")->findText(QStringLiteral("Live set")));
+    EXPECT_EQ(Names(lib), (std::vector<std::string>{"Synth Bass"}));
+    Choose(lib, "lstTag", 0);
+
+    // A favourite is listed first, and stays the current patch.
+    lib->SelectRow(4); // Synth Bass
+    auto* favourite = Find<QCheckBox>(lib, "chkFavourite");
+    QTest::mouseClick(favourite, Qt::LeftButton);
+    EXPECT_EQ(Names(lib).front(), "Synth Bass");
+    EXPECT_EQ(lib->CurrentRow(), 0);
+    EXPECT_TRUE(Find<QCheckBox>(lib, "chkFavourite")->isChecked());
+    EXPECT_EQ(lib->Results()->data(lib->Results()->index(0, 0), Qt::DisplayRole).toString(),
+              QStringLiteral("\u2605"));
+    QTest::mouseClick(Find<QCheckBox>(lib, "chkFavourites"), Qt::LeftButton);
+    EXPECT_EQ(Names(lib), (std::vector<std::string>{"Synth Bass"}));
+    QTest::mouseClick(Find<QCheckBox>(lib, "chkFavourites"), Qt::LeftButton);
+    EXPECT_EQ(Names(lib).size(), 6u);
+
+    // A click on the star column marks a patch ("Warm Pad", last), a second one unmarks it.
+    QTableView* view = lib->ResultView();
+    const QModelIndex star = lib->Results()->index(5, LibraryResults::ColFavourite);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(star).center());
+    ASSERT_TRUE(WaitFor([&] { return Names(lib)[1] == "Warm Pad"; }));
+    EXPECT_EQ(lib->CurrentRow(), 1);
+    const QModelIndex again = lib->Results()->index(1, LibraryResults::ColFavourite);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(again).center());
+    ASSERT_TRUE(WaitFor([&] { return Names(lib).back() == "Warm Pad"; }));
+    EXPECT_FALSE(lib->Results()->Row(5)->favourite);
+}
+
+TEST_F(LibraryWindowTest, ArrowKeysAuditionEachPatchOnTheTemporaryPatch) {
+    LibraryWindow* lib = Open();
+    ASSERT_NE(lib, nullptr);
+    QTableView* view = lib->ResultView();
+    const std::string before = TemporaryPatchName();
+    // Opening and searching send nothing.
+    QTest::qWait(150);
+    EXPECT_EQ(TemporaryPatchName(), before);
+
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Down);
+    ASSERT_TRUE(WaitFor([&] { return TemporaryPatchName() == "Grand Piano"; }))
+        << TemporaryPatchName();
+    QTest::keyClick(view, Qt::Key_Down);
+    ASSERT_TRUE(WaitFor([&] { return TemporaryPatchName() == "Piano Bright"; }));
+    // Held down, the keys send the patch the list stops on.
+    QTest::keyClick(view, Qt::Key_Down);
+    QTest::keyClick(view, Qt::Key_Down);
+    ASSERT_TRUE(WaitFor([&] { return TemporaryPatchName() == "Synth Bass"; }));
+    // The whole patch went out: the instrument's temporary patch is the library's image.
+    const std::optional<LibraryRow> row = lib->Results()->Row(4);
+    ASSERT_TRUE(row);
+    const Bytes image = lib->Library().ImageWithName(row->id, row->rawName);
+    Bytes tone1;
+    shell.VirtualInstrument()->WithInstrument([&](VirtualJv2080& jv, SimTime) {
+        for (std::uint8_t i = 0; i < 20; ++i) {
+            tone1.push_back(jv.ReadByte({0x03, 0x00, 0x10, i}).value_or(0xFF));
+        }
+    });
+    const std::size_t tone1At = kPatchCommonLength + 9; // past its DT1 header
+    EXPECT_EQ(tone1, Bytes(image.begin() + tone1At, image.begin() + tone1At + 20));
+
+    // While another transfer holds the line nothing is sent.
+    {
+        TransferLock busy = session().TryLock(TransferMode::Sending);
+        ASSERT_TRUE(busy);
+        QTest::keyClick(view, Qt::Key_Up);
+        QTest::qWait(200);
+        EXPECT_EQ(TemporaryPatchName(), "Synth Bass");
+        EXPECT_FALSE(lib->Audition(lib->CurrentRow()));
+    }
+    EXPECT_TRUE(lib->Audition(lib->CurrentRow()));
+    EXPECT_EQ(TemporaryPatchName(), "Sine Lead");
+}
+
+TEST_F(LibraryWindowTest, EnterOpensThePatchInTheEditorThroughTheRecord) {
+    LibraryWindow* lib = Open();
+    ASSERT_NE(lib, nullptr);
+    Type(lib, "txtSearch", QStringLiteral("bright"));
+    // Enter in the search box opens the first result; in the list, the current one.
+    QTest::keyClick(Find<QLineEdit>(lib, "txtSearch"), Qt::Key_Return);
+    PatchView* editor = OpenPatchEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(FromLatin1Name(editor), "Piano Bright");
+    const TransferRecord& record = session().Record();
+    EXPECT_EQ(record.kind, AreaPatch);
+    EXPECT_EQ(record.originWindow, lib);
+    EXPECT_EQ(record.data.size(), static_cast<std::size_t>(kPatchLength));
+    editor->close();
+
+    Type(lib, "txtSearch", QString());
+    lib->ResultView()->setFocus();
+    lib->SelectRow(5);
+    QTest::keyClick(lib->ResultView(), Qt::Key_Return);
+    editor = OpenPatchEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(FromLatin1Name(editor), "Warm Pad");
+    editor->close();
+}
+
+TEST_F(LibraryWindowTest, DraggedResultLandsInTheOrganizerAndInAPatchEditor) {
+    LibraryWindow* lib = Open();
+    ASSERT_NE(lib, nullptr);
+    QTableView* view = lib->ResultView();
+    // Press on "Sine Lead" and move on: a drag of our kind starts with its patch in the record.
+    const QPoint p = RowPoint(view, 3);
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, p);
+    QTest::mouseMove(view->viewport(), p + QPoint(QApplication::startDragDistance() + 4, 0));
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {},
+                        p + QPoint(QApplication::startDragDistance() + 4, 0));
+    ASSERT_EQ(drags.size(), 1u);
+    EXPECT_EQ(drags[0].source, view);
+    EXPECT_EQ(drags[0].kind, AreaPatch);
+    EXPECT_EQ(session().Record().kind, AreaPatch);
+    const Bytes& data = session().Record().data;
+    ASSERT_EQ(data.size(), static_cast<std::size_t>(kPatchLength));
+    EXPECT_EQ(std::string(data.begin() + 9, data.begin() + 21), "Sine Lead   ");
+
+    // Dropped on row 3 of the organizer's destination.
+    Click(window, "cmdOrganizer");
+    auto* org = window->findChild<PatchOrganizer*>();
+    ASSERT_NE(org, nullptr);
+    BankGrid* dst = Find<BankGrid>(org, "grdDst");
+    ASSERT_NE(dst, nullptr);
+    dst->scrollTo(dst->model()->index(3, 1));
+    const QPoint at = dst->visualRect(dst->model()->index(3, 1)).center();
+    ASSERT_TRUE(DragOver(dst->viewport(), at, AreaPatch));
+    EXPECT_EQ(org->Engine().Destination().Name(3), "Sine Lead   ");
+    org->Engine().Destination().SetDirty(false);
+    org->close();
+
+    // And on an open patch editor, which loads it.
+    lib->SelectRow(0);
+    ASSERT_TRUE(lib->OpenInEditor(0));
+    PatchView* editor = OpenPatchEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(FromLatin1Name(editor), "Bell Pad");
+    const QPoint q = RowPoint(view, 5);
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, q);
+    QTest::mouseMove(view->viewport(), q + QPoint(0, QApplication::startDragDistance() + 4));
+    ASSERT_EQ(drags.size(), 2u);
+    ASSERT_TRUE(DragOver(editor, QPoint(10, 10), AreaPatch));
+    EXPECT_TRUE(WaitFor([&] { return FromLatin1Name(editor) == "Warm Pad"; }))
+        << FromLatin1Name(editor);
+    editor->close();
+}
+
+TEST_F(LibraryWindowTest, ExportSelectionWritesABankOfUserPatches) {
+    LibraryWindow* lib = Open();
+    ASSERT_NE(lib, nullptr);
+    EXPECT_TRUE(Enabled(lib, "cmdExport"));
+    lib->SelectRow(5); // Warm Pad
+    lib->ResultView()->selectionModel()->select(
+        lib->Results()->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    const std::string out = dir.File("chosen.syx");
+    dialogs.files.push_back(out);
+    Click(lib, "cmdExport");
+    ASSERT_EQ(dialogs.fileTitles.size(), 1u);
+    const Bytes bank = ReadFile(out);
+    ASSERT_EQ(bank.size(), 2u * kPatchLength);
+    // In list order: Grand Piano as user patch 1, Warm Pad as 2.
+    EXPECT_EQ(bank[5], 0x11);
+    EXPECT_EQ(bank[6], 0x00);
+    EXPECT_EQ(std::string(bank.begin() + 9, bank.begin() + 21), "Grand Piano ");
+    EXPECT_EQ(bank[kPatchLength + 6], 0x01);
+    EXPECT_EQ(std::string(bank.begin() + kPatchLength + 9, bank.begin() + kPatchLength + 21),
+              "Warm Pad    ");
+    EXPECT_NE(Text(lib, "lblStatus").find("chosen.syx"), std::string::npos);
+    EXPECT_TRUE(dialogs.messages.empty());
+
+    // A cancelled file choice writes nothing.
+    Click(lib, "cmdExport");
+    EXPECT_EQ(dialogs.fileTitles.size(), 2u);
+}
+
+TEST_F(LibraryWindowTest, ImportRunsOnAWorkerThreadAndReportsUnusableFiles) {
+    LibraryWindow* lib = Open();
+    ASSERT_NE(lib, nullptr);
+    const fs::path more = dir.Path() / "more";
+    fs::create_directories(more / "deeper");
+    WriteFile((more / "deeper" / "two.syx").string(),
+              PlannedBank({{"Fresh Strings", 14, 70, 1, 7}, {"Warm Pad", 29, 10, 1, 0}}));
+    WriteFile((more / "broken.syx").string(), Bytes{0xF0, 0x41, 0x10, 0x6A, 0x12, 0x01});
+    WriteFile((more / "notes.txt").string(), Bytes{'h', 'e', 'l', 'l', 'o'});
+    lib->choosePaths = [&](bool folder) {
+        EXPECT_TRUE(folder);
+        return std::vector<std::string>{more.string()};
+    };
+    Click(lib, "cmdImportFolder");
+    EXPECT_TRUE(lib->Importing());
+    EXPECT_FALSE(Enabled(lib, "cmdImportFolder"));
+    ASSERT_TRUE(WaitFor([&] { return !lib->Importing(); }, 20000));
+    ASSERT_TRUE(lib->LastReport());
+    const ImportReport& report = *lib->LastReport();
+    EXPECT_TRUE(report.committed);
+    EXPECT_EQ(report.patchesNew, 1);
+    EXPECT_TRUE(Enabled(lib, "cmdImportFolder"));
+    EXPECT_FALSE(Find(lib, "prgImport")->isVisible());
+    EXPECT_EQ(Text(lib, "lblCount"), "7 patches");
+    EXPECT_NE(Text(lib, "lblStatus").find("1 new"), std::string::npos) << Text(lib, "lblStatus");
+    // The files it could not use are listed, each with its reason.
+    EXPECT_TRUE(Find(lib, "picReport")->isVisible());
+    auto* list = Find<QListWidget>(lib, "lstReport");
+    ASSERT_EQ(list->count(), static_cast<int>(report.problems.size()));
+    ASSERT_GE(list->count(), 2);
+    std::string all;
+    for (int i = 0; i < list->count(); ++i) {
+        all += list->item(i)->text().toStdString() + "\n";
+    }
+    EXPECT_NE(all.find("broken.syx: "), std::string::npos) << all;
+    EXPECT_NE(all.find("notes.txt: "), std::string::npos) << all;
+    Click(lib, "cmdHideReport");
+    EXPECT_FALSE(Find(lib, "picReport")->isVisible());
+
+    // A file dropped from the desktop is imported too.
+    const std::string dropped = dir.File("dropped.syx");
+    WriteFile(dropped, PlannedBank({{"Dropped Bell", 4, 90, 1, 9}}));
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(dropped))});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(lib, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(lib, &drop);
+    ASSERT_TRUE(WaitFor([&] { return !lib->Importing(); }, 20000));
+    EXPECT_EQ(Text(lib, "lblCount"), "8 patches");
+}
+
+TEST_F(LibraryWindowTest, ACancelledImportLeavesTheLibraryAsItWas) {
+    LibraryWindow* lib = Open();
+    ASSERT_NE(lib, nullptr);
+    const fs::path many = dir.Path() / "many";
+    fs::create_directories(many);
+    for (int f = 0; f < 60; ++f) {
+        std::vector<PatchPlan> plans;
+        for (int k = 0; k < 20; ++k) {
+            plans.push_back({"Many " + std::to_string(f * 20 + k), 1, f * 20 + k + 100, 1, k});
+        }
+        WriteFile((many / ("bank" + std::to_string(f) + ".syx")).string(), PlannedBank(plans));
+    }
+    ASSERT_TRUE(lib->StartImport({many.string()}));
+    EXPECT_TRUE(Find(lib, "cmdCancel")->isVisible());
+    Click(lib, "cmdCancel");
+    ASSERT_TRUE(WaitFor([&] { return !lib->Importing(); }, 20000));
+    ASSERT_TRUE(lib->LastReport());
+    EXPECT_TRUE(lib->LastReport()->cancelled);
+    EXPECT_FALSE(lib->LastReport()->committed);
+    EXPECT_EQ(Text(lib, "lblCount"), "6 patches");
+    EXPECT_EQ(lib->Library().Stats().patches, 6);
+    EXPECT_NE(Text(lib, "lblStatus").find("stopped"), std::string::npos);
+
+    // Closing while an import runs asks; No keeps the window and the import.
+    ASSERT_TRUE(lib->StartImport({many.string()}));
+    dialogs.answers.push_back(false);
+    EXPECT_FALSE(lib->close());
+    EXPECT_TRUE(lib->isVisible());
+    ASSERT_EQ(dialogs.questions.size(), 1u);
+    EXPECT_EQ(dialogs.captions.back(), "Patch Library");
+    // Yes stops it, rolled back, and closes.
+    dialogs.answers.push_back(true);
+    EXPECT_TRUE(lib->close());
+    EXPECT_FALSE(lib->Importing());
+    EXPECT_TRUE(lib->LastReport()->cancelled);
+    EXPECT_EQ(lib->Library().Stats().patches, 6);
+}
+
+// A model-46h patch whose first tone plays a wave of a card or board (`source`), and one that
+// plays internal waves only.
+Bytes OldPatches() {
+    Bytes out;
+    for (std::uint8_t source : {std::uint8_t{2}, std::uint8_t{0}}) {
+        Bytes common(34);
+        for (std::size_t k = 0; k < common.size(); ++k) {
+            common[k] =
+                static_cast<std::uint8_t>(k < 12 ? "Old Strings "[k] : (source * 7 + k * 5) & 0x7F);
+        }
+        Append(out, MakeOldModelMessage(0x20, common));
+        for (int t = 0; t < 4; ++t) {
+            Bytes tone(115);
+            for (std::size_t k = 0; k < tone.size(); ++k) {
+                tone[k] = static_cast<std::uint8_t>((source * 11 + t + k * 3) & 0x7F);
+            }
+            tone[0] = t == 0 ? source : 0;
+            Append(out, MakeOldModelMessage(static_cast<std::uint8_t>(0x28 + t), tone));
+        }
+    }
+    return out;
+}
+
+TEST_F(LibraryWindowTest, TheImportAsksForTheCardOfAnOldPatchsWaveInTheWindow) {
+    LibraryWindow* lib = Open();
+    ASSERT_NE(lib, nullptr);
+    const std::string old = dir.File("old.syx");
+    WriteFile(old, OldPatches());
+    dialogs.waveAnswers.push_back(3);
+    ASSERT_TRUE(lib->StartImport({old}));
+    ASSERT_TRUE(WaitFor([&] { return !lib->Importing(); }, 20000));
+    ASSERT_TRUE(lib->LastReport());
+    const ImportReport& report = *lib->LastReport();
+    EXPECT_TRUE(report.committed) << report.error;
+    EXPECT_EQ(report.patchesNew, 2);
+    // Asked once, on the window's thread, with the converter's question and rows.
+    ASSERT_EQ(dialogs.waveKinds.size(), 1u);
+    EXPECT_EQ(dialogs.waveInfos[0], ExternalWaveInfo(dialogs.waveKinds[0]));
+    ASSERT_FALSE(dialogs.waveChoices[0].empty());
+    EXPECT_EQ(dialogs.waveChoices[0][0].groupId, 0);
+    // The answer is the group of the wave the patch now plays.
+    LibraryQuery card;
+    card.text = "Old Strings";
+    bool found = false;
+    for (const LibraryRow& row : lib->Library().Search(card, 10)) {
+        for (const WaveRef& w : row.waves) {
+            found = found || (w.source == dialogs.waveKinds[0] && w.group == 3);
+        }
+    }
+    EXPECT_TRUE(found);
+    EXPECT_EQ(Text(lib, "lblCount"), "8 patches");
+}
+
+TEST(LibraryWindowOpen, AMissingLibraryIsCreatedEmptyWithItsFolder) {
+    TempDir dir;
+    const std::string text =
+        "[Tessaly]\nInput=Orvex Virtual JV-2080\nOutput=Orvex Virtual JV-2080\n";
+    WriteFile(dir.File("Tessaly.INI"), Bytes(text.begin(), text.end()));
+    const std::string path = (dir.Path() / "new folder" / "library.db").string();
+    ScriptedWindowDialogs dialogs;
+    Shell shell(dialogs);
+    ShellOptions options;
+    options.configOption = dir.File("Tessaly.INI");
+    options.libraryPath = path;
+    shell.Start(options);
+    Click(&shell.Window(), "cmdLibrary");
+    auto* lib = shell.Window().findChild<LibraryWindow*>();
+    ASSERT_NE(lib, nullptr);
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_TRUE(fs::exists(path));
+    EXPECT_EQ(Text(lib, "lblCount"), "No patch found");
+    EXPECT_NE(Text(lib, "lblStatus").find("empty"), std::string::npos);
+    EXPECT_FALSE(Enabled(lib, "cmdExport"));
+    EXPECT_FALSE(Enabled(lib, "txtTags"));
+    // Keys on the empty list do nothing.
+    lib->ResultView()->setFocus();
+    QTest::keyClick(lib->ResultView(), Qt::Key_Down);
+    QTest::keyClick(lib->ResultView(), Qt::Key_Return);
+    EXPECT_FALSE(lib->OpenInEditor(0));
+    EXPECT_FALSE(lib->Audition(0));
+    lib->close();
+}
+
+TEST(LibraryWindowOpen, ALibraryThatCannotBeOpenedIsNamedAndNoWindowOpens) {
+    TempDir dir;
+    const std::string text =
+        "[Tessaly]\nInput=Orvex Virtual JV-2080\nOutput=Orvex Virtual JV-2080\n";
+    WriteFile(dir.File("Tessaly.INI"), Bytes(text.begin(), text.end()));
+    const std::string bad = dir.File("library.db");
+    const std::string junk(4096, 'x');
+    WriteFile(bad, Bytes(junk.begin(), junk.end()));
+    ScriptedWindowDialogs dialogs;
+    Shell shell(dialogs);
+    ShellOptions options;
+    options.configOption = dir.File("Tessaly.INI");
+    options.libraryPath = bad;
+    shell.Start(options);
+    Click(&shell.Window(), "cmdLibrary");
+    EXPECT_EQ(shell.Window().findChild<LibraryWindow*>(), nullptr);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_NE(dialogs.messages[0].find(bad), std::string::npos) << dialogs.messages[0];
+    // The file is left alone.
+    EXPECT_EQ(ReadFile(bad), Bytes(junk.begin(), junk.end()));
+}
+
+} // namespace
+} // namespace orvex::testing
