@@ -8,6 +8,7 @@
 #include "app/library/library_results.h"
 #include "app/library/library_window.h"
 #include "app/main/shell.h"
+#include "app_bench.h"
 #include "library_patches.h"
 
 #include "engine/library/patch_library.h"
@@ -64,12 +65,8 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    const QString ini = QDir(work.path()).filePath(QStringLiteral("Tessaly.INI"));
-    {
-        QFile f(ini);
-        f.open(QIODevice::WriteOnly);
-        f.write("[Tessaly]\nInput=Orvex Virtual JV-2080\nOutput=Orvex Virtual JV-2080\n");
-    }
+    const QString ini = orvex::bench::WriteConfig(
+        work.path(), "[Tessaly]\nInput=Orvex Virtual JV-2080\nOutput=Orvex Virtual JV-2080\n");
     orvex::testing::ScriptedWindowDialogs dialogs;
     orvex::Shell shell{dialogs};
     orvex::ShellOptions options;
