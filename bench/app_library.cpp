@@ -8,6 +8,8 @@
 #include "app/library/library_results.h"
 #include "app/library/library_window.h"
 #include "app/main/shell.h"
+#include "app_bench.h"
+#include "library_patches.h"
 
 #include "engine/library/patch_library.h"
 #include "engine/sysex/models.h"
@@ -31,62 +33,12 @@
 namespace {
 
 namespace fs = std::filesystem;
-using orvex::Bytes;
 
 constexpr int kPatches = 100000;
-constexpr int kPerBank = 125;
-
-// Patch i: a name of common words and a number, and data no other i has.
-Bytes BenchPatch(int i, int n) {
-    static const std::array<const char*, 24> words{
-        "Warm",  "Pad",   "Piano", "Bright", "Bass", "Synth", "Lead",  "Strings",
-        "Brass", "Organ", "Bell",  "Choir",  "Soft", "Hard",  "Pluck", "Saw",
-        "Sweep", "Glass", "Dark",  "Air",    "Vox",  "Hit",   "Drone", "Keys"};
-    std::string name = std::string(words[std::size_t(i * 7) % words.size()]) + " " +
-                       words[std::size_t(i / 3) % words.size()];
-    name = name.substr(0, 8) + " " + std::to_string(i % 1000);
-    Bytes data(orvex::kPatchCommonLength - 11);
-    for (std::size_t k = 0; k < data.size(); ++k) {
-        data[k] = static_cast<std::uint8_t>((i + k) & 0x7F);
-    }
-    for (std::size_t k = 0; k < 12; ++k) {
-        data[k] = k < name.size() ? static_cast<std::uint8_t>(name[k]) : ' ';
-    }
-    data[0x49] = static_cast<std::uint8_t>((i / (256 * 195)) % 39);
-    const auto a2 = static_cast<std::uint8_t>(n - 1);
-    Bytes out = orvex::BuildDt1(orvex::kDefaultSysExHeader, {0x11, a2, 0, 0}, data);
-    for (int t = 0; t < 4; ++t) {
-        Bytes tone(orvex::kPatchToneLength - 11);
-        for (std::size_t k = 0; k < tone.size(); ++k) {
-            tone[k] = static_cast<std::uint8_t>((i * 3 + t + k) & 0x7F);
-        }
-        tone[0] = t == 0 ? 1 : 0;
-        tone[1] = 0;
-        tone[2] = static_cast<std::uint8_t>(1 + (i / 128) % 2);
-        tone[3] = static_cast<std::uint8_t>(((i / 256) % 195) / 16);
-        tone[4] = static_cast<std::uint8_t>(((i / 256) % 195) % 16);
-        const Bytes m =
-            orvex::BuildDt1(orvex::kDefaultSysExHeader,
-                            {0x11, a2, static_cast<std::uint8_t>(0x10 + 2 * t), 0}, tone);
-        out.insert(out.end(), m.begin(), m.end());
-    }
-    return out;
-}
 
 bool BuildLibrary(const std::string& db, const fs::path& scratch) {
-    fs::create_directories(scratch);
-    for (int b = 0; b < kPatches / kPerBank; ++b) {
-        Bytes bank;
-        for (int n = 1; n <= kPerBank; ++n) {
-            const Bytes p = BenchPatch(b * kPerBank + n - 1, n);
-            bank.insert(bank.end(), p.begin(), p.end());
-        }
-        std::FILE* f = std::fopen((scratch / ("bank" + std::to_string(b) + ".syx")).c_str(), "wb");
-        if (f == nullptr) {
-            return false;
-        }
-        std::fwrite(bank.data(), 1, bank.size(), f);
-        std::fclose(f);
+    if (!orvex::bench::WriteBenchBanks(scratch, kPatches / orvex::bench::kPatchesPerBank)) {
+        return false;
     }
     std::string error;
     auto lib = orvex::PatchLibrary::Open(db, error);
@@ -113,12 +65,8 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    const QString ini = QDir(work.path()).filePath(QStringLiteral("Tessaly.INI"));
-    {
-        QFile f(ini);
-        f.open(QIODevice::WriteOnly);
-        f.write("[Tessaly]\nInput=Orvex Virtual JV-2080\nOutput=Orvex Virtual JV-2080\n");
-    }
+    const QString ini = orvex::bench::WriteConfig(
+        work.path(), "[Tessaly]\nInput=Orvex Virtual JV-2080\nOutput=Orvex Virtual JV-2080\n");
     orvex::testing::ScriptedWindowDialogs dialogs;
     orvex::Shell shell{dialogs};
     orvex::ShellOptions options;

@@ -6,6 +6,7 @@
 // Usage: orvex-bench-patch-editor
 #include "app/editors/patch_view.h"
 #include "app/main/shell.h"
+#include "app_bench.h"
 #include "app_fixture.h"
 #include "support/dumps.h"
 
@@ -29,6 +30,7 @@
 namespace {
 
 using namespace orvex;
+using bench::Median;
 
 long ResidentKiB() {
     long pages = 0, resident = 0;
@@ -51,24 +53,15 @@ PatchView* OpenEditor(int slot) {
     return nullptr;
 }
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir work;
-    const QString ini = QDir(work.path()).filePath(QStringLiteral("Tessaly.INI"));
-    {
-        QFile f(ini);
-        f.open(QIODevice::WriteOnly);
-        f.write("[Tessaly]\nInput=Orvex Virtual JV-2080\nOutput=Orvex Virtual JV-2080\n"
-                "\n[Virtual JV-2080]\nPacing=unthrottled\n");
-    }
+    const QString ini = orvex::bench::WriteConfig(
+        work.path(), "[Tessaly]\nInput=Orvex Virtual JV-2080\nOutput=Orvex Virtual JV-2080\n"
+                     "\n[Virtual JV-2080]\nPacing=unthrottled\n");
     testing::ScriptedWindowDialogs dialogs;
     Shell shell(dialogs);
     ShellOptions options;
@@ -79,11 +72,8 @@ int main(int argc, char** argv) {
 
     // The buffer holds a patch, as after a receive.
     const QString file = QDir(work.path()).filePath(QStringLiteral("patch.syx"));
-    {
-        const Bytes patch = testing::MakePatch(ModelJV2080);
-        QFile f(file);
-        f.open(QIODevice::WriteOnly);
-        f.write(reinterpret_cast<const char*>(patch.data()), qint64(patch.size()));
+    if (!bench::WriteBytes(file, testing::MakePatch(ModelJV2080))) {
+        return 1;
     }
     window.LoadFile(file.toStdString(), false);
     auto* viewer = window.findChild<QAbstractButton*>(QStringLiteral("cmdViewer"));

@@ -6,6 +6,7 @@
 // Usage: orvex-bench-perf-editor
 #include "app/editors/perf_view.h"
 #include "app/main/shell.h"
+#include "app_bench.h"
 #include "app_fixture.h"
 #include "editing/perf_fixtures.h"
 
@@ -27,6 +28,8 @@
 namespace {
 
 using namespace orvex;
+using bench::Median;
+using bench::WriteBytes;
 
 PerfView* OpenEditor() {
     for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -36,17 +39,6 @@ PerfView* OpenEditor() {
         }
     }
     return nullptr;
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
-bool WriteBytes(const QString& path, const Bytes& bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(reinterpret_cast<const char*>(bytes.data()),
-                                                   qint64(bytes.size())) == qint64(bytes.size());
 }
 
 // Viewer to the window shown, 20 times after one warm-up, each window closed again.
@@ -81,13 +73,9 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir work;
-    const QString ini = QDir(work.path()).filePath(QStringLiteral("Tessaly.INI"));
-    {
-        QFile f(ini);
-        f.open(QIODevice::WriteOnly);
-        f.write("[Tessaly]\nInput=Orvex Virtual JV-2080\nOutput=Orvex Virtual JV-2080\n"
-                "SendDelay=10\n\n[Virtual JV-2080]\nPacing=unthrottled\n");
-    }
+    const QString ini = orvex::bench::WriteConfig(
+        work.path(), "[Tessaly]\nInput=Orvex Virtual JV-2080\nOutput=Orvex Virtual JV-2080\n"
+                     "SendDelay=10\n\n[Virtual JV-2080]\nPacing=unthrottled\n");
     testing::ScriptedWindowDialogs dialogs;
     Shell shell(dialogs);
     ShellOptions options;

@@ -8,6 +8,8 @@
 // Files of 64 MiB are made in ORVEX_BENCH_DIR, by default a fresh folder in /dev/shm, and removed
 // at the end. Names follow GROUP/IMPLEMENTATION/SHAPE for bench/run-all's table.
 #include "engine/files/midi_file.h"
+#include "midi_bench.h"
+#include "support/midi_bytes.h"
 
 #include <benchmark/benchmark.h>
 
@@ -34,14 +36,7 @@ constexpr int kShapes[] = {12, 140, 1000};
 constexpr std::size_t kFileSize = std::size_t{64} << 20;
 fs::path gDir;
 
-class QuietDialogs : public orvex::Dialogs {
-public:
-    void ShowMessage(const std::string& text) override {
-        std::fprintf(stderr, "bench: unexpected message: %s\n", text.c_str());
-        std::exit(1);
-    }
-    bool AskYesNo(const std::string&, const std::string&) override { return false; }
-};
+using orvex::bench::QuietDialogs;
 
 std::string InPath(int shape) {
     return (gDir / ("sysex" + std::to_string(shape) + ".mid")).string();
@@ -65,31 +60,7 @@ Bytes MakeMidiFile(int shape) {
         ++n;
     }
     events.insert(events.end(), {0x00, 0xFF, 0x2F, 0x00});
-    const auto len = static_cast<std::uint32_t>(events.size());
-    Bytes file{'M',
-               'T',
-               'h',
-               'd',
-               0,
-               0,
-               0,
-               6,
-               0,
-               0,
-               0,
-               1,
-               0,
-               0x60,
-               'M',
-               'T',
-               'r',
-               'k',
-               static_cast<std::uint8_t>(len >> 24),
-               static_cast<std::uint8_t>(len >> 16),
-               static_cast<std::uint8_t>(len >> 8),
-               static_cast<std::uint8_t>(len)};
-    file.insert(file.end(), events.begin(), events.end());
-    return file;
+    return orvex::testing::Format0File(events);
 }
 
 Bytes ReadAll(const std::string& path) {
@@ -148,20 +119,8 @@ void Memory(benchmark::State& state) {
 
 int main(int argc, char** argv) {
     bool own = false;
-    if (const char* dir = std::getenv("ORVEX_BENCH_DIR")) {
-        gDir = dir;
-        fs::create_directories(gDir);
-    } else {
-        std::string tmpl =
-            ((fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path()) /
-             "orvex-bench-XXXXXX")
-                .string();
-        if (::mkdtemp(tmpl.data()) == nullptr) {
-            std::perror("bench: mkdtemp");
-            return 1;
-        }
-        gDir = tmpl;
-        own = true;
+    if (!orvex::bench::OpenBenchDir(gDir, own)) {
+        return 1;
     }
     for (const int shape : kShapes) {
         const Bytes file = MakeMidiFile(shape);

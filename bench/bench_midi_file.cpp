@@ -13,6 +13,8 @@
 // child as well (see LibSmfLoadAndWalk); midicsv and mido are timed as whole programs.
 #include "engine/files/midi_file.h"
 #include "engine/sysex/roland.h"
+#include "midi_bench.h"
+#include "support/midi_bytes.h"
 
 #include <benchmark/benchmark.h>
 
@@ -47,14 +49,7 @@ constexpr int kSizesMiB[] = {8, 16, 32, 64};
 fs::path gDir;
 std::string gSelf;
 
-class QuietDialogs : public orvex::Dialogs {
-public:
-    void ShowMessage(const std::string& text) override {
-        std::fprintf(stderr, "bench: unexpected message: %s\n", text.c_str());
-        std::exit(1);
-    }
-    bool AskYesNo(const std::string&, const std::string&) override { return false; }
-};
+using orvex::bench::QuietDialogs;
 
 std::string MidiPath(int mib) {
     return (gDir / ("sysex140-" + std::to_string(mib) + ".mid")).string();
@@ -95,31 +90,7 @@ void MakeMidiFile(int mib) {
         events.insert(events.end(), m.begin() + 1, m.end());
     }
     events.insert(events.end(), {0x00, 0xFF, 0x2F, 0x00});
-    const auto len = static_cast<std::uint32_t>(events.size());
-    Bytes file{'M',
-               'T',
-               'h',
-               'd',
-               0,
-               0,
-               0,
-               6,
-               0,
-               0,
-               0,
-               1,
-               0,
-               0x60,
-               'M',
-               'T',
-               'r',
-               'k',
-               static_cast<std::uint8_t>(len >> 24),
-               static_cast<std::uint8_t>(len >> 16),
-               static_cast<std::uint8_t>(len >> 8),
-               static_cast<std::uint8_t>(len)};
-    file.insert(file.end(), events.begin(), events.end());
-    WriteBytes(MidiPath(mib), file);
+    WriteBytes(MidiPath(mib), orvex::testing::Format0File(events));
 }
 
 // Patch dumps back to back: one 85-byte common message and four 140-byte tone messages each.
@@ -403,20 +374,8 @@ int main(int argc, char** argv) {
     }
     gSelf = fs::read_symlink("/proc/self/exe").string();
     bool own = false;
-    if (const char* dir = std::getenv("ORVEX_BENCH_DIR")) {
-        gDir = dir;
-        fs::create_directories(gDir);
-    } else {
-        std::string tmpl =
-            ((fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path()) /
-             "orvex-bench-XXXXXX")
-                .string();
-        if (::mkdtemp(tmpl.data()) == nullptr) {
-            std::perror("bench: mkdtemp");
-            return 1;
-        }
-        gDir = tmpl;
-        own = true;
+    if (!orvex::bench::OpenBenchDir(gDir, own)) {
+        return 1;
     }
     for (int mib : kSizesMiB) {
         MakeMidiFile(mib);

@@ -14,25 +14,13 @@
 namespace orvex {
 namespace {
 
+using testing::Addresses;
 using testing::CleanPerformance;
 using testing::PerformanceWithParts;
 using testing::ReadFile;
 using testing::ScriptedDialogs;
 using testing::TempDir;
 using testing::WriteFile;
-
-std::vector<std::array<std::uint8_t, 4>> Addresses(ByteView sysex) {
-    std::vector<std::array<std::uint8_t, 4>> out;
-    for (std::size_t pos = 0; pos < sysex.size();) {
-        const std::size_t n = NextMessageLength(sysex, pos);
-        if (n == 0) {
-            break;
-        }
-        out.push_back({sysex[pos + 5], sysex[pos + 6], sysex[pos + 7], sysex[pos + 8]});
-        pos += n;
-    }
-    return out;
-}
 
 Bytes Text(std::string_view s) {
     return Bytes(s.begin(), s.end());

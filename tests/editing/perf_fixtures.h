@@ -4,11 +4,14 @@
 #include "engine/params/param_tables.h"
 #include "engine/sysex/models.h"
 #include "engine/sysex/roland.h"
+#include "engine/sysex/transfer.h"
 #include "support/dumps.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvex::testing {
 
@@ -64,6 +67,20 @@ inline Bytes PerformanceWithParts(std::string_view rhythmName = "Drum Kit") {
             k == 9 ? NamedRhythm(rhythmName)
                    : NamedPatch("Patch " + std::to_string(k + 1), static_cast<std::uint8_t>(k));
         out.insert(out.end(), p.begin(), p.end());
+    }
+    return out;
+}
+
+// The four address bytes of each message in `sysex`, in order, up to the first that is not one.
+inline std::vector<std::array<std::uint8_t, 4>> Addresses(ByteView sysex) {
+    std::vector<std::array<std::uint8_t, 4>> out;
+    for (std::size_t pos = 0; pos < sysex.size();) {
+        const std::size_t n = NextMessageLength(sysex, pos);
+        if (n == 0) {
+            break;
+        }
+        out.push_back({sysex[pos + 5], sysex[pos + 6], sysex[pos + 7], sysex[pos + 8]});
+        pos += n;
     }
     return out;
 }

@@ -11,6 +11,7 @@
 namespace orvex {
 namespace {
 
+using testing::Addresses;
 using testing::CleanPerformance;
 using testing::NamedPatch;
 using testing::NamedRhythm;
@@ -18,20 +19,6 @@ using testing::PartIndex;
 using testing::PerformanceWithParts;
 using testing::ScriptedDialogs;
 using testing::SetPart;
-
-// The data offsets a DT1 is addressed to: its third and fourth address bytes.
-std::vector<std::array<std::uint8_t, 4>> Addresses(ByteView sysex) {
-    std::vector<std::array<std::uint8_t, 4>> out;
-    for (std::size_t pos = 0; pos < sysex.size();) {
-        const std::size_t n = NextMessageLength(sysex, pos);
-        if (n == 0) {
-            break;
-        }
-        out.push_back({sysex[pos + 5], sysex[pos + 6], sysex[pos + 7], sysex[pos + 8]});
-        pos += n;
-    }
-    return out;
-}
 
 std::size_t MessageCount(ByteView sysex) {
     return Addresses(sysex).size();

@@ -1,6 +1,7 @@
 // orvex-tool to-midi and extract-sysex, run as a user runs them.
 #include "engine/sysex/models.h"
 #include "support/dumps.h"
+#include "support/midi_bytes.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
 
@@ -158,30 +159,7 @@ TEST(ToolExtractSysEx, SaysHowManyLongEventsWereSkipped) {
     track.insert(track.end(), 1999, 0x01);
     track.push_back(0xF7);
     track.insert(track.end(), {0x00, 0xFF, 0x2F, 0x00});
-    Bytes file{'M',
-               'T',
-               'h',
-               'd',
-               0,
-               0,
-               0,
-               6,
-               0,
-               0,
-               0,
-               1,
-               0,
-               0x60,
-               'M',
-               'T',
-               'r',
-               'k',
-               0,
-               0,
-               static_cast<std::uint8_t>(track.size() >> 8),
-               static_cast<std::uint8_t>(track.size())};
-    file.insert(file.end(), track.begin(), track.end());
-    testing::WriteFile(dir.File("long.mid"), file);
+    testing::WriteFile(dir.File("long.mid"), testing::Format0File(track));
     const auto r = testing::RunTool({"extract-sysex", dir.File("long.mid"), dir.File("out.syx")});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "Sorry, no SysEx data found.\n");

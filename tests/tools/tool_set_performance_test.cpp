@@ -6,6 +6,7 @@
 #include "support/lines.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
+#include "tools/tool_set_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,9 @@ namespace {
 using testing::CleanPerformance;
 using testing::Lines;
 using testing::ReadFile;
+using testing::RunSetDryRun;
 using testing::RunTool;
+using testing::Shown;
 using testing::TempDir;
 using testing::WriteFile;
 
@@ -29,10 +32,7 @@ class ToolSetPerformanceDryRun : public ::testing::TestWithParam<DryRunCase> {};
 
 TEST_P(ToolSetPerformanceDryRun, PrintsTheLinkedEditsMessages) {
     const DryRunCase& c = GetParam();
-    std::vector<std::string> args{"set", "--temp", "performance"};
-    args.insert(args.end(), c.args.begin(), c.args.end());
-    args.push_back("--dry-run");
-    const auto r = RunTool(args);
+    const auto r = RunSetDryRun("performance", c.args);
     ASSERT_EQ(r.exitCode, 0) << c.what << ": " << r.err;
     EXPECT_EQ(Lines(r.out), c.lines) << c.what;
 }
@@ -89,10 +89,7 @@ TEST(ToolSetPerformance, BadValuesAndUsage) {
         {{"Part 3", "Part Volume", "1", "--part", "3"}, 2, "--part goes with --temp patch"},
     };
     for (const Case& c : cases) {
-        std::vector<std::string> args{"set", "--temp", "performance"};
-        args.insert(args.end(), c.args.begin(), c.args.end());
-        args.push_back("--dry-run");
-        const auto r = RunTool(args);
+        const auto r = RunSetDryRun("performance", c.args);
         EXPECT_EQ(r.exitCode, c.exitCode) << c.message;
         EXPECT_EQ(r.out, "");
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
@@ -101,17 +98,6 @@ TEST(ToolSetPerformance, BadValuesAndUsage) {
 
 class ToolSetPerformanceFile : public ::testing::Test {
 protected:
-    std::string Shown(const std::string& file, int index, const std::string& section,
-                      const std::string& name) {
-        const auto r = RunTool({"show", file, "--index", std::to_string(index), "--tsv"});
-        for (const std::string& line : Lines(r.out)) {
-            if (line.rfind(section + "\t" + name + "\t", 0) == 0) {
-                return line.substr(section.size() + name.size() + 2);
-            }
-        }
-        return "(no such row)";
-    }
-
     TempDir dir;
 };
 

@@ -4,6 +4,7 @@
 #include "support/lines.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
+#include "tools/tool_set_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,9 @@ namespace {
 
 using testing::Lines;
 using testing::ReadFile;
+using testing::RunSetDryRun;
 using testing::RunTool;
+using testing::Shown;
 using testing::TempDir;
 using testing::ValidKit;
 using testing::WriteFile;
@@ -41,10 +44,7 @@ TEST(ToolSetRhythm, DryRunPrintsTheLinkedEditorsMessage) {
          "F0 41 10 6A 12 02 09 00 00 52 6F 63 6B 20 4B 69 74 20 20 20 20 1E F7\n"},
     };
     for (const auto& c : cases) {
-        std::vector<std::string> args{"set", "--temp", "rhythm"};
-        args.insert(args.end(), c.args.begin(), c.args.end());
-        args.push_back("--dry-run");
-        const auto r = RunTool(args);
+        const auto r = RunSetDryRun("rhythm", c.args);
         EXPECT_EQ(r.exitCode, 0) << c.what << ": " << r.err;
         EXPECT_EQ(r.out, c.out) << c.what;
     }
@@ -65,10 +65,7 @@ TEST(ToolSetRhythm, BadArguments) {
         {{"Note 1", "TVA Note level", "1", "--part", "10"}, 2, "--part goes with --temp patch"},
     };
     for (const auto& c : cases) {
-        std::vector<std::string> args{"set", "--temp", "rhythm"};
-        args.insert(args.end(), c.args.begin(), c.args.end());
-        args.push_back("--dry-run");
-        const auto r = RunTool(args);
+        const auto r = RunSetDryRun("rhythm", c.args);
         EXPECT_EQ(r.exitCode, c.exitCode) << c.message;
         EXPECT_EQ(r.out, "");
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
@@ -94,16 +91,6 @@ protected:
         const Bytes two = ValidKit("Kit Two", 4);
         original.insert(original.end(), two.begin(), two.end());
         WriteFile(bank, original);
-    }
-    std::string Shown(const std::string& file, int index, const std::string& section,
-                      const std::string& name) {
-        const auto r = RunTool({"show", file, "--index", std::to_string(index), "--tsv"});
-        for (const std::string& line : Lines(r.out)) {
-            if (line.rfind(section + "\t" + name + "\t", 0) == 0) {
-                return line.substr(section.size() + name.size() + 2);
-            }
-        }
-        return "(not shown)";
     }
 };
 

@@ -6,6 +6,7 @@
 #include "support/lines.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
+#include "tools/tool_set_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,9 @@ namespace {
 using testing::CleanPatch;
 using testing::Lines;
 using testing::ReadFile;
+using testing::RunSetDryRun;
 using testing::RunTool;
+using testing::Shown;
 using testing::TempDir;
 using testing::WriteFile;
 
@@ -31,10 +34,7 @@ class ToolSetDryRun : public ::testing::TestWithParam<DryRunCase> {};
 
 TEST_P(ToolSetDryRun, PrintsTheLinkedEditsMessage) {
     const DryRunCase& c = GetParam();
-    std::vector<std::string> args{"set", "--temp", "patch"};
-    args.insert(args.end(), c.args.begin(), c.args.end());
-    args.push_back("--dry-run");
-    const auto r = RunTool(args);
+    const auto r = RunSetDryRun("patch", c.args);
     EXPECT_EQ(r.exitCode, 0) << c.what << ": " << r.err;
     EXPECT_EQ(r.out, c.out) << c.what;
 }
@@ -105,10 +105,7 @@ TEST(ToolSet, BadValuesAndUsage) {
         {{"Tone 1", "Tone switch", "ON", "--part", "17"}, 2, "--part needs a part number 1-16"},
     };
     for (const Case& c : cases) {
-        std::vector<std::string> args{"set", "--temp", "patch"};
-        args.insert(args.end(), c.args.begin(), c.args.end());
-        args.push_back("--dry-run");
-        const auto r = RunTool(args);
+        const auto r = RunSetDryRun("patch", c.args);
         EXPECT_EQ(r.exitCode, c.exitCode) << c.message;
         EXPECT_EQ(r.out, "");
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
@@ -131,16 +128,6 @@ protected:
             original.insert(original.end(), p.begin(), p.end());
         }
         WriteFile(bank, original);
-    }
-    std::string Shown(const std::string& file, int index, const std::string& section,
-                      const std::string& name) {
-        const auto r = RunTool({"show", file, "--index", std::to_string(index), "--tsv"});
-        for (const std::string& line : Lines(r.out)) {
-            if (line.rfind(section + "\t" + name + "\t", 0) == 0) {
-                return line.substr(section.size() + name.size() + 2);
-            }
-        }
-        return "(not shown)";
     }
 };
 
