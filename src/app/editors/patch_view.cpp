@@ -3,6 +3,7 @@
 
 #include "app/common/transfer_drag.h"
 #include "app/editors/drag_pictures.h"
+#include "app/editors/editor_controls.h"
 #include "app/editors/guide_pictures.h"
 #include "app/editors/value_controls.h"
 #include "engine/editing/value_rules.h"
@@ -242,28 +243,9 @@ void PatchView::BuildControls() {
     shpLed_ = new SendLed(this);
     shpLed_->setToolTip(tr("Lights while the editor sends"));
 
-    cmdUndo_ = new QToolButton(this);
-    cmdUndo_->setObjectName("cmdUndo");
-    QAction* undoAction = undo_->createUndoAction(this, tr("Undo"));
-    undoAction->setIcon(
-        QIcon::fromTheme(QStringLiteral("edit-undo"), style()->standardIcon(QStyle::SP_ArrowBack)));
-    undoAction->setShortcut(QKeySequence::Undo);
-    cmdUndo_->setDefaultAction(undoAction);
-    cmdRedo_ = new QToolButton(this);
-    cmdRedo_->setObjectName("cmdRedo");
-    QAction* redoAction = undo_->createRedoAction(this, tr("Redo"));
-    redoAction->setIcon(QIcon::fromTheme(QStringLiteral("edit-redo"),
-                                         style()->standardIcon(QStyle::SP_ArrowForward)));
-    redoAction->setShortcuts(
-        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
-    cmdRedo_->setDefaultAction(redoAction);
-    addAction(undoAction);
-    addAction(redoAction);
-    for (QToolButton* b : {cmdUndo_, cmdRedo_}) {
-        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
-        b->setAutoRaise(true);
-        b->setFocusPolicy(Qt::TabFocus);
-    }
+    const UndoButtons undoButtons = MakeUndoButtons(this, undo_);
+    cmdUndo_ = undoButtons.undo;
+    cmdRedo_ = undoButtons.redo;
 
     for (QPushButton* b : {cmdSend_, cmdTest_, cmdCompare_, cmdSave_, cmdClose_}) {
         b->setFixedWidth(b->fontMetrics().horizontalAdvance(b->text()) + 22);

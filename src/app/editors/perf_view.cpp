@@ -5,6 +5,7 @@
 #include "app/common/progress_send.h"
 #include "app/common/transfer_drag.h"
 #include "app/editors/drag_pictures.h"
+#include "app/editors/editor_controls.h"
 #include "app/editors/value_controls.h"
 #include "engine/editing/performance_files.h"
 #include "engine/editing/value_rules.h"
@@ -289,28 +290,9 @@ void PerfView::BuildControls() {
     connect(cmdBank_, &QPushButton::clicked, this, &PerfView::OnBankClicked);
 
     undo_->setUndoLimit(200);
-    cmdUndo_ = new QToolButton(this);
-    cmdUndo_->setObjectName("cmdUndo");
-    QAction* undoAction = undo_->createUndoAction(this, tr("Undo"));
-    undoAction->setIcon(
-        QIcon::fromTheme(QStringLiteral("edit-undo"), style()->standardIcon(QStyle::SP_ArrowBack)));
-    undoAction->setShortcut(QKeySequence::Undo);
-    cmdUndo_->setDefaultAction(undoAction);
-    cmdRedo_ = new QToolButton(this);
-    cmdRedo_->setObjectName("cmdRedo");
-    QAction* redoAction = undo_->createRedoAction(this, tr("Redo"));
-    redoAction->setIcon(QIcon::fromTheme(QStringLiteral("edit-redo"),
-                                         style()->standardIcon(QStyle::SP_ArrowForward)));
-    redoAction->setShortcuts(
-        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
-    cmdRedo_->setDefaultAction(redoAction);
-    addAction(undoAction);
-    addAction(redoAction);
-    for (QToolButton* b : {cmdUndo_, cmdRedo_}) {
-        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
-        b->setAutoRaise(true);
-        b->setFocusPolicy(Qt::TabFocus);
-    }
+    const UndoButtons undoButtons = MakeUndoButtons(this, undo_);
+    cmdUndo_ = undoButtons.undo;
+    cmdRedo_ = undoButtons.redo;
 
     cmdSend_ = Button(this, "cmdSend", tr("Send"));
     cmdSend_->setToolTip(tr("Send the whole performance (with its parts' patches) to the "
