@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QDragMoveEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -507,6 +508,22 @@ TEST_F(PerfViewTest, DoubleClicksToggleReceiveMidiAndOpenThePartsPatch) {
     Open(AreaPerformance, CleanPerformance());
     DoubleClickCell(Parts(), 4, 1);
     EXPECT_EQ(host.opened.size(), 2u);
+}
+
+// Regression: only the mouse reached the pad from Test. The menu key opens it too, and plays
+// no note.
+TEST_F(PerfViewTest, TheMenuKeyOnTestOpensThePad) {
+    Open(AreaPerfParts, PerformanceWithParts());
+    QWidget* test = Child(view.get(), "cmdTest");
+    test->setFocus();
+    QTest::keyPress(test, Qt::Key_Menu);
+    QContextMenuEvent menu(QContextMenuEvent::Keyboard, test->rect().center(),
+                           test->mapToGlobal(test->rect().center()));
+    QApplication::sendEvent(test, &menu);
+    QTest::keyRelease(test, Qt::Key_Menu);
+    EXPECT_EQ(host.padOpened, 1);
+    EXPECT_TRUE(host.answering.notes.empty());
+    EXPECT_EQ(view->HighlightedRow(), -1);
 }
 
 TEST_F(PerfViewTest, BankListNameAndClosing) {

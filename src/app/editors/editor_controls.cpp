@@ -1,12 +1,67 @@
-// The undo and redo buttons of the editor windows.
+// The undo and redo buttons and the Test button of the editor windows.
 #include "app/editors/editor_controls.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPushButton>
 #include <QStyle>
 #include <QToolButton>
 #include <QUndoStack>
 
 namespace orvex {
+
+namespace {
+
+class TestButtonFilter : public QObject {
+public:
+    TestButtonFilter(QPushButton* button, std::function<void(bool)> play,
+                     std::function<void()> openPad)
+        : QObject(button), play_(std::move(play)), openPad_(std::move(openPad)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        const auto type = event->type();
+        if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
+            auto* m = static_cast<QMouseEvent*>(event);
+            if (m->button() == Qt::RightButton) {
+                OpenPad();
+                return true;
+            }
+            if (m->button() == Qt::LeftButton) {
+                play_(true);
+            }
+        } else if (type == QEvent::ContextMenu &&
+                   static_cast<QContextMenuEvent*>(event)->reason() ==
+                       QContextMenuEvent::Keyboard) {
+            OpenPad();
+            return true;
+        } else if (type == QEvent::MouseButtonRelease &&
+                   static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            play_(false);
+        } else if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
+            auto* k = static_cast<QKeyEvent*>(event);
+            if ((k->key() == Qt::Key_Space || k->key() == Qt::Key_Return) && !k->isAutoRepeat()) {
+                play_(type == QEvent::KeyPress);
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    void OpenPad() {
+        if (openPad_) {
+            openPad_();
+        }
+    }
+
+    std::function<void(bool)> play_;
+    std::function<void()> openPad_;
+};
+
+} // namespace
 
 UndoButtons MakeUndoButtons(QWidget* window, QUndoStack* stack) {
     UndoButtons b;
@@ -33,6 +88,11 @@ UndoButtons MakeUndoButtons(QWidget* window, QUndoStack* stack) {
         button->setFocusPolicy(Qt::TabFocus);
     }
     return b;
+}
+
+void HandleTestButton(QPushButton* button, std::function<void(bool down)> play,
+                      std::function<void()> openPad) {
+    button->installEventFilter(new TestButtonFilter(button, std::move(play), std::move(openPad)));
 }
 
 } // namespace orvex

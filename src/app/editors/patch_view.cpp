@@ -17,7 +17,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QContextMenuEvent>
 #include <QDrag>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -230,7 +229,13 @@ void PatchView::BuildControls() {
     cmdTest_ = Button(this, "cmdTest", tr("Test"));
     cmdTest_->setToolTip(
         tr("Hold to play a test note; the right button or the menu key opens the MIDI pad"));
-    cmdTest_->installEventFilter(this);
+    HandleTestButton(
+        cmdTest_, [this](bool down) { OnTest(down); },
+        [this] {
+            if (links_.openMidiPad) {
+                links_.openMidiPad();
+            }
+        });
     cmdCompare_ = Button(this, "cmdCompare", tr("Compare"));
     cmdCompare_->setToolTip(tr("Hold to hear the patch as it was loaded or last saved"));
     connect(cmdCompare_, &QPushButton::pressed, this, [this] { OnCompare(true); });
@@ -867,38 +872,6 @@ bool PatchView::eventFilter(QObject* watched, QEvent* event) {
             if (key == Qt::Key_Escape) {
                 txtPatch_->setText(FromLatin1(model_.NameBytes()));
                 CurrentGridView()->setFocus();
-                return true;
-            }
-        }
-        return false;
-    }
-    if (watched == cmdTest_) {
-        if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
-            auto* m = static_cast<QMouseEvent*>(event);
-            if (m->button() == Qt::RightButton) {
-                if (links_.openMidiPad) {
-                    links_.openMidiPad();
-                }
-                return true;
-            }
-            if (m->button() == Qt::LeftButton) {
-                OnTest(true);
-            }
-        } else if (type == QEvent::ContextMenu &&
-                   static_cast<QContextMenuEvent*>(event)->reason() ==
-                       QContextMenuEvent::Keyboard) {
-            // The menu key opens the pad too, so it is reached without a mouse.
-            if (links_.openMidiPad) {
-                links_.openMidiPad();
-            }
-            return true;
-        } else if (type == QEvent::MouseButtonRelease &&
-                   static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-            OnTest(false);
-        } else if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
-            auto* k = static_cast<QKeyEvent*>(event);
-            if ((k->key() == Qt::Key_Space || k->key() == Qt::Key_Return) && !k->isAutoRepeat()) {
-                OnTest(type == QEvent::KeyPress);
                 return true;
             }
         }

@@ -304,7 +304,13 @@ void PerfView::BuildControls() {
     cmdTest_ = Button(this, "cmdTest", tr("Test"));
     cmdTest_->setToolTip(tr("Hold to play a test note on the current part's channel; right "
                             "button opens the MIDI pad"));
-    cmdTest_->installEventFilter(this);
+    HandleTestButton(
+        cmdTest_, [this](bool down) { OnTest(down); },
+        [this] {
+            if (links_.openMidiPad) {
+                links_.openMidiPad();
+            }
+        });
     cmdSave_ = Button(this, "cmdSave", tr("Save"));
     cmdSave_->setToolTip(tr("Save as a SysEx file, or export as a MIDI file (.mid)"));
     connect(cmdSave_, &QPushButton::clicked, this, &PerfView::OnSave);
@@ -1278,30 +1284,6 @@ bool PerfView::eventFilter(QObject* watched, QEvent* event) {
             if (key == Qt::Key_Escape) {
                 txtPerf_->setText(FromUtf8(model_.Name()));
                 CurrentGridView()->setFocus();
-                return true;
-            }
-        }
-        return false;
-    }
-    if (watched == cmdTest_) {
-        if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
-            auto* m = static_cast<QMouseEvent*>(event);
-            if (m->button() == Qt::RightButton) {
-                if (links_.openMidiPad) {
-                    links_.openMidiPad();
-                }
-                return true;
-            }
-            if (m->button() == Qt::LeftButton) {
-                OnTest(true);
-            }
-        } else if (type == QEvent::MouseButtonRelease &&
-                   static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-            OnTest(false);
-        } else if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
-            auto* k = static_cast<QKeyEvent*>(event);
-            if ((k->key() == Qt::Key_Space || k->key() == Qt::Key_Return) && !k->isAutoRepeat()) {
-                OnTest(type == QEvent::KeyPress);
                 return true;
             }
         }

@@ -325,7 +325,13 @@ void RhythmView::BuildControls() {
     connect(cmdSend_, &QPushButton::clicked, this, &RhythmView::SendSet);
     cmdTest_ = Button(this, "cmdTest", tr("Test"));
     cmdTest_->setToolTip(tr("Hold to play the current note; right button opens the MIDI pad"));
-    cmdTest_->installEventFilter(this);
+    HandleTestButton(
+        cmdTest_, [this](bool down) { OnTest(down); },
+        [this] {
+            if (links_.openMidiPad) {
+                links_.openMidiPad();
+            }
+        });
     cmdSave_ = Button(this, "cmdSave", tr("Save"));
     cmdSave_->setToolTip(tr("Save as a SysEx file, or export as a MIDI file (.mid)"));
     connect(cmdSave_, &QPushButton::clicked, this, &RhythmView::OnSave);
@@ -970,30 +976,6 @@ bool RhythmView::eventFilter(QObject* watched, QEvent* event) {
             }
             if (key == Qt::Key_Escape) {
                 grid_->setFocus();
-                return true;
-            }
-        }
-        return false;
-    }
-    if (watched == cmdTest_) {
-        if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
-            auto* m = static_cast<QMouseEvent*>(event);
-            if (m->button() == Qt::RightButton) {
-                if (links_.openMidiPad) {
-                    links_.openMidiPad();
-                }
-                return true;
-            }
-            if (m->button() == Qt::LeftButton) {
-                OnTest(true);
-            }
-        } else if (type == QEvent::MouseButtonRelease &&
-                   static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-            OnTest(false);
-        } else if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
-            auto* k = static_cast<QKeyEvent*>(event);
-            if ((k->key() == Qt::Key_Space || k->key() == Qt::Key_Return) && !k->isAutoRepeat()) {
-                OnTest(type == QEvent::KeyPress);
                 return true;
             }
         }
