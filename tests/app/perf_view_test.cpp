@@ -576,6 +576,12 @@ TEST_F(PerfViewTest, BankListNameAndClosing) {
     name->setText("Not kept");
     QTest::keyClick(name, Qt::Key_Escape);
     EXPECT_EQ(name->text(), "Renamed     ");
+    // Focus that only passes through the box leaves nothing selected in it.
+    name->setFocus();
+    ASSERT_TRUE(name->hasFocus());
+    v.Grid(PerfGrid::Parts)->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(name->selectedText().isEmpty());
 
     // Closing: not while a transfer runs; changed asks, and No keeps the window.
     {

@@ -782,6 +782,12 @@ TEST_F(RhythmViewTest, TheNameIsStoredWithEnterSentWhenLinkedAndEscapeKeepsTheOl
     EXPECT_TRUE(v->Grid()->hasFocus());
     EXPECT_EQ(name->text(), "Name Kit");
     EXPECT_EQ(v->windowTitle(), "Rhythm #1: Name Kit");
+    // Focus that only passes through the box leaves nothing selected in it.
+    name->setFocus();
+    ASSERT_TRUE(name->hasFocus());
+    v->Grid()->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(name->selectedText().isEmpty());
 
     name->setFocus();
     name->selectAll();

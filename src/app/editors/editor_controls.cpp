@@ -1,12 +1,14 @@
-// The undo and redo buttons and the Test button of the editor windows.
+// The undo and redo buttons, the Test button and the name box of the editor windows.
 #include "app/editors/editor_controls.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QUndoStack>
 
@@ -61,6 +63,49 @@ private:
     std::function<void()> openPad_;
 };
 
+class NameBoxFilter : public QObject {
+public:
+    NameBoxFilter(QLineEdit* box, std::function<QString()> storedName, std::function<void()> enter,
+                  std::function<void()> backToGrid)
+        : QObject(box), box_(box), storedName_(std::move(storedName)), enter_(std::move(enter)),
+          backToGrid_(std::move(backToGrid)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        const auto type = event->type();
+        if (type == QEvent::FocusIn) {
+            box_->setText(storedName_());
+            // After the box's own focus handling, which would undo the selection; and only if
+            // the focus has not moved on meanwhile.
+            QTimer::singleShot(0, box_, [box = box_] {
+                if (box->hasFocus()) {
+                    box->selectAll();
+                }
+            });
+        } else if (type == QEvent::FocusOut) {
+            box_->setText(storedName_());
+        } else if (type == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                enter_();
+                return true;
+            }
+            if (key == Qt::Key_Escape) {
+                box_->setText(storedName_());
+                backToGrid_();
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    QLineEdit* box_;
+    std::function<QString()> storedName_;
+    std::function<void()> enter_;
+    std::function<void()> backToGrid_;
+};
+
 } // namespace
 
 UndoButtons MakeUndoButtons(QWidget* window, QUndoStack* stack) {
@@ -93,6 +138,12 @@ UndoButtons MakeUndoButtons(QWidget* window, QUndoStack* stack) {
 void HandleTestButton(QPushButton* button, std::function<void(bool down)> play,
                       std::function<void()> openPad) {
     button->installEventFilter(new TestButtonFilter(button, std::move(play), std::move(openPad)));
+}
+
+void HandleNameBox(QLineEdit* box, std::function<QString()> storedName, std::function<void()> enter,
+                   std::function<void()> backToGrid) {
+    box->installEventFilter(
+        new NameBoxFilter(box, std::move(storedName), std::move(enter), std::move(backToGrid)));
 }
 
 } // namespace orvex

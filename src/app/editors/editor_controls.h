@@ -1,9 +1,12 @@
-// The controls every editor window's top row shares: the undo and redo buttons and the Test
-// button's keys and mouse.
+// The controls every editor window's top row shares: the undo and redo buttons, the Test
+// button's keys and mouse, and the name box's keys.
 #pragma once
+
+#include <QString>
 
 #include <functional>
 
+class QLineEdit;
 class QPushButton;
 class QToolButton;
 class QUndoStack;
@@ -25,5 +28,11 @@ UndoButtons MakeUndoButtons(QWidget* window, QUndoStack* stack);
 // with it, or the keyboard's menu key calls `openPad`, so the pad is reached without a mouse.
 void HandleTestButton(QPushButton* button, std::function<void(bool down)> play,
                       std::function<void()> openPad);
+
+// The name box: it shows `storedName()` whenever focus enters or leaves it, and selects all on
+// entering; Enter or Return calls `enter`; Escape shows the stored name again and calls
+// `backToGrid`.
+void HandleNameBox(QLineEdit* box, std::function<QString()> storedName, std::function<void()> enter,
+                   std::function<void()> backToGrid);
 
 } // namespace orvex

@@ -20,7 +20,6 @@
 #include <QDrag>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -181,6 +180,8 @@ PatchView::PatchView(EditorHost& host, EditorLinks links, QWidget* parent)
 }
 
 PatchView::~PatchView() {
+    // The name box goes first: focus leaving it as it goes asks for the stored name.
+    delete txtPatch_;
     if (!released_) {
         host_.ReleaseEditorInstance(PatchEditor, slot_);
     }
@@ -218,7 +219,9 @@ void PatchView::BuildControls() {
     mono.setStyleHint(QFont::TypeWriter);
     mono.setFamily(QStringLiteral("Monospace"));
     txtPatch_->setFont(mono);
-    txtPatch_->installEventFilter(this);
+    HandleNameBox(
+        txtPatch_, [this] { return FromLatin1(model_.NameBytes()); }, [this] { OnNameEntered(); },
+        [this] { CurrentGridView()->setFocus(); });
     chkLinked_ = new QCheckBox(tr("linked"), this);
     chkLinked_->setObjectName("chkLinked");
     chkLinked_->setToolTip(tr("Send every change to the instrument at once"));
@@ -853,30 +856,6 @@ void PatchView::ResizeByGrip(int deltaY) {
 
 bool PatchView::eventFilter(QObject* watched, QEvent* event) {
     const auto type = event->type();
-    if (watched == txtPatch_) {
-        if (type == QEvent::FocusIn) {
-            txtPatch_->setText(FromLatin1(model_.NameBytes()));
-            QTimer::singleShot(0, txtPatch_, [this] {
-                if (txtPatch_->hasFocus()) {
-                    txtPatch_->selectAll();
-                }
-            });
-        } else if (type == QEvent::FocusOut) {
-            txtPatch_->setText(FromLatin1(model_.NameBytes()));
-        } else if (type == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                OnNameEntered();
-                return true;
-            }
-            if (key == Qt::Key_Escape) {
-                txtPatch_->setText(FromLatin1(model_.NameBytes()));
-                CurrentGridView()->setFocus();
-                return true;
-            }
-        }
-        return false;
-    }
     if (watched == cmdTones_ && type == QEvent::MouseButtonPress &&
         static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
         mnuGoto_->popup(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());

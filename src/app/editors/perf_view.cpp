@@ -174,6 +174,8 @@ PerfView::PerfView(EditorHost& host, EditorLinks links, QWidget* parent)
 }
 
 PerfView::~PerfView() {
+    // The name box goes first: focus leaving it as it goes asks for the stored name.
+    delete txtPerf_;
     if (!released_) {
         host_.ReleaseEditorInstance(PerformanceEditor, slot_);
     }
@@ -246,7 +248,9 @@ void PerfView::BuildControls() {
     mono.setFamily(QStringLiteral("Monospace"));
     txtPerf_->setFont(mono);
     txtPerf_->setFixedWidth(QFontMetrics(mono).horizontalAdvance(QStringLiteral("W")) * 13 + 8);
-    txtPerf_->installEventFilter(this);
+    HandleNameBox(
+        txtPerf_, [this] { return FromUtf8(model_.Name()); }, [this] { OnNameEntered(); },
+        [this] { CurrentGridView()->setFocus(); });
     chkLinked_ = new QCheckBox(tr("linked"), this);
     chkLinked_->setObjectName("chkLinked");
     chkLinked_->setToolTip(tr("Send every change to the instrument's temporary performance"));
@@ -1269,26 +1273,6 @@ void PerfView::dropEvent(QDropEvent* event) {
 
 bool PerfView::eventFilter(QObject* watched, QEvent* event) {
     const auto type = event->type();
-    if (watched == txtPerf_) {
-        if (type == QEvent::FocusIn) {
-            txtPerf_->setText(FromUtf8(model_.Name()));
-            QTimer::singleShot(0, txtPerf_, &QLineEdit::selectAll);
-        } else if (type == QEvent::FocusOut) {
-            txtPerf_->setText(FromUtf8(model_.Name()));
-        } else if (type == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                OnNameEntered();
-                return true;
-            }
-            if (key == Qt::Key_Escape) {
-                txtPerf_->setText(FromUtf8(model_.Name()));
-                CurrentGridView()->setFocus();
-                return true;
-            }
-        }
-        return false;
-    }
     if ((watched == lstPara_ || watched == lstBank_) && type == QEvent::FocusOut) {
         static_cast<QWidget*>(watched)->hide();
         if (watched == lstPara_) {

@@ -250,6 +250,8 @@ RhythmView::RhythmView(EditorHost& host, EditorLinks links, QWidget* parent)
 }
 
 RhythmView::~RhythmView() {
+    // The name box goes first: focus leaving it as it goes asks for the stored name.
+    delete txtRhythm_;
     delete sizeFrame_;
     if (!released_) {
         host_.ReleaseEditorInstance(RhythmEditor, slot_);
@@ -295,7 +297,9 @@ void RhythmView::BuildControls() {
     mono.setFamily(QStringLiteral("Monospace"));
     txtRhythm_->setFont(mono);
     txtRhythm_->setFixedWidth(QFontMetrics(mono).horizontalAdvance(QStringLiteral("W")) * 13 + 8);
-    txtRhythm_->installEventFilter(this);
+    HandleNameBox(
+        txtRhythm_, [this] { return FromUtf8(model_.Name()); }, [this] { OnNameEntered(); },
+        [this] { grid_->setFocus(); });
     for (int i = 0; i < 2; ++i) {
         auto* l = new QLabel(QString::number(i + 1), this);
         l->setObjectName(QStringLiteral("lblSwitch%1").arg(i));
@@ -963,24 +967,6 @@ void RhythmView::GripReleased(int globalY) {
 
 bool RhythmView::eventFilter(QObject* watched, QEvent* event) {
     const auto type = event->type();
-    if (watched == txtRhythm_) {
-        if (type == QEvent::FocusIn) {
-            QTimer::singleShot(0, txtRhythm_, &QLineEdit::selectAll);
-        } else if (type == QEvent::FocusOut) {
-            ShowName(); // leaving the box shows the stored name again
-        } else if (type == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                OnNameEntered();
-                return true;
-            }
-            if (key == Qt::Key_Escape) {
-                grid_->setFocus();
-                return true;
-            }
-        }
-        return false;
-    }
     for (int i = 0; i < 2; ++i) {
         if (watched == lblSwitch_[std::size_t(i)] && type == QEvent::MouseButtonPress &&
             static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
