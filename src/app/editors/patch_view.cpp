@@ -18,7 +18,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDrag>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -352,19 +351,7 @@ void PatchView::BuildControls() {
     connect(controls_, &ValueControls::valueChosen, this, [this](int v) { CommitValue(v); });
 
     // The value controls.
-    auto* value = new QGridLayout;
-    value->setHorizontalSpacing(6);
-    value->setVerticalSpacing(3);
-    value->addWidget(controls_->nameLabel(), 0, 0, 1, 3);
-    auto* valueRow = new QHBoxLayout;
-    valueRow->setSpacing(0);
-    valueRow->addWidget(controls_->valueLabel(), 1);
-    valueRow->addWidget(controls_->listButton());
-    value->addLayout(valueRow, 1, 0);
-    value->addWidget(controls_->numberLabel(), 1, 1);
-    value->addWidget(controls_->scrollBar(), 1, 2);
-    value->setColumnStretch(2, 1);
-    root->addLayout(value);
+    root->addLayout(controls_->MakeLayout());
 
     // The guide pictures, one at a time.
     auto* guideBox = new QWidget(this);

@@ -18,7 +18,6 @@
 #include <QCloseEvent>
 #include <QDrag>
 #include <QFrame>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -352,19 +351,7 @@ void PerfView::BuildControls() {
     root->addWidget(views_, 0, Qt::AlignLeft);
 
     // The value controls.
-    auto* value = new QGridLayout;
-    value->setHorizontalSpacing(6);
-    value->setVerticalSpacing(3);
-    value->addWidget(controls_->nameLabel(), 0, 0, 1, 3);
-    auto* valueRow = new QHBoxLayout;
-    valueRow->setSpacing(0);
-    valueRow->addWidget(controls_->valueLabel(), 1);
-    valueRow->addWidget(controls_->listButton());
-    value->addLayout(valueRow, 1, 0);
-    value->addWidget(controls_->numberLabel(), 1, 1);
-    value->addWidget(controls_->scrollBar(), 1, 2);
-    value->setColumnStretch(2, 1);
-    root->addLayout(value);
+    root->addLayout(controls_->MakeLayout());
 
     // The progress box of a long send, over the grids while it runs.
     picWait_ = new QFrame(this);

@@ -430,19 +430,7 @@ void RhythmView::BuildControls() {
     root->addLayout(grids);
 
     // The value controls.
-    auto* value = new QGridLayout;
-    value->setHorizontalSpacing(6);
-    value->setVerticalSpacing(3);
-    value->addWidget(controls_->nameLabel(), 0, 0, 1, 3);
-    auto* valueRow = new QHBoxLayout;
-    valueRow->setSpacing(0);
-    valueRow->addWidget(controls_->valueLabel(), 1);
-    valueRow->addWidget(controls_->listButton());
-    value->addLayout(valueRow, 1, 0);
-    value->addWidget(controls_->numberLabel(), 1, 1);
-    value->addWidget(controls_->scrollBar(), 1, 2);
-    value->setColumnStretch(2, 1);
-    root->addLayout(value);
+    root->addLayout(controls_->MakeLayout());
 
     // The envelope picture while an envelope row is selected; a hint otherwise, so the window
     // keeps its size.
