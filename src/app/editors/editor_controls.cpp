@@ -1,11 +1,14 @@
-// The undo and redo buttons, the Test button and the name box of the editor windows.
+// The undo and redo buttons, the Test button, the name box and the size grip of the editor
+// windows.
 #include "app/editors/editor_controls.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QStyle>
 #include <QTimer>
@@ -144,6 +147,27 @@ void HandleNameBox(QLineEdit* box, std::function<QString()> storedName, std::fun
                    std::function<void()> backToGrid) {
     box->installEventFilter(
         new NameBoxFilter(box, std::move(storedName), std::move(enter), std::move(backToGrid)));
+}
+
+QLabel* MakeSizeGrip(QWidget* window) {
+    auto* grip = new QLabel(window);
+    grip->setObjectName("imgSize");
+    grip->setFixedSize(16, 16);
+    grip->setCursor(Qt::SizeVerCursor);
+    grip->setToolTip(QObject::tr("Drag to show more or fewer rows"));
+    const qreal dpr = window->devicePixelRatioF();
+    QPixmap picture(int(16 * dpr), int(16 * dpr));
+    picture.setDevicePixelRatio(dpr);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(window->palette().color(QPalette::Mid), 1.2));
+    for (int k = 0; k < 3; ++k) {
+        p.drawLine(QPointF(3, 5 + 4 * k), QPointF(13, 5 + 4 * k));
+    }
+    p.end();
+    grip->setPixmap(picture);
+    return grip;
 }
 
 } // namespace orvex

@@ -1,11 +1,12 @@
-// The controls every editor window's top row shares: the undo and redo buttons, the Test
-// button's keys and mouse, and the name box's keys.
+// The controls the editor windows share: the undo and redo buttons, the Test button's keys and
+// mouse, the name box's keys, and the size grip.
 #pragma once
 
 #include <QString>
 
 #include <functional>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
@@ -34,5 +35,9 @@ void HandleTestButton(QPushButton* button, std::function<void(bool down)> play,
 // `backToGrid`.
 void HandleNameBox(QLineEdit* box, std::function<QString()> storedName, std::function<void()> enter,
                    std::function<void()> backToGrid);
+
+// The size grip (imgSize) with its picture, a child of `window`; dragging it is the window's own
+// business.
+QLabel* MakeSizeGrip(QWidget* window);
 
 } // namespace orvex

@@ -24,7 +24,6 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRubberBand>
@@ -452,24 +451,7 @@ void RhythmView::BuildControls() {
     // The size handle, bottom right, with the frame that follows it.
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
-    imgSize_ = new QLabel(this);
-    imgSize_->setObjectName("imgSize");
-    imgSize_->setFixedSize(16, 16);
-    imgSize_->setCursor(Qt::SizeVerCursor);
-    imgSize_->setToolTip(tr("Drag to show more or fewer rows"));
-    {
-        const qreal dpr = devicePixelRatioF();
-        QPixmap grip(int(16 * dpr), int(16 * dpr));
-        grip.setDevicePixelRatio(dpr);
-        grip.fill(Qt::transparent);
-        QPainter p(&grip);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(palette().color(QPalette::Mid), 1.2));
-        for (int k = 0; k < 3; ++k) {
-            p.drawLine(QPointF(3, 5 + 4 * k), QPointF(13, 5 + 4 * k));
-        }
-        imgSize_->setPixmap(grip);
-    }
+    imgSize_ = MakeSizeGrip(this);
     imgSize_->installEventFilter(this);
     bottom->addWidget(imgSize_);
     root->addLayout(bottom);
