@@ -6,6 +6,7 @@
 #include "app/common/transfer_drag.h"
 #include "app/editors/drag_pictures.h"
 #include "app/editors/editor_controls.h"
+#include "app/editors/linked_send.h"
 #include "app/editors/value_controls.h"
 #include "engine/editing/performance_files.h"
 #include "engine/editing/value_rules.h"
@@ -977,13 +978,7 @@ void PerfView::Send(ByteView messages) {
         return;
     }
     shpLed_->Pulse();
-    for (std::size_t at = 0; at < messages.size();) {
-        const std::size_t length = NextMessageLength(messages, at);
-        if (length == 0 || host_.Midi().SendLong(messages.subspan(at, length)) != 0) {
-            return; // the MIDI layer has said why
-        }
-        at += length;
-    }
+    SendEachMessage(host_.Midi(), messages);
 }
 
 void PerfView::SendPaced(ByteView messages) {

@@ -7,6 +7,7 @@
 #include "app/editors/drag_pictures.h"
 #include "app/editors/editor_controls.h"
 #include "app/editors/guide_pictures.h"
+#include "app/editors/linked_send.h"
 #include "app/editors/value_controls.h"
 #include "engine/editing/value_rules.h"
 #include "engine/sysex/models.h"
@@ -789,13 +790,7 @@ void RhythmView::Send(ByteView messages) {
     }
     shpLed_->Pulse();
     // Single linked messages go out whatever else runs, one message after the other.
-    for (std::size_t at = 0; at < messages.size();) {
-        const std::size_t length = NextMessageLength(messages, at);
-        if (length == 0 || host_.Midi().SendLong(messages.subspan(at, length)) != 0) {
-            return; // the MIDI layer has said why
-        }
-        at += length;
-    }
+    SendEachMessage(host_.Midi(), messages);
 }
 
 void RhythmView::SendSet() {
