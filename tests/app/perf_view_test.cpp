@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QDragMoveEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -509,6 +510,22 @@ TEST_F(PerfViewTest, DoubleClicksToggleReceiveMidiAndOpenThePartsPatch) {
     EXPECT_EQ(host.opened.size(), 2u);
 }
 
+// Regression: only the mouse reached the pad from Test. The menu key opens it too, and plays
+// no note.
+TEST_F(PerfViewTest, TheMenuKeyOnTestOpensThePad) {
+    Open(AreaPerfParts, PerformanceWithParts());
+    QWidget* test = Child(view.get(), "cmdTest");
+    test->setFocus();
+    QTest::keyPress(test, Qt::Key_Menu);
+    QContextMenuEvent menu(QContextMenuEvent::Keyboard, test->rect().center(),
+                           test->mapToGlobal(test->rect().center()));
+    QApplication::sendEvent(test, &menu);
+    QTest::keyRelease(test, Qt::Key_Menu);
+    EXPECT_EQ(host.padOpened, 1);
+    EXPECT_TRUE(host.answering.notes.empty());
+    EXPECT_EQ(view->HighlightedRow(), -1);
+}
+
 TEST_F(PerfViewTest, BankListNameAndClosing) {
     Bytes bank;
     for (int n = 1; n <= 3; ++n) {
@@ -559,6 +576,12 @@ TEST_F(PerfViewTest, BankListNameAndClosing) {
     name->setText("Not kept");
     QTest::keyClick(name, Qt::Key_Escape);
     EXPECT_EQ(name->text(), "Renamed     ");
+    // Focus that only passes through the box leaves nothing selected in it.
+    name->setFocus();
+    ASSERT_TRUE(name->hasFocus());
+    v.Grid(PerfGrid::Parts)->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(name->selectedText().isEmpty());
 
     // Closing: not while a transfer runs; changed asks, and No keeps the window.
     {

@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -539,6 +540,32 @@ TEST_F(RhythmViewTest, SendTestAndThePad) {
     pad->close();
 }
 
+// Regression: only the mouse reached the pad from Test. The menu key opens it too, and plays
+// no note.
+TEST_F(RhythmViewTest, TheMenuKeyOnTestOpensThePad) {
+    RhythmView* v = Open(ValidKit("Menu Kit"));
+    ASSERT_NE(v, nullptr);
+    HeardNotes();
+    auto* test = Find<QWidget>(v, "cmdTest");
+    test->setFocus();
+    QTest::keyPress(test, Qt::Key_Menu);
+    QContextMenuEvent menu(QContextMenuEvent::Keyboard, test->rect().center(),
+                           test->mapToGlobal(test->rect().center()));
+    QApplication::sendEvent(test, &menu);
+    QTest::keyRelease(test, Qt::Key_Menu);
+    QWidget* pad = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == QLatin1String("frmMidiPad") && w->isVisible()) {
+                pad = w;
+            }
+        }
+        return pad != nullptr;
+    }));
+    pad->close();
+    EXPECT_TRUE(HeardNotes().empty());
+}
+
 TEST_F(RhythmViewTest, ADroppedSetOrBankReplacesWhatIsShownUnlinkedAndUndoBringsItBack) {
     RhythmView* v = Open(ValidKit("Old Kit"));
     ASSERT_NE(v, nullptr);
@@ -755,6 +782,12 @@ TEST_F(RhythmViewTest, TheNameIsStoredWithEnterSentWhenLinkedAndEscapeKeepsTheOl
     EXPECT_TRUE(v->Grid()->hasFocus());
     EXPECT_EQ(name->text(), "Name Kit");
     EXPECT_EQ(v->windowTitle(), "Rhythm #1: Name Kit");
+    // Focus that only passes through the box leaves nothing selected in it.
+    name->setFocus();
+    ASSERT_TRUE(name->hasFocus());
+    v->Grid()->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(name->selectedText().isEmpty());
 
     name->setFocus();
     name->selectAll();

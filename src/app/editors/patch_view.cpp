@@ -3,7 +3,9 @@
 
 #include "app/common/transfer_drag.h"
 #include "app/editors/drag_pictures.h"
+#include "app/editors/editor_controls.h"
 #include "app/editors/guide_pictures.h"
+#include "app/editors/linked_send.h"
 #include "app/editors/value_controls.h"
 #include "engine/editing/value_rules.h"
 #include "engine/files/midi_file.h"
@@ -16,17 +18,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QContextMenuEvent>
 #include <QDrag>
-#include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
@@ -181,6 +179,8 @@ PatchView::PatchView(EditorHost& host, EditorLinks links, QWidget* parent)
 }
 
 PatchView::~PatchView() {
+    // The name box goes first: focus leaving it as it goes asks for the stored name.
+    delete txtPatch_;
     if (!released_) {
         host_.ReleaseEditorInstance(PatchEditor, slot_);
     }
@@ -218,7 +218,9 @@ void PatchView::BuildControls() {
     mono.setStyleHint(QFont::TypeWriter);
     mono.setFamily(QStringLiteral("Monospace"));
     txtPatch_->setFont(mono);
-    txtPatch_->installEventFilter(this);
+    HandleNameBox(
+        txtPatch_, [this] { return FromLatin1(model_.NameBytes()); }, [this] { OnNameEntered(); },
+        [this] { CurrentGridView()->setFocus(); });
     chkLinked_ = new QCheckBox(tr("linked"), this);
     chkLinked_->setObjectName("chkLinked");
     chkLinked_->setToolTip(tr("Send every change to the instrument at once"));
@@ -229,7 +231,13 @@ void PatchView::BuildControls() {
     cmdTest_ = Button(this, "cmdTest", tr("Test"));
     cmdTest_->setToolTip(
         tr("Hold to play a test note; the right button or the menu key opens the MIDI pad"));
-    cmdTest_->installEventFilter(this);
+    HandleTestButton(
+        cmdTest_, [this](bool down) { OnTest(down); },
+        [this] {
+            if (links_.openMidiPad) {
+                links_.openMidiPad();
+            }
+        });
     cmdCompare_ = Button(this, "cmdCompare", tr("Compare"));
     cmdCompare_->setToolTip(tr("Hold to hear the patch as it was loaded or last saved"));
     connect(cmdCompare_, &QPushButton::pressed, this, [this] { OnCompare(true); });
@@ -242,28 +250,9 @@ void PatchView::BuildControls() {
     shpLed_ = new SendLed(this);
     shpLed_->setToolTip(tr("Lights while the editor sends"));
 
-    cmdUndo_ = new QToolButton(this);
-    cmdUndo_->setObjectName("cmdUndo");
-    QAction* undoAction = undo_->createUndoAction(this, tr("Undo"));
-    undoAction->setIcon(
-        QIcon::fromTheme(QStringLiteral("edit-undo"), style()->standardIcon(QStyle::SP_ArrowBack)));
-    undoAction->setShortcut(QKeySequence::Undo);
-    cmdUndo_->setDefaultAction(undoAction);
-    cmdRedo_ = new QToolButton(this);
-    cmdRedo_->setObjectName("cmdRedo");
-    QAction* redoAction = undo_->createRedoAction(this, tr("Redo"));
-    redoAction->setIcon(QIcon::fromTheme(QStringLiteral("edit-redo"),
-                                         style()->standardIcon(QStyle::SP_ArrowForward)));
-    redoAction->setShortcuts(
-        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
-    cmdRedo_->setDefaultAction(redoAction);
-    addAction(undoAction);
-    addAction(redoAction);
-    for (QToolButton* b : {cmdUndo_, cmdRedo_}) {
-        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
-        b->setAutoRaise(true);
-        b->setFocusPolicy(Qt::TabFocus);
-    }
+    const UndoButtons undoButtons = MakeUndoButtons(this, undo_);
+    cmdUndo_ = undoButtons.undo;
+    cmdRedo_ = undoButtons.redo;
 
     for (QPushButton* b : {cmdSend_, cmdTest_, cmdCompare_, cmdSave_, cmdClose_}) {
         b->setFixedWidth(b->fontMetrics().horizontalAdvance(b->text()) + 22);
@@ -362,19 +351,7 @@ void PatchView::BuildControls() {
     connect(controls_, &ValueControls::valueChosen, this, [this](int v) { CommitValue(v); });
 
     // The value controls.
-    auto* value = new QGridLayout;
-    value->setHorizontalSpacing(6);
-    value->setVerticalSpacing(3);
-    value->addWidget(controls_->nameLabel(), 0, 0, 1, 3);
-    auto* valueRow = new QHBoxLayout;
-    valueRow->setSpacing(0);
-    valueRow->addWidget(controls_->valueLabel(), 1);
-    valueRow->addWidget(controls_->listButton());
-    value->addLayout(valueRow, 1, 0);
-    value->addWidget(controls_->numberLabel(), 1, 1);
-    value->addWidget(controls_->scrollBar(), 1, 2);
-    value->setColumnStretch(2, 1);
-    root->addLayout(value);
+    root->addLayout(controls_->MakeLayout());
 
     // The guide pictures, one at a time.
     auto* guideBox = new QWidget(this);
@@ -411,23 +388,7 @@ void PatchView::BuildControls() {
     // The size grip, bottom right.
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
-    imgSize_ = new QLabel(this);
-    imgSize_->setObjectName("imgSize");
-    imgSize_->setFixedSize(16, 16);
-    imgSize_->setCursor(Qt::SizeVerCursor);
-    imgSize_->setToolTip(tr("Drag to show more or fewer rows"));
-    {
-        QPixmap grip(int(16 * devicePixelRatioF()), int(16 * devicePixelRatioF()));
-        grip.setDevicePixelRatio(devicePixelRatioF());
-        grip.fill(Qt::transparent);
-        QPainter p(&grip);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(palette().color(QPalette::Mid), 1.2));
-        for (int k = 0; k < 3; ++k) {
-            p.drawLine(QPointF(3, 5 + 4 * k), QPointF(13, 5 + 4 * k));
-        }
-        imgSize_->setPixmap(grip);
-    }
+    imgSize_ = MakeSizeGrip(this);
     imgSize_->installEventFilter(this);
     bottom->addWidget(imgSize_);
     root->addLayout(bottom);
@@ -650,13 +611,7 @@ void PatchView::Send(ByteView messages) {
     }
     shpLed_->Pulse();
     // One message after the other, each as a linked edit hands it to the output.
-    for (std::size_t at = 0; at < messages.size();) {
-        const std::size_t length = NextMessageLength(messages, at);
-        if (length == 0 || host_.Midi().SendLong(messages.subspan(at, length)) != 0) {
-            return; // the MIDI layer has said why
-        }
-        at += length;
-    }
+    SendEachMessage(host_.Midi(), messages);
 }
 
 void PatchView::SendWholePatch() {
@@ -866,62 +821,6 @@ void PatchView::ResizeByGrip(int deltaY) {
 
 bool PatchView::eventFilter(QObject* watched, QEvent* event) {
     const auto type = event->type();
-    if (watched == txtPatch_) {
-        if (type == QEvent::FocusIn) {
-            txtPatch_->setText(FromLatin1(model_.NameBytes()));
-            QTimer::singleShot(0, txtPatch_, [this] {
-                if (txtPatch_->hasFocus()) {
-                    txtPatch_->selectAll();
-                }
-            });
-        } else if (type == QEvent::FocusOut) {
-            txtPatch_->setText(FromLatin1(model_.NameBytes()));
-        } else if (type == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                OnNameEntered();
-                return true;
-            }
-            if (key == Qt::Key_Escape) {
-                txtPatch_->setText(FromLatin1(model_.NameBytes()));
-                CurrentGridView()->setFocus();
-                return true;
-            }
-        }
-        return false;
-    }
-    if (watched == cmdTest_) {
-        if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
-            auto* m = static_cast<QMouseEvent*>(event);
-            if (m->button() == Qt::RightButton) {
-                if (links_.openMidiPad) {
-                    links_.openMidiPad();
-                }
-                return true;
-            }
-            if (m->button() == Qt::LeftButton) {
-                OnTest(true);
-            }
-        } else if (type == QEvent::ContextMenu &&
-                   static_cast<QContextMenuEvent*>(event)->reason() ==
-                       QContextMenuEvent::Keyboard) {
-            // The menu key opens the pad too, so it is reached without a mouse.
-            if (links_.openMidiPad) {
-                links_.openMidiPad();
-            }
-            return true;
-        } else if (type == QEvent::MouseButtonRelease &&
-                   static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-            OnTest(false);
-        } else if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
-            auto* k = static_cast<QKeyEvent*>(event);
-            if ((k->key() == Qt::Key_Space || k->key() == Qt::Key_Return) && !k->isAutoRepeat()) {
-                OnTest(type == QEvent::KeyPress);
-                return true;
-            }
-        }
-        return false;
-    }
     if (watched == cmdTones_ && type == QEvent::MouseButtonPress &&
         static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
         mnuGoto_->popup(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());

@@ -5,6 +5,8 @@
 #include "app/common/progress_send.h"
 #include "app/common/transfer_drag.h"
 #include "app/editors/drag_pictures.h"
+#include "app/editors/editor_controls.h"
+#include "app/editors/linked_send.h"
 #include "app/editors/value_controls.h"
 #include "engine/editing/performance_files.h"
 #include "engine/editing/value_rules.h"
@@ -17,7 +19,6 @@
 #include <QCloseEvent>
 #include <QDrag>
 #include <QFrame>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -173,6 +174,8 @@ PerfView::PerfView(EditorHost& host, EditorLinks links, QWidget* parent)
 }
 
 PerfView::~PerfView() {
+    // The name box goes first: focus leaving it as it goes asks for the stored name.
+    delete txtPerf_;
     if (!released_) {
         host_.ReleaseEditorInstance(PerformanceEditor, slot_);
     }
@@ -245,7 +248,9 @@ void PerfView::BuildControls() {
     mono.setFamily(QStringLiteral("Monospace"));
     txtPerf_->setFont(mono);
     txtPerf_->setFixedWidth(QFontMetrics(mono).horizontalAdvance(QStringLiteral("W")) * 13 + 8);
-    txtPerf_->installEventFilter(this);
+    HandleNameBox(
+        txtPerf_, [this] { return FromUtf8(model_.Name()); }, [this] { OnNameEntered(); },
+        [this] { CurrentGridView()->setFocus(); });
     chkLinked_ = new QCheckBox(tr("linked"), this);
     chkLinked_->setObjectName("chkLinked");
     chkLinked_->setToolTip(tr("Send every change to the instrument's temporary performance"));
@@ -289,28 +294,9 @@ void PerfView::BuildControls() {
     connect(cmdBank_, &QPushButton::clicked, this, &PerfView::OnBankClicked);
 
     undo_->setUndoLimit(200);
-    cmdUndo_ = new QToolButton(this);
-    cmdUndo_->setObjectName("cmdUndo");
-    QAction* undoAction = undo_->createUndoAction(this, tr("Undo"));
-    undoAction->setIcon(
-        QIcon::fromTheme(QStringLiteral("edit-undo"), style()->standardIcon(QStyle::SP_ArrowBack)));
-    undoAction->setShortcut(QKeySequence::Undo);
-    cmdUndo_->setDefaultAction(undoAction);
-    cmdRedo_ = new QToolButton(this);
-    cmdRedo_->setObjectName("cmdRedo");
-    QAction* redoAction = undo_->createRedoAction(this, tr("Redo"));
-    redoAction->setIcon(QIcon::fromTheme(QStringLiteral("edit-redo"),
-                                         style()->standardIcon(QStyle::SP_ArrowForward)));
-    redoAction->setShortcuts(
-        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
-    cmdRedo_->setDefaultAction(redoAction);
-    addAction(undoAction);
-    addAction(redoAction);
-    for (QToolButton* b : {cmdUndo_, cmdRedo_}) {
-        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
-        b->setAutoRaise(true);
-        b->setFocusPolicy(Qt::TabFocus);
-    }
+    const UndoButtons undoButtons = MakeUndoButtons(this, undo_);
+    cmdUndo_ = undoButtons.undo;
+    cmdRedo_ = undoButtons.redo;
 
     cmdSend_ = Button(this, "cmdSend", tr("Send"));
     cmdSend_->setToolTip(tr("Send the whole performance (with its parts' patches) to the "
@@ -322,7 +308,13 @@ void PerfView::BuildControls() {
     cmdTest_ = Button(this, "cmdTest", tr("Test"));
     cmdTest_->setToolTip(tr("Hold to play a test note on the current part's channel; right "
                             "button opens the MIDI pad"));
-    cmdTest_->installEventFilter(this);
+    HandleTestButton(
+        cmdTest_, [this](bool down) { OnTest(down); },
+        [this] {
+            if (links_.openMidiPad) {
+                links_.openMidiPad();
+            }
+        });
     cmdSave_ = Button(this, "cmdSave", tr("Save"));
     cmdSave_->setToolTip(tr("Save as a SysEx file, or export as a MIDI file (.mid)"));
     connect(cmdSave_, &QPushButton::clicked, this, &PerfView::OnSave);
@@ -360,19 +352,7 @@ void PerfView::BuildControls() {
     root->addWidget(views_, 0, Qt::AlignLeft);
 
     // The value controls.
-    auto* value = new QGridLayout;
-    value->setHorizontalSpacing(6);
-    value->setVerticalSpacing(3);
-    value->addWidget(controls_->nameLabel(), 0, 0, 1, 3);
-    auto* valueRow = new QHBoxLayout;
-    valueRow->setSpacing(0);
-    valueRow->addWidget(controls_->valueLabel(), 1);
-    valueRow->addWidget(controls_->listButton());
-    value->addLayout(valueRow, 1, 0);
-    value->addWidget(controls_->numberLabel(), 1, 1);
-    value->addWidget(controls_->scrollBar(), 1, 2);
-    value->setColumnStretch(2, 1);
-    root->addLayout(value);
+    root->addLayout(controls_->MakeLayout());
 
     // The progress box of a long send, over the grids while it runs.
     picWait_ = new QFrame(this);
@@ -998,13 +978,7 @@ void PerfView::Send(ByteView messages) {
         return;
     }
     shpLed_->Pulse();
-    for (std::size_t at = 0; at < messages.size();) {
-        const std::size_t length = NextMessageLength(messages, at);
-        if (length == 0 || host_.Midi().SendLong(messages.subspan(at, length)) != 0) {
-            return; // the MIDI layer has said why
-        }
-        at += length;
-    }
+    SendEachMessage(host_.Midi(), messages);
 }
 
 void PerfView::SendPaced(ByteView messages) {
@@ -1281,50 +1255,6 @@ void PerfView::dropEvent(QDropEvent* event) {
 
 bool PerfView::eventFilter(QObject* watched, QEvent* event) {
     const auto type = event->type();
-    if (watched == txtPerf_) {
-        if (type == QEvent::FocusIn) {
-            txtPerf_->setText(FromUtf8(model_.Name()));
-            QTimer::singleShot(0, txtPerf_, &QLineEdit::selectAll);
-        } else if (type == QEvent::FocusOut) {
-            txtPerf_->setText(FromUtf8(model_.Name()));
-        } else if (type == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                OnNameEntered();
-                return true;
-            }
-            if (key == Qt::Key_Escape) {
-                txtPerf_->setText(FromUtf8(model_.Name()));
-                CurrentGridView()->setFocus();
-                return true;
-            }
-        }
-        return false;
-    }
-    if (watched == cmdTest_) {
-        if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
-            auto* m = static_cast<QMouseEvent*>(event);
-            if (m->button() == Qt::RightButton) {
-                if (links_.openMidiPad) {
-                    links_.openMidiPad();
-                }
-                return true;
-            }
-            if (m->button() == Qt::LeftButton) {
-                OnTest(true);
-            }
-        } else if (type == QEvent::MouseButtonRelease &&
-                   static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-            OnTest(false);
-        } else if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
-            auto* k = static_cast<QKeyEvent*>(event);
-            if ((k->key() == Qt::Key_Space || k->key() == Qt::Key_Return) && !k->isAutoRepeat()) {
-                OnTest(type == QEvent::KeyPress);
-                return true;
-            }
-        }
-        return false;
-    }
     if ((watched == lstPara_ || watched == lstBank_) && type == QEvent::FocusOut) {
         static_cast<QWidget*>(watched)->hide();
         if (watched == lstPara_) {

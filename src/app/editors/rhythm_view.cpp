@@ -5,7 +5,9 @@
 #include "app/common/transfer_drag.h"
 #include "app/common/window_dialogs.h"
 #include "app/editors/drag_pictures.h"
+#include "app/editors/editor_controls.h"
 #include "app/editors/guide_pictures.h"
+#include "app/editors/linked_send.h"
 #include "app/editors/value_controls.h"
 #include "engine/editing/value_rules.h"
 #include "engine/sysex/models.h"
@@ -23,7 +25,6 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRubberBand>
@@ -249,6 +250,8 @@ RhythmView::RhythmView(EditorHost& host, EditorLinks links, QWidget* parent)
 }
 
 RhythmView::~RhythmView() {
+    // The name box goes first: focus leaving it as it goes asks for the stored name.
+    delete txtRhythm_;
     delete sizeFrame_;
     if (!released_) {
         host_.ReleaseEditorInstance(RhythmEditor, slot_);
@@ -294,7 +297,9 @@ void RhythmView::BuildControls() {
     mono.setFamily(QStringLiteral("Monospace"));
     txtRhythm_->setFont(mono);
     txtRhythm_->setFixedWidth(QFontMetrics(mono).horizontalAdvance(QStringLiteral("W")) * 13 + 8);
-    txtRhythm_->installEventFilter(this);
+    HandleNameBox(
+        txtRhythm_, [this] { return FromUtf8(model_.Name()); }, [this] { OnNameEntered(); },
+        [this] { grid_->setFocus(); });
     for (int i = 0; i < 2; ++i) {
         auto* l = new QLabel(QString::number(i + 1), this);
         l->setObjectName(QStringLiteral("lblSwitch%1").arg(i));
@@ -315,35 +320,22 @@ void RhythmView::BuildControls() {
     chkLinked_->setToolTip(tr("Send every change to the temporary rhythm set at once"));
     connect(chkLinked_, &QCheckBox::toggled, this, &RhythmView::OnLinkedToggled);
 
-    cmdUndo_ = new QToolButton(this);
-    cmdUndo_->setObjectName("cmdUndo");
-    QAction* undoAction = undo_->createUndoAction(this, tr("Undo"));
-    undoAction->setIcon(
-        QIcon::fromTheme(QStringLiteral("edit-undo"), style()->standardIcon(QStyle::SP_ArrowBack)));
-    undoAction->setShortcut(QKeySequence::Undo);
-    cmdUndo_->setDefaultAction(undoAction);
-    cmdRedo_ = new QToolButton(this);
-    cmdRedo_->setObjectName("cmdRedo");
-    QAction* redoAction = undo_->createRedoAction(this, tr("Redo"));
-    redoAction->setIcon(QIcon::fromTheme(QStringLiteral("edit-redo"),
-                                         style()->standardIcon(QStyle::SP_ArrowForward)));
-    redoAction->setShortcuts(
-        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
-    cmdRedo_->setDefaultAction(redoAction);
-    addAction(undoAction);
-    addAction(redoAction);
-    for (QToolButton* b : {cmdUndo_, cmdRedo_}) {
-        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
-        b->setAutoRaise(true);
-        b->setFocusPolicy(Qt::TabFocus);
-    }
+    const UndoButtons undoButtons = MakeUndoButtons(this, undo_);
+    cmdUndo_ = undoButtons.undo;
+    cmdRedo_ = undoButtons.redo;
 
     cmdSend_ = Button(this, "cmdSend", tr("Send"));
     cmdSend_->setToolTip(tr("Send the rhythm set to the temporary rhythm set of part 10"));
     connect(cmdSend_, &QPushButton::clicked, this, &RhythmView::SendSet);
     cmdTest_ = Button(this, "cmdTest", tr("Test"));
     cmdTest_->setToolTip(tr("Hold to play the current note; right button opens the MIDI pad"));
-    cmdTest_->installEventFilter(this);
+    HandleTestButton(
+        cmdTest_, [this](bool down) { OnTest(down); },
+        [this] {
+            if (links_.openMidiPad) {
+                links_.openMidiPad();
+            }
+        });
     cmdSave_ = Button(this, "cmdSave", tr("Save"));
     cmdSave_->setToolTip(tr("Save as a SysEx file, or export as a MIDI file (.mid)"));
     connect(cmdSave_, &QPushButton::clicked, this, &RhythmView::OnSave);
@@ -438,19 +430,7 @@ void RhythmView::BuildControls() {
     root->addLayout(grids);
 
     // The value controls.
-    auto* value = new QGridLayout;
-    value->setHorizontalSpacing(6);
-    value->setVerticalSpacing(3);
-    value->addWidget(controls_->nameLabel(), 0, 0, 1, 3);
-    auto* valueRow = new QHBoxLayout;
-    valueRow->setSpacing(0);
-    valueRow->addWidget(controls_->valueLabel(), 1);
-    valueRow->addWidget(controls_->listButton());
-    value->addLayout(valueRow, 1, 0);
-    value->addWidget(controls_->numberLabel(), 1, 1);
-    value->addWidget(controls_->scrollBar(), 1, 2);
-    value->setColumnStretch(2, 1);
-    root->addLayout(value);
+    root->addLayout(controls_->MakeLayout());
 
     // The envelope picture while an envelope row is selected; a hint otherwise, so the window
     // keeps its size.
@@ -472,24 +452,7 @@ void RhythmView::BuildControls() {
     // The size handle, bottom right, with the frame that follows it.
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
-    imgSize_ = new QLabel(this);
-    imgSize_->setObjectName("imgSize");
-    imgSize_->setFixedSize(16, 16);
-    imgSize_->setCursor(Qt::SizeVerCursor);
-    imgSize_->setToolTip(tr("Drag to show more or fewer rows"));
-    {
-        const qreal dpr = devicePixelRatioF();
-        QPixmap grip(int(16 * dpr), int(16 * dpr));
-        grip.setDevicePixelRatio(dpr);
-        grip.fill(Qt::transparent);
-        QPainter p(&grip);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(palette().color(QPalette::Mid), 1.2));
-        for (int k = 0; k < 3; ++k) {
-            p.drawLine(QPointF(3, 5 + 4 * k), QPointF(13, 5 + 4 * k));
-        }
-        imgSize_->setPixmap(grip);
-    }
+    imgSize_ = MakeSizeGrip(this);
     imgSize_->installEventFilter(this);
     bottom->addWidget(imgSize_);
     root->addLayout(bottom);
@@ -827,13 +790,7 @@ void RhythmView::Send(ByteView messages) {
     }
     shpLed_->Pulse();
     // Single linked messages go out whatever else runs, one message after the other.
-    for (std::size_t at = 0; at < messages.size();) {
-        const std::size_t length = NextMessageLength(messages, at);
-        if (length == 0 || host_.Midi().SendLong(messages.subspan(at, length)) != 0) {
-            return; // the MIDI layer has said why
-        }
-        at += length;
-    }
+    SendEachMessage(host_.Midi(), messages);
 }
 
 void RhythmView::SendSet() {
@@ -975,48 +932,6 @@ void RhythmView::GripReleased(int globalY) {
 
 bool RhythmView::eventFilter(QObject* watched, QEvent* event) {
     const auto type = event->type();
-    if (watched == txtRhythm_) {
-        if (type == QEvent::FocusIn) {
-            QTimer::singleShot(0, txtRhythm_, &QLineEdit::selectAll);
-        } else if (type == QEvent::FocusOut) {
-            ShowName(); // leaving the box shows the stored name again
-        } else if (type == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                OnNameEntered();
-                return true;
-            }
-            if (key == Qt::Key_Escape) {
-                grid_->setFocus();
-                return true;
-            }
-        }
-        return false;
-    }
-    if (watched == cmdTest_) {
-        if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
-            auto* m = static_cast<QMouseEvent*>(event);
-            if (m->button() == Qt::RightButton) {
-                if (links_.openMidiPad) {
-                    links_.openMidiPad();
-                }
-                return true;
-            }
-            if (m->button() == Qt::LeftButton) {
-                OnTest(true);
-            }
-        } else if (type == QEvent::MouseButtonRelease &&
-                   static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-            OnTest(false);
-        } else if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
-            auto* k = static_cast<QKeyEvent*>(event);
-            if ((k->key() == Qt::Key_Space || k->key() == Qt::Key_Return) && !k->isAutoRepeat()) {
-                OnTest(type == QEvent::KeyPress);
-                return true;
-            }
-        }
-        return false;
-    }
     for (int i = 0; i < 2; ++i) {
         if (watched == lblSwitch_[std::size_t(i)] && type == QEvent::MouseButtonPress &&
             static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {

@@ -2,6 +2,8 @@
 #include "app/editors/value_controls.h"
 
 #include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -115,6 +117,22 @@ void ValueControls::OnScrollValue(int value) {
     value_ = value;
     UpdateLabels(value);
     emit valueChosen(value);
+}
+
+QGridLayout* ValueControls::MakeLayout() const {
+    auto* value = new QGridLayout;
+    value->setHorizontalSpacing(6);
+    value->setVerticalSpacing(3);
+    value->addWidget(lblParmName_, 0, 0, 1, 3);
+    auto* valueRow = new QHBoxLayout;
+    valueRow->setSpacing(0);
+    valueRow->addWidget(lblParm_, 1);
+    valueRow->addWidget(cmdList_);
+    value->addLayout(valueRow, 1, 0);
+    value->addWidget(lblNum_, 1, 1);
+    value->addWidget(hscParm_, 1, 2);
+    value->setColumnStretch(2, 1);
+    return value;
 }
 
 void ValueControls::ToggleList() {

@@ -14,6 +14,7 @@
 #include <functional>
 #include <vector>
 
+class QGridLayout;
 class QLabel;
 class QListWidget;
 class QMenu;
@@ -56,6 +57,10 @@ public:
 
     // Opens or closes the value list (cmdList, a click on lblParm).
     void ToggleList();
+
+    // The controls laid out as every editor shows them, for the caller to add: the name label
+    // over the value label with its list button, the number label and the scroll bar.
+    QGridLayout* MakeLayout() const;
 
 signals:
     // The user chose a value with the scroll bar (arrows, page, thumb released) or the list.

@@ -1,0 +1,43 @@
+// The controls the editor windows share: the undo and redo buttons, the Test button's keys and
+// mouse, the name box's keys, and the size grip.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+class QUndoStack;
+class QWidget;
+
+namespace orvex {
+
+struct UndoButtons {
+    QToolButton* undo = nullptr; // cmdUndo
+    QToolButton* redo = nullptr; // cmdRedo
+};
+
+// cmdUndo and cmdRedo over `stack`, children of `window` (laid out by the caller). Their
+// shortcuts (Ctrl+Z; Ctrl+Shift+Z and Ctrl+Y) work anywhere in the window.
+UndoButtons MakeUndoButtons(QWidget* window, QUndoStack* stack);
+
+// The Test button: the left button, Space or Return held down sounds the test note (`play(true)`
+// on press, `play(false)` on release, key repeats ignored); the right button, a double click
+// with it, or the keyboard's menu key calls `openPad`, so the pad is reached without a mouse.
+void HandleTestButton(QPushButton* button, std::function<void(bool down)> play,
+                      std::function<void()> openPad);
+
+// The name box: it shows `storedName()` whenever focus enters or leaves it, and selects all on
+// entering; Enter or Return calls `enter`; Escape shows the stored name again and calls
+// `backToGrid`.
+void HandleNameBox(QLineEdit* box, std::function<QString()> storedName, std::function<void()> enter,
+                   std::function<void()> backToGrid);
+
+// The size grip (imgSize) with its picture, a child of `window`; dragging it is the window's own
+// business.
+QLabel* MakeSizeGrip(QWidget* window);
+
+} // namespace orvex

@@ -1,0 +1,14 @@
+// Sending a linked edit's messages to the instrument, one message after the other.
+#pragma once
+
+#include "engine/sysex/bytes.h"
+
+namespace orvex {
+
+class MidiLink;
+
+// Hands `messages` to `midi` one SysEx message at a time, as a linked edit sends them. Stops at
+// the first message that fails (the MIDI layer has said why) or that is cut short.
+void SendEachMessage(MidiLink& midi, ByteView messages);
+
+} // namespace orvex
