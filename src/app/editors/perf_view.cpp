@@ -306,8 +306,8 @@ void PerfView::BuildControls() {
         CurrentGridView()->setFocus();
     });
     cmdTest_ = Button(this, "cmdTest", tr("Test"));
-    cmdTest_->setToolTip(tr("Hold to play a test note on the current part's channel; right "
-                            "button opens the MIDI pad"));
+    cmdTest_->setToolTip(tr("Hold to play a test note on the current part's channel; the right "
+                            "button or the menu key opens the MIDI pad"));
     HandleTestButton(
         cmdTest_, [this](bool down) { OnTest(down); },
         [this] {

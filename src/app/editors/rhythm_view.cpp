@@ -328,7 +328,8 @@ void RhythmView::BuildControls() {
     cmdSend_->setToolTip(tr("Send the rhythm set to the temporary rhythm set of part 10"));
     connect(cmdSend_, &QPushButton::clicked, this, &RhythmView::SendSet);
     cmdTest_ = Button(this, "cmdTest", tr("Test"));
-    cmdTest_->setToolTip(tr("Hold to play the current note; right button opens the MIDI pad"));
+    cmdTest_->setToolTip(
+        tr("Hold to play the current note; the right button or the menu key opens the MIDI pad"));
     HandleTestButton(
         cmdTest_, [this](bool down) { OnTest(down); },
         [this] {
