@@ -149,6 +149,16 @@ void HandleNameBox(QLineEdit* box, std::function<QString()> storedName, std::fun
         new NameBoxFilter(box, std::move(storedName), std::move(enter), std::move(backToGrid)));
 }
 
+QLabel* MakeDragHandle(QWidget* window, DragPicture picture, const QString& toolTip) {
+    auto* handle = new QLabel(window);
+    handle->setObjectName("imgDrag");
+    handle->setPixmap(EditorDragPicture(picture, window->devicePixelRatioF()));
+    handle->setCursor(Qt::OpenHandCursor);
+    handle->setToolTip(toolTip);
+    handle->installEventFilter(window);
+    return handle;
+}
+
 QLabel* MakeSizeGrip(QWidget* window) {
     auto* grip = new QLabel(window);
     grip->setObjectName("imgSize");

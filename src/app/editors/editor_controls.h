@@ -1,6 +1,8 @@
 // The controls the editor windows share: the undo and redo buttons, the Test button's keys and
-// mouse, the name box's keys, and the size grip.
+// mouse, the name box's keys, the drag handle and the size grip.
 #pragma once
+
+#include "app/editors/drag_pictures.h"
 
 #include <QString>
 
@@ -35,6 +37,10 @@ void HandleTestButton(QPushButton* button, std::function<void(bool down)> play,
 // `backToGrid`.
 void HandleNameBox(QLineEdit* box, std::function<QString()> storedName, std::function<void()> enter,
                    std::function<void()> backToGrid);
+
+// The drag handle (imgDrag) with `picture` and `toolTip`, a child of `window` that filters its
+// events (the drag itself is the window's own business).
+QLabel* MakeDragHandle(QWidget* window, DragPicture picture, const QString& toolTip);
 
 // The size grip (imgSize) with its picture, a child of `window`; dragging it is the window's own
 // business.

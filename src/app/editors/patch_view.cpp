@@ -203,12 +203,8 @@ void PatchView::BuildControls() {
     // Top row: drag handle, name, linked, the buttons and the LED.
     auto* top = new QHBoxLayout;
     top->setSpacing(6);
-    imgDrag_ = new QLabel(this);
-    imgDrag_->setObjectName("imgDrag");
-    imgDrag_->setPixmap(EditorDragPicture(DragPicture::DragPatch, devicePixelRatioF()));
-    imgDrag_->setCursor(Qt::OpenHandCursor);
-    imgDrag_->setToolTip(tr("Drag the whole patch to another window"));
-    imgDrag_->installEventFilter(this);
+    imgDrag_ =
+        MakeDragHandle(this, DragPicture::DragPatch, tr("Drag the whole patch to another window"));
     txtPatch_ = new QLineEdit(this);
     txtPatch_->setObjectName("txtPatch");
     txtPatch_->setMaxLength(12);

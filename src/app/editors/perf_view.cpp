@@ -233,12 +233,8 @@ void PerfView::BuildControls() {
     // Top row: drag handle, name, linked, current part, voices left; LED.
     auto* top = new QHBoxLayout;
     top->setSpacing(6);
-    imgDrag_ = new QLabel(this);
-    imgDrag_->setObjectName("imgDrag");
-    imgDrag_->setPixmap(EditorDragPicture(DragPicture::DragPerf, devicePixelRatioF()));
-    imgDrag_->setCursor(Qt::OpenHandCursor);
-    imgDrag_->setToolTip(tr("Drag the whole performance to another window"));
-    imgDrag_->installEventFilter(this);
+    imgDrag_ = MakeDragHandle(this, DragPicture::DragPerf,
+                              tr("Drag the whole performance to another window"));
     txtPerf_ = new QLineEdit(this);
     txtPerf_->setObjectName("txtPerf");
     txtPerf_->setMaxLength(12);

@@ -282,12 +282,8 @@ void RhythmView::BuildControls() {
     // Top row: drag handle, name, set selectors, linked, undo and redo, the buttons, the LED.
     auto* top = new QHBoxLayout;
     top->setSpacing(6);
-    imgDrag_ = new QLabel(this);
-    imgDrag_->setObjectName("imgDrag");
-    imgDrag_->setPixmap(EditorDragPicture(DragPicture::DragRhythm, devicePixelRatioF()));
-    imgDrag_->setCursor(Qt::OpenHandCursor);
-    imgDrag_->setToolTip(tr("Drag the rhythm set to another window"));
-    imgDrag_->installEventFilter(this);
+    imgDrag_ =
+        MakeDragHandle(this, DragPicture::DragRhythm, tr("Drag the rhythm set to another window"));
     txtRhythm_ = new QLineEdit(this);
     txtRhythm_->setObjectName("txtRhythm");
     txtRhythm_->setMaxLength(kRhythmNameLength);
