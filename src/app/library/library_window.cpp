@@ -450,16 +450,7 @@ bool LibraryWindow::Audition(int row) {
     return true;
 }
 
-bool LibraryWindow::OpenInEditor(int row) {
-    const std::optional<LibraryRow> r = results_->Row(row);
-    if (!r) {
-        return false;
-    }
-    Bytes image = library_->ImageWithName(r->id, r->rawName);
-    if (image.size() != kPatchLength) {
-        lblStatus_->setText(Q(library_->LastError()));
-        return false;
-    }
+void LibraryWindow::HandOver(Bytes image) {
     Session& session = host_.SharedSession();
     TransferRecord& record = session.Record();
     // A librarian's hand-over, as the organizer's double click makes it.
@@ -470,6 +461,19 @@ bool LibraryWindow::OpenInEditor(int row) {
     record.kind = AreaPatch;
     record.label.clear();
     record.data = std::move(image);
+}
+
+bool LibraryWindow::OpenInEditor(int row) {
+    const std::optional<LibraryRow> r = results_->Row(row);
+    if (!r) {
+        return false;
+    }
+    Bytes image = library_->ImageWithName(r->id, r->rawName);
+    if (image.size() != kPatchLength) {
+        lblStatus_->setText(Q(library_->LastError()));
+        return false;
+    }
+    HandOver(std::move(image));
     return host_.OpenEditorFor();
 }
 
@@ -482,15 +486,7 @@ void LibraryWindow::StartRowDrag(int row) {
     if (image.size() != kPatchLength) {
         return;
     }
-    Session& session = host_.SharedSession();
-    TransferRecord& record = session.Record();
-    record.origin = RecordOrigin::Organizer;
-    record.originWindow = this;
-    record.part = 0;
-    record.channel = session.Channel().tx;
-    record.kind = AreaPatch;
-    record.label.clear();
-    record.data = std::move(image);
+    HandOver(std::move(image));
     if (startDrag) {
         startDrag(grdResults_, AreaPatch);
     }

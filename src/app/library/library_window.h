@@ -103,6 +103,8 @@ private:
     void SetCurrentQuietly(int row);
     void RunAgainKeeping(std::int64_t id);
     std::vector<LibraryRow> ChosenRows() const;
+    // Puts one patch image in the transfer record for an editor or a drop to take.
+    void HandOver(Bytes image);
     void StartRowDrag(int row);
     void OnCurrentChanged();
     void PollImport();
