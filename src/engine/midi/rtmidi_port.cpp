@@ -279,17 +279,18 @@ public:
             status = {kMidiErrNotReady, "No JACK server is running."};
             return nullptr;
         }
-        jack_on_shutdown(port->client_, &JackInputPort::OnShutdown, port.get());
-        port->port_ =
+        Cycle* cycle = port->cycle_.get();
+        jack_on_shutdown(port->client_, &JackInputPort::OnShutdown, cycle);
+        cycle->port =
             jack_port_register(port->client_, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
-        if (port->port_ == nullptr ||
-            jack_set_process_callback(port->client_, &JackInputPort::OnCycle, port.get()) != 0 ||
+        if (cycle->port == nullptr ||
+            jack_set_process_callback(port->client_, &JackInputPort::OnCycle, cycle) != 0 ||
             jack_activate(port->client_) != 0) {
             status = {kMidiErrNotReady, "The JACK input port cannot be made."};
             return nullptr;
         }
         port->active_ = true;
-        if (jack_connect(port->client_, source.c_str(), jack_port_name(port->port_)) != 0) {
+        if (jack_connect(port->client_, source.c_str(), jack_port_name(cycle->port)) != 0) {
             status = {kMidiErrPortGone, {}};
             return nullptr;
         }
@@ -297,43 +298,56 @@ public:
     }
 
     ~JackInputPort() override {
-        if (client_ != nullptr && !gone_.load()) {
-            if (active_) {
-                jack_deactivate(client_); // no callback runs once it returns
-            }
-            jack_client_close(client_);
+        if (client_ == nullptr) {
+            return;
         }
+        if (cycle_->gone.load()) {
+            // The client of a dead server is never closed, and libjack may call it from a thread
+            // of its own until the end: what the callbacks read is kept with it.
+            Abandon(std::move(cycle_));
+            return;
+        }
+        if (active_) {
+            jack_deactivate(client_); // no callback runs once it returns
+        }
+        jack_client_close(client_);
     }
 
     bool StillThere() override {
-        return !gone_.load() && jack_port_by_name(client_, source_.c_str()) != nullptr;
+        return !cycle_->gone.load() && jack_port_by_name(client_, source_.c_str()) != nullptr;
     }
 
 private:
-    JackInputPort(std::string source, MidiInputSink& sink)
-        : source_(std::move(source)), sink_(sink) {}
+    // What JACK's threads reach through the callbacks' argument.
+    struct Cycle {
+        explicit Cycle(MidiInputSink& s) : sink(s) {}
+        MidiInputSink& sink;
+        jack_port_t* port = nullptr;
+        std::atomic<bool> gone{false};
+    };
 
-    static void OnShutdown(void* arg) { static_cast<JackInputPort*>(arg)->gone_.store(true); }
+    JackInputPort(std::string source, MidiInputSink& sink)
+        : source_(std::move(source)), cycle_(std::make_unique<Cycle>(sink)) {}
+
+    static void OnShutdown(void* arg) { static_cast<Cycle*>(arg)->gone.store(true); }
 
     static int OnCycle(jack_nframes_t frames, void* arg) {
-        auto* self = static_cast<JackInputPort*>(arg);
-        void* buffer = jack_port_get_buffer(self->port_, frames);
+        auto* cycle = static_cast<Cycle*>(arg);
+        void* buffer = jack_port_get_buffer(cycle->port, frames);
         const jack_nframes_t n = jack_midi_get_event_count(buffer);
         for (jack_nframes_t k = 0; k < n; ++k) {
             jack_midi_event_t event;
             if (jack_midi_event_get(&event, buffer, k) == 0 && event.size > 0) {
-                self->sink_.OnMidiBytes(ByteView(event.buffer, event.size));
+                cycle->sink.OnMidiBytes(ByteView(event.buffer, event.size));
             }
         }
         return 0;
     }
 
     std::string source_;
-    MidiInputSink& sink_;
+    std::unique_ptr<Cycle> cycle_;
     jack_client_t* client_ = nullptr;
-    jack_port_t* port_ = nullptr;
     bool active_ = false;
-    std::atomic<bool> gone_{false};
 };
 
 class RtOutputPort : public MidiOutputPort {
