@@ -700,12 +700,12 @@ void PatchView::OnSave() {
         return;
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const Bytes data = model_.SaveData();
+    const Bytes bytes = model_.SaveData();
     bool ok = false;
     if (midi) {
-        ok = WriteSysExAsMidiFile(model_.MidiTrackName(), data, path, dialogs).ok;
+        ok = WriteSysExAsMidiFile(model_.MidiTrackName(), bytes, path, dialogs).ok;
     } else {
-        ok = SaveBytesAtomically(data, path, dialogs);
+        ok = SaveBytesAtomically(bytes, path, dialogs);
     }
     QApplication::restoreOverrideCursor();
     if (ok) {

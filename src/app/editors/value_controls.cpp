@@ -220,7 +220,7 @@ bool ValueControls::eventFilter(QObject* watched, QEvent* event) {
 }
 
 QMenu* PopupSetMenu(QWidget* parent, const std::vector<SetMenuItem>& items, const QPoint& globalPos,
-                    std::function<void(int)> pick) {
+                    const std::function<void(int)>& pick) {
     auto* menu = new QMenu(parent);
     menu->setObjectName("mnuSET");
     menu->setAttribute(Qt::WA_DeleteOnClose);

@@ -77,7 +77,8 @@ void ChannelSlider::LayOut() {
 
 void ChannelSlider::ShowChannel(int channel) {
     channel_ = channel;
-    const int centre = ScaleMinimum() + static_cast<int>(channel * ScaleRange() / 15.0 + 0.5);
+    const int centre =
+        ScaleMinimum() + static_cast<int>(std::lround(channel * ScaleRange() / 15.0));
     knob_->setGeometry(centre - kKnobWidth / 2, 1, kKnobWidth, height() - 2);
     knob_->raise();
 }

@@ -614,11 +614,11 @@ void MainWindow::SendBuffer() {
     // A copy (the send lets events run) of the complete messages only: what lies outside them,
     // such as the header of a file that is no SysEx file, must not reach the instrument.
     std::size_t leftOut = 0;
-    const Bytes data = CompleteSysExMessages(session_.Buffer().Data(), &leftOut);
+    const Bytes bytes = CompleteSysExMessages(session_.Buffer().Data(), &leftOut);
     if (session_.Buffer().Size() == 0) {
         return;
     }
-    if (data.empty()) {
+    if (bytes.empty()) {
         dialogs_.ShowMessage("The buffer holds no complete SysEx message: nothing was sent.");
         return;
     }
@@ -646,7 +646,7 @@ void MainWindow::SendBuffer() {
     };
     const std::int64_t startMs = MillisecondClock();
     const PacedSendResult result =
-        session_.SendPaced(data, TransferMode::Sending, session_.BufferSendOptions(), hooks);
+        session_.SendPaced(bytes, TransferMode::Sending, session_.BufferSendOptions(), hooks);
     const double seconds = static_cast<double>(MillisecondClock() - startMs) / 1000.0;
 
     sending_ = false;
@@ -657,7 +657,7 @@ void MainWindow::SendBuffer() {
         QString text = Q(FormatByteCount(static_cast<std::int64_t>(n))).trimmed();
         return text.left(text.lastIndexOf(QLatin1Char(' '))); // without " bytes"
     };
-    const std::size_t total = data.size();
+    const std::size_t total = bytes.size();
     QString status;
     if (result.sent == total) {
         status = tr("Sent %1 bytes in %2 s.").arg(grouped(total)).arg(seconds, 0, 'f', 1);
@@ -762,8 +762,8 @@ void MainWindow::StopReceiving() {
                    .arg(seconds, 0, 'f', 1));
 }
 
-bool MainWindow::TakeAnswer(const Bytes& data) {
-    if (data.empty()) {
+bool MainWindow::TakeAnswer(const Bytes& bytes) {
+    if (bytes.empty()) {
         return true;
     }
     if (!answerStarted_) {
@@ -776,7 +776,7 @@ bool MainWindow::TakeAnswer(const Bytes& data) {
         ShowFileName();
     }
     lastDataMs_ = MillisecondClock();
-    return session_.Buffer().Append(data, dialogs_);
+    return session_.Buffer().Append(bytes, dialogs_);
 }
 
 void MainWindow::ShowReceiveProgress() {
@@ -790,16 +790,16 @@ void MainWindow::OnLongDataArrived() {
     if (session_.Mode() == TransferMode::WaitingForAnswer) {
         return; // a running request collects its answer itself
     }
-    const Bytes data = midi_.TakeReceivedData();
+    const Bytes bytes = midi_.TakeReceivedData();
     if (receiving_) {
-        OnReceivedData(data);
+        OnReceivedData(bytes);
     }
 }
 
-void MainWindow::OnReceivedData(const Bytes& data) {
+void MainWindow::OnReceivedData(const Bytes& bytes) {
     tmrSysEx_.stop();
-    if (!data.empty()) {
-        if (!TakeAnswer(data)) {
+    if (!bytes.empty()) {
+        if (!TakeAnswer(bytes)) {
             StopReceiving(); // the buffer could not take them (its message has been shown)
             return;
         }

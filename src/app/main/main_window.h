@@ -123,7 +123,7 @@ private:
     void OnSoundModeChosen(int index);
     void OnThruClicked();
     void OnLongDataArrived();
-    void OnReceivedData(const Bytes& data);
+    void OnReceivedData(const Bytes& bytes);
     void OnShortData(std::uint32_t message);
     void OnWatchdog();
     void OnLampPulseOver();
@@ -135,7 +135,7 @@ private:
     void ShowStatus(const QString& text);
     // The first bytes of an answer replace the buffer; until then it keeps what it held. False
     // when the buffer could not take them (the message has been shown).
-    bool TakeAnswer(const Bytes& data);
+    bool TakeAnswer(const Bytes& bytes);
     void ShowReceiveProgress();
     void ShowFileName();
     bool FillRecordFromBuffer();
