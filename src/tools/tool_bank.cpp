@@ -66,7 +66,7 @@ SlotChoice ParseSlot(const std::string& text) {
     int n = 0;
     const char* end = number.data() + number.size();
     const auto [ptr, err] = std::from_chars(number.data(), end, n);
-    if (digits && err == std::errc() && ptr == end && n >= 1 && n <= kBankSlots) {
+    if (digits && err == std::errc() && ptr == end) {
         choice.path = text.substr(0, colon);
         choice.index = n;
     } else if (digits || Exists(text.substr(0, colon))) {
@@ -110,6 +110,9 @@ int RunBank(const std::vector<std::string>& args) {
             images.emplace_back();
             continue;
         }
+        if (choice.index < 1) {
+            return Fail(text + ": patches are numbered from 1");
+        }
         if (SameFile(choice.path, out)) {
             return Fail(out + " is also an input (" + text + "); nothing written");
         }
@@ -149,8 +152,17 @@ int RunBank(const std::vector<std::string>& args) {
         }
         const auto at = static_cast<std::size_t>(choice.index - 1);
         if (found.images[at].empty()) {
+            const auto damaged =
+                std::find_if(found.damaged.begin(), found.damaged.end(),
+                             [&](const DamagedPatch& d) { return d.position == choice.index; });
             return Fail(choice.path + ": patch " + std::to_string(choice.index) +
-                        " is damaged and left out; nothing written");
+                        (damaged == found.damaged.end()
+                             ? std::string(" is an empty slot of the bank")
+                             : " is damaged (" +
+                                   std::string(damaged->cut ? "cut off"
+                                                            : PatchDamageText(damaged->damage)) +
+                                   ") and left out") +
+                        "; nothing written");
         }
         images.push_back(found.images[at]);
     }

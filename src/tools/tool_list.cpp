@@ -11,7 +11,8 @@ extern const char* const kListHelp =
     "Prints the names of the patches, performances or rhythm sets in FILE (any model; the kind\n"
     "follows from the file size, as the main window finds it), one line each: NNN. NAME\n"
     "(1-based number, three digits; the 12-character name without trailing blanks).\n"
-    "A damaged patch keeps its number, as the organizer and the library count it:\n"
+    "A patch keeps its number as the organizer and the library count it (in a bank that\n"
+    "left slots empty, its user patch); a damaged one is listed as\n"
     "NNN. [damaged: REASON]. A dump damaged or cut off so that its size fits no dump is\n"
     "still read for its patches.\n";
 
@@ -27,6 +28,8 @@ int RunList(const std::vector<std::string>& args) {
     for (std::size_t k = 0; k < file->objects.size(); ++k) {
         if (k < file->damage.size() && !file->damage[k].empty()) {
             std::printf("%03zu. [damaged: %s]\n", k + 1, file->damage[k].c_str());
+        } else if (file->objects[k].empty()) {
+            continue; // a slot the bank left empty
         } else {
             std::printf("%03zu. %s\n", k + 1, ImageName(file->objects[k], true).c_str());
         }

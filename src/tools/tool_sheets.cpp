@@ -220,6 +220,11 @@ const Bytes* ObjectAt(const ObjectFile& file, int index) {
              " is damaged (" + file.damage[at] + ") and left out");
         return nullptr;
     }
+    if (file.objects[at].empty()) {
+        Fail(file.path + ": " + KindName(file.kind) + " " + std::to_string(index) +
+             " is an empty slot of the bank");
+        return nullptr;
+    }
     return &file.objects[at];
 }
 

@@ -51,6 +51,7 @@ bool TonesFramed(ByteView dump, std::size_t common) {
 struct Frame {
     std::uint64_t offset = 0;
     std::uint64_t length = 0;
+    std::uint64_t strayBefore = 0; // bytes since the previous frame that belong to none
     bool terminated = false;
     Bytes bytes; // the whole message when it is no longer than kLongestKept, else its start
 };
@@ -60,6 +61,7 @@ public:
     explicit FrameReader(ByteSource& source) : reader_(source) {}
 
     bool Next(Frame& frame) {
+        const std::uint64_t from = position_;
         for (;;) {
             const ByteView w = reader_.Window(position_, kWindow);
             if (w.empty()) {
@@ -73,6 +75,7 @@ public:
         }
         frame = Frame{};
         frame.offset = position_;
+        frame.strayBefore = position_ - from;
         std::uint64_t scan = position_ + 1;
         bool first = true;
         for (;;) {
@@ -160,10 +163,13 @@ Classified Classify(const Frame& f) {
     const bool common = length >= kShortestCommon && length <= kPatchCommonLength;
     const bool tone = length == kPatchToneLength;
     if (!common && !tone) {
-        if (checksumOk) {
+        // The temporary patches (of the patch mode and of the parts) and the user patches.
+        const std::uint8_t area = m[5];
+        const bool patchAddress = area == 0x02 || area == 0x03 || area == 0x11;
+        if (checksumOk && !patchAddress) {
             c.kind = FrameKind::OtherOfFamily; // a performance, rhythm or system message
         } else {
-            c.damage = PatchDamage::WrongLength;
+            c.damage = PatchDamage::WrongLength; // a piece of a patch message, or damaged
         }
         return c;
     }
@@ -188,32 +194,53 @@ int Weight(PatchDamage d) {
         return 2;
     case PatchDamage::MissingMessages:
         return 1;
+    case PatchDamage::NotSysEx:
+        return 0;
     }
     return 0;
 }
 
-// Numbers the patches as the frames come.
+// A whole patch, or a stretch of damaged messages between whole patches (or the start or end).
+struct Item {
+    bool whole = false;
+    Bytes image;
+    int model = 0;
+    std::optional<int> user;      // the user patch (0..127) a whole patch is addressed to
+    std::uint64_t bytes = 0;      // a stretch: the length of its messages
+    PatchDamage damage = PatchDamage::MissingMessages;
+    bool broken = false;          // a message of the stretch is damaged, not only missing
+};
+
+// Collects the whole patches and the stretches of damage as the frames come.
 class PatchCollector {
 public:
-    PatchCollector(FoundPatches& found, int maximum) : found_(found), maximum_(maximum) {}
+    explicit PatchCollector(int maximum) : maximum_(maximum) {}
 
-    bool Full() const { return full_; }
+    // Enough is collected for any numbering: more positions than the maximum.
+    bool Full() const { return positions_ > maximum_; }
 
     void Add(const Frame& f) {
         Classified c = Classify(f);
+        if (f.strayBefore > 0 && run_.empty() && (open_ || whole_ > 0) &&
+            c.kind != FrameKind::Foreign && c.kind != FrameKind::OtherOfFamily) {
+            // Bytes that are no message, between patches: what is left of a message split by a
+            // stray F7, or a piece the size of a patch that is none. (Between the messages of
+            // one patch they do not harm it.)
+            Damage(f.strayBefore, PatchDamage::NotSysEx, false);
+        }
         switch (c.kind) {
         case FrameKind::Foreign:
             return; // passed over, as a message between a patch's tones always was
         case FrameKind::Common:
             RunToDamage();
-            run_.push_back({std::move(c.message)});
+            run_.push_back(std::move(c.message));
             return;
         case FrameKind::Tone:
             if (run_.empty()) {
                 Damage(f.length, PatchDamage::MissingMessages, false);
                 return;
             }
-            run_.push_back({std::move(c.message)});
+            run_.push_back(std::move(c.message));
             if (run_.size() == 1 + kTonesPerPatch) {
                 Whole();
             }
@@ -232,144 +259,150 @@ public:
     }
 
     // `lastTerminated`: the input's last message has its F7 (or there is none).
-    void End(bool lastTerminated) {
+    void End(bool lastTerminated, FoundPatches& found) {
         const bool insidePatch = !run_.empty();
         RunToDamage();
-        if (insidePatch || (!lastTerminated && (stretch_ || whole_ > 0))) {
-            found_.cutOff = true;
-            cutFrom_ = static_cast<int>(found_.images.size());
-        }
-        CloseStretch(std::nullopt);
-        if (found_.cutOff) {
-            for (DamagedPatch& d : found_.damaged) {
-                d.cut = d.position > cutFrom_;
-            }
-        }
+        const bool cut = !Full() && (insidePatch || (!lastTerminated && (open_ || whole_ > 0)));
         if (whole_ == 0 && !anyBroken_) {
-            // A lone patch common or tone message is a dump of its own, not a damaged patch.
-            const bool extra = found_.extraIgnored;
-            found_ = FoundPatches{};
-            found_.extraIgnored = extra;
+            return; // a lone patch common or tone message is a dump of its own, not a damage
+        }
+        Number(found);
+        if (cut) {
+            found.cutOff = true;
+            for (DamagedPatch& d : found.damaged) {
+                d.cut = d.position > lastWholePosition_;
+            }
         }
     }
 
 private:
-    struct Message {
-        Bytes bytes;
-    };
-    // Damaged messages between two whole patches (or the start or end of the input).
-    struct Stretch {
-        std::uint64_t bytes = 0; // the length of its messages
-        PatchDamage damage = PatchDamage::MissingMessages;
-        bool broken = false; // a message in it is damaged, not only missing
-    };
-
     void RunToDamage() {
-        for (const Message& m : run_) {
-            Damage(m.bytes.size(), PatchDamage::MissingMessages, false);
+        for (const Bytes& m : run_) {
+            Damage(m.size(), PatchDamage::MissingMessages, false);
         }
         run_.clear();
     }
 
     void Damage(std::uint64_t length, PatchDamage damage, bool broken) {
-        if (!stretch_) {
-            stretch_ = Stretch{0, damage, false};
-        } else if (Weight(damage) > Weight(stretch_->damage)) {
-            stretch_->damage = damage;
+        if (!open_) {
+            items_.emplace_back();
+            items_.back().damage = damage;
+            open_ = true;
+            ++positions_; // at least a guess, so that an endless input stops
         }
-        stretch_->bytes += length;
-        stretch_->broken = stretch_->broken || broken;
-    }
-
-    // Ends a stretch of damage where a whole patch whose user patch is `nextUser` (when known)
-    // or the end of the input comes. It takes as many positions as patches fit in its length,
-    // at least one when it holds a patch common's worth, and no more than the user patches
-    // between its neighbours leave free.
-    void CloseStretch(std::optional<int> nextUser) {
-        if (!stretch_) {
-            return;
+        Item& s = items_.back();
+        if (Weight(damage) > Weight(s.damage)) {
+            s.damage = damage;
         }
-        const std::uint64_t length = stretch_->bytes;
-        const auto patch = static_cast<std::uint64_t>(lastPatchLength_);
-        auto count = static_cast<std::int64_t>((length + patch / 2) / patch);
-        if (count == 0 && length >= kShortestCommon) {
-            count = 1;
-        }
-        if (previousUser_ && nextUser && *nextUser > *previousUser_) {
-            const std::int64_t room = *nextUser - *previousUser_ - 1;
-            if (count == 0 && room > 0 && stretch_->broken) {
-                count = 1; // what is left of a patch whose neighbours leave its slot free
-            }
-            count = std::min(count, room);
-        }
-        const PatchDamage damage = stretch_->damage;
-        stretch_.reset();
-        for (std::int64_t k = 0; k < count; ++k) {
-            if (!Place(Bytes(), 0)) {
-                return;
-            }
-            found_.damaged.push_back({static_cast<int>(found_.images.size()), damage, false});
-        }
+        s.bytes += length;
+        s.broken = s.broken || broken;
     }
 
     void Whole() {
+        Item item;
+        item.whole = true;
         Bytes dump;
         dump.reserve(kPatchLength);
-        for (const Message& m : run_) {
-            dump.insert(dump.end(), m.bytes.begin(), m.bytes.end());
+        for (const Bytes& m : run_) {
+            dump.insert(dump.end(), m.begin(), m.end());
         }
-        const Bytes& common = run_.front().bytes;
-        const std::optional<int> user =
-            common[5] == 0x11 ? std::optional<int>(common[6]) : std::nullopt;
+        const Bytes& common = run_.front();
+        if (common[5] == 0x11) {
+            item.user = common[6];
+        }
         run_.clear();
-        CloseStretch(user);
-        int model = 0;
-        if (IdentifyDumpArea(static_cast<std::int64_t>(dump.size()), model) != AreaPatch) {
-            model = ModelJV2080;
+        if (IdentifyDumpArea(static_cast<std::int64_t>(dump.size()), item.model) != AreaPatch) {
+            item.model = ModelJV2080;
         }
-        lastPatchLength_ = static_cast<int>(dump.size());
-        if (Place(NormalizePatch(dump), model)) {
-            ++whole_;
-        }
-        // Before any patch the bank begins: a damaged first patch has user patch 1's slot.
-        previousUser_ = user;
+        item.bytes = dump.size();
+        item.image = NormalizePatch(dump);
+        items_.push_back(std::move(item));
+        open_ = false;
+        ++whole_;
+        ++positions_;
     }
 
-    bool Place(Bytes image, int model) {
-        if (static_cast<int>(found_.images.size()) >= maximum_) {
-            found_.extraIgnored = true;
-            full_ = true;
+    // How many positions a stretch of damage takes: as many patches as fit in its length (at
+    // least one when it holds a patch common's worth), and no more than `room` when known.
+    static std::int64_t StretchCount(const Item& s, std::uint64_t patchLength,
+                                     std::optional<std::int64_t> room) {
+        auto count = static_cast<std::int64_t>((s.bytes + patchLength / 2) / patchLength);
+        if (count == 0 && s.bytes >= kShortestCommon) {
+            count = 1;
+        }
+        if (room) {
+            if (count == 0 && *room > 0 && s.broken) {
+                count = 1; // what is left of a patch whose neighbours leave its slot free
+            }
+            count = std::min(count, *room);
+        }
+        return count;
+    }
+
+    // Positions in the order of the input; each stretch of damage takes StretchCount of them.
+    void Number(FoundPatches& found) {
+        std::uint64_t patchLength = kPatchLength;
+        std::optional<int> previous = -1; // the start: user patch 1 may follow
+        for (std::size_t k = 0; k < items_.size(); ++k) {
+            Item& item = items_[k];
+            if (item.whole) {
+                patchLength = item.bytes;
+                previous = item.user;
+                if (!Place(found, std::move(item.image), item.model)) {
+                    return;
+                }
+                lastWholePosition_ = static_cast<int>(found.images.size());
+                continue;
+            }
+            // The whole patch after the stretch, if it comes next.
+            std::optional<int> next;
+            if (k + 1 < items_.size() && items_[k + 1].whole) {
+                next = items_[k + 1].user;
+            }
+            std::optional<std::int64_t> room;
+            if (previous && next && *next > *previous) {
+                room = *next - *previous - 1;
+            }
+            const std::int64_t count = StretchCount(item, patchLength, room);
+            for (std::int64_t n = 0; n < count; ++n) {
+                if (!Place(found, Bytes(), 0)) {
+                    return;
+                }
+                found.damaged.push_back({static_cast<int>(found.images.size()), item.damage, false});
+            }
+        }
+    }
+
+    bool Place(FoundPatches& found, Bytes image, int model) const {
+        if (static_cast<int>(found.images.size()) >= maximum_) {
+            found.extraIgnored = true;
             return false;
         }
-        found_.images.push_back(std::move(image));
-        found_.models.push_back(model);
+        found.images.push_back(std::move(image));
+        found.models.push_back(model);
         return true;
     }
 
-    FoundPatches& found_;
     int maximum_;
-    bool full_ = false;
-    std::vector<Message> run_;
-    std::optional<Stretch> stretch_;
-    std::optional<int> previousUser_ = -1; // the start of the input: user patch 1 may follow
-    int lastPatchLength_ = kPatchLength;
+    std::vector<Bytes> run_;
+    std::vector<Item> items_;
+    bool open_ = false; // the last item is a stretch that is still growing
+    std::int64_t positions_ = 0;
     int whole_ = 0;
     bool anyBroken_ = false;
-    int cutFrom_ = 0;
+    int lastWholePosition_ = 0;
 };
 
 void Scan(ByteSource& input, int maximum, FoundPatches& found) {
     FrameReader reader(input);
-    PatchCollector collector(found, maximum);
+    PatchCollector collector(maximum);
     Frame frame;
     bool lastTerminated = true;
     while (!collector.Full() && reader.Next(frame)) {
         lastTerminated = frame.terminated;
         collector.Add(frame);
     }
-    if (!collector.Full()) {
-        collector.End(lastTerminated);
-    }
+    collector.End(lastTerminated, found);
 }
 
 // MIDI files up to this size are read whole to take their SysEx events out, split ones too;
@@ -416,6 +449,8 @@ const char* PatchDamageText(PatchDamage damage) {
         return "wrong checksum";
     case PatchDamage::MissingMessages:
         return "messages missing";
+    case PatchDamage::NotSysEx:
+        return "bytes that are no SysEx message";
     }
     return "";
 }

@@ -23,6 +23,7 @@ enum class PatchDamage {
     WrongLength,     // a message too short or too long for a patch (a stray F7, a lost byte)
     WrongChecksum,   // a message of the right length whose checksum does not fit
     MissingMessages, // fewer than the five messages of a patch
+    NotSysEx,        // between two patches, bytes as long as a patch that are no message
 };
 // "wrong checksum", "a message of the wrong length", ...
 const char* PatchDamageText(PatchDamage damage);
@@ -65,9 +66,10 @@ bool IsPatchImage(ByteView patch);
 // The patches of the input, in their order: each a common message and four tone messages, every
 // one whole (F0 to F7, 7-bit bytes, right checksum); a MIDI file's SysEx events are searched.
 // Messages of other kinds around them are passed over. A damaged patch keeps its position as
-// an empty entry: the patches after it keep theirs. How many positions a damaged stretch takes
-// follows from its length, and never more than the user-patch addresses of the whole patches
-// around it leave room for; a few stray bytes take none.
+// an empty entry, so the patches after it keep theirs: how many positions a stretch of damaged
+// messages (or of bytes that are no message, between patches) takes follows from its length,
+// and never more than the user-patch addresses of the whole patches around it leave free; a few
+// stray bytes take none.
 FoundPatches FindPatches(ByteSource& input, int maximum = kBankSlots);
 FoundPatches FindPatches(ByteView input, int maximum = kBankSlots);
 
