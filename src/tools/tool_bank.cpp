@@ -60,9 +60,8 @@ SlotChoice ParseSlot(const std::string& text) {
         return choice;
     }
     const std::string number = text.substr(colon + 1);
-    const bool digits =
-        !number.empty() && std::all_of(number.begin(), number.end(),
-                                       [](char c) { return c >= '0' && c <= '9'; });
+    const bool digits = !number.empty() && std::all_of(number.begin(), number.end(),
+                                                       [](char c) { return c >= '0' && c <= '9'; });
     int n = 0;
     const char* end = number.data() + number.size();
     const auto [ptr, err] = std::from_chars(number.data(), end, n);

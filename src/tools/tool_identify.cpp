@@ -79,8 +79,8 @@ std::string DescribeDamagedPatches(const std::string& path) {
     if (whole == 0) {
         return "no whole patch; " + damage;
     }
-    const auto model = std::find_if(found.models.begin(), found.models.end(),
-                                    [](int m) { return m != 0; });
+    const auto model =
+        std::find_if(found.models.begin(), found.models.end(), [](int m) { return m != 0; });
     std::string text = std::string(ModelName(*model)) + " patch bank";
     if (!found.cutOff) {
         text += " (" + std::to_string(whole) + (whole == 1 ? " whole patch)" : " whole patches)");

@@ -54,8 +54,8 @@ bool ReadPatchPositions(const Bytes& data, ObjectFile& file) {
     file.kind = ObjectKind::Patch;
     if (file.area != AreaPatch && file.area != AreaPatchBank) {
         file.area = found.images.size() == 1 ? AreaPatch : AreaPatchBank;
-        const auto first = std::find_if(found.models.begin(), found.models.end(),
-                                        [](int m) { return m != 0; });
+        const auto first =
+            std::find_if(found.models.begin(), found.models.end(), [](int m) { return m != 0; });
         file.model = first == found.models.end() ? kTargetModel : *first;
     }
     file.objects = found.images;
@@ -79,8 +79,7 @@ std::optional<ObjectFile> LoadObjectFile(const std::string& path, PatchReading r
     const auto size = static_cast<std::int64_t>(data->size());
     file.area = IdentifyDumpArea(size, file.model);
     if (reading == PatchReading::ByPosition &&
-        (file.area == AreaPatch || file.area == AreaPatchBank ||
-         file.area == AreaUnrecognised) &&
+        (file.area == AreaPatch || file.area == AreaPatchBank || file.area == AreaUnrecognised) &&
         ReadPatchPositions(*data, file)) {
         return file;
     }

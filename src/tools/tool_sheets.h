@@ -27,8 +27,8 @@ struct ObjectFile {
 
 // How LoadObjectFile takes the patches of a file.
 enum class PatchReading {
-    BySize,      // pieces of the patch length, each rewritten as it stood (set, diff)
-    ByPosition,  // as the organizer and the library number them, damaged ones kept (list, show)
+    BySize,     // pieces of the patch length, each rewritten as it stood (set, diff)
+    ByPosition, // as the organizer and the library number them, damaged ones kept (list, show)
 };
 
 // "patch", "performance", "rhythm set"; plural with `count` != 1.

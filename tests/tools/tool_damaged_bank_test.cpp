@@ -51,14 +51,16 @@ struct DamageCase {
 };
 
 const DamageCase kCases[] = {
-    {"a stray F7 inside a message",
-     [](Bytes& b) { b.insert(b.begin() + ToneData(50, 2), 0xF7); }, 128, 50,
-     "a message of the wrong length",
+    {"a stray F7 inside a message", [](Bytes& b) { b.insert(b.begin() + ToneData(50, 2), 0xF7); },
+     128, 50, "a message of the wrong length",
      "1 damaged patch left out: 50 (a message of the wrong length)"},
     {"3 junk bytes F0 41 10 between patches 5 and 6",
-     [](Bytes& b) { b.insert(b.begin() + PatchAt(6), {0xF0, 0x41, 0x10}); }, 128, 0, "", ""},
-    {"one byte missing inside a patch", [](Bytes& b) { b.erase(b.begin() + ToneData(50, 3)); },
-     128, 50, "a message of the wrong length",
+     [](Bytes& b) {
+         b.insert(b.begin() + PatchAt(6), {0xF0, 0x41, 0x10});
+     },
+     128, 0, "", ""},
+    {"one byte missing inside a patch", [](Bytes& b) { b.erase(b.begin() + ToneData(50, 3)); }, 128,
+     50, "a message of the wrong length",
      "1 damaged patch left out: 50 (a message of the wrong length)"},
     {"a wrong checksum", [](Bytes& b) { b[ToneData(50, 1)] ^= 0x01; }, 128, 50, "wrong checksum",
      "1 damaged patch left out: 50 (wrong checksum)"},
@@ -115,8 +117,8 @@ TEST_P(DamagedBank, OrganizerLoadAndSaveKeepEverySlot) {
     const int whole = c.positions - (c.damaged == 0 ? 0 : 1);
     ASSERT_EQ(saved.size(), static_cast<std::size_t>(whole) * kPatchLength);
     for (int k = 0; k < whole; ++k) {
-        const ByteView patch = ByteView(saved).subspan(static_cast<std::size_t>(k) * kPatchLength,
-                                                       kPatchLength);
+        const ByteView patch =
+            ByteView(saved).subspan(static_cast<std::size_t>(k) * kPatchLength, kPatchLength);
         const int userPatch = patch[6] + 1;
         EXPECT_EQ(patch[5], 0x11);
         EXPECT_EQ(PatchName(patch), "PATCH " + Numbered(userPatch) + "   ");
@@ -185,11 +187,10 @@ TEST_P(DamagedBank, BankTakesEachPatchFromItsOwnSlot) {
                   std::string::npos)
             << taken.err;
     }
-    const auto past = RunTool(
-        {"bank", dir.File("other.syx"), file + ":" + std::to_string(c.positions + 1)});
+    const auto past =
+        RunTool({"bank", dir.File("other.syx"), file + ":" + std::to_string(c.positions + 1)});
     EXPECT_EQ(past.exitCode, 2);
-    EXPECT_NE(past.err.find("holds " + std::to_string(c.positions) + " patches"),
-              std::string::npos)
+    EXPECT_NE(past.err.find("holds " + std::to_string(c.positions) + " patches"), std::string::npos)
         << past.err;
 }
 

@@ -42,17 +42,17 @@ struct FilePatches {
     // `damage` ("1 damaged patch left out: 50 (wrong checksum)"; DamageSummary's words).
     int damaged = 0;
     std::string damage;
-    bool cutOff = false;   // the file ends inside a patch
-    int lastPosition = 0;  // the last position taken, by a patch or a damaged one
+    bool cutOff = false;             // the file ends inside a patch
+    int lastPosition = 0;            // the last position taken, by a patch or a damaged one
     bool moreThanImportable = false; // a model-46h file of more patches than the import takes
     bool externalWaves = false;      // a model-46h tone uses a card or board wave
 };
 
 // Classifies `content` as the converter does and takes every patch from it: SysEx files of the
 // family as the organizer finds them (FindPatches: any number of patches, any model, damaged
-// ones kept in their positions; also a dump cut off inside its last message), MIDI files by their SysEx events
-// (whose patches may be of the family or of model 46h), XP-50 disk files by unpacking their
-// patch block, model-46h files by the import (external waves get the group `ask` answers).
+// ones kept in their positions; also a dump cut off inside its last message), MIDI files by their
+// SysEx events (whose patches may be of the family or of model 46h), XP-50 disk files by unpacking
+// their patch block, model-46h files by the import (external waves get the group `ask` answers).
 FilePatches FindFilePatches(ByteView content, const ExternalWaveAsker& ask);
 
 } // namespace orvex

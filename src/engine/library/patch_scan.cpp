@@ -85,15 +85,14 @@ public:
                 frame.length = scan - frame.offset; // the end of the input
                 break;
             }
-            const auto stop = std::find_if(w.begin() + static_cast<std::ptrdiff_t>(skip), w.end(),
-                                           [](std::uint8_t b) {
-                                               return b == kSysExStart || b == kSysExEnd;
-                                           });
+            const auto stop =
+                std::find_if(w.begin() + static_cast<std::ptrdiff_t>(skip), w.end(),
+                             [](std::uint8_t b) { return b == kSysExStart || b == kSysExEnd; });
             const std::uint64_t base = first ? position_ : scan;
             if (first) {
                 const auto end = stop == w.end() ? w.end() : stop + (*stop == kSysExEnd ? 1 : 0);
-                const auto kept =
-                    std::min<std::ptrdiff_t>(end - w.begin(), static_cast<std::ptrdiff_t>(kLongestKept));
+                const auto kept = std::min<std::ptrdiff_t>(
+                    end - w.begin(), static_cast<std::ptrdiff_t>(kLongestKept));
                 frame.bytes.assign(w.begin(), w.begin() + kept);
             }
             first = false;
@@ -149,8 +148,8 @@ Classified Classify(const Frame& f) {
         c.damage = PatchDamage::WrongLength;
         return c;
     }
-    if (!kept || std::any_of(b.begin() + static_cast<std::ptrdiff_t>(body), b.end() - 1,
-                             IsStatus)) {
+    if (!kept ||
+        std::any_of(b.begin() + static_cast<std::ptrdiff_t>(body), b.end() - 1, IsStatus)) {
         // A message this long cannot be told apart from its neighbours without a status byte.
         c.damage = kept ? PatchDamage::StatusByte : PatchDamage::WrongLength;
         return c;
@@ -205,10 +204,10 @@ struct Item {
     bool whole = false;
     Bytes image;
     int model = 0;
-    std::optional<int> user;      // the user patch (0..127) a whole patch is addressed to
-    std::uint64_t bytes = 0;      // a stretch: the length of its messages
+    std::optional<int> user; // the user patch (0..127) a whole patch is addressed to
+    std::uint64_t bytes = 0; // a stretch: the length of its messages
     PatchDamage damage = PatchDamage::MissingMessages;
-    bool broken = false;          // a message of the stretch is damaged, not only missing
+    bool broken = false; // a message of the stretch is damaged, not only missing
 };
 
 // Collects the whole patches and the stretches of damage as the frames come.
@@ -368,7 +367,8 @@ private:
                 if (!Place(found, Bytes(), 0)) {
                     return;
                 }
-                found.damaged.push_back({static_cast<int>(found.images.size()), item.damage, false});
+                found.damaged.push_back(
+                    {static_cast<int>(found.images.size()), item.damage, false});
             }
         }
     }
