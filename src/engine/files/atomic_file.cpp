@@ -218,9 +218,21 @@ bool AtomicFile::Rewind() {
 }
 
 bool AtomicFile::Commit() {
+    return Finish(true);
+}
+
+bool AtomicFile::CommitNew() {
+    return Finish(false);
+}
+
+bool AtomicFile::Finish(bool replace) {
     if (fd_ < 0 || failure_ != Failure::None) {
         Discard();
         return Fail(Failure::Write, EBADF);
+    }
+    if (inPlace_ && !replace) {
+        Discard();
+        return Fail(Failure::Replace, EEXIST);
     }
     if (inPlace_) {
         const Bytes bytes = std::move(held_);
@@ -245,7 +257,19 @@ bool AtomicFile::Commit() {
         Fail(Failure::Write, errno);
     }
     fd_ = -1;
-    if (failure_ == Failure::None && ::rename(temp_.c_str(), target_.c_str()) != 0) {
+    if (failure_ == Failure::None && !replace) {
+        if (::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) !=
+            0) {
+            // A file system without that kind of rename: a hard link is made only where no name
+            // is, too.
+            if ((errno != EINVAL && errno != ENOSYS) ||
+                ::link(temp_.c_str(), target_.c_str()) != 0) {
+                Fail(Failure::Replace, errno);
+            } else {
+                (void)::unlink(temp_.c_str());
+            }
+        }
+    } else if (failure_ == Failure::None && ::rename(temp_.c_str(), target_.c_str()) != 0) {
         Fail(Failure::Replace, errno);
     }
     if (failure_ != Failure::None) {

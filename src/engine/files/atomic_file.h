@@ -39,6 +39,12 @@ public:
     [[nodiscard]] bool Rewind();
     // Flushes the bytes to the disk and puts the file in place of the destination.
     [[nodiscard]] bool Commit();
+    // The same, but only where no file has the destination's name yet: a file made meanwhile by
+    // someone else is kept (false, Failure::Replace with EEXIST) and the temporary file dropped.
+    [[nodiscard]] bool CommitNew();
+    // The temporary file the bytes go to until the commit (empty when written in place); others
+    // may write it too, e.g. a database engine building a new file.
+    const std::string& TempPath() const { return temp_; }
     // Drops the temporary file; the destination is not touched.
     void Discard();
 
@@ -56,6 +62,7 @@ public:
 
 private:
     bool Fail(Failure where, int error);
+    bool Finish(bool replace);
     void RemoveStaleTemporaries(const std::filesystem::path& folder, const std::string& prefix);
 
     std::filesystem::path destination_; // as given
