@@ -667,6 +667,7 @@ TEST_F(LibraryWindowTest, ADamagedLibraryShowsItsErrorAndOffersNothingThatWrites
                                       "(database disk image is malformed). Nothing will be "
                                       "written to it.");
     EXPECT_EQ(Text(lib, "lblCount"), "Damaged library");
+    EXPECT_EQ(lib->Results()->rowCount(), 0); // no rows that look like nameless patches
     for (const char* writes : {"cmdImportFiles", "cmdImportFolder", "chkFavourite", "txtTags"}) {
         EXPECT_FALSE(Enabled(lib, writes)) << writes;
     }

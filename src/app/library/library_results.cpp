@@ -30,6 +30,15 @@ bool LibraryResults::Run(const LibraryQuery& query) {
     return count >= 0;
 }
 
+void LibraryResults::Clear() {
+    beginResetModel();
+    pages_.clear();
+    recent_.clear();
+    failed_.clear();
+    count_ = 0;
+    endResetModel();
+}
+
 const std::vector<LibraryRow>* LibraryResults::Page(int page) const {
     auto it = pages_.find(page);
     if (it == pages_.end()) {

@@ -29,6 +29,8 @@ public:
     // failed (LastError says why); the list is then empty.
     bool Run(const LibraryQuery& query);
     const LibraryQuery& Query() const { return query_; }
+    // Shows no results (a library whose results cannot be read).
+    void Clear();
     std::int64_t Count() const { return count_; }
 
     // The result in `row`, fetched when needed; nothing past the end or on a failed fetch (then

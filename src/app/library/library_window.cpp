@@ -245,7 +245,8 @@ void LibraryWindow::BuildControls() {
     auto* status = new QHBoxLayout;
     status->setSpacing(6);
     lblCount_ = MakeLabel(this, "lblCount", "");
-    lblCount_->setMinimumWidth(ch * 16);
+    lblCount_->setMinimumWidth(
+        std::max(ch * 16, lblCount_->fontMetrics().horizontalAdvance(tr("Damaged library")) + ch));
     lblStatus_ = MakeLabel(this, "lblStatus", "");
     lblStatus_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     prgImport_ = MakeNamed<QProgressBar>("prgImport", this);
@@ -368,6 +369,12 @@ void LibraryWindow::ShowFailure(const QString& error) {
     lblStatus_->setText(error + tr(". Nothing will be written to it."));
     lblStatus_->setToolTip(lblStatus_->text());
     lblCount_->setText(tr("Damaged library"));
+    // Rows that cannot be read would look like patches without names.
+    if (results_->Count() > 0) {
+        results_->Clear();
+        ShowCurrent();
+        cmdExport_->setEnabled(false);
+    }
     for (QWidget* w :
          {static_cast<QWidget*>(cmdImportFiles_), static_cast<QWidget*>(cmdImportFolder_),
           static_cast<QWidget*>(chkFavourite_), static_cast<QWidget*>(txtTags_)}) {
