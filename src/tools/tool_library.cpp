@@ -278,8 +278,8 @@ int Similar(const std::vector<std::string>& args) {
             }
             limitGiven = true;
             const std::string v = i + 1 < args.size() ? args[++i] : std::string();
-            if (v.empty() || v.size() > 6 || v.find_first_not_of("0123456789") != std::string::npos ||
-                std::stoi(v) < 1) {
+            if (v.empty() || v.size() > 6 ||
+                v.find_first_not_of("0123456789") != std::string::npos || std::stoi(v) < 1) {
                 return Fail("--limit needs a number of sounds from 1 to 999999");
             }
             limit = std::stoi(v);
