@@ -1,6 +1,6 @@
 // orvex-tool library: import, search, export, stats and similar, run as a user runs them.
-#include "engine/files/midi_file.h"
 #include "engine/editing/patch_model.h"
+#include "engine/files/midi_file.h"
 #include "engine/library/patch_library.h"
 #include "engine/params/param_tables.h"
 #include "engine/sysex/roland.h"
@@ -439,12 +439,11 @@ TEST_F(ToolLibrary, SimilarRanksTheSoundItselfAndItsCopiesFirst) {
     // sounds on other waves made of other values.
     const Bytes base = testing::PlannedPatch({"BASE", 5, 50, 1, 12}, 1);
     Bytes copy = testing::PlannedPatch({"COPY OF BASE", 9, 50, 1, 12}, 2);
-    const Bytes opened = WithToneValue(testing::PlannedPatch({"OPENED", 5, 50, 1, 12}, 3),
-                                       "TVF Cutoff freq", 100);
+    const Bytes opened =
+        WithToneValue(testing::PlannedPatch({"OPENED", 5, 50, 1, 12}, 3), "TVF Cutoff freq", 100);
     Bytes fixture = base;
-    for (const Bytes& more :
-         {copy, opened, testing::PlannedPatch({"OTHER A", 5, 7, 2, 100}, 4),
-          testing::PlannedPatch({"OTHER B", 5, 90, 2, 30}, 5)}) {
+    for (const Bytes& more : {copy, opened, testing::PlannedPatch({"OTHER A", 5, 7, 2, 100}, 4),
+                              testing::PlannedPatch({"OTHER B", 5, 90, 2, 30}, 5)}) {
         fixture.insert(fixture.end(), more.begin(), more.end());
     }
     const std::string file = (in_ / "fixture.syx").string();
