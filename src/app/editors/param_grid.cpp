@@ -42,12 +42,36 @@ QVariant ParamGridModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::ToolTipRole && index.column() == 0) {
         return source_.RowName(index.row());
     }
+    if (role == Qt::AccessibleTextRole) {
+        // A cell read alone says where it is: "TVA ENV time T2, tone 2: 50".
+        const int row = index.row();
+        const int column = index.column();
+        if (column == 0) {
+            return source_.RowTitle(row);
+        }
+        const QString member = source_.ColumnName(column);
+        const QString value = source_.CellText(row, column).trimmed();
+        return source_.RowTitle(row) +
+               (member.isEmpty() ? QString() : QStringLiteral(", ") + member) +
+               QStringLiteral(": ") + value;
+    }
     return {};
+}
+
+QVariant ParamGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role != Qt::DisplayRole || section < 0) {
+        return {};
+    }
+    if (orientation == Qt::Vertical) {
+        return section < source_.GridRows() ? source_.RowTitle(section) : QVariant();
+    }
+    return section >= 1 && section <= source_.ValueColumns() ? source_.ColumnName(section)
+                                                             : QVariant();
 }
 
 void ParamGridModel::RefreshCell(int row, int column) {
     const QModelIndex i = index(row, column);
-    emit dataChanged(i, i, {Qt::DisplayRole});
+    emit dataChanged(i, i, {Qt::DisplayRole, Qt::AccessibleTextRole});
 }
 
 void ParamGridModel::RefreshRowName(int row) {

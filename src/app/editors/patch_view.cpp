@@ -144,6 +144,10 @@ QString PatchGridSource::CellText(int row, int valueColumn) const {
     return FromUtf8(model_.ValueText({grid_, row, grid_ == GridTones ? valueColumn : 0}));
 }
 
+QString PatchGridSource::ColumnName(int valueColumn) const {
+    return grid_ == GridTones ? QObject::tr("tone %1").arg(valueColumn) : QString();
+}
+
 PatchView::PatchView(EditorHost& host, EditorLinks links, QWidget* parent)
     : QWidget(parent, Qt::Window), host_(host), links_(std::move(links)),
       model_(MakeSysExHeader(host.SharedSession().Configuration().unitId),

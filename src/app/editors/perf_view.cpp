@@ -110,6 +110,22 @@ QString PerfGridSource::CellText(int row, int valueColumn) const {
     return FromUtf8(m.Text({grid_, row, 0}));
 }
 
+QString PerfGridSource::ColumnName(int valueColumn) const {
+    if (grid_ != PerfGrid::Parts) {
+        return {};
+    }
+    // The headers over the columns, as the window shows them.
+    const QLabel* header = valueColumn < kFirstChoosableColumn
+                               ? view_.lbl1_[std::size_t(valueColumn)]
+                               : view_.lblPara_[std::size_t(valueColumn - kFirstChoosableColumn)];
+    return header != nullptr ? header->text().trimmed() : QString();
+}
+
+QString PerfGridSource::RowTitle(int row) const {
+    return grid_ == PerfGrid::Parts ? QObject::tr("Part %1").arg(RowName(row).trimmed())
+                                    : RowName(row);
+}
+
 QVariant PerfGridSource::CellData(int row, int column, int role) const {
     if (grid_ != PerfGrid::Parts) {
         return {};
