@@ -3,7 +3,9 @@
 #include "app/common/accessibility.h"
 
 #include <QAccessibleWidget>
+#include <QAction>
 #include <QLabel>
+#include <QToolButton>
 #include <QWidget>
 
 #include <algorithm>
@@ -104,6 +106,40 @@ private:
     AccessibleControl& control_;
 };
 
+// The buttons a line edit shows inside itself (its clear button) have neither text nor name:
+// they take their action's text, or "Clear" and the box's name.
+class LineEditButtonInterface final : public QAccessibleWidget {
+public:
+    explicit LineEditButtonInterface(QToolButton* button)
+        : QAccessibleWidget(button, QAccessible::PushButton) {}
+
+    QString text(QAccessible::Text which) const override {
+        auto* button = static_cast<QToolButton*>(widget());
+        QAction* action = button->defaultAction();
+        if (which == QAccessible::Name) {
+            if (action != nullptr && !action->text().isEmpty()) {
+                return action->text();
+            }
+            // The box's name as a screen reader has it (its own, or its label's).
+            QAccessibleInterface* box =
+                QAccessible::queryAccessibleInterface(button->parentWidget());
+            const QString boxName = box != nullptr ? box->text(QAccessible::Name) : QString();
+            return boxName.isEmpty() ? QObject::tr("Clear") : QObject::tr("Clear %1").arg(boxName);
+        }
+        if (which == QAccessible::Description) {
+            return QObject::tr("Empties the box");
+        }
+        return QAccessibleWidget::text(which);
+    }
+
+    QStringList actionNames() const override { return {QAccessibleActionInterface::pressAction()}; }
+    void doAction(const QString& action) override {
+        if (action == QAccessibleActionInterface::pressAction() && widget()->isEnabled()) {
+            static_cast<QToolButton*>(widget())->click();
+        }
+    }
+};
+
 QAccessibleInterface* DrawnControlFactory(const QString& className, QObject* object) {
     // Asked once for each class of the object, most derived first: answer on the first.
     if (object == nullptr || !object->isWidgetType() ||
@@ -111,6 +147,11 @@ QAccessibleInterface* DrawnControlFactory(const QString& className, QObject* obj
         return nullptr;
     }
     auto* widget = static_cast<QWidget*>(object);
+    if (className == QLatin1String("QLineEditIconButton")) {
+        if (auto* button = qobject_cast<QToolButton*>(widget)) {
+            return new LineEditButtonInterface(button);
+        }
+    }
     if (auto* control = dynamic_cast<AccessibleControl*>(widget)) {
         return new DrawnControlInterface(widget, *control);
     }

@@ -4,6 +4,7 @@
 #include "engine/editing/value_rules.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -106,6 +107,8 @@ ParamGrid::ParamGrid(const ParamGridSource& source, int nameWidth, int valueWidt
     setTabKeyNavigation(false); // Tab goes on to the next control
     setFocusPolicy(Qt::StrongFocus);
     setCornerButtonEnabled(false);
+    setAccessibleDescription(tr("Enter selects a value; plus and minus step it; the menu key "
+                                "opens its list of settings"));
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
             [this] { emit topRowChanged(TopRow()); });
     setFixedWidth(nameWidth + valueWidth * source.ValueColumns() +
@@ -163,6 +166,20 @@ void ParamGrid::keyPressEvent(QKeyEvent* event) {
         break;
     }
     QTableView::keyPressEvent(event);
+}
+
+void ParamGrid::contextMenuEvent(QContextMenuEvent* event) {
+    // The right button's SET menu from the keyboard's menu key, at the current cell.
+    const QModelIndex cur = currentIndex();
+    if (event->reason() != QContextMenuEvent::Keyboard || !cur.isValid() ||
+        !IsValueColumn(cur.column())) {
+        QTableView::contextMenuEvent(event);
+        return;
+    }
+    emit cellChosen(cur.row(), cur.column());
+    emit setMenuRequested(cur.row(), cur.column(),
+                          viewport()->mapToGlobal(visualRect(cur).center()));
+    event->accept();
 }
 
 void ParamGrid::mousePressEvent(QMouseEvent* event) {

@@ -80,7 +80,8 @@ signals:
     void currentCellMoved(int row, int column);
     // "+" or "-" on a value cell.
     void stepRequested(int step);
-    // A right click on a value cell (the cell is current and chosen first).
+    // A right click on a value cell, or the menu key on the current one (the cell is current
+    // and chosen first).
     void setMenuRequested(int row, int column, const QPoint& globalPos);
     // Vertical value drag: started on a value cell with the value at button-down, then every
     // move with the whole value, then the end.
@@ -92,6 +93,7 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

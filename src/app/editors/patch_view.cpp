@@ -211,6 +211,7 @@ void PatchView::BuildControls() {
         MakeDragHandle(this, DragPicture::DragPatch, tr("Drag the whole patch to another window"));
     txtPatch_ = new QLineEdit(this);
     txtPatch_->setObjectName("txtPatch");
+    txtPatch_->setAccessibleName(tr("Patch name"));
     txtPatch_->setMaxLength(12);
     txtPatch_->setToolTip(tr("Patch name; Enter stores it, Escape goes back to the grid"));
     txtPatch_->setFixedWidth(txtPatch_->fontMetrics().horizontalAdvance(QStringLiteral("W")) * 13);
@@ -326,6 +327,9 @@ void PatchView::BuildControls() {
                                    g == GridTones ? kNameWidthTones : kNameWidthOther,
                                    g == GridTones ? ToneValueWidth(*this) : kValueWidthOther, this);
         grid->setObjectName(QStringLiteral("grdParms%1").arg(g));
+        grid->setAccessibleName(g == GridTones    ? tr("Tone parameters")
+                                : g == GridCommon ? tr("Patch parameters")
+                                                  : tr("Effects parameters"));
         grid->setFixedHeight(grid->HeightForRows(visibleRows_));
         grid->dragValueOf = [this, g](int row, int column, int& value) {
             if (!selected_ || !(ParamAt(g, row, column) == *selected_)) {

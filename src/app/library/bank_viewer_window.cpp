@@ -154,6 +154,7 @@ void BankViewerWindow::BuildControls() {
     lblSelect_->setFixedSize(cellWidth_, cellHeight_);
 
     hscList_ = MakeNamed<QScrollBar>("hscList", Qt::Horizontal, this);
+    hscList_->setAccessibleName(tr("Bank columns"));
     // The scroll bar never keeps the focus: the surface has it.
     hscList_->setFocusPolicy(Qt::NoFocus);
     hscList_->setSingleStep(1);

@@ -165,6 +165,7 @@ MidiPad::MidiPad(EditorHost& host, QWidget* parent) : QWidget(parent, Qt::Window
     // The pop-up lists, normally hidden.
     lstCC_ = new QListWidget(this);
     lstCC_->setObjectName("lstCC");
+    lstCC_->setAccessibleName(tr("Controllers"));
     for (const PadController& c : kPadControllers) {
         lstCC_->addItem(QString::fromLatin1(c.text.data(), qsizetype(c.text.size())));
     }
@@ -174,6 +175,7 @@ MidiPad::MidiPad(EditorHost& host, QWidget* parent) : QWidget(parent, Qt::Window
             [this](QListWidgetItem* item) { ChooseController(lstCC_->row(item)); });
     lstSndBrush_ = new QListWidget(this);
     lstSndBrush_->setObjectName("lstSndBrush");
+    lstSndBrush_->setAccessibleName(tr("Sound brushes"));
     for (const PadBrush& b : kPadBrushes) {
         lstSndBrush_->addItem(QString::fromLatin1(b.text.data(), qsizetype(b.text.size())));
     }
