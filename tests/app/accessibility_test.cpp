@@ -1,7 +1,9 @@
 // What a screen reader finds in each window, read through Qt's own accessibility interfaces in
 // this process: every interactive control named, every drawn control with a role and a name,
 // every grid cell with its header and its value; and the drawn controls working through them.
+#include "app/common/accessibility.h"
 #include "app/convert/converter_window.h"
+#include "app/editors/param_grid.h"
 #include "app/editors/patch_view.h"
 #include "app/editors/perf_view.h"
 #include "app/editors/rhythm_view.h"
@@ -13,6 +15,7 @@
 #include "app/main/shell.h"
 #include "app/pad/midi_pad.h"
 #include "app_fixture.h"
+#include "editor_fixture.h"
 #include "support/bytes_text.h"
 #include "support/dumps.h"
 #include "support/temp_dir.h"
@@ -22,12 +25,15 @@
 
 #include <QAbstractItemView>
 #include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QAccessibleWidget>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QTableView>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <string>
@@ -338,6 +344,201 @@ TEST_F(AccessibilityTest, EveryWindowNamesItsControlsAndReadsItsGridsCellByCell)
             w->close();
         }
     }
+}
+
+QAccessibleInterface* Of(QWidget* root, const char* name) {
+    QWidget* w = Find(root, name);
+    return w != nullptr ? QAccessible::queryAccessibleInterface(w) : nullptr;
+}
+
+TEST_F(AccessibilityTest, TheChannelSliderIsASliderOfSixteenChannelsThatAScreenReaderMoves) {
+    QAccessibleInterface* slider = Of(window, "picChannel");
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(slider->role(), QAccessible::Slider);
+    EXPECT_EQ(slider->text(QAccessible::Name), QStringLiteral("Transmit channel"));
+    EXPECT_EQ(slider->childCount(), 0); // the knob and the ticks are its drawing
+    QAccessibleValueInterface* value = slider->valueInterface();
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->minimumValue().toInt(), 1);
+    EXPECT_EQ(value->maximumValue().toInt(), 16);
+    EXPECT_EQ(value->currentValue().toInt(), shell.SharedSession().Channel().tx + 1);
+
+    value->setCurrentValue(3);
+    EXPECT_EQ(shell.SharedSession().Channel().tx, 2);
+    EXPECT_EQ(Text(window, "lblChn"), "Ch.3");
+    EXPECT_EQ(slider->text(QAccessible::Value), QStringLiteral("Channel 3"));
+
+    QAccessibleActionInterface* actions = slider->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    actions->doAction(QAccessibleActionInterface::increaseAction());
+    EXPECT_EQ(shell.SharedSession().Channel().tx, 3);
+    value->setCurrentValue(40); // beyond the scale: the last channel
+    EXPECT_EQ(shell.SharedSession().Channel().tx, 15);
+    actions->doAction(QAccessibleActionInterface::increaseAction());
+    EXPECT_EQ(value->currentValue().toInt(), 16);
+    // The keys move it as they always did, and it says so.
+    QTest::keyClick(Find(window, "picChannel"), Qt::Key_Home);
+    EXPECT_EQ(value->currentValue().toInt(), 1);
+    EXPECT_EQ(Text(window, "lblChn"), "Ch.1");
+}
+
+TEST_F(AccessibilityTest, TheLampsSayTheirStateThroughAReceiveAndTheStatusLineIsAnnounced) {
+    QAccessibleInterface* in = Of(window, "shpLED_2");
+    QAccessibleInterface* out = Of(window, "shpLED_1");
+    QAccessibleInterface* thru = Of(window, "shpLED_3");
+    ASSERT_TRUE(in != nullptr && out != nullptr && thru != nullptr);
+    for (QAccessibleInterface* lamp : {in, out, thru}) {
+        EXPECT_EQ(lamp->role(), QAccessible::StatusBar);
+    }
+    EXPECT_EQ(in->text(QAccessible::Name), QStringLiteral("IN: idle"));
+    EXPECT_EQ(out->text(QAccessible::Name), QStringLiteral("OUT: idle"));
+    EXPECT_EQ(thru->text(QAccessible::Name), QStringLiteral("THRU: idle"));
+
+    auto* list = Find<QComboBox>(window, "lstCmd");
+    Choose(window, "lstCmd", list->findText(QStringLiteral("User patches")));
+    Click(window, "cmdExec");
+    // What IN says while the receive runs, looked at between the events that bring the data:
+    // it holds "receiving" through the lamp's blinking.
+    std::set<QString> said;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            if (shell.SharedSession().Idle()) {
+                return true;
+            }
+            said.insert(in->text(QAccessible::Name));
+            return false;
+        },
+        20000));
+    ASSERT_EQ(shell.SharedSession().Buffer().Size(), 128u * kPatchLength);
+    EXPECT_TRUE(said.count(QStringLiteral("IN: receiving")) == 1);
+    EXPECT_TRUE(said.count(QStringLiteral("IN: idle")) == 0);
+    for (const QString& s : said) {
+        EXPECT_TRUE(s == QStringLiteral("IN: receiving") ||
+                    s == QStringLiteral("IN: waiting for data"))
+            << s.toStdString();
+    }
+    EXPECT_EQ(in->text(QAccessible::Name), QStringLiteral("IN: idle"));
+    // The outcome is the status line's name, said when it changes.
+    EXPECT_TRUE(Of(window, "lblStatus")
+                    ->text(QAccessible::Name)
+                    .startsWith(QStringLiteral("Status: Received 82,560 bytes in ")))
+        << Of(window, "lblStatus")->text(QAccessible::Name).toStdString();
+}
+
+TEST_F(AccessibilityTest, AParameterCellSaysItsRowItsToneAndItsValueAndThePictureWhatItShows) {
+    auto* view = Viewer<PatchView>(MakePatch(ModelJV2080, 1, 7));
+    ASSERT_NE(view, nullptr);
+    view->ShowSection(GridTones);
+    ParamGrid* grid = view->Grid(GridTones);
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(grid);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->text(QAccessible::Name), QStringLiteral("Tone parameters"));
+    const int row = 110; // TVA ENV time T2
+    const QString shown = grid->model()->index(row, 2).data().toString().trimmed();
+    EXPECT_EQ(table->tableInterface()->cellAt(row, 2)->text(QAccessible::Name),
+              QStringLiteral("TVA ENV time T2, tone 2: ") + shown);
+    EXPECT_EQ(table->tableInterface()->cellAt(row, 0)->text(QAccessible::Name),
+              QStringLiteral("TVA ENV time T2"));
+
+    // Choosing the cell shows the tone's TVA envelope, which a screen reader reads in numbers.
+    const QModelIndex index = grid->model()->index(row, 2);
+    grid->scrollTo(index);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());
+    QAccessibleInterface* picture = Of(view, "picEnvelope");
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->role(), QAccessible::Graphic);
+    EXPECT_EQ(picture->text(QAccessible::Name), QStringLiteral("TVA envelope of tone 2"));
+    const PatchModel& m = view->Model();
+    QStringList stages;
+    for (int i = 0; i < 4; ++i) {
+        stages << QStringLiteral("T%1 %2").arg(i + 1).arg(m.GetParamValue({GridTones, 109 + i, 2}));
+        if (i < 3) { // the TVA's fourth stage always ends at level 0
+            stages << QStringLiteral("L%1 %2").arg(i + 1).arg(
+                m.GetParamValue({GridTones, 113 + i, 2}));
+        }
+    }
+    EXPECT_EQ(picture->text(QAccessible::Description),
+              QStringLiteral("TVA envelope of tone 2: ") + stages.join(QStringLiteral(", ")));
+    // The value control is named after the parameter it holds.
+    EXPECT_EQ(Of(view, "hscParm")->text(QAccessible::Name),
+              QStringLiteral("Value of ") + Text(view, "lblParmName").c_str());
+    QAccessibleInterface* led = Of(view, "shpLed");
+    EXPECT_EQ(led->role(), QAccessible::StatusBar);
+    EXPECT_TRUE(led->text(QAccessible::Name).startsWith(QStringLiteral("Send light: ")));
+    view->close();
+}
+
+TEST(PadAccessibility, ThePadsSlidersAndNoteKeysPlayFromTheKeyboardAndAScreenReader) {
+    InstallAccessibleInterfaces();
+    TestHost host;
+    MidiPad pad{host};
+    pad.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pad));
+    host.link.sent.clear();
+    const int ch = host.session.Channel().tx;
+
+    QAccessibleInterface* mod =
+        QAccessible::queryAccessibleInterface(Find(&pad, "picSliderTrack1"));
+    ASSERT_NE(mod, nullptr);
+    EXPECT_EQ(mod->role(), QAccessible::Slider);
+    EXPECT_EQ(mod->text(QAccessible::Name), QStringLiteral("Modulation"));
+    EXPECT_EQ(mod->valueInterface()->currentValue().toInt(), 64); // the knob starts mid-way
+    mod->valueInterface()->setCurrentValue(100);
+    EXPECT_EQ(mod->valueInterface()->currentValue().toInt(), 100);
+    ASSERT_FALSE(host.link.sent.empty());
+    EXPECT_EQ(host.link.sent.back(), (Bytes{std::uint8_t(0xB0 | ch), 1, 100}));
+    QTest::keyClick(Find(&pad, "picSliderTrack1"), Qt::Key_PageDown);
+    EXPECT_EQ(host.link.sent.back(), (Bytes{std::uint8_t(0xB0 | ch), 1, 92}));
+
+    // The bend is held while its key is down and springs back when it is let go.
+    QWidget* bend = Find(&pad, "picSliderTrack0");
+    QAccessibleInterface* bendIface = QAccessible::queryAccessibleInterface(bend);
+    EXPECT_EQ(bendIface->text(QAccessible::Name), QStringLiteral("Pitch bend"));
+    QTest::keyPress(bend, Qt::Key_PageUp);
+    EXPECT_EQ(host.link.sent.back(), (Bytes{std::uint8_t(0xE0 | ch), 0, 72}));
+    EXPECT_EQ(bendIface->text(QAccessible::Value), QStringLiteral("+8"));
+    QTest::keyRelease(bend, Qt::Key_PageUp);
+    EXPECT_EQ(host.link.sent.back(), (Bytes{std::uint8_t(0xE0 | ch), 0, 64}));
+
+    // The note keys: the pad says which note Space plays, and Space plays it while held.
+    QWidget* area = Find(&pad, "picSound");
+    QAccessibleInterface* keys = QAccessible::queryAccessibleInterface(area);
+    EXPECT_EQ(keys->role(), QAccessible::PushButton);
+    QTest::keyClick(area, Qt::Key_Right);
+    QTest::keyClick(area, Qt::Key_Right);
+    QTest::keyClick(area, Qt::Key_Up);
+    EXPECT_EQ(keys->text(QAccessible::Name), QStringLiteral("Note pad: D4, velocity 108"));
+    host.link.sent.clear();
+    QTest::keyPress(area, Qt::Key_Space);
+    EXPECT_EQ(host.link.sent, (std::vector<Bytes>{{std::uint8_t(0x90 | ch), 62, 108}}));
+    QTest::keyRelease(area, Qt::Key_Space);
+    ASSERT_EQ(host.link.sent.size(), 2u);
+    EXPECT_EQ(host.link.sent[1][1], 62); // the same note off
+    EXPECT_TRUE(host.link.sent[1][0] == (0x80 | ch) ||
+                (host.link.sent[1][0] == (0x90 | ch) && host.link.sent[1][2] == 0));
+    EXPECT_EQ(Text(&pad, "lblPitch"), "D4");
+}
+
+TEST_F(AccessibilityTest, TheSearchBoxesClearButtonsAreNamedAndPressable) {
+    Click(window, "cmdLibrary");
+    auto* lib = Shown<LibraryWindow>();
+    ASSERT_NE(lib, nullptr);
+    auto* box = Find<QLineEdit>(lib, "txtSearch");
+    ASSERT_NE(box, nullptr);
+    box->setText(QStringLiteral("piano"));
+    QAccessibleInterface* clear = nullptr;
+    QAccessibleInterface* boxIface = QAccessible::queryAccessibleInterface(box);
+    for (int i = 0; i < boxIface->childCount(); ++i) {
+        if (boxIface->child(i)->role() == QAccessible::PushButton) {
+            clear = boxIface->child(i);
+        }
+    }
+    ASSERT_NE(clear, nullptr);
+    EXPECT_EQ(clear->text(QAccessible::Name),
+              QStringLiteral("Clear ") + boxIface->text(QAccessible::Name));
+    clear->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(box->text().isEmpty());
+    lib->close();
 }
 
 } // namespace
