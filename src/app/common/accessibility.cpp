@@ -155,6 +155,11 @@ QAccessibleInterface* DrawnControlFactory(const QString& className, QObject* obj
     if (auto* control = dynamic_cast<AccessibleControl*>(widget)) {
         return new DrawnControlInterface(widget, *control);
     }
+    // Our windows are plain widgets, which Qt takes for a filler: a screen reader should meet
+    // a window with its title.
+    if (widget->isWindow() && className.startsWith(QLatin1String("orvex::"))) {
+        return new QAccessibleWidget(widget, QAccessible::Window);
+    }
     return nullptr;
 }
 
