@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/common/transfer_drag.h"
+#include "app/editors/drag_pictures.h"
 #include "engine/library/bank_viewer.h"
 #include "engine/sysex/transfer.h"
 
@@ -69,7 +70,7 @@ public:
     void OpenSelected();
 
     // Starts a drag of the filled record; Qt's drag by default, replaced by tests.
-    std::function<void(QWidget* source, DumpArea kind)> startDrag = StartTransferDrag;
+    std::function<void(QWidget* source, DumpArea kind)> startDrag = StartRecordDrag;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
