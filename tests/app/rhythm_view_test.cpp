@@ -333,12 +333,8 @@ TEST_F(RhythmViewTest, ALinkedLevelEditIsWhatTheInstrumentSendsBack) {
 
 TEST_F(RhythmViewTest, ANoteCopiedInOneEditorIsPastedInAnother) {
     RhythmView* a = Open(ValidKit("Kit A", 0));
-    RhythmView* b = Open(ValidKit("Kit B", 7));
     ASSERT_NE(a, nullptr);
-    ASSERT_NE(b, nullptr);
-    ASSERT_NE(a, b);
     EXPECT_EQ(a->windowTitle(), "Rhythm #1: Kit A");
-    EXPECT_EQ(b->windowTitle(), "Rhythm #2: Kit B");
 
     const QString wave = QString::fromStdString(a->Model().WaveText(4));
     ClickNote(a, 4, Qt::RightButton);
@@ -348,6 +344,13 @@ TEST_F(RhythmViewTest, ANoteCopiedInOneEditorIsPastedInAnother) {
     Trigger(menu, 0);
     EXPECT_EQ(session().Record().kind, AreaRhythmNote);
     EXPECT_EQ(session().Record().label, ("Paste " + wave + " [note 5 of Kit A]").toStdString());
+
+    // The second editor opens through the record after the copy: the note stays on offer.
+    RhythmView* b = Open(ValidKit("Kit B", 7));
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(a, b);
+    EXPECT_EQ(b->windowTitle(), "Rhythm #2: Kit B");
+    EXPECT_EQ(session().Record().kind, AreaRhythm) << "the record carried the opened set";
 
     // In the same window and set the caption is cut before " of ".
     ClickNote(a, 6, Qt::RightButton);

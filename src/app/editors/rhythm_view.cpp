@@ -604,7 +604,7 @@ void RhythmView::PopupNoteMenu(int note, const QPoint& globalPos) {
     QAction* copy = menu->addAction(FromUtf8(model_.CopyCaption(note)));
     copy->setObjectName("mnuNoteCopy");
     connect(copy, &QAction::triggered, this, [this, note] { CopyNote(note); });
-    const RhythmPasteItem item = model_.PasteItem(host_.SharedSession().Record());
+    const RhythmPasteItem item = model_.PasteItem(host_.SharedSession().CopiedNote());
     QAction* paste = menu->addAction(FromUtf8(item.caption));
     paste->setObjectName("mnuNotePaste");
     paste->setEnabled(item.enabled);
@@ -613,11 +613,12 @@ void RhythmView::PopupNoteMenu(int note, const QPoint& globalPos) {
 }
 
 void RhythmView::CopyNote(int note) {
-    host_.SharedSession().Record() = model_.CopyNote(note);
+    host_.SharedSession().Record() = host_.SharedSession().CopiedNote() = model_.CopyNote(note);
 }
 
 void RhythmView::PasteNote() {
-    const std::optional<RhythmPasteNote> edit = model_.PasteEdit(host_.SharedSession().Record());
+    const std::optional<RhythmPasteNote> edit =
+        model_.PasteEdit(host_.SharedSession().CopiedNote());
     if (!edit) {
         return;
     }
