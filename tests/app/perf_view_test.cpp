@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -400,15 +401,32 @@ TEST_F(PerfViewTest, PatchFromAPatchEditorDropsOnPart3AndPartSettingsMove) {
     const TransferRecord foreign = other.RecordOf(other.Model().DragPartSettings(0));
     Linked()->click();
     const Bytes before = v.Model().Image();
+    // Whether the whole performance went out since the last look: linked put back sends it.
+    const auto sentWholePerformance = [&] {
+        const bool sent =
+            std::any_of(host.answering.sent.begin(), host.answering.sent.end(), [](const Bytes& m) {
+                return m.size() > 9 && m[4] == 0x12 && m[5] == 0x01 && m[6] == 0x00 &&
+                       m[7] == 0x00 && m[8] == 0x00;
+            });
+        host.answering.sent.clear();
+        return sent;
+    };
+    host.answering.sent.clear();
     host.dialogs.answers = {false};
     EXPECT_TRUE(DragOverPart(foreign, 6, true));
     EXPECT_EQ(host.dialogs.questions.back(), "Replace settings of part 7?");
     EXPECT_EQ(v.Model().Image(), before);
     EXPECT_TRUE(Linked()->isChecked());
+    EXPECT_TRUE(sentWholePerformance()) << "after No, linked is put back as after Yes";
     host.dialogs.answers = {true};
     EXPECT_TRUE(DragOverPart(foreign, 6, true));
     EXPECT_EQ(Cell(6, 1), "Patch 1");
     EXPECT_TRUE(Linked()->isChecked()) << "restored after the drop";
+    EXPECT_TRUE(sentWholePerformance());
+    Linked()->click();
+    host.dialogs.answers = {false};
+    EXPECT_TRUE(DragOverPart(foreign, 6, true));
+    EXPECT_TRUE(host.answering.sent.empty()) << "unlinked, nothing goes out";
 
     // A whole performance from another window replaces this one, unlinked.
     const TransferRecord perf = other.RecordOf(other.Model().DragPerformance());
@@ -417,6 +435,23 @@ TEST_F(PerfViewTest, PatchFromAPatchEditorDropsOnPart3AndPartSettingsMove) {
     EXPECT_FALSE(Linked()->isChecked());
     EXPECT_FALSE(v.Model().Changed());
     EXPECT_EQ(v.UndoStack()->count(), 0);
+}
+
+// Regression: a new "Part channel" of the current part reached the part display but not the
+// main window, so the transmit channel stayed on the old one.
+TEST_F(PerfViewTest, EditingTheCurrentPartsChannelTellsTheMainWindow) {
+    PerfView& v = Open(AreaPerfParts, PerformanceWithParts());
+    ClickCell(Parts(), 2, 2); // part 3, "Chn"
+    ASSERT_EQ(host.channels.back(), 2);
+    host.channels.clear();
+    v.CommitValue(5);
+    EXPECT_EQ(Child<QLabel>(&v, "lblMode")->text(), " Part 3 / Ch.6");
+    EXPECT_EQ(host.channels, (std::vector<int>{5}));
+    v.UndoStack()->undo();
+    EXPECT_EQ(host.channels, (std::vector<int>{5, 2})) << "undo puts the channel back there too";
+    ClickCell(Parts(), 2, 3);
+    v.CommitValue(90); // the level: the channel stays, nothing more to tell
+    EXPECT_EQ(host.channels, (std::vector<int>{5, 2}));
 }
 
 TEST_F(PerfViewTest, SavesSysExAndMidiAndReadsThemBack) {

@@ -630,7 +630,8 @@ void PerfView::SetCurrentPart(int part) {
     }
     currentPart_ = part;
     lblMode_->setText(FromUtf8(model_.CurrentPartText(part)));
-    host_.ReportChannel(model_.PartChannel(part));
+    reportedChannel_ = model_.PartChannel(part);
+    host_.ReportChannel(reportedChannel_);
 }
 
 void PerfView::SetHighlight(int row) {
@@ -835,6 +836,12 @@ void PerfView::HandleChange(const PerfChange& change) {
         UpdateCaption();
     }
     lblMode_->setText(FromUtf8(model_.CurrentPartText(currentPart_)));
+    // The current part now receives on another channel (an edit, undo, a drop): the main window
+    // follows it, as it does when the part becomes current.
+    if (model_.PartChannel(currentPart_) != reportedChannel_) {
+        reportedChannel_ = model_.PartChannel(currentPart_);
+        host_.ReportChannel(reportedChannel_);
+    }
     if (selected_) {
         const PerfParam p = *selected_;
         const PerfRange range = model_.Range(p);
@@ -1039,11 +1046,15 @@ void PerfView::SetLinkedQuietly(bool on) {
     SetLinkedSetting(on);
 }
 
+void PerfView::SendAsLinked() {
+    SendWholePerformance();
+    RequestPartNames();
+}
+
 void PerfView::OnLinkedToggled(bool on) {
     SetLinkedSetting(on);
     if (on) {
-        SendWholePerformance();
-        RequestPartNames();
+        SendAsLinked();
     } else {
         instrumentNames_.reset();
         ParamGridModel* m = grids_[0]->GridModel();
@@ -1200,6 +1211,9 @@ void PerfView::DropRecord(const TransferRecord& record, bool partsGrid, int row)
     if (!plan.question.empty() &&
         !host_.UserDialogs().AskYesNo(plan.question, windowTitle().toStdString())) {
         SetHighlight(-1);
+        if (plan.resendWhenDeclined && Linked()) {
+            SendAsLinked();
+        }
         return;
     }
     if (plan.action == PerfDropPlan::Action::LoadPerformance) {

@@ -130,6 +130,8 @@ private:
     void SetLinkedSetting(bool on);
     void SendWholePerformance();
     void RequestPartNames();
+    // What ticking "linked" sends: the whole performance, then the part names are asked.
+    void SendAsLinked();
     void SelectCell(PerfGrid grid, int row, int column);
     void Deselect();
     void OnSetMenu(PerfGrid grid, int row, int column, const QPoint& globalPos);
@@ -157,6 +159,7 @@ private:
     bool released_ = false;
     bool partsView_ = true;
     int currentPart_ = 0;
+    int reportedChannel_ = -1; // the current part's channel as the main window was last told
     int highlightRow_ = -1;
     bool testSounding_ = false;
     int dragSerial_ = 0;

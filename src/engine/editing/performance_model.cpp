@@ -1009,6 +1009,7 @@ PerfDropPlan PerformanceModel::PlanDrop(const TransferRecord& record, bool fromT
         } else {
             plan.question = "Replace settings of part " + std::to_string(targetRow + 1) + "?";
             plan.edit = PerfReplacePartSettings{targetRow, record.data};
+            plan.resendWhenDeclined = true;
         }
         return plan;
     }

@@ -155,6 +155,9 @@ struct PerfDropPlan {
     std::string question;  // asked first when not empty; No cancels
     int loadKind = 0;      // LoadPerformance: the kind and data to Load
     PerfEdit edit;         // Edit: what to Apply
+    // The drop takes "linked" off while it runs and puts it back whatever the answer: after No
+    // too, a ticked linked sends the whole performance, as ticking it does.
+    bool resendWhenDeclined = false;
 };
 
 struct PerfLoadResult {
