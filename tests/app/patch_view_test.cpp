@@ -407,16 +407,20 @@ TEST_F(PatchViewTest, CompareSendsTheCleanCopyWhileHeld) {
     ClickCell(100, 1); // TVA tone level
     view->CommitValue(90);
     auto* compare = Child<QPushButton>(view.get(), "cmdCompare");
+    host.link.notes.clear();
     QTest::mousePress(compare, Qt::LeftButton);
     EXPECT_EQ(host.link.TempPatchByte(1, 0x65), 0) << "the original";
+    EXPECT_EQ(host.link.notes, (std::vector<int>{0x90})) << "the test note sounds while held";
     QTest::mouseRelease(compare, Qt::LeftButton);
     EXPECT_EQ(host.link.TempPatchByte(1, 0x65), 90) << "the edit again";
+    EXPECT_EQ(host.link.notes, (std::vector<int>{0x90, -0x90}));
     {
         TransferLock busy = host.session.TryLock(TransferMode::Sending);
         const std::size_t sent = host.link.sent.size();
         QTest::mousePress(compare, Qt::LeftButton);
         QTest::mouseRelease(compare, Qt::LeftButton);
         EXPECT_EQ(host.link.sent.size(), sent) << "only while idle";
+        EXPECT_EQ(host.link.notes.size(), 2u) << "and no note alone";
     }
 }
 

@@ -235,7 +235,8 @@ void PatchView::BuildControls() {
             }
         });
     cmdCompare_ = Button(this, "cmdCompare", tr("Compare"));
-    cmdCompare_->setToolTip(tr("Hold to hear the patch as it was loaded or last saved"));
+    cmdCompare_->setToolTip(
+        tr("Hold to hear the patch as it was loaded or last saved: the test note plays it"));
     connect(cmdCompare_, &QPushButton::pressed, this, [this] { OnCompare(true); });
     connect(cmdCompare_, &QPushButton::released, this, [this] { OnCompare(false); });
     cmdSave_ = Button(this, "cmdSave", tr("Save"));
@@ -675,9 +676,11 @@ void PatchView::OnCompare(bool down) {
         comparing_ = true;
         shpLed_->Pulse();
         (void)host_.Midi().SendLong(
-            BuildPatchDump(model_.Header(), model_.Target().DumpTarget(), model_.CleanCopy()));
+            BuildPatchDump(model_.Header(), model_.Target().DumpTarget(), model_.Reference()));
+        OnTest(true); // a mouse user hears the difference without a second hand
     } else if (comparing_) {
         comparing_ = false;
+        OnTest(false); // before the edit comes back, so the note is the old sound throughout
         SendWholePatch();
     }
 }
