@@ -417,6 +417,7 @@ void PatchView::FillAll() {
     UpdateToneLabels();
     txtPatch_->setText(FromLatin1(model_.NameBytes()));
     Deselect();
+    CurrentGridView()->ChooseCurrentCell();
 }
 
 void PatchView::UpdateCaption() {
@@ -449,10 +450,10 @@ void PatchView::ShowSection(int section) {
     controls_->SetFocusHome(CurrentGridView());
     Deselect();
     ParamGrid* grid = CurrentGridView();
-    if (!grid->currentIndex().isValid()) {
-        grid->blockSignals(true);
+    if (grid->currentIndex().isValid()) {
+        grid->ChooseCurrentCell();
+    } else {
         grid->SetCurrentCell(0, 1);
-        grid->blockSignals(false);
     }
     grid->setFocus();
 }
@@ -462,8 +463,11 @@ void PatchView::GotoToneSection(int entry) {
         return;
     }
     ShowSection(GridTones);
-    grids_[GridTones]->SetTopRow(kGotoRows[static_cast<std::size_t>(entry)]);
-    grids_[GridTones]->SetCurrentCell(kGotoRows[static_cast<std::size_t>(entry)], 1);
+    ParamGrid* grid = grids_[GridTones];
+    grid->SetTopRow(kGotoRows[static_cast<std::size_t>(entry)]);
+    // The same tone, at the section's first row.
+    grid->SetCurrentCell(kGotoRows[static_cast<std::size_t>(entry)],
+                         std::max(grid->CurrentColumn(), 1));
 }
 
 void PatchView::SetVisibleRows(int rows) {

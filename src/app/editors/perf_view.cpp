@@ -594,6 +594,7 @@ void PerfView::FillAll() {
     UpdateCaption();
     Deselect();
     SetCurrentPart(currentPart_);
+    CurrentGridView()->ChooseCurrentCell();
 }
 
 void PerfView::FillBankList() {
@@ -659,10 +660,10 @@ void PerfView::ShowParts() {
     lstPara_->hide();
     Deselect();
     controls_->SetFocusHome(grids_[0]);
-    if (!grids_[0]->currentIndex().isValid()) {
-        grids_[0]->blockSignals(true);
+    if (grids_[0]->currentIndex().isValid()) {
+        grids_[0]->ChooseCurrentCell();
+    } else {
         grids_[0]->SetCurrentCell(currentPart_, 2);
-        grids_[0]->blockSignals(false);
     }
     grids_[0]->setFocus();
 }
@@ -682,6 +683,7 @@ void PerfView::ShowCommon() {
             g->blockSignals(false);
         }
     }
+    efx->ChooseCurrentCell(); // the keys start in the EFX grid
     efx->setFocus();
 }
 
@@ -948,8 +950,8 @@ void PerfView::ChooseColumn(int index, int row) {
     for (int part = 0; part < kPerfParts; ++part) {
         m->RefreshCell(part, column);
     }
-    if (selected_ && selected_->grid == PerfGrid::Parts && grids_[0]->CurrentColumn() == column) {
-        Deselect();
+    if (partsView_ && grids_[0]->CurrentColumn() == column) {
+        grids_[0]->ChooseCurrentCell(); // the column's new parameter is the selected one
     }
     if (Linked()) {
         Send(c.sysex);

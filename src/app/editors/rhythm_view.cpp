@@ -143,6 +143,7 @@ NoteDirectory::NoteDirectory(const ParamGridSource& source, QWidget* parent)
     setTabKeyNavigation(false);
     setFocusPolicy(Qt::StrongFocus);
     setCornerButtonEnabled(false);
+    StyleEditorTable(this);
     setFixedWidth(kNoteWidth + kWaveWidth + verticalScrollBar()->sizeHint().width() +
                   2 * frameWidth());
 }
@@ -192,6 +193,11 @@ void NoteDirectory::keyPressEvent(QKeyEvent* event) {
         }
         event->accept();
         return;
+    case Qt::Key_F10:
+        if (event->modifiers() != Qt::ShiftModifier) {
+            break;
+        }
+        [[fallthrough]];
     case Qt::Key_Menu:
         if (before >= 0) {
             emit menuRequested(before,
@@ -499,6 +505,7 @@ void RhythmView::FillAll() {
     UpdateMode();
     UpdateCaption();
     Deselect();
+    grid_->ChooseCurrentCell();
 }
 
 void RhythmView::ShowName() {
@@ -566,6 +573,7 @@ void RhythmView::SetVisibleRows(int rows) {
 // ---- notes and sets --------------------------------------------------------------------------
 
 void RhythmView::OnNotePressed(int note, Qt::MouseButton button, const QPoint& globalPos) {
+    directory_->setFocus(); // the arrow keys go on from the note clicked
     ChooseNote(note, button == Qt::LeftButton);
     if (button == Qt::RightButton) {
         PopupNoteMenu(note, globalPos);
@@ -575,10 +583,9 @@ void RhythmView::OnNotePressed(int note, Qt::MouseButton button, const QPoint& g
 void RhythmView::ChooseNote(int note, bool play) {
     if (note != model_.CurrentNote() && model_.SelectNote(note)) {
         RefillNote();
-        Deselect();
+        grid_->ChooseCurrentCell(); // the same parameter, now of this note
     }
     directory_->ShowNote(model_.CurrentNote());
-    grid_->setFocus();
     if (play) {
         PlayNote(model_.CurrentNote());
     }
@@ -739,14 +746,7 @@ void RhythmView::HandleChange(const RhythmChange& change) {
     }
     const bool current = change.set == model_.CurrentSet();
     if (change.all) {
-        const std::optional<int> keep = selected_;
-        FillAll();
-        if (keep) {
-            grid_->blockSignals(true);
-            grid_->SetCurrentCell(*keep, 1);
-            grid_->blockSignals(false);
-            SelectRow(*keep);
-        }
+        FillAll(); // the current cell, kept, is selected again
     } else if (current) {
         if (change.note == model_.CurrentNote()) {
             for (int row : change.rows) {
