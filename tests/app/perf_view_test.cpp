@@ -308,7 +308,7 @@ TEST_F(PerfViewTest, PartLevelEditedLinkedReachesTheInstrumentAndUndoes) {
     EXPECT_EQ(TempPerfByte(host.answering.jv, 2, 0x06), 99);
     v.UndoStack()->undo();
     EXPECT_EQ(TempPerfByte(host.answering.jv, 2, 0x06), 100);
-    EXPECT_FALSE(v.Model().Changed());
+    EXPECT_FALSE(v.Model().IsChanged());
     v.UndoStack()->redo();
     EXPECT_EQ(Cell(2, 3), "99");
     // The value it already has: sent again while linked, but no step to undo.
@@ -353,7 +353,7 @@ TEST_F(PerfViewTest, PatchFromAPatchEditorDropsOnPart3AndPartSettingsMove) {
     EXPECT_EQ(host.dialogs.questions.back(), "Replace part 3\nwith Dropped In?");
     EXPECT_EQ(Cell(2, 1), "Dropped In");
     EXPECT_EQ(v.HighlightedRow(), -1) << "every drop ends with the highlight off";
-    EXPECT_TRUE(v.Model().Changed());
+    EXPECT_TRUE(v.Model().IsChanged());
     ASSERT_FALSE(host.answering.sent.empty());
     EXPECT_EQ(host.answering.sent.front()[5], 0x02) << "sent to the temporary patch of part 3";
     EXPECT_EQ(host.answering.sent.front()[6], 0x02);
@@ -433,7 +433,7 @@ TEST_F(PerfViewTest, PatchFromAPatchEditorDropsOnPart3AndPartSettingsMove) {
     EXPECT_TRUE(DragOverPart(perf, 0, true));
     EXPECT_EQ(Cell(9, 1), "Other Kit");
     EXPECT_FALSE(Linked()->isChecked());
-    EXPECT_FALSE(v.Model().Changed());
+    EXPECT_FALSE(v.Model().IsChanged());
     EXPECT_EQ(v.UndoStack()->count(), 0);
 }
 
@@ -464,7 +464,7 @@ TEST_F(PerfViewTest, SavesSysExAndMidiAndReadsThemBack) {
     EXPECT_EQ(host.dialogs.fileTitles.back(), "Save Performance");
     const Bytes syx = testing::ReadFile(dir.File("perf.syx"));
     EXPECT_EQ(syx, v.Model().SendBytes());
-    EXPECT_FALSE(v.Model().Changed());
+    EXPECT_FALSE(v.Model().IsChanged());
     EXPECT_TRUE(v.UndoStack()->isClean());
     host.Offer(AreaPerfParts, syx);
     PerfView reread(host, host.Links());
@@ -490,12 +490,13 @@ TEST_F(PerfViewTest, SavesSysExAndMidiAndReadsThemBack) {
     EXPECT_EQ(host.dialogs.owners.back(), view.get()) << "the message opens over the editor";
     EXPECT_FALSE(std::filesystem::exists(dir.File("none.mid")));
 
-    // Nothing is saved while a transfer runs.
+    // Saving sends nothing, so it works whatever the main window is doing.
     {
         TransferLock busy = host.session.TryLock(TransferMode::Receiving);
-        const std::size_t asked = host.dialogs.fileTitles.size();
+        host.dialogs.files = {dir.File("busy.syx")};
         QTest::mouseClick(Child(view.get(), "cmdSave"), Qt::LeftButton);
-        EXPECT_EQ(host.dialogs.fileTitles.size(), asked);
+        EXPECT_TRUE(std::filesystem::exists(dir.File("busy.syx")));
+        EXPECT_FALSE(view->Model().IsChanged());
     }
 }
 

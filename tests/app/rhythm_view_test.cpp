@@ -791,9 +791,13 @@ TEST_F(RhythmViewTest, TheSizeHandleChangesTheRowsOfBothGrids) {
     EXPECT_EQ(v->Directory()->height(), v->Directory()->HeightForRows(15));
     QApplication::processEvents();
     EXPECT_EQ(v->height(), height + 3 * rowHeight);
-    // Never fewer rows than at opening.
-    v->SetVisibleRows(4);
-    EXPECT_EQ(v->VisibleRows(), 12);
+    // Dragged up past the opening size, the rows follow: the handle has no floor there.
+    QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(8, 8));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(8, 8 - 11 * rowHeight - 2));
+    EXPECT_EQ(v->VisibleRows(), 4);
+    EXPECT_EQ(v->Grid()->height(), v->Grid()->HeightForRows(4));
+    v->SetVisibleRows(0);
+    EXPECT_EQ(v->VisibleRows(), 1) << "one row at least";
 }
 
 TEST_F(RhythmViewTest, OutOfRangeValuesAreWarnedOnceAndShownCorrected) {

@@ -256,7 +256,7 @@ TEST(PatchModel, ToneReplaceCopiesTheToneAndSendsTheWholePatch) {
     EXPECT_EQ(c.cells.size(), 128u);
     EXPECT_EQ(c.send, target.model.PatchDump());
     EXPECT_EQ(c.send.size(), 645u);
-    EXPECT_TRUE(c.wholePatch);
+    EXPECT_TRUE(c.wholeImage);
     EXPECT_TRUE(target.model.Apply(ReplaceToneEdit{4, Bytes(20, 0)}).cells.empty());
 }
 
@@ -293,8 +293,8 @@ TEST(PatchModel, RestoreAcrossADropSendsTheWholePatchToTheRestoredTarget) {
     EXPECT_TRUE(l.model.Target().partMode);
     const PatchChange undo = l.model.Restore(before);
     EXPECT_FALSE(l.model.Target().partMode);
-    EXPECT_TRUE(undo.everything);
-    EXPECT_TRUE(undo.wholePatch);
+    EXPECT_TRUE(undo.refillAll);
+    EXPECT_TRUE(undo.wholeImage);
     ASSERT_EQ(undo.send.size(), 645u);
     EXPECT_EQ(undo.send[5], 0x03) << "back to the temporary patch";
     EXPECT_EQ(l.model.TrimmedName(), "Before");

@@ -214,6 +214,15 @@ int ParamGrid::HeightForRows(int rows) const {
 }
 
 void ParamGrid::keyPressEvent(QKeyEvent* event) {
+    if (dragging_ && event->key() == Qt::Key_Escape) {
+        dragging_ = false;
+        unsetCursor();
+        if (dragMoved_) {
+            emit valueDragCancelled();
+        }
+        event->accept();
+        return;
+    }
     const QModelIndex cur = currentIndex();
     const bool onValue = cur.isValid() && IsValueColumn(cur.column());
     switch (event->key()) {

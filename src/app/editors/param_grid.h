@@ -94,6 +94,8 @@ signals:
     void valueDragStarted(int row, int column);
     void valueDragged(int value);
     void valueDragFinished();
+    // Escape while dragging: the value goes back to where the drag started.
+    void valueDragCancelled();
     // The grid scrolled: `row` is the new top row.
     void topRowChanged(int row);
 

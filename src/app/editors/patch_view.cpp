@@ -5,11 +5,10 @@
 #include "app/editors/drag_pictures.h"
 #include "app/editors/editor_controls.h"
 #include "app/editors/guide_pictures.h"
-#include "app/editors/linked_send.h"
 #include "app/editors/value_controls.h"
+#include "engine/editing/editor_save.h"
 #include "engine/editing/value_rules.h"
 #include "engine/files/midi_file.h"
-#include "engine/files/sysex_file.h"
 #include "engine/params/display_rules.h"
 #include "engine/params/efx_types.h"
 #include "engine/params/param_tables.h"
@@ -17,7 +16,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QDrag>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,12 +24,10 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QScrollBar>
-#include <QShortcut>
 #include <QStackedLayout>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
-#include <QUndoStack>
 #include <QVBoxLayout>
 
 namespace orvex {
@@ -144,18 +140,35 @@ QString PatchGridSource::CellText(int row, int valueColumn) const {
     return FromUtf8(model_.ValueText({grid_, row, grid_ == GridTones ? valueColumn : 0}));
 }
 
+namespace {
+
+EditorSpec PatchSpec() {
+    EditorSpec spec;
+    spec.kind = PatchEditor;
+    spec.objectName = "frmPatchView";
+    spec.nameBoxName = "txtPatch";
+    spec.nameToolTip = QObject::tr("Patch name; Enter stores it, Escape goes back to the grid");
+    spec.handlePicture = DragPicture::DragPatch;
+    spec.handleToolTip = QObject::tr("Drag the whole patch to another window");
+    spec.linkedToolTip = QObject::tr("Send every change to the instrument at once");
+    spec.sendToolTip = QObject::tr("Send the whole patch to the instrument");
+    spec.testToolTip = QObject::tr(
+        "Hold to play a test note; the right button or the menu key opens the MIDI pad");
+    spec.changedQuestion = "Patch changed. Quit anyway?";
+    spec.gripFloor = kOpeningRows;
+    return spec;
+}
+
+} // namespace
+
 PatchView::PatchView(EditorHost& host, EditorLinks links, QWidget* parent)
-    : QWidget(parent, Qt::Window), host_(host), links_(std::move(links)),
-      model_(MakeSysExHeader(host.SharedSession().Configuration().unitId),
-             host.SharedSession().ParameterTables().cards) {
-    setObjectName("frmPatchView");
-    setAttribute(Qt::WA_DeleteOnClose);
-    setAcceptDrops(true);
+    : ModelEditor(host, std::move(links), PatchSpec(),
+                  PatchModel(MakeSysExHeader(host.SharedSession().Configuration().unitId),
+                             host.SharedSession().ParameterTables().cards),
+                  parent) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    slot_ = host_.TakeEditorInstance(PatchEditor);
     const TransferRecord record = SharedSession().Record();
     const LoadResult r = model_.Load(record.data, record.origin, record.part, record.channel);
-    undo_ = new QUndoStack(this);
     BuildControls();
     QApplication::restoreOverrideCursor();
     if (!r.ok()) {
@@ -169,28 +182,22 @@ PatchView::PatchView(EditorHost& host, EditorLinks links, QWidget* parent)
     }
     UpdateCaption();
     ShowSection(GridTones);
-    // Placed once only the tone grid is shown, at the size the window opens with. The second
-    // editor opens beside the first instead of on top of it.
-    host_.PlaceWindow(slot_ == 0 ? Placement::Below : Placement::LowerRight, this);
-    chkLinked_->blockSignals(true);
-    chkLinked_->setChecked(!model_.Target().partMode && links_.linkedSetting &&
-                           links_.linkedSetting());
-    chkLinked_->blockSignals(false);
+    // Placed once only the tone grid is shown, at the size the window opens with.
+    FinishOpening(Placement::Below, !model_.Target().partMode);
 }
 
 PatchView::~PatchView() {
-    // The name box goes first: focus leaving it as it goes asks for the stored name.
-    delete txtPatch_;
-    if (!released_) {
-        host_.ReleaseEditorInstance(PatchEditor, slot_);
-    }
     for (PatchGridSource* s : sources_) {
         delete s;
     }
 }
 
-bool PatchView::Linked() const {
-    return chkLinked_->isChecked();
+QWidget* PatchView::FocusHome() const {
+    return CurrentGridView();
+}
+
+QString PatchView::StoredName() const {
+    return FromLatin1(model_.NameBytes());
 }
 
 void PatchView::BuildControls() {
@@ -203,60 +210,17 @@ void PatchView::BuildControls() {
     // Top row: drag handle, name, linked, the buttons and the LED.
     auto* top = new QHBoxLayout;
     top->setSpacing(6);
-    imgDrag_ =
-        MakeDragHandle(this, DragPicture::DragPatch, tr("Drag the whole patch to another window"));
-    txtPatch_ = new QLineEdit(this);
-    txtPatch_->setObjectName("txtPatch");
-    txtPatch_->setMaxLength(12);
-    txtPatch_->setToolTip(tr("Patch name; Enter stores it, Escape goes back to the grid"));
-    txtPatch_->setFixedWidth(txtPatch_->fontMetrics().horizontalAdvance(QStringLiteral("W")) * 13);
-    QFont mono = txtPatch_->font();
-    mono.setStyleHint(QFont::TypeWriter);
-    mono.setFamily(QStringLiteral("Monospace"));
-    txtPatch_->setFont(mono);
-    HandleNameBox(
-        txtPatch_, [this] { return FromLatin1(model_.NameBytes()); }, [this] { OnNameEntered(); },
-        [this] { CurrentGridView()->setFocus(); });
-    chkLinked_ = new QCheckBox(tr("linked"), this);
-    chkLinked_->setObjectName("chkLinked");
-    chkLinked_->setToolTip(tr("Send every change to the instrument at once"));
-    connect(chkLinked_, &QCheckBox::toggled, this, &PatchView::OnLinkedToggled);
-    cmdSend_ = Button(this, "cmdSend", tr("Send"));
-    cmdSend_->setToolTip(tr("Send the whole patch to the instrument"));
-    connect(cmdSend_, &QPushButton::clicked, this, &PatchView::SendWholePatch);
-    cmdTest_ = Button(this, "cmdTest", tr("Test"));
-    cmdTest_->setToolTip(
-        tr("Hold to play a test note; the right button or the menu key opens the MIDI pad"));
-    HandleTestButton(
-        cmdTest_, [this](bool down) { OnTest(down); },
-        [this] {
-            if (links_.openMidiPad) {
-                links_.openMidiPad();
-            }
-        });
     cmdCompare_ = Button(this, "cmdCompare", tr("Compare"));
     cmdCompare_->setToolTip(
         tr("Hold to hear the patch as it was loaded or last saved: the test note plays it"));
     connect(cmdCompare_, &QPushButton::pressed, this, [this] { OnCompare(true); });
     connect(cmdCompare_, &QPushButton::released, this, [this] { OnCompare(false); });
-    cmdSave_ = Button(this, "cmdSave", tr("Save"));
-    cmdSave_->setToolTip(tr("Save as a SysEx file, or export as a MIDI file (.mid)"));
-    connect(cmdSave_, &QPushButton::clicked, this, &PatchView::OnSave);
-    cmdClose_ = Button(this, "cmdClose", tr("Close"));
-    connect(cmdClose_, &QPushButton::clicked, this, &QWidget::close);
-    shpLed_ = new SendLed(this);
-    shpLed_->setToolTip(tr("Lights while the editor sends"));
 
-    const UndoButtons undoButtons = MakeUndoButtons(this, undo_);
-    cmdUndo_ = undoButtons.undo;
-    cmdRedo_ = undoButtons.redo;
-
-    for (QPushButton* b : {cmdSend_, cmdTest_, cmdCompare_, cmdSave_, cmdClose_}) {
-        b->setFixedWidth(b->fontMetrics().horizontalAdvance(b->text()) + 22);
-        b->setAutoDefault(false);
-    }
+    cmdCompare_->setFixedWidth(cmdCompare_->fontMetrics().horizontalAdvance(cmdCompare_->text()) +
+                               22);
+    cmdCompare_->setAutoDefault(false);
     top->addWidget(imgDrag_);
-    top->addWidget(txtPatch_);
+    top->addWidget(txtName_);
     top->addWidget(chkLinked_);
     top->addStretch(1);
     top->addWidget(cmdUndo_);
@@ -324,28 +288,15 @@ void PatchView::BuildControls() {
                                    g == GridTones ? ToneValueWidth(*this) : kValueWidthOther, this);
         grid->setObjectName(QStringLiteral("grdParms%1").arg(g));
         grid->setFixedHeight(grid->HeightForRows(visibleRows_));
-        grid->dragValueOf = [this, g](int row, int column, int& value) {
-            if (!selected_ || !(ParamAt(g, row, column) == *selected_)) {
-                return false;
-            }
-            const ValueRange range = model_.Range(g, row);
-            grids_[static_cast<std::size_t>(g)]->SetDragRange(range.min, range.max);
-            value = model_.GetParamValue(*selected_);
-            return true;
-        };
         connect(grid, &ParamGrid::cellChosen, this,
                 [this, g](int row, int column) { SelectCell(g, row, column); });
         connect(grid, &ParamGrid::currentCellMoved, this, [this] { Deselect(); });
-        connect(grid, &ParamGrid::stepRequested, this, &PatchView::OnStep);
         connect(grid, &ParamGrid::setMenuRequested, this, &PatchView::OnSetMenu);
-        connect(grid, &ParamGrid::valueDragStarted, this, [this] { activeDrag_ = ++dragSerial_; });
-        connect(grid, &ParamGrid::valueDragged, this,
-                [this](int value) { CommitValue(value, activeDrag_); });
-        connect(grid, &ParamGrid::valueDragFinished, this, [this] { activeDrag_ = 0; });
+        WatchGrid(grid);
         grids_[static_cast<std::size_t>(g)] = grid;
         root->addWidget(grid, 0, Qt::AlignLeft);
     }
-    connect(controls_, &ValueControls::valueChosen, this, [this](int v) { CommitValue(v); });
+    connect(controls_, &ValueControls::valueChosen, this, [this](int v) { CommitValue(v, 0); });
 
     // The value controls.
     root->addLayout(controls_->MakeLayout());
@@ -385,13 +336,11 @@ void PatchView::BuildControls() {
     // The size grip, bottom right.
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
-    imgSize_ = MakeSizeGrip(this);
-    imgSize_->installEventFilter(this);
     bottom->addWidget(imgSize_);
     root->addLayout(bottom);
 
     // Tab order: name, linked, the buttons, the sections, the grid.
-    setTabOrder(txtPatch_, chkLinked_);
+    setTabOrder(txtName_, chkLinked_);
     setTabOrder(chkLinked_, cmdUndo_);
     setTabOrder(cmdUndo_, cmdRedo_);
     setTabOrder(cmdRedo_, cmdSend_);
@@ -407,7 +356,7 @@ void PatchView::BuildControls() {
     setTabOrder(grids_[1], grids_[2]);
     setTabOrder(grids_[2], controls_->listButton());
 
-    openingRows_ = visibleRows_ = kOpeningRows;
+    visibleRows_ = kOpeningRows;
 }
 
 void PatchView::FillAll() {
@@ -415,7 +364,7 @@ void PatchView::FillAll() {
         g->GridModel()->RefreshAll();
     }
     UpdateToneLabels();
-    txtPatch_->setText(FromLatin1(model_.NameBytes()));
+    txtName_->setText(FromLatin1(model_.NameBytes()));
     Deselect();
     CurrentGridView()->ChooseCurrentCell();
 }
@@ -470,12 +419,10 @@ void PatchView::GotoToneSection(int entry) {
                          std::max(grid->CurrentColumn(), 1));
 }
 
-void PatchView::SetVisibleRows(int rows) {
-    visibleRows_ = std::max(rows, openingRows_);
+void PatchView::ShowRows(int rows) {
     for (ParamGrid* g : grids_) {
-        g->setFixedHeight(g->HeightForRows(visibleRows_));
+        g->setFixedHeight(g->HeightForRows(rows));
     }
-    adjustSize();
 }
 
 PatchParam PatchView::ParamAt(int grid, int row, int column) const {
@@ -536,28 +483,28 @@ void PatchView::ShowGuide() {
     guides_->setCurrentWidget(guideHint_);
 }
 
-void PatchView::CommitValue(int value, int dragId) {
+void PatchView::CommitValue(int value, int mergeKey) {
     if (!selected_) {
         return;
     }
     const SetValueEdit edit{*selected_, value};
-    if (value == model_.GetParamValue(*selected_)) {
-        ApplyEdit(edit); // sent again when linked, but nothing to undo
-        return;
+    // The same value again is sent again when linked, but is nothing to undo.
+    (void)Commit(edit, EditText(model_, edit), mergeKey);
+}
+
+bool PatchView::SelectedValue(int& value, int& min, int& max) const {
+    if (!selected_) {
+        return false;
     }
-    undo_->push(new Command(*this, edit, EditText(model_, edit), dragId));
+    const ValueRange range = model_.Range(selected_->grid, selected_->row);
+    value = model_.GetParamValue(*selected_);
+    min = range.min;
+    max = range.max;
+    return true;
 }
 
-void PatchView::ApplyEdit(const PatchEdit& edit) {
-    HandleChange(model_.Apply(edit));
-}
-
-void PatchView::RestoreState(const PatchState& state) {
-    HandleChange(model_.Restore(state));
-}
-
-void PatchView::HandleChange(const PatchChange& change) {
-    if (change.everything) {
+void PatchView::ShowChange(const PatchChange& change) {
+    if (change.refillAll) {
         for (ParamGrid* g : grids_) {
             g->GridModel()->RefreshAll();
         }
@@ -573,12 +520,12 @@ void PatchView::HandleChange(const PatchChange& change) {
             grids_[GridEfx]->GridModel()->RefreshCell(s, 1);
         }
     }
-    if (change.toneLabelsChanged || change.everything) {
+    if (change.toneLabelsChanged || change.refillAll) {
         UpdateToneLabels();
     }
-    if (change.nameChanged || change.everything) {
-        if (!txtPatch_->hasFocus()) {
-            txtPatch_->setText(FromLatin1(model_.NameBytes()));
+    if (change.nameChanged || change.refillAll) {
+        if (!txtName_->hasFocus()) {
+            txtName_->setText(FromLatin1(model_.NameBytes()));
         }
         UpdateCaption();
     }
@@ -593,53 +540,7 @@ void PatchView::HandleChange(const PatchChange& change) {
             ShowGuide();
         }
     }
-    if (Linked()) {
-        if (change.wholePatch) {
-            SendWholePatch();
-        } else {
-            Send(change.send);
-        }
-    }
-}
-
-bool PatchView::OutputOpen() const {
-    return host_.Midi().SelectedOutput() >= 0;
-}
-
-void PatchView::Send(ByteView messages) {
-    if (messages.empty() || !OutputOpen()) {
-        return;
-    }
-    shpLed_->Pulse();
-    // One message after the other, each as a linked edit hands it to the output.
-    SendEachMessage(host_.Midi(), messages);
-}
-
-void PatchView::SendWholePatch() {
-    if (!OutputOpen()) {
-        return;
-    }
-    shpLed_->Pulse();
-    (void)host_.Midi().SendLong(model_.PatchDump());
-}
-
-void PatchView::OnLinkedToggled(bool on) {
-    if (on) {
-        SendWholePatch();
-    }
-    CurrentGridView()->setFocus();
-}
-
-void PatchView::OnStep(int step) {
-    if (!selected_) {
-        return;
-    }
-    const ValueRange range = model_.Range(selected_->grid, selected_->row);
-    const int current = model_.GetParamValue(*selected_);
-    const int next = StepValue(current, step, range.min, range.max);
-    if (next != current) {
-        CommitValue(next);
-    }
+    SendLinked(change);
 }
 
 void PatchView::OnSetMenu(int row, int column, const QPoint& globalPos) {
@@ -647,28 +548,22 @@ void PatchView::OnSetMenu(int row, int column, const QPoint& globalPos) {
     const ValueRange range = model_.Range(p.grid, p.row);
     const auto items =
         SetMenuItems(range.min, range.max, [this, p](int v) { return model_.ParamText(p, v); });
-    PopupSetMenu(this, items, globalPos, [this](int value) { CommitValue(value); });
+    PopupSetMenu(this, items, globalPos, [this](int value) { CommitValue(value, 0); });
 }
 
-void PatchView::OnNameEntered() {
-    const QByteArray latin1 = txtPatch_->text().toLatin1();
+void PatchView::NameEntered(const QString& text) {
+    const QByteArray latin1 = text.toLatin1();
     const SetNameEdit edit{std::string(latin1.constData(), std::size_t(latin1.size()))};
-    undo_->push(new Command(*this, edit, EditText(model_, edit)));
-    txtPatch_->setText(FromLatin1(model_.NameBytes()));
-    txtPatch_->selectAll();
+    (void)Commit(edit, EditText(model_, edit));
+    txtName_->setText(FromLatin1(model_.NameBytes()));
+    txtName_->selectAll();
 }
 
-void PatchView::OnTest(bool down) {
-    if (down == testSounding_) {
-        return;
-    }
-    testSounding_ = down;
-    shpLed_->Hold(down);
+void PatchView::SoundTest(bool down) {
     if (down) {
         host_.Midi().TestNoteOn(model_.Target().channel);
     } else {
         host_.Midi().TestNoteOff(model_.Target().channel);
-        CurrentGridView()->setFocus();
     }
 }
 
@@ -685,40 +580,24 @@ void PatchView::OnCompare(bool down) {
     } else if (comparing_) {
         comparing_ = false;
         OnTest(false); // before the edit comes back, so the note is the old sound throughout
-        SendWholePatch();
+        SendWhole(WholeImage());
     }
 }
 
-void PatchView::OnSave() {
-    WindowDialogs& dialogs = host_.UserDialogs();
-    DialogOwnerScope owner(dialogs, this);
-    const std::string path =
-        dialogs.SelectFile("Save Patch", lastFile_, DialogMode::Save, FileKindSet::SysExMidi);
-    lastFile_ = path;
-    if (path == NoFile) {
-        return;
-    }
-    std::string tail = path.size() >= 4 ? path.substr(path.size() - 4) : path;
-    for (char& c : tail) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    const bool midi = tail == ".MID";
-    if (midi && !dialogs.AskYesNo("Export Patch as MIDI Format 0?", windowTitle().toStdString())) {
-        return;
-    }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const Bytes data = model_.SaveData();
-    bool ok = false;
-    if (midi) {
-        ok = WriteSysExAsMidiFile(model_.MidiTrackName(), data, path, dialogs).ok;
-    } else {
-        ok = SaveBytesAtomically(data, path, dialogs);
-    }
-    QApplication::restoreOverrideCursor();
-    if (ok) {
+SaveResult PatchView::SaveImage(std::string& lastFile, Dialogs& dialogs,
+                                const std::string& caption) {
+    SaveRequest request;
+    request.title = "Save Patch";
+    request.midiQuestion = "Export Patch as MIDI Format 0?";
+    request.sysExFile = [this](Dialogs&) { return model_.SaveData(); };
+    request.midiFile = [this](Dialogs& d) {
+        return BuildMidiFileFromSysEx(model_.MidiTrackName(), model_.SaveData(), d);
+    };
+    const SaveResult r = SaveEditorFile(request, lastFile, dialogs, caption);
+    if (r == SaveResult::Saved) {
         model_.MarkSaved();
-        undo_->setClean();
     }
+    return r;
 }
 
 TransferRecord PatchView::PatchRecord() const {
@@ -776,7 +655,7 @@ void PatchView::DropRecord(const TransferRecord& record, int overTone) {
         return;
     }
     const ReplaceToneEdit edit{overTone, record.data};
-    undo_->push(new Command(*this, edit, EditText(model_, edit)));
+    (void)Commit(edit, EditText(model_, edit));
 }
 
 void PatchView::LoadDropped(const TransferRecord& record) {
@@ -790,13 +669,12 @@ void PatchView::LoadDropped(const TransferRecord& record) {
         host_.UserDialogs().ShowMessage(r.message);
         return;
     }
-    chkLinked_->blockSignals(true);
-    chkLinked_->setChecked(false);
-    chkLinked_->blockSignals(false);
+    SetLinkedQuietly(false);
     FillAll();
     UpdateCaption();
-    undo_->push(new Command(*this, before, model_.State(), tr("Drop patch")));
-    undo_->setClean();
+    RecordStep(before, tr("Drop patch"));
+    MarkHistoryClean();
+    HistoryChanged();
     if (r.errors > 0) {
         host_.UserDialogs().ShowMessage(kPatchErrorsWarning);
     }
@@ -817,9 +695,10 @@ bool PatchView::DragAccepted(const QMimeData* mime, int overTone) const {
     return Accepts(SharedSession().Record(), overTone);
 }
 
-void PatchView::ResizeByGrip(int deltaY) {
-    const int rowHeight = grids_[0]->RowHeight();
-    SetVisibleRows(visibleRows_ + deltaY / rowHeight);
+void PatchView::HandleDoubleClicked() {
+    if (links_.openOrganizer) {
+        links_.openOrganizer();
+    }
 }
 
 bool PatchView::eventFilter(QObject* watched, QEvent* event) {
@@ -829,59 +708,23 @@ bool PatchView::eventFilter(QObject* watched, QEvent* event) {
         mnuGoto_->popup(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
         return true;
     }
-    if (watched == imgSize_) {
-        // Only mouse events are one; every other event reaches the grip too.
-        if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease) {
-            return false;
-        }
-        auto* m = static_cast<QMouseEvent*>(event);
-        if (type == QEvent::MouseButtonPress && m->button() == Qt::LeftButton) {
-            gripping_ = true;
-            gripStartY_ = m->globalPosition().toPoint().y();
-            return true;
-        }
-        if (type == QEvent::MouseButtonRelease && gripping_) {
-            gripping_ = false;
-            ResizeByGrip(m->globalPosition().toPoint().y() - gripStartY_);
-            return true;
-        }
-        return false;
-    }
-    // Drag sources: the patch handle and the tone labels.
+    // The tone labels: drag sources and drop places of one tone each.
     int tone = 0;
     for (int t = 1; t <= kPatchTones; ++t) {
         if (watched == lblTones_[static_cast<std::size_t>(t - 1)]) {
             tone = t;
         }
     }
-    if (watched == imgDrag_ || tone > 0) {
-        auto* w = static_cast<QWidget*>(watched);
+    if (tone > 0) {
         if (type == QEvent::MouseButtonDblClick) {
-            if (tone > 0) {
-                const int next = model_.ToneOn(tone) ? 0 : 1;
-                const SetValueEdit edit{{GridTones, kToneSwitchRow, tone}, next};
-                undo_->push(new Command(*this, edit, EditText(model_, edit)));
-            } else if (links_.openOrganizer) {
-                links_.openOrganizer();
-            }
+            const int next = model_.ToneOn(tone) ? 0 : 1;
+            const SetValueEdit edit{{GridTones, kToneSwitchRow, tone}, next};
+            (void)Commit(edit, EditText(model_, edit));
             return true;
         }
-        if (type == QEvent::MouseButtonPress &&
-            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-            pressPos_ = static_cast<QMouseEvent*>(event)->position().toPoint();
-            pressSource_ = w;
-            return false;
-        }
-        if (type == QEvent::MouseMove && pressSource_ == w &&
-            (static_cast<QMouseEvent*>(event)->buttons() & Qt::LeftButton) &&
-            (static_cast<QMouseEvent*>(event)->position().toPoint() - pressPos_)
-                    .manhattanLength() >= QApplication::startDragDistance()) {
-            pressSource_ = nullptr;
-            StartDrag(tone > 0 ? ToneRecord(tone) : PatchRecord(), tone > 0);
+        if (DragStarts(watched, event)) {
+            StartDrag(ToneRecord(tone), true);
             return true;
-        }
-        if (type == QEvent::MouseButtonRelease) {
-            pressSource_ = nullptr;
         }
         if (tone > 0 && (type == QEvent::DragEnter || type == QEvent::DragMove)) {
             auto* e = static_cast<QDragMoveEvent*>(event);
@@ -903,7 +746,7 @@ bool PatchView::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
-    return QWidget::eventFilter(watched, event);
+    return EditorWindow::eventFilter(watched, event);
 }
 
 void PatchView::dragEnterEvent(QDragEnterEvent* event) {
@@ -933,42 +776,18 @@ void PatchView::dropEvent(QDropEvent* event) {
 }
 
 void PatchView::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
+    EditorWindow::showEvent(event);
     // The grid, not the name box, has the keys when the window opens.
     CurrentGridView()->setFocus();
 }
 
-void PatchView::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && loaded_) {
-        if (model_.Target().partMode) {
-            host_.ReportChannel(model_.Target().channel);
-            host_.SelectEditMode(EditMode::Performance);
-        } else {
-            host_.SelectEditMode(EditMode::Patch);
-        }
+void PatchView::Activated() {
+    if (model_.Target().partMode) {
+        host_.ReportChannel(model_.Target().channel);
+        host_.SelectEditMode(EditMode::Performance);
+    } else {
+        host_.SelectEditMode(EditMode::Patch);
     }
-    QWidget::changeEvent(event);
-}
-
-void PatchView::closeEvent(QCloseEvent* event) {
-    if (loaded_ && model_.IsChanged()) {
-        DialogOwnerScope owner(host_.UserDialogs(), this);
-        if (!host_.UserDialogs().AskYesNo("Patch changed. Quit anyway?",
-                                          windowTitle().toStdString())) {
-            event->ignore();
-            host_.SetCloseRefused(); // a shutdown stops here too
-            CurrentGridView()->setFocus();
-            return;
-        }
-    }
-    if (testSounding_) {
-        OnTest(false);
-    }
-    if (!released_) {
-        released_ = true;
-        host_.ReleaseEditorInstance(PatchEditor, slot_);
-    }
-    event->accept();
 }
 
 } // namespace orvex

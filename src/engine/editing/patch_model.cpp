@@ -373,8 +373,10 @@ PatchChange PatchModel::Apply(const PatchEdit& edit) {
         }
         change.toneLabelsChanged = true;
         change.send = PatchDump();
-        change.wholePatch = true;
+        change.wholeImage = true;
     }
+    change.applied = true;
+    change.changed = IsChanged();
     return change;
 }
 
@@ -387,15 +389,21 @@ std::string PatchModel::MidiTrackName() const {
            TrimmedName();
 }
 
+PatchChange PatchModel::Finished(PatchChange& change) const {
+    change.applied = true;
+    change.changed = IsChanged();
+    return change;
+}
+
 PatchChange PatchModel::Restore(const PatchState& state) {
     PatchChange change;
     const PatchState old = state_;
     state_ = state;
     if (old.image.size() != state_.image.size()) {
-        change.everything = true;
+        change.refillAll = true;
         change.send = PatchDump();
-        change.wholePatch = true;
-        return change;
+        change.wholeImage = true;
+        return Finished(change);
     }
     auto differs = [&](const PatchParam& p) {
         const int pos = PatchParamPos(p) - 1;
@@ -435,13 +443,13 @@ PatchChange PatchModel::Restore(const PatchState& state) {
                                old.target.part != state_.target.part ||
                                old.target.channel != state_.target.channel;
     if (targetChanged || change.cells.size() > kRestoreSingleLimit) {
-        change.everything = true;
+        change.refillAll = true;
         change.toneLabelsChanged = true;
         change.efxSlotsChanged = true;
         change.send = PatchDump();
-        change.wholePatch = true;
+        change.wholeImage = true;
     }
-    return change;
+    return Finished(change);
 }
 
 EnvelopeShape PatchModel::Envelope(EnvelopeKind kind, int tone) const {
