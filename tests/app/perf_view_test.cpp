@@ -454,6 +454,66 @@ TEST_F(PerfViewTest, EditingTheCurrentPartsChannelTellsTheMainWindow) {
     EXPECT_EQ(host.channels, (std::vector<int>{5, 2}));
 }
 
+// Regression: values and a dropped tone changed in a Part Viewer reached the instrument but not
+// the performance, so Save wrote the old part patch and the file gave another sound.
+TEST_F(PerfViewTest, WhatAPartViewerEditsIsThePerformancesPartPatch) {
+    testing::TempDir dir;
+    PerfView& v = Open(AreaPerfParts, PerformanceWithParts());
+    std::unique_ptr<PatchView> viewer;
+    host.openEditor = [&] {
+        viewer = std::make_unique<PatchView>(host, host.Links());
+        viewer->setAttribute(Qt::WA_DeleteOnClose, false);
+        viewer->show();
+        return true;
+    };
+    // A tone parameter of part `part`'s patch as the performance holds it.
+    const auto partValue = [&](const PerformanceModel& m, int part, int row, int tone) {
+        PatchModel patch(kDefaultSysExHeader, host.session.ParameterTables().cards);
+        EXPECT_TRUE(patch.Load(m.PartPatch(part), RecordOrigin::PerformanceEditor, part, 0).ok());
+        return patch.GetParamValue({GridTones, row, tone});
+    };
+    DoubleClickCell(Parts(), 3, 1);
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->windowTitle(), QStringLiteral("Part Viewer #1: Patch 4     "));
+    ASSERT_FALSE(v.Model().IsChanged());
+
+    // A value, then a tone dropped from another tone of the same patch.
+    viewer->Grid(GridTones)->SetCurrentCell(100, 1); // TVA level of tone 1
+    viewer->CommitValue(77);
+    EXPECT_EQ(partValue(v.Model(), 3, 100, 1), 77);
+    EXPECT_TRUE(v.Model().IsChanged()) << "the performance shows itself changed";
+    host.dialogs.answers = {true};
+    viewer->DropRecord(viewer->ToneRecord(1), 2);
+    EXPECT_EQ(partValue(v.Model(), 3, 100, 2), 77);
+
+    // Undo in the viewer: the performance follows. Undo here leaves the viewer's patch alone.
+    viewer->UndoStack()->undo();
+    EXPECT_NE(partValue(v.Model(), 3, 100, 2), 77);
+    ClickCell(Parts(), 0, 3);
+    v.CommitValue(90);
+    v.UndoStack()->undo();
+    EXPECT_EQ(partValue(v.Model(), 3, 100, 1), 77) << "still what the viewer shows";
+    EXPECT_EQ(viewer->Model().GetParamValue({GridTones, 100, 1}), 77);
+
+    // Save writes the edited part patch; re-opened, the file gives the edited sound.
+    host.dialogs.files = {dir.File("perf.syx")};
+    QTest::mouseClick(Child(&v, "cmdSave"), Qt::LeftButton);
+    host.Offer(AreaPerfParts, testing::ReadFile(dir.File("perf.syx")));
+    PerfView reread(host, host.Links());
+    EXPECT_EQ(partValue(reread.Model(), 3, 100, 1), 77);
+    EXPECT_FALSE(v.Model().IsChanged());
+
+    // Another patch dropped on the part here ends the link: the viewer's edits stay its own.
+    host.OfferPatch(NamedPatch("Dropped In"));
+    PatchView source(host);
+    host.dialogs.answers = {true};
+    EXPECT_TRUE(DragOverPart(source.PatchRecord(), 3, true));
+    EXPECT_EQ(Cell(3, 1), "Dropped In");
+    viewer->CommitValue(11);
+    EXPECT_EQ(Cell(3, 1), "Dropped In");
+    EXPECT_NE(partValue(v.Model(), 3, 100, 1), 11);
+}
+
 TEST_F(PerfViewTest, SavesSysExAndMidiAndReadsThemBack) {
     testing::TempDir dir;
     PerfView& v = Open(AreaPerfParts, PerformanceWithParts());

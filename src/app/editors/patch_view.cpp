@@ -169,6 +169,7 @@ PatchView::PatchView(EditorHost& host, EditorLinks links, QWidget* parent)
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const TransferRecord record = SharedSession().Record();
     const LoadResult r = model_.Load(record.data, record.origin, record.part, record.channel);
+    partOf_ = PartOrigin(record);
     BuildControls();
     QApplication::restoreOverrideCursor();
     if (!r.ok()) {
@@ -541,6 +542,9 @@ void PatchView::ShowChange(const PatchChange& change) {
         }
     }
     SendLinked(change);
+    if (change.applied) {
+        emit imageEdited();
+    }
 }
 
 void PatchView::OnSetMenu(int row, int column, const QPoint& globalPos) {
@@ -663,6 +667,7 @@ void PatchView::LoadDropped(const TransferRecord& record) {
     const QString caption = windowTitle();
     setWindowTitle(tr("Loading ..."));
     const LoadResult r = model_.Load(record.data, record.origin, record.part, record.channel);
+    partOf_ = PartOrigin(record);
     DialogOwnerScope owner(host_.UserDialogs(), this);
     if (!r.ok()) {
         setWindowTitle(caption);
@@ -675,9 +680,19 @@ void PatchView::LoadDropped(const TransferRecord& record) {
     RecordStep(before, tr("Drop patch"));
     MarkHistoryClean();
     HistoryChanged();
+    emit imageEdited();
     if (r.errors > 0) {
         host_.UserDialogs().ShowMessage(kPatchErrorsWarning);
     }
+}
+
+const void* PatchView::PartOrigin(const TransferRecord& record) {
+    return record.origin == RecordOrigin::PerformanceEditor ? record.originWindow : nullptr;
+}
+
+bool PatchView::EditsPartOf(const void* performance, int part) const {
+    return loaded_ && performance != nullptr && partOf_ == performance &&
+           model_.Target().partMode && model_.Target().part == part;
 }
 
 void PatchView::StartDrag(const TransferRecord& record, bool tone) {

@@ -4,6 +4,7 @@
 #include "app/common/transfer_drag.h"
 #include "app/editors/drag_pictures.h"
 #include "app/editors/editor_controls.h"
+#include "app/editors/patch_view.h"
 #include "app/editors/value_controls.h"
 #include "engine/editing/performance_files.h"
 #include "engine/params/efx_types.h"
@@ -689,6 +690,19 @@ void PerfView::ShowChange(const PerfChange& change) {
     if (!change.applied) {
         return;
     }
+    if (ownChange_) {
+        // An edit here that gave a part another patch (a drop, a move): its viewer no longer
+        // edits this part's patch.
+        std::erase_if(partEditors_, [this](const PartEditorLink& l) {
+            const ByteView now = model_.PartPatch(l.part);
+            const bool same =
+                l.viewer && std::equal(now.begin(), now.end(), l.taken.begin(), l.taken.end());
+            if (!same && l.viewer) {
+                disconnect(l.viewer, nullptr, this, nullptr);
+            }
+            return !same;
+        });
+    }
     if (change.partsRefilled) {
         grids_[0]->GridModel()->RefreshAll();
     }
@@ -795,7 +809,69 @@ void PerfView::OnPartDoubleClicked(int part, int column) {
         r.kind = part == kRhythmPart ? AreaRhythm : AreaPatch;
         const ByteView patch = model_.PartPatch(part);
         r.data.assign(patch.begin(), patch.end());
-        (void)host_.OpenEditorFor();
+        if (host_.OpenEditorFor()) {
+            LinkPartEditors(part);
+        }
+    }
+}
+
+void PerfView::LinkPartEditors(int part) {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* viewer = qobject_cast<PatchView*>(w);
+        if (viewer == nullptr || !viewer->EditsPartOf(this, part) ||
+            std::any_of(partEditors_.begin(), partEditors_.end(),
+                        [viewer](const PartEditorLink& l) { return l.viewer == viewer; })) {
+            continue;
+        }
+        const ByteView now = model_.PartPatch(part);
+        partEditors_.push_back({viewer, part, Bytes(now.begin(), now.end())});
+        connect(viewer, &PatchView::imageEdited, this,
+                [this, viewer = QPointer<PatchView>(viewer), part] {
+                    if (viewer) {
+                        TakePartPatch(viewer, part);
+                    }
+                });
+    }
+}
+
+void PerfView::TakePartPatch(PatchView* viewer, int part) {
+    const auto link =
+        std::find_if(partEditors_.begin(), partEditors_.end(),
+                     [viewer](const PartEditorLink& l) { return l.viewer == viewer; });
+    if (link == partEditors_.end()) {
+        return;
+    }
+    if (!viewer->EditsPartOf(this, part)) {
+        disconnect(viewer, nullptr, this, nullptr); // it holds another patch now
+        partEditors_.erase(link);
+        return;
+    }
+    ownChange_ = false;
+    ShowChange(model_.TakePartPatch(part, viewer->Model().Image()));
+    ownChange_ = true;
+    const ByteView now = model_.PartPatch(part);
+    link->taken.assign(now.begin(), now.end());
+}
+
+void PerfView::ForgetPartEditors() {
+    for (const PartEditorLink& l : partEditors_) {
+        if (l.viewer) {
+            disconnect(l.viewer, nullptr, this, nullptr);
+        }
+    }
+    partEditors_.clear();
+}
+
+void PerfView::RestoreState(const PerfSnapshot& state) {
+    ownChange_ = false;
+    ModelEditor::RestoreState(state);
+    ownChange_ = true;
+    // An open viewer holds its part's patch as it is now: undo here does not take it back.
+    const std::vector<PartEditorLink> links = partEditors_;
+    for (const PartEditorLink& l : links) {
+        if (l.viewer) {
+            TakePartPatch(l.viewer, l.part);
+        }
     }
 }
 
@@ -932,6 +1008,7 @@ void PerfView::SelectBankEntry(int index) {
         return;
     }
     NewHistory();
+    ForgetPartEditors();
     instrumentNames_.reset();
     FillAll();
     if (r.errors > 0) {
@@ -1035,6 +1112,7 @@ void PerfView::LoadDropped(const TransferRecord& record, int kind) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const PerfLoadResult r = model_.Load(kind, record.data, host_.UserDialogs());
     NewHistory();
+    ForgetPartEditors();
     FillAll();
     QApplication::restoreOverrideCursor();
     if (r.errors > 0) {

@@ -10,10 +10,12 @@
 #include "engine/editing/performance_model.h"
 #include "engine/params/param_tables.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
 #include <optional>
+#include <vector>
 
 class QLabel;
 class QMimeData;
@@ -22,6 +24,8 @@ class QPushButton;
 class QStackedWidget;
 
 namespace orvex {
+
+class PatchView;
 
 class PerfView;
 class ValueControls;
@@ -100,6 +104,7 @@ protected:
     void Saved() override { FillBankList(); }
     bool SelectedValue(int& value, int& min, int& max) const override;
     void ShowChange(const PerfChange& change) override;
+    void RestoreState(const PerfSnapshot& state) override;
 
 private:
     friend class PerfGridSource;
@@ -125,6 +130,12 @@ private:
     void StartDrag(const PerfDrag& drag, int picture);
     void SetHighlight(int row);
     void LoadDropped(const TransferRecord& record, int kind);
+    // The Part Viewers opened on a part's patch: what they edit is that part's patch here, taken
+    // outside this window's undo steps. An edit of this window that gives the part another patch,
+    // or another performance, ends the link; so does the viewer leaving the part.
+    void LinkPartEditors(int part);
+    void TakePartPatch(PatchView* viewer, int part);
+    void ForgetPartEditors();
     bool DragOverGrid(QDragMoveEvent* event, bool partsGrid, int row);
     std::optional<PerfParam> ParamAt(PerfGrid grid, int row, int column) const;
     ParamGrid* CurrentGridView() const;
@@ -133,6 +144,13 @@ private:
     bool partsView_ = true;
     int currentPart_ = 0;
     int reportedChannel_ = -1; // the current part's channel as the main window was last told
+    struct PartEditorLink {
+        QPointer<PatchView> viewer;
+        int part = 0;
+        Bytes taken; // the part's patch here as last taken from the viewer
+    };
+    std::vector<PartEditorLink> partEditors_;
+    bool ownChange_ = true; // ShowChange shows an edit of this window (not a viewer's, not undo)
     int highlightRow_ = -1;
     int paraListFor_ = -1;
     std::optional<PerfParam> selected_;

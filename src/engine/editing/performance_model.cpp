@@ -805,6 +805,17 @@ PerfChange PerformanceModel::ReplacePartPatch(const PerfReplacePartPatch& e) {
     return change;
 }
 
+PerfChange PerformanceModel::TakePartPatch(int part, ByteView patch) {
+    const ByteView now = PartPatch(part);
+    if (std::equal(now.begin(), now.end(), patch.begin(), patch.end())) {
+        return {};
+    }
+    PerfChange change = ReplacePartPatch({part, Bytes(patch.begin(), patch.end())});
+    change.send.clear();
+    change.changed = IsChanged();
+    return change;
+}
+
 PerfChange PerformanceModel::ReplaceRhythm(const PerfReplaceRhythm& e) {
     PerfChange change;
     if (!HasParts() || e.rhythm.size() != static_cast<std::size_t>(kRhythmLength)) {

@@ -195,6 +195,11 @@ public:
     const SysExHeader& Header() const { return header_; }
     PerfSnapshot State() const;
 
+    // A part's patch as the patch editor opened on it holds it now (mode 4, not part 10): taken
+    // as it stands and marked changed, outside any undo step and with nothing to send (that
+    // editor sends its own edits). Not applied when it is the part's patch already.
+    PerfChange TakePartPatch(int part, ByteView patch);
+
     // The 12 characters as stored (Latin-1 shown as UTF-8), and trimmed.
     std::string Name() const;
     std::string TrimmedName() const;
