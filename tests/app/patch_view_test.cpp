@@ -632,6 +632,31 @@ TEST_F(PatchViewTest, TestNoteSectionsGotoAndClosing) {
     EXPECT_EQ(host.openMask[0], 0) << "the viewer number is given back";
 }
 
+// Regression: the GOTO menu and a tone's switch needed the mouse.
+TEST_F(PatchViewTest, TheGotoMenuAndATonesSwitchWithoutTheMouse) {
+    Open(CleanPatch());
+    Link();
+    QWidget* tones = Child(view.get(), "cmdTones");
+    for (const auto& [key, modifiers] :
+         {std::pair{Qt::Key_Menu, Qt::KeyboardModifiers{}},
+          std::pair{Qt::Key_F10, Qt::KeyboardModifiers{Qt::ShiftModifier}}}) {
+        QTest::keyClick(tones, key, modifiers);
+        QMenu* gotoMenu = OpenMenu("mnuGOTO");
+        ASSERT_NE(gotoMenu, nullptr) << key;
+        gotoMenu->close();
+    }
+    // The tone labels are Tab stops; Space switches the tone, as a double click does.
+    auto* label = Child<QLabel>(view.get(), "lblTones3");
+    EXPECT_EQ(label->focusPolicy(), Qt::TabFocus);
+    ASSERT_FALSE(view->Model().ToneOn(3));
+    QTest::keyClick(label, Qt::Key_Space);
+    EXPECT_TRUE(view->Model().ToneOn(3));
+    EXPECT_EQ(host.link.TempPatchByte(3, 0x00), 1);
+    QTest::keyClick(label, Qt::Key_Return);
+    EXPECT_FALSE(view->Model().ToneOn(3));
+    EXPECT_EQ(view->UndoStack()->count(), 2);
+}
+
 TEST_F(PatchViewTest, ToneLabelDoubleClickAndTheSizeGrip) {
     Open(CleanPatch());
     Link();
@@ -667,15 +692,15 @@ TEST_F(PatchViewTest, EveryControlIsReachedWithTab) {
     auto* name = Child<QLineEdit>(view.get(), "txtPatch");
     name->setFocus();
     QStringList reached;
-    for (int k = 0; k < 16; ++k) {
+    for (int k = 0; k < 24; ++k) {
         QWidget* w = QApplication::focusWidget();
         ASSERT_NE(w, nullptr);
         reached << w->objectName();
         QTest::keyClick(w, Qt::Key_Tab);
     }
-    for (const char* control :
-         {"txtPatch", "chkLinked", "cmdUndo", "cmdRedo", "cmdSend", "cmdTest", "cmdCompare",
-          "cmdSave", "cmdClose", "cmdTones", "cmdCommon", "cmdEFX", "grdParms0"}) {
+    for (const char* control : {"txtPatch", "chkLinked", "cmdUndo", "cmdRedo", "cmdSend", "cmdTest",
+                                "cmdCompare", "cmdSave", "cmdClose", "cmdTones", "cmdCommon",
+                                "cmdEFX", "lblTones1", "lblTones4", "grdParms0"}) {
         EXPECT_TRUE(reached.contains(QString::fromLatin1(control))) << control;
     }
     // The arrows move between cells.

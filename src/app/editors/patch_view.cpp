@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QDrag>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -114,17 +115,21 @@ public:
         setAlignment(Qt::AlignCenter);
         setAcceptDrops(true);
         setCursor(Qt::OpenHandCursor);
-        setToolTip(QObject::tr("Double-click switches the tone on or off; drag it to another "
-                               "tone to copy it"));
+        // A Tab stop of its own: Space switches the tone from the keyboard.
+        setFocusPolicy(Qt::TabFocus);
+        setToolTip(QObject::tr("Double-click or Space switches the tone on or off; drag it to "
+                               "another tone to copy it"));
         SetOn(true);
     }
     void SetOn(bool on) {
         on_ = on;
         setStyleSheet(
-            on ? QStringLiteral("QLabel { font-weight: bold; color: palette(text); "
-                                "border-bottom: 3px solid #3fbf7f; padding: 1px; }")
-               : QStringLiteral("QLabel { color: palette(mid); font-style: italic; "
-                                "border-bottom: 3px solid palette(mid); padding: 1px; }"));
+            (on ? QStringLiteral("QLabel { font-weight: bold; color: palette(text); "
+                                 "border-bottom: 3px solid #3fbf7f; padding: 1px; }")
+                : QStringLiteral("QLabel { color: palette(mid); font-style: italic; "
+                                 "border-bottom: 3px solid palette(mid); padding: 1px; }")) +
+            QStringLiteral("QLabel:focus { background: palette(highlight); "
+                           "color: palette(highlighted-text); }"));
     }
     bool IsOn() const { return on_; }
 
@@ -238,7 +243,7 @@ void PatchView::BuildControls() {
     auto* sections = new QHBoxLayout;
     sections->setSpacing(4);
     cmdTones_ = Button(this, "cmdTones", tr("Tones"));
-    cmdTones_->setToolTip(tr("Tone parameters; right button: go to a section"));
+    cmdTones_->setToolTip(tr("Tone parameters; the right button or the menu key: go to a section"));
     cmdTones_->installEventFilter(this);
     cmdCommon_ = Button(this, "cmdCommon", tr("Common"));
     cmdEfx_ = Button(this, "cmdEFX", tr("Efx"));
@@ -352,7 +357,12 @@ void PatchView::BuildControls() {
     setTabOrder(cmdClose_, cmdTones_);
     setTabOrder(cmdTones_, cmdCommon_);
     setTabOrder(cmdCommon_, cmdEfx_);
-    setTabOrder(cmdEfx_, grids_[0]);
+    setTabOrder(cmdEfx_, lblTones_[0]);
+    for (int t = 1; t < kPatchTones; ++t) {
+        setTabOrder(lblTones_[static_cast<std::size_t>(t - 1)],
+                    lblTones_[static_cast<std::size_t>(t)]);
+    }
+    setTabOrder(lblTones_[kPatchTones - 1], grids_[0]);
     setTabOrder(grids_[0], grids_[1]);
     setTabOrder(grids_[1], grids_[2]);
     setTabOrder(grids_[2], controls_->listButton());
@@ -723,6 +733,13 @@ bool PatchView::eventFilter(QObject* watched, QEvent* event) {
         mnuGoto_->popup(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
         return true;
     }
+    const auto* key = type == QEvent::KeyPress ? static_cast<QKeyEvent*>(event) : nullptr;
+    if (watched == cmdTones_ && key != nullptr &&
+        (key->key() == Qt::Key_Menu ||
+         (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier))) {
+        mnuGoto_->popup(cmdTones_->mapToGlobal(QPoint(0, cmdTones_->height())));
+        return true;
+    }
     // The tone labels: drag sources and drop places of one tone each.
     int tone = 0;
     for (int t = 1; t <= kPatchTones; ++t) {
@@ -731,7 +748,10 @@ bool PatchView::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     if (tone > 0) {
-        if (type == QEvent::MouseButtonDblClick) {
+        if (type == QEvent::MouseButtonDblClick ||
+            (key != nullptr && !key->isAutoRepeat() &&
+             (key->key() == Qt::Key_Space || key->key() == Qt::Key_Return ||
+              key->key() == Qt::Key_Enter))) {
             const int next = model_.ToneOn(tone) ? 0 : 1;
             const SetValueEdit edit{{GridTones, kToneSwitchRow, tone}, next};
             (void)Commit(edit, EditText(model_, edit));
