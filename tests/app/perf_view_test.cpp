@@ -514,6 +514,25 @@ TEST_F(PerfViewTest, WhatAPartViewerEditsIsThePerformancesPartPatch) {
     EXPECT_NE(partValue(v.Model(), 3, 100, 1), 11);
 }
 
+TEST_F(PerfViewTest, TheKeysSelectWhatTheyReachInTheMixerAndTheCommonView) {
+    PerfView& v = Open(AreaPerfParts, PerformanceWithParts());
+    const auto shown = [&] { return Child<QLabel>(&v, "lblParmName")->text(); };
+    const auto on = [&] { return Child(&v, "hscParm")->isEnabled(); };
+    EXPECT_TRUE(on()) << "opening: part 1's channel";
+    QTest::keyClick(Parts(), Qt::Key_Down);
+    QTest::keyClick(Parts(), Qt::Key_Right);
+    EXPECT_EQ(v.CurrentPart(), 1);
+    EXPECT_EQ(shown(), QString::fromStdString(v.Model().RowName(PerfGrid::Parts, 1)) +
+                           QStringLiteral("  (part 2)"));
+    EXPECT_TRUE(on());
+    QTest::keyClick(Parts(), Qt::Key_Left);
+    QTest::keyClick(Parts(), Qt::Key_Left); // the part's name: no value
+    EXPECT_FALSE(on());
+    QTest::mouseClick(Child(&v, "cmdCommon"), Qt::LeftButton);
+    EXPECT_EQ(shown(), QString::fromStdString(v.Model().RowName(PerfGrid::Efx, 0)));
+    EXPECT_TRUE(on());
+}
+
 TEST_F(PerfViewTest, SavesSysExAndMidiAndReadsThemBack) {
     testing::TempDir dir;
     PerfView& v = Open(AreaPerfParts, PerformanceWithParts());
