@@ -19,11 +19,14 @@
 #include <QWidget>
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 class QAction;
 class QCheckBox;
 class QFrame;
+class QHBoxLayout;
+class QVBoxLayout;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -36,6 +39,7 @@ namespace orvex {
 class EditorWindow;
 class ParamGrid;
 class SendLed;
+class ValueControls;
 
 // What an editor window reaches beyond its host: the tools it opens and the program-wide
 // "linked" setting (the performance editor's box sets it). The shell fills them in.
@@ -134,8 +138,9 @@ protected:
     // The size grip: the height of one row, and showing `rows` rows.
     virtual int GripRowHeight() const { return 1; }
     virtual void ShowRows(int) {}
-    // The selected value and its range, for "+", "-" and value drags; false when none.
-    virtual bool SelectedValue(int& value, int& min, int& max) const = 0;
+    // The selected value and its range (the value controls'), for "+", "-" and value drags;
+    // false when none.
+    bool SelectedValue(int& value, int& min, int& max) const;
     // Commits a value for the selected parameter; `mergeKey` > 0 while a drag runs.
     virtual void CommitValue(int value, int mergeKey) = 0;
 
@@ -181,6 +186,21 @@ protected:
     // Rows shown, as the size grip sets them (never below the grip's floor).
     void SetVisibleRowsFromGrip(int rows);
     Session& SharedSession() const { return host_.SharedSession(); }
+
+    // --- Layout helpers: the shared controls in the same places in every editor --------------
+    // The window's layout: it keeps the size of its contents (the grip changes the rows shown).
+    QVBoxLayout* MakeRootLayout(int bottomMargin);
+    // A row of the drag handle, the name box, `afterName`, and "linked".
+    QHBoxLayout* MakeNameRow(std::initializer_list<QWidget*> afterName);
+    // Undo, redo, Send, Test, `afterTest`, Save and Close, at the end of `row`.
+    void AddButtons(QHBoxLayout* row, std::initializer_list<QWidget*> afterTest);
+    // The size grip at the bottom right.
+    void AddSizeGrip(QVBoxLayout* root);
+    // Tab order: name, linked, `beforeButtons`, the buttons with `afterTest`, `afterButtons`, and
+    // the value list's button last.
+    void SetStandardTabOrder(std::initializer_list<QWidget*> beforeButtons,
+                             std::initializer_list<QWidget*> afterTest,
+                             std::initializer_list<QWidget*> afterButtons);
     void ShowEditorMessage(const std::string& text);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -208,6 +228,8 @@ protected:
     QLabel* imgDrag_ = nullptr;
     QLabel* imgSize_ = nullptr; // null without a size grip
     SendLed* shpLed_ = nullptr;
+    // hscParm, lstParms and their labels; the editor lays them out (MakeLayout).
+    ValueControls* controls_ = nullptr;
     QFrame* picWait_ = nullptr; // null without a paced send
     QProgressBar* shpBar_ = nullptr;
 

@@ -186,30 +186,15 @@ PatchView::PatchView(EditorHost& host, EditorLinks links, QWidget* parent)
     FinishOpening(Placement::Below, !model_.Target().partMode);
 }
 
-PatchView::~PatchView() {
-    for (PatchGridSource* s : sources_) {
-        delete s;
-    }
-}
-
-QWidget* PatchView::FocusHome() const {
-    return CurrentGridView();
-}
+PatchView::~PatchView() = default;
 
 QString PatchView::StoredName() const {
     return FromLatin1(model_.NameBytes());
 }
 
 void PatchView::BuildControls() {
-    auto* root = new QVBoxLayout(this);
-    // The window keeps the size of its contents; the size grip changes the rows shown.
-    root->setSizeConstraint(QLayout::SetFixedSize);
-    root->setContentsMargins(8, 8, 8, 4);
-    root->setSpacing(6);
-
+    auto* root = MakeRootLayout(4);
     // Top row: drag handle, name, linked, the buttons and the LED.
-    auto* top = new QHBoxLayout;
-    top->setSpacing(6);
     cmdCompare_ = Button(this, "cmdCompare", tr("Compare"));
     cmdCompare_->setToolTip(tr("Hold to hear the patch as it was loaded or last saved"));
     connect(cmdCompare_, &QPushButton::pressed, this, [this] { OnCompare(true); });
@@ -218,17 +203,9 @@ void PatchView::BuildControls() {
     cmdCompare_->setFixedWidth(cmdCompare_->fontMetrics().horizontalAdvance(cmdCompare_->text()) +
                                22);
     cmdCompare_->setAutoDefault(false);
-    top->addWidget(imgDrag_);
-    top->addWidget(txtName_);
-    top->addWidget(chkLinked_);
+    QHBoxLayout* top = MakeNameRow({});
     top->addStretch(1);
-    top->addWidget(cmdUndo_);
-    top->addWidget(cmdRedo_);
-    top->addWidget(cmdSend_);
-    top->addWidget(cmdTest_);
-    top->addWidget(cmdCompare_);
-    top->addWidget(cmdSave_);
-    top->addWidget(cmdClose_);
+    AddButtons(top, {cmdCompare_});
     top->addWidget(shpLed_, 0, Qt::AlignVCenter);
     root->addLayout(top);
 
@@ -279,9 +256,8 @@ void PatchView::BuildControls() {
     root->addWidget(toneHeader_);
     root->addWidget(lblValueHeader_);
 
-    controls_ = new ValueControls(this);
     for (int g = 0; g < kPatchGrids; ++g) {
-        sources_[static_cast<std::size_t>(g)] = new PatchGridSource(model_, g);
+        sources_[static_cast<std::size_t>(g)] = std::make_unique<PatchGridSource>(model_, g);
         auto* grid = new ParamGrid(*sources_[static_cast<std::size_t>(g)],
                                    g == GridTones ? kNameWidthTones : kNameWidthOther,
                                    g == GridTones ? ToneValueWidth(*this) : kValueWidthOther, this);
@@ -295,7 +271,6 @@ void PatchView::BuildControls() {
         grids_[static_cast<std::size_t>(g)] = grid;
         root->addWidget(grid, 0, Qt::AlignLeft);
     }
-    connect(controls_, &ValueControls::valueChosen, this, [this](int v) { CommitValue(v, 0); });
 
     // The value controls.
     root->addLayout(controls_->MakeLayout());
@@ -332,28 +307,11 @@ void PatchView::BuildControls() {
     }
     root->addWidget(guideBox);
 
-    // The size grip, bottom right.
-    auto* bottom = new QHBoxLayout;
-    bottom->addStretch(1);
-    bottom->addWidget(imgSize_);
-    root->addLayout(bottom);
+    AddSizeGrip(root);
 
     // Tab order: name, linked, the buttons, the sections, the grid.
-    setTabOrder(txtName_, chkLinked_);
-    setTabOrder(chkLinked_, cmdUndo_);
-    setTabOrder(cmdUndo_, cmdRedo_);
-    setTabOrder(cmdRedo_, cmdSend_);
-    setTabOrder(cmdSend_, cmdTest_);
-    setTabOrder(cmdTest_, cmdCompare_);
-    setTabOrder(cmdCompare_, cmdSave_);
-    setTabOrder(cmdSave_, cmdClose_);
-    setTabOrder(cmdClose_, cmdTones_);
-    setTabOrder(cmdTones_, cmdCommon_);
-    setTabOrder(cmdCommon_, cmdEfx_);
-    setTabOrder(cmdEfx_, grids_[0]);
-    setTabOrder(grids_[0], grids_[1]);
-    setTabOrder(grids_[1], grids_[2]);
-    setTabOrder(grids_[2], controls_->listButton());
+    SetStandardTabOrder({}, {cmdCompare_},
+                        {cmdTones_, cmdCommon_, cmdEfx_, grids_[0], grids_[1], grids_[2]});
 
     visibleRows_ = kOpeningRows;
 }
@@ -435,14 +393,8 @@ void PatchView::SelectCell(int grid, int row, int column) {
         FromUtf8(model_.RowName(grid, row)) +
             (grid == GridTones ? QStringLiteral("  (tone %1)").arg(p.tone) : QString()),
         range.min, range.max, model_.GetParamValue(p),
-        [this, p](int v) { return FromUtf8(model_.ParamText(p, v)); },
-        [this, p] {
-            QStringList list;
-            for (const std::string& e : model_.ListEntries(p)) {
-                list << FromUtf8(e);
-            }
-            return list;
-        });
+        std::function<std::string(int)>([this, p](int v) { return model_.ParamText(p, v); }),
+        std::function<std::vector<std::string>()>([this, p] { return model_.ListEntries(p); }));
     ShowGuide();
 }
 
@@ -485,17 +437,6 @@ void PatchView::CommitValue(int value, int mergeKey) {
     const SetValueEdit edit{*selected_, value};
     // The same value again is sent again when linked, but is nothing to undo.
     (void)Commit(edit, EditText(model_, edit), mergeKey);
-}
-
-bool PatchView::SelectedValue(int& value, int& min, int& max) const {
-    if (!selected_) {
-        return false;
-    }
-    const ValueRange range = model_.Range(selected_->grid, selected_->row);
-    value = model_.GetParamValue(*selected_);
-    min = range.min;
-    max = range.max;
-    return true;
 }
 
 void PatchView::ShowChange(const PatchChange& change) {
