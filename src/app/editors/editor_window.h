@@ -51,6 +51,9 @@ struct EditorLinks {
     std::function<void(bool)> setLinkedSetting = {};
 };
 
+// Rows the grids show when an editor opens.
+inline constexpr int kEditorOpeningRows = 12;
+
 // What tells the editors apart in the parts the base window owns.
 struct EditorSpec {
     EditorKind kind = PatchEditor;
@@ -74,6 +77,9 @@ struct EditorSpec {
     // The size grip's floor of visible rows; 0: the window has no size grip.
     int gripFloor = 0;
 };
+
+// The entry of each editor kind (editor_specs.cpp).
+EditorSpec EditorSpecOf(EditorKind kind);
 
 // The undo history as the buttons, the shortcuts and the tests see it.
 class EditorUndo : public QObject {
@@ -213,7 +219,7 @@ protected:
     const EditorSpec spec_;
     int slot_ = 0;
     bool opened_ = false; // loaded: activation and the close question apply
-    int visibleRows_ = 12;
+    int visibleRows_ = kEditorOpeningRows;
     int activeDrag_ = 0; // the merge key of the value drag that runs, 0 for none
     std::string lastFile_ = NoFile;
 

@@ -34,11 +34,9 @@ namespace orvex {
 
 namespace {
 
-constexpr int kNameWidthTones = 178;
-constexpr int kValueWidthTones = 86;
-constexpr int kNameWidthOther = 230;
-constexpr int kValueWidthOther = 130;
-constexpr int kOpeningRows = 12;
+// Name and value columns: of the tone grid, and of the common and EFX grids.
+constexpr int kNameWidthTones = 178, kValueWidthTones = 86;
+constexpr int kNameWidthOther = 230, kValueWidthOther = 130;
 
 // The tone grid's value columns: at least as wide as the longest text a tone row shows with the
 // internal waves ("Pitch LFO 1 depth" of the controller destinations, wave names) in the window's
@@ -140,29 +138,8 @@ QString PatchGridSource::CellText(int row, int valueColumn) const {
     return FromUtf8(model_.ValueText({grid_, row, grid_ == GridTones ? valueColumn : 0}));
 }
 
-namespace {
-
-EditorSpec PatchSpec() {
-    EditorSpec spec;
-    spec.kind = PatchEditor;
-    spec.objectName = "frmPatchView";
-    spec.nameBoxName = "txtPatch";
-    spec.nameToolTip = QObject::tr("Patch name; Enter stores it, Escape goes back to the grid");
-    spec.handlePicture = DragPicture::DragPatch;
-    spec.handleToolTip = QObject::tr("Drag the whole patch to another window");
-    spec.linkedToolTip = QObject::tr("Send every change to the instrument at once");
-    spec.sendToolTip = QObject::tr("Send the whole patch to the instrument");
-    spec.testToolTip = QObject::tr(
-        "Hold to play a test note; the right button or the menu key opens the MIDI pad");
-    spec.changedQuestion = "Patch changed. Quit anyway?";
-    spec.gripFloor = kOpeningRows;
-    return spec;
-}
-
-} // namespace
-
 PatchView::PatchView(EditorHost& host, EditorLinks links, QWidget* parent)
-    : ModelEditor(host, std::move(links), PatchSpec(),
+    : ModelEditor(host, std::move(links), EditorSpecOf(PatchEditor),
                   PatchModel(MakeSysExHeader(host.SharedSession().Configuration().unitId),
                              host.SharedSession().ParameterTables().cards),
                   parent) {
@@ -312,8 +289,6 @@ void PatchView::BuildControls() {
     // Tab order: name, linked, the buttons, the sections, the grid.
     SetStandardTabOrder({}, {cmdCompare_},
                         {cmdTones_, cmdCommon_, cmdEfx_, grids_[0], grids_[1], grids_[2]});
-
-    visibleRows_ = kOpeningRows;
 }
 
 void PatchView::FillAll() {

@@ -129,33 +129,8 @@ QVariant PerfGridSource::CellData(int row, int column, int role) const {
 
 // --- Opening and closing ----------------------------------------------------------------------
 
-namespace {
-
-EditorSpec PerfSpec() {
-    EditorSpec spec;
-    spec.kind = PerformanceEditor;
-    spec.objectName = "frmPerfView";
-    spec.nameBoxName = "txtPerf";
-    spec.nameToolTip =
-        QObject::tr("Performance name; Enter stores it, Escape goes back to the grid");
-    spec.handlePicture = DragPicture::DragPerf;
-    spec.handleToolTip = QObject::tr("Drag the whole performance to another window");
-    spec.linkedToolTip = QObject::tr("Send every change to the instrument's temporary performance");
-    spec.sendToolTip = QObject::tr("Send the whole performance (with its parts' patches) to the "
-                                   "instrument");
-    spec.testToolTip = QObject::tr("Hold to play a test note on the current part's channel; the "
-                                   "right button or the menu key opens the MIDI pad");
-    spec.changedQuestion = kPerformanceChangedQuestion;
-    spec.sendingText = QObject::tr("Sending ...");
-    spec.takesLinkedSetting = false;
-    spec.ownsLinkedSetting = true;
-    return spec;
-}
-
-} // namespace
-
 PerfView::PerfView(EditorHost& host, EditorLinks links, QWidget* parent)
-    : ModelEditor(host, std::move(links), PerfSpec(),
+    : ModelEditor(host, std::move(links), EditorSpecOf(PerformanceEditor),
                   PerformanceModel(MakeSysExHeader(host.SharedSession().Configuration().unitId),
                                    &host.SharedSession().ParameterTables().cards),
                   parent) {

@@ -36,11 +36,9 @@ namespace orvex {
 
 namespace {
 
-constexpr int kOpeningRows = 12;
-constexpr int kNoteWidth = 40;
-constexpr int kWaveWidth = 150;
-constexpr int kNameWidth = 170;
-constexpr int kValueWidth = 120;
+// The directory's columns (note, wave) and the parameter grid's (name, value).
+constexpr int kNoteWidth = 40, kWaveWidth = 150;
+constexpr int kNameWidth = 170, kValueWidth = 120;
 
 QString FromUtf8(const std::string& s) {
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
@@ -207,33 +205,8 @@ void NoteDirectory::keyPressEvent(QKeyEvent* event) {
 
 // ---- the window ------------------------------------------------------------------------------
 
-namespace {
-
-EditorSpec RhythmSpec() {
-    EditorSpec spec;
-    spec.kind = RhythmEditor;
-    spec.objectName = "frmRhythmView";
-    spec.nameBoxName = "txtRhythm";
-    spec.nameLength = kRhythmNameLength;
-    spec.nameToolTip =
-        QObject::tr("Rhythm set name; Enter stores it, Escape goes back to the grid");
-    spec.handlePicture = DragPicture::DragRhythm;
-    spec.handleToolTip = QObject::tr("Drag the rhythm set to another window");
-    spec.linkedToolTip = QObject::tr("Send every change to the temporary rhythm set at once");
-    spec.sendToolTip = QObject::tr("Send the rhythm set to the temporary rhythm set of part 10");
-    spec.testToolTip = QObject::tr(
-        "Hold to play the current note; the right button or the menu key opens the MIDI pad");
-    spec.changedQuestion = kRhythmAskQuit;
-    spec.sendingText = QString::fromLatin1(kRhythmSending);
-    // The rows follow the size handle both ways, down to one.
-    spec.gripFloor = 1;
-    return spec;
-}
-
-} // namespace
-
 RhythmView::RhythmView(EditorHost& host, EditorLinks links, QWidget* parent)
-    : ModelEditor(host, std::move(links), RhythmSpec(),
+    : ModelEditor(host, std::move(links), EditorSpecOf(RhythmEditor),
                   RhythmModel(host.SharedSession().ParameterTables().cards,
                               host.SharedSession().Configuration().sysExHeader),
                   parent),
@@ -371,8 +344,6 @@ void RhythmView::BuildControls() {
 
     // Tab order: name, linked, the buttons, the directory, the grid, the value list.
     SetStandardTabOrder({}, {}, {directory_, grid_});
-
-    visibleRows_ = kOpeningRows;
 }
 
 void RhythmView::FillAll() {
