@@ -113,12 +113,15 @@ public:
     EditorUndo* UndoStack() const { return undo_; }
     bool Linked() const;
     int VisibleRows() const { return visibleRows_; }
+    // The image differs from its saved copy (Close asks then).
+    virtual bool IsChanged() const = 0;
+    // Commits a value for the selected parameter; `mergeKey` > 0 while a drag runs.
+    virtual void CommitValue(int value, int mergeKey) = 0;
 
 protected:
     EditorWindow(EditorHost& host, EditorLinks links, EditorSpec spec, QWidget* parent);
 
     // --- What each editor says --------------------------------------------------------------
-    virtual bool IsChanged() const = 0;
     // Where the keys go back to (after Test, Escape in the name box, a refused close ...).
     virtual QWidget* FocusHome() const = 0;
     // The whole image as Send sends it.
@@ -147,9 +150,6 @@ protected:
     // The selected value and its range (the value controls'), for "+", "-" and value drags;
     // false when none.
     bool SelectedValue(int& value, int& min, int& max) const;
-    // Commits a value for the selected parameter; `mergeKey` > 0 while a drag runs.
-    virtual void CommitValue(int value, int mergeKey) = 0;
-
     // --- The history (ModelEditor implements it over the model's) ----------------------------
     virtual bool UndoStep() = 0;
     virtual bool RedoStep() = 0;
