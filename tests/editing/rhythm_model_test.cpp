@@ -717,6 +717,24 @@ TEST_F(RhythmRestoreTest, RestoringSendsTheParametersThatDiffer) {
     EXPECT_EQ(redo.send.size(), 23u + 12u);
 }
 
+TEST_F(RhythmRestoreTest, UndoPastASaveReadsAsChangedAndRedoBackAsSaved) {
+    const RhythmState loaded = model.State();
+    model.Apply(model.ValueEdit(40, 100));
+    const RhythmState edited = model.State();
+    model.MarkSaved(true); // the file now holds the edit
+    ASSERT_FALSE(model.IsChanged());
+
+    const RhythmChange undo = model.Restore(loaded);
+    EXPECT_TRUE(undo.changed);
+    EXPECT_TRUE(model.IsChanged()) << "the window no longer shows what the file holds";
+    Bytes written = edited.sets[0];
+    written.insert(written.end(), edited.sets[1].begin(), edited.sets[1].end());
+    EXPECT_EQ(model.State().saved, written) << "the saved copy stays what the save wrote";
+    const RhythmChange redo = model.Restore(edited);
+    EXPECT_FALSE(redo.changed);
+    EXPECT_FALSE(model.IsChanged());
+}
+
 TEST_F(RhythmRestoreTest, ManyChangesOrAnotherSetSendTheWholeSet) {
     const RhythmState before = model.State();
     for (int note = 0; note < 40; ++note) {

@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -27,6 +28,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <vector>
 
 namespace orvex {
 
@@ -156,6 +158,8 @@ EditorWindow::EditorWindow(EditorHost& host, EditorLinks links, EditorSpec spec,
 
     shpLed_ = new SendLed(this);
     shpLed_->setToolTip(tr("Lights while the editor sends"));
+    controls_ = new ValueControls(this);
+    connect(controls_, &ValueControls::valueChosen, this, [this](int v) { CommitValue(v, 0); });
 
     if (spec_.gripFloor > 0) {
         imgSize_ = MakeSizeGrip(this);
@@ -316,6 +320,70 @@ void EditorWindow::OnTest(bool down) {
     if (!down) {
         FocusHome()->setFocus();
     }
+}
+
+QVBoxLayout* EditorWindow::MakeRootLayout(int bottomMargin) {
+    auto* root = new QVBoxLayout(this);
+    root->setSizeConstraint(QLayout::SetFixedSize);
+    root->setContentsMargins(8, 8, 8, bottomMargin);
+    root->setSpacing(6);
+    return root;
+}
+
+QHBoxLayout* EditorWindow::MakeNameRow(std::initializer_list<QWidget*> afterName) {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(6);
+    row->addWidget(imgDrag_);
+    row->addWidget(txtName_);
+    for (QWidget* w : afterName) {
+        row->addWidget(w);
+    }
+    row->addWidget(chkLinked_);
+    return row;
+}
+
+void EditorWindow::AddButtons(QHBoxLayout* row, std::initializer_list<QWidget*> afterTest) {
+    for (QWidget* w : std::initializer_list<QWidget*>{cmdUndo_, cmdRedo_, cmdSend_, cmdTest_}) {
+        row->addWidget(w);
+    }
+    for (QWidget* w : afterTest) {
+        row->addWidget(w);
+    }
+    row->addWidget(cmdSave_);
+    row->addWidget(cmdClose_);
+}
+
+void EditorWindow::AddSizeGrip(QVBoxLayout* root) {
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch(1);
+    bottom->addWidget(imgSize_);
+    root->addLayout(bottom);
+}
+
+void EditorWindow::SetStandardTabOrder(std::initializer_list<QWidget*> beforeButtons,
+                                       std::initializer_list<QWidget*> afterTest,
+                                       std::initializer_list<QWidget*> afterButtons) {
+    std::vector<QWidget*> chain{txtName_, chkLinked_};
+    chain.insert(chain.end(), beforeButtons);
+    chain.insert(chain.end(),
+                 std::initializer_list<QWidget*>{cmdUndo_, cmdRedo_, cmdSend_, cmdTest_});
+    chain.insert(chain.end(), afterTest);
+    chain.insert(chain.end(), std::initializer_list<QWidget*>{cmdSave_, cmdClose_});
+    chain.insert(chain.end(), afterButtons);
+    chain.push_back(controls_->listButton());
+    for (std::size_t i = 1; i < chain.size(); ++i) {
+        setTabOrder(chain[i - 1], chain[i]);
+    }
+}
+
+bool EditorWindow::SelectedValue(int& value, int& min, int& max) const {
+    if (!controls_->IsSelected()) {
+        return false;
+    }
+    value = controls_->Value();
+    min = controls_->Min();
+    max = controls_->Max();
+    return true;
 }
 
 void EditorWindow::OnStep(int step) {

@@ -19,11 +19,14 @@
 #include <QWidget>
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 class QAction;
 class QCheckBox;
 class QFrame;
+class QHBoxLayout;
+class QVBoxLayout;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -36,6 +39,7 @@ namespace orvex {
 class EditorWindow;
 class ParamGrid;
 class SendLed;
+class ValueControls;
 
 // What an editor window reaches beyond its host: the tools it opens and the program-wide
 // "linked" setting (the performance editor's box sets it). The shell fills them in.
@@ -46,6 +50,9 @@ struct EditorLinks {
     // The performance editor's box stores the setting here (and clears it when it closes).
     std::function<void(bool)> setLinkedSetting = {};
 };
+
+// Rows the grids show when an editor opens.
+inline constexpr int kEditorOpeningRows = 12;
 
 // What tells the editors apart in the parts the base window owns.
 struct EditorSpec {
@@ -70,6 +77,9 @@ struct EditorSpec {
     // The size grip's floor of visible rows; 0: the window has no size grip.
     int gripFloor = 0;
 };
+
+// The entry of each editor kind (editor_specs.cpp).
+EditorSpec EditorSpecOf(EditorKind kind);
 
 // The undo history as the buttons, the shortcuts and the tests see it.
 class EditorUndo : public QObject {
@@ -103,12 +113,15 @@ public:
     EditorUndo* UndoStack() const { return undo_; }
     bool Linked() const;
     int VisibleRows() const { return visibleRows_; }
+    // The image differs from its saved copy (Close asks then).
+    virtual bool IsChanged() const = 0;
+    // Commits a value for the selected parameter; `mergeKey` > 0 while a drag runs.
+    virtual void CommitValue(int value, int mergeKey) = 0;
 
 protected:
     EditorWindow(EditorHost& host, EditorLinks links, EditorSpec spec, QWidget* parent);
 
     // --- What each editor says --------------------------------------------------------------
-    virtual bool IsChanged() const = 0;
     // Where the keys go back to (after Test, Escape in the name box, a refused close ...).
     virtual QWidget* FocusHome() const = 0;
     // The whole image as Send sends it.
@@ -134,11 +147,9 @@ protected:
     // The size grip: the height of one row, and showing `rows` rows.
     virtual int GripRowHeight() const { return 1; }
     virtual void ShowRows(int) {}
-    // The selected value and its range, for "+", "-" and value drags; false when none.
-    virtual bool SelectedValue(int& value, int& min, int& max) const = 0;
-    // Commits a value for the selected parameter; `mergeKey` > 0 while a drag runs.
-    virtual void CommitValue(int value, int mergeKey) = 0;
-
+    // The selected value and its range (the value controls'), for "+", "-" and value drags;
+    // false when none.
+    bool SelectedValue(int& value, int& min, int& max) const;
     // --- The history (ModelEditor implements it over the model's) ----------------------------
     virtual bool UndoStep() = 0;
     virtual bool RedoStep() = 0;
@@ -183,6 +194,21 @@ protected:
     // Rows shown, as the size grip sets them (never below the grip's floor).
     void SetVisibleRowsFromGrip(int rows);
     Session& SharedSession() const { return host_.SharedSession(); }
+
+    // --- Layout helpers: the shared controls in the same places in every editor --------------
+    // The window's layout: it keeps the size of its contents (the grip changes the rows shown).
+    QVBoxLayout* MakeRootLayout(int bottomMargin);
+    // A row of the drag handle, the name box, `afterName`, and "linked".
+    QHBoxLayout* MakeNameRow(std::initializer_list<QWidget*> afterName);
+    // Undo, redo, Send, Test, `afterTest`, Save and Close, at the end of `row`.
+    void AddButtons(QHBoxLayout* row, std::initializer_list<QWidget*> afterTest);
+    // The size grip at the bottom right.
+    void AddSizeGrip(QVBoxLayout* root);
+    // Tab order: name, linked, `beforeButtons`, the buttons with `afterTest`, `afterButtons`, and
+    // the value list's button last.
+    void SetStandardTabOrder(std::initializer_list<QWidget*> beforeButtons,
+                             std::initializer_list<QWidget*> afterTest,
+                             std::initializer_list<QWidget*> afterButtons);
     void ShowEditorMessage(const std::string& text);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -195,7 +221,7 @@ protected:
     const EditorSpec spec_;
     int slot_ = 0;
     bool opened_ = false; // loaded: activation and the close question apply
-    int visibleRows_ = 12;
+    int visibleRows_ = kEditorOpeningRows;
     int activeDrag_ = 0; // the merge key of the value drag that runs, 0 for none
     std::string lastFile_ = NoFile;
 
@@ -210,6 +236,8 @@ protected:
     QLabel* imgDrag_ = nullptr;
     QLabel* imgSize_ = nullptr; // null without a size grip
     SendLed* shpLed_ = nullptr;
+    // hscParm, lstParms and their labels; the editor lays them out (MakeLayout).
+    ValueControls* controls_ = nullptr;
     QFrame* picWait_ = nullptr; // null without a paced send
     QProgressBar* shpBar_ = nullptr;
 

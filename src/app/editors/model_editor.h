@@ -19,6 +19,8 @@ public:
     using State = typename Model::StateType;
     using Change = typename Model::ChangeType;
 
+    bool IsChanged() const override { return model_.IsChanged(); }
+
 protected:
     ModelEditor(EditorHost& host, EditorLinks links, EditorSpec spec, Model model, QWidget* parent)
         : EditorWindow(host, std::move(links), std::move(spec), parent), model_(std::move(model)) {}
@@ -56,7 +58,6 @@ protected:
         HistoryChanged();
     }
 
-    bool IsChanged() const override { return model_.IsChanged(); }
     bool UndoStep() override {
         const State* s = history_.Undo();
         if (s == nullptr) {

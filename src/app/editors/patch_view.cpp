@@ -35,11 +35,9 @@ namespace orvex {
 
 namespace {
 
-constexpr int kNameWidthTones = 178;
-constexpr int kValueWidthTones = 86;
-constexpr int kNameWidthOther = 230;
-constexpr int kValueWidthOther = 130;
-constexpr int kOpeningRows = 12;
+// Name and value columns: of the tone grid, and of the common and EFX grids.
+constexpr int kNameWidthTones = 178, kValueWidthTones = 86;
+constexpr int kNameWidthOther = 230, kValueWidthOther = 130;
 
 // The tone grid's value columns: at least as wide as the longest text a tone row shows with the
 // internal waves ("Pitch LFO 1 depth" of the controller destinations, wave names) in the window's
@@ -145,29 +143,8 @@ QString PatchGridSource::CellText(int row, int valueColumn) const {
     return FromUtf8(model_.ValueText({grid_, row, grid_ == GridTones ? valueColumn : 0}));
 }
 
-namespace {
-
-EditorSpec PatchSpec() {
-    EditorSpec spec;
-    spec.kind = PatchEditor;
-    spec.objectName = "frmPatchView";
-    spec.nameBoxName = "txtPatch";
-    spec.nameToolTip = QObject::tr("Patch name; Enter stores it, Escape goes back to the grid");
-    spec.handlePicture = DragPicture::DragPatch;
-    spec.handleToolTip = QObject::tr("Drag the whole patch to another window");
-    spec.linkedToolTip = QObject::tr("Send every change to the instrument at once");
-    spec.sendToolTip = QObject::tr("Send the whole patch to the instrument");
-    spec.testToolTip = QObject::tr(
-        "Hold to play a test note; the right button or the menu key opens the MIDI pad");
-    spec.changedQuestion = "Patch changed. Quit anyway?";
-    spec.gripFloor = kOpeningRows;
-    return spec;
-}
-
-} // namespace
-
 PatchView::PatchView(EditorHost& host, EditorLinks links, QWidget* parent)
-    : ModelEditor(host, std::move(links), PatchSpec(),
+    : ModelEditor(host, std::move(links), EditorSpecOf(PatchEditor),
                   PatchModel(MakeSysExHeader(host.SharedSession().Configuration().unitId),
                              host.SharedSession().ParameterTables().cards),
                   parent) {
@@ -192,30 +169,15 @@ PatchView::PatchView(EditorHost& host, EditorLinks links, QWidget* parent)
     FinishOpening(Placement::Below, !model_.Target().partMode);
 }
 
-PatchView::~PatchView() {
-    for (PatchGridSource* s : sources_) {
-        delete s;
-    }
-}
-
-QWidget* PatchView::FocusHome() const {
-    return CurrentGridView();
-}
+PatchView::~PatchView() = default;
 
 QString PatchView::StoredName() const {
     return FromLatin1(model_.NameBytes());
 }
 
 void PatchView::BuildControls() {
-    auto* root = new QVBoxLayout(this);
-    // The window keeps the size of its contents; the size grip changes the rows shown.
-    root->setSizeConstraint(QLayout::SetFixedSize);
-    root->setContentsMargins(8, 8, 8, 4);
-    root->setSpacing(6);
-
+    auto* root = MakeRootLayout(4);
     // Top row: drag handle, name, linked, the buttons and the LED.
-    auto* top = new QHBoxLayout;
-    top->setSpacing(6);
     cmdCompare_ = Button(this, "cmdCompare", tr("Compare"));
     cmdCompare_->setToolTip(
         tr("Hold to hear the patch as it was loaded or last saved: the test note plays it"));
@@ -225,17 +187,9 @@ void PatchView::BuildControls() {
     cmdCompare_->setFixedWidth(cmdCompare_->fontMetrics().horizontalAdvance(cmdCompare_->text()) +
                                22);
     cmdCompare_->setAutoDefault(false);
-    top->addWidget(imgDrag_);
-    top->addWidget(txtName_);
-    top->addWidget(chkLinked_);
+    QHBoxLayout* top = MakeNameRow({});
     top->addStretch(1);
-    top->addWidget(cmdUndo_);
-    top->addWidget(cmdRedo_);
-    top->addWidget(cmdSend_);
-    top->addWidget(cmdTest_);
-    top->addWidget(cmdCompare_);
-    top->addWidget(cmdSave_);
-    top->addWidget(cmdClose_);
+    AddButtons(top, {cmdCompare_});
     top->addWidget(shpLed_, 0, Qt::AlignVCenter);
     root->addLayout(top);
 
@@ -286,9 +240,8 @@ void PatchView::BuildControls() {
     root->addWidget(toneHeader_);
     root->addWidget(lblValueHeader_);
 
-    controls_ = new ValueControls(this);
     for (int g = 0; g < kPatchGrids; ++g) {
-        sources_[static_cast<std::size_t>(g)] = new PatchGridSource(model_, g);
+        sources_[static_cast<std::size_t>(g)] = std::make_unique<PatchGridSource>(model_, g);
         auto* grid = new ParamGrid(*sources_[static_cast<std::size_t>(g)],
                                    g == GridTones ? kNameWidthTones : kNameWidthOther,
                                    g == GridTones ? ToneValueWidth(*this) : kValueWidthOther, this);
@@ -302,7 +255,6 @@ void PatchView::BuildControls() {
         grids_[static_cast<std::size_t>(g)] = grid;
         root->addWidget(grid, 0, Qt::AlignLeft);
     }
-    connect(controls_, &ValueControls::valueChosen, this, [this](int v) { CommitValue(v, 0); });
 
     // The value controls.
     root->addLayout(controls_->MakeLayout());
@@ -339,35 +291,12 @@ void PatchView::BuildControls() {
     }
     root->addWidget(guideBox);
 
-    // The size grip, bottom right.
-    auto* bottom = new QHBoxLayout;
-    bottom->addStretch(1);
-    bottom->addWidget(imgSize_);
-    root->addLayout(bottom);
+    AddSizeGrip(root);
 
     // Tab order: name, linked, the buttons, the sections, the grid.
-    setTabOrder(txtName_, chkLinked_);
-    setTabOrder(chkLinked_, cmdUndo_);
-    setTabOrder(cmdUndo_, cmdRedo_);
-    setTabOrder(cmdRedo_, cmdSend_);
-    setTabOrder(cmdSend_, cmdTest_);
-    setTabOrder(cmdTest_, cmdCompare_);
-    setTabOrder(cmdCompare_, cmdSave_);
-    setTabOrder(cmdSave_, cmdClose_);
-    setTabOrder(cmdClose_, cmdTones_);
-    setTabOrder(cmdTones_, cmdCommon_);
-    setTabOrder(cmdCommon_, cmdEfx_);
-    setTabOrder(cmdEfx_, lblTones_[0]);
-    for (int t = 1; t < kPatchTones; ++t) {
-        setTabOrder(lblTones_[static_cast<std::size_t>(t - 1)],
-                    lblTones_[static_cast<std::size_t>(t)]);
-    }
-    setTabOrder(lblTones_[kPatchTones - 1], grids_[0]);
-    setTabOrder(grids_[0], grids_[1]);
-    setTabOrder(grids_[1], grids_[2]);
-    setTabOrder(grids_[2], controls_->listButton());
-
-    visibleRows_ = kOpeningRows;
+    SetStandardTabOrder({}, {cmdCompare_},
+                        {cmdTones_, cmdCommon_, cmdEfx_, lblTones_[0], lblTones_[1], lblTones_[2],
+                         lblTones_[3], grids_[0], grids_[1], grids_[2]});
 }
 
 void PatchView::FillAll() {
@@ -451,14 +380,8 @@ void PatchView::SelectCell(int grid, int row, int column) {
         FromUtf8(model_.RowName(grid, row)) +
             (grid == GridTones ? QStringLiteral("  (tone %1)").arg(p.tone) : QString()),
         range.min, range.max, model_.GetParamValue(p),
-        [this, p](int v) { return FromUtf8(model_.ParamText(p, v)); },
-        [this, p] {
-            QStringList list;
-            for (const std::string& e : model_.ListEntries(p)) {
-                list << FromUtf8(e);
-            }
-            return list;
-        });
+        std::function<std::string(int)>([this, p](int v) { return model_.ParamText(p, v); }),
+        std::function<std::vector<std::string>()>([this, p] { return model_.ListEntries(p); }));
     ShowGuide();
 }
 
@@ -501,17 +424,6 @@ void PatchView::CommitValue(int value, int mergeKey) {
     const SetValueEdit edit{*selected_, value};
     // The same value again is sent again when linked, but is nothing to undo.
     (void)Commit(edit, EditText(model_, edit), mergeKey);
-}
-
-bool PatchView::SelectedValue(int& value, int& min, int& max) const {
-    if (!selected_) {
-        return false;
-    }
-    const ValueRange range = model_.Range(selected_->grid, selected_->row);
-    value = model_.GetParamValue(*selected_);
-    min = range.min;
-    max = range.max;
-    return true;
 }
 
 void PatchView::ShowChange(const PatchChange& change) {

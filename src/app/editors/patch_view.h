@@ -13,6 +13,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -91,7 +92,7 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
-    QWidget* FocusHome() const override;
+    QWidget* FocusHome() const override { return CurrentGridView(); }
     Bytes WholeImage() const override { return model_.PatchDump(); }
     QString StoredName() const override;
     void NameEntered(const QString& text) override;
@@ -103,7 +104,6 @@ protected:
     void HandleDoubleClicked() override;
     int GripRowHeight() const override { return grids_[0]->RowHeight(); }
     void ShowRows(int rows) override;
-    bool SelectedValue(int& value, int& min, int& max) const override;
     void ShowChange(const PatchChange& change) override;
 
 private:
@@ -130,12 +130,11 @@ private:
     std::optional<PatchParam> selected_;
     bool comparing_ = false;
 
-    std::array<PatchGridSource*, kPatchGrids> sources_{};
+    std::array<std::unique_ptr<PatchGridSource>, kPatchGrids> sources_;
     std::array<ParamGrid*, kPatchGrids> grids_{};
     std::array<ToneLabel*, kPatchTones> lblTones_{};
     QWidget* toneHeader_ = nullptr;
     QLabel* lblValueHeader_ = nullptr;
-    ValueControls* controls_ = nullptr;
     QPushButton* cmdTones_ = nullptr;
     QPushButton* cmdCommon_ = nullptr;
     QPushButton* cmdEfx_ = nullptr;

@@ -130,33 +130,8 @@ QVariant PerfGridSource::CellData(int row, int column, int role) const {
 
 // --- Opening and closing ----------------------------------------------------------------------
 
-namespace {
-
-EditorSpec PerfSpec() {
-    EditorSpec spec;
-    spec.kind = PerformanceEditor;
-    spec.objectName = "frmPerfView";
-    spec.nameBoxName = "txtPerf";
-    spec.nameToolTip =
-        QObject::tr("Performance name; Enter stores it, Escape goes back to the grid");
-    spec.handlePicture = DragPicture::DragPerf;
-    spec.handleToolTip = QObject::tr("Drag the whole performance to another window");
-    spec.linkedToolTip = QObject::tr("Send every change to the instrument's temporary performance");
-    spec.sendToolTip = QObject::tr("Send the whole performance (with its parts' patches) to the "
-                                   "instrument");
-    spec.testToolTip = QObject::tr("Hold to play a test note on the current part's channel; the "
-                                   "right button or the menu key opens the MIDI pad");
-    spec.changedQuestion = kPerformanceChangedQuestion;
-    spec.sendingText = QObject::tr("Sending ...");
-    spec.takesLinkedSetting = false;
-    spec.ownsLinkedSetting = true;
-    return spec;
-}
-
-} // namespace
-
 PerfView::PerfView(EditorHost& host, EditorLinks links, QWidget* parent)
-    : ModelEditor(host, std::move(links), PerfSpec(),
+    : ModelEditor(host, std::move(links), EditorSpecOf(PerformanceEditor),
                   PerformanceModel(MakeSysExHeader(host.SharedSession().Configuration().unitId),
                                    &host.SharedSession().ParameterTables().cards),
                   parent) {
@@ -187,15 +162,7 @@ PerfView::PerfView(EditorHost& host, EditorLinks links, QWidget* parent)
     FinishOpeningAt(at);
 }
 
-PerfView::~PerfView() {
-    for (PerfGridSource* s : sources_) {
-        delete s;
-    }
-}
-
-QWidget* PerfView::FocusHome() const {
-    return CurrentGridView();
-}
+PerfView::~PerfView() = default;
 
 QString PerfView::StoredName() const {
     return FromUtf8(model_.Name());
@@ -211,14 +178,9 @@ void PerfView::Activated() {
 // --- Building the window ----------------------------------------------------------------------
 
 void PerfView::BuildControls() {
-    auto* root = new QVBoxLayout(this);
-    root->setSizeConstraint(QLayout::SetFixedSize);
-    root->setContentsMargins(8, 8, 8, 8);
-    root->setSpacing(6);
+    auto* root = MakeRootLayout(8);
 
     // Top row: drag handle, name, linked, current part, voices left; LED.
-    auto* top = new QHBoxLayout;
-    top->setSpacing(6);
     lblMode_ = new QLabel(this);
     lblMode_->setObjectName("lblMode");
     lblMode_->setMinimumWidth(lblMode_->fontMetrics().horizontalAdvance(" Part 16 / Ch.16") + 8);
@@ -227,9 +189,7 @@ void PerfView::BuildControls() {
     lblVoices_->setObjectName("lblVoices");
     lblVoices_->setMinimumWidth(lblVoices_->fontMetrics().horizontalAdvance(" Voices left:64"));
     lblVoices_->hide();
-    top->addWidget(imgDrag_);
-    top->addWidget(txtName_);
-    top->addWidget(chkLinked_);
+    QHBoxLayout* top = MakeNameRow({});
     top->addSpacing(6);
     top->addWidget(lblMode_);
     top->addWidget(lblVoices_);
@@ -263,16 +223,8 @@ void PerfView::BuildControls() {
     buttons->addWidget(cmdCommon_);
     buttons->addWidget(cmdBank_);
     buttons->addStretch(1);
-    buttons->addWidget(cmdUndo_);
-    buttons->addWidget(cmdRedo_);
-    buttons->addWidget(cmdSend_);
-    buttons->addWidget(cmdTest_);
-    buttons->addWidget(cmdSave_);
-    buttons->addWidget(cmdClose_);
+    AddButtons(buttons, {});
     root->addLayout(buttons);
-
-    controls_ = new ValueControls(this);
-    connect(controls_, &ValueControls::valueChosen, this, [this](int v) { CommitValue(v, 0); });
 
     views_ = new QStackedWidget(this);
     views_->setObjectName("picParms");
@@ -293,20 +245,7 @@ void PerfView::BuildControls() {
     connect(lstBank_, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* item) { SelectBankEntry(lstBank_->row(item)); });
 
-    setTabOrder(txtName_, chkLinked_);
-    setTabOrder(chkLinked_, cmdParts_);
-    setTabOrder(cmdParts_, cmdCommon_);
-    setTabOrder(cmdCommon_, cmdBank_);
-    setTabOrder(cmdBank_, cmdUndo_);
-    setTabOrder(cmdUndo_, cmdRedo_);
-    setTabOrder(cmdRedo_, cmdSend_);
-    setTabOrder(cmdSend_, cmdTest_);
-    setTabOrder(cmdTest_, cmdSave_);
-    setTabOrder(cmdSave_, cmdClose_);
-    setTabOrder(cmdClose_, grids_[0]);
-    setTabOrder(grids_[0], grids_[1]);
-    setTabOrder(grids_[1], grids_[2]);
-    setTabOrder(grids_[2], controls_->listButton());
+    SetStandardTabOrder({cmdParts_, cmdCommon_, cmdBank_}, {}, {grids_[0], grids_[1], grids_[2]});
 }
 
 QWidget* PerfView::BuildPartsPanel() {
@@ -316,7 +255,7 @@ QWidget* PerfView::BuildPartsPanel() {
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(2);
 
-    sources_[0] = new PerfGridSource(*this, PerfGrid::Parts);
+    sources_[0] = std::make_unique<PerfGridSource>(*this, PerfGrid::Parts);
     auto* grid = new ParamGrid(*sources_[0], kPartColumnWidths[0], kPartColumnWidths[2], panel);
     grid->setObjectName("grdParms0");
     grid->SetFirstValueColumn(2);
@@ -427,7 +366,7 @@ QWidget* PerfView::BuildCommonPanel() {
     box->addLayout(header);
     for (PerfGrid g : {PerfGrid::Common, PerfGrid::Efx}) {
         const auto i = static_cast<std::size_t>(g);
-        sources_[i] = new PerfGridSource(*this, g);
+        sources_[i] = std::make_unique<PerfGridSource>(*this, g);
         auto* grid = new ParamGrid(*sources_[i], kCommonNameWidth, kCommonValueWidth, panel);
         grid->setObjectName(QStringLiteral("grdParms%1").arg(int(g)));
         if (g == PerfGrid::Common) {
@@ -604,16 +543,11 @@ void PerfView::SelectCell(PerfGrid grid, int row, int column) {
         name += QStringLiteral("  (part %1)").arg(p->part + 1);
     }
     const PerfParam param = *p;
-    controls_->Select(
-        name, range.min, range.max, model_.Value(param),
-        [this, param](int v) { return FromUtf8(model_.ValueText(param, v)); },
-        [this, param] {
-            QStringList list;
-            for (const std::string& e : model_.ListEntries(param)) {
-                list << FromUtf8(e);
-            }
-            return list;
-        });
+    controls_->Select(name, range.min, range.max, model_.Value(param),
+                      std::function<std::string(int)>(
+                          [this, param](int v) { return model_.ValueText(param, v); }),
+                      std::function<std::vector<std::string>()>(
+                          [this, param] { return model_.ListEntries(param); }));
     UpdateVoices();
 }
 
@@ -661,17 +595,6 @@ void PerfView::CommitValue(int value, int mergeKey) {
     const PerfSetValue edit{*selected_, value};
     // The same value again is sent again when linked, but is nothing to undo.
     (void)Commit(edit, EditText(edit), mergeKey);
-}
-
-bool PerfView::SelectedValue(int& value, int& min, int& max) const {
-    if (!selected_) {
-        return false;
-    }
-    const PerfRange range = model_.Range(*selected_);
-    value = model_.Value(*selected_);
-    min = range.min;
-    max = range.max;
-    return true;
 }
 
 void PerfView::RefreshPartCell(int part, int row) {

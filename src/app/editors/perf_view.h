@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -91,7 +92,7 @@ protected:
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
-    QWidget* FocusHome() const override;
+    QWidget* FocusHome() const override { return CurrentGridView(); }
     Bytes WholeImage() const override { return model_.SendBytes(); }
     QString StoredName() const override;
     void NameEntered(const QString& text) override;
@@ -102,7 +103,6 @@ protected:
     void StartHandleDrag() override;
     void LinkedChanged(bool on) override;
     void Saved() override { FillBankList(); }
-    bool SelectedValue(int& value, int& min, int& max) const override;
     void ShowChange(const PerfChange& change) override;
     void RestoreState(const PerfSnapshot& state) override;
 
@@ -158,7 +158,7 @@ private:
     std::optional<std::array<QString, kPerfParts>> instrumentNames_;
     int pressColumn_ = -1;
 
-    std::array<PerfGridSource*, kGrids> sources_{};
+    std::array<std::unique_ptr<PerfGridSource>, kGrids> sources_;
     std::array<ParamGrid*, kGrids> grids_{};
     QStackedWidget* views_ = nullptr;
     QWidget* picParms0_ = nullptr;
@@ -173,7 +173,6 @@ private:
     QLabel* lblVoices_ = nullptr;
     QPushButton* cmdParts_ = nullptr;
     QPushButton* cmdCommon_ = nullptr;
-    ValueControls* controls_ = nullptr;
 };
 
 } // namespace orvex

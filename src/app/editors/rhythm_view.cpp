@@ -36,11 +36,9 @@ namespace orvex {
 
 namespace {
 
-constexpr int kOpeningRows = 12;
-constexpr int kNoteWidth = 40;
-constexpr int kWaveWidth = 150;
-constexpr int kNameWidth = 170;
-constexpr int kValueWidth = 120;
+// The directory's columns (note, wave) and the parameter grid's (name, value).
+constexpr int kNoteWidth = 40, kWaveWidth = 150;
+constexpr int kNameWidth = 170, kValueWidth = 120;
 
 QString FromUtf8(const std::string& s) {
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
@@ -213,33 +211,8 @@ void NoteDirectory::keyPressEvent(QKeyEvent* event) {
 
 // ---- the window ------------------------------------------------------------------------------
 
-namespace {
-
-EditorSpec RhythmSpec() {
-    EditorSpec spec;
-    spec.kind = RhythmEditor;
-    spec.objectName = "frmRhythmView";
-    spec.nameBoxName = "txtRhythm";
-    spec.nameLength = kRhythmNameLength;
-    spec.nameToolTip =
-        QObject::tr("Rhythm set name; Enter stores it, Escape goes back to the grid");
-    spec.handlePicture = DragPicture::DragRhythm;
-    spec.handleToolTip = QObject::tr("Drag the rhythm set to another window");
-    spec.linkedToolTip = QObject::tr("Send every change to the temporary rhythm set at once");
-    spec.sendToolTip = QObject::tr("Send the rhythm set to the temporary rhythm set of part 10");
-    spec.testToolTip = QObject::tr(
-        "Hold to play the current note; the right button or the menu key opens the MIDI pad");
-    spec.changedQuestion = kRhythmAskQuit;
-    spec.sendingText = QString::fromLatin1(kRhythmSending);
-    // The rows follow the size handle both ways, down to one.
-    spec.gripFloor = 1;
-    return spec;
-}
-
-} // namespace
-
 RhythmView::RhythmView(EditorHost& host, EditorLinks links, QWidget* parent)
-    : ModelEditor(host, std::move(links), RhythmSpec(),
+    : ModelEditor(host, std::move(links), EditorSpecOf(RhythmEditor),
                   RhythmModel(host.SharedSession().ParameterTables().cards,
                               host.SharedSession().Configuration().sysExHeader),
                   parent),
@@ -264,10 +237,6 @@ Dialogs& RhythmView::UserDialogs() {
     return host_.UserDialogs();
 }
 
-QWidget* RhythmView::FocusHome() const {
-    return grid_;
-}
-
 QString RhythmView::StoredName() const {
     return FromUtf8(model_.Name());
 }
@@ -278,15 +247,9 @@ void RhythmView::Activated() {
 }
 
 void RhythmView::BuildControls() {
-    auto* root = new QVBoxLayout(this);
-    // The window keeps the size of its contents; the size handle changes the rows shown.
-    root->setSizeConstraint(QLayout::SetFixedSize);
-    root->setContentsMargins(8, 8, 8, 4);
-    root->setSpacing(6);
+    auto* root = MakeRootLayout(4);
 
     // Top row: drag handle, name, set selectors, linked, undo and redo, the buttons, the LED.
-    auto* top = new QHBoxLayout;
-    top->setSpacing(6);
     for (int i = 0; i < 2; ++i) {
         auto* l = new QLabel(QString::number(i + 1), this);
         l->setObjectName(QStringLiteral("lblSwitch%1").arg(i));
@@ -302,18 +265,9 @@ void RhythmView::BuildControls() {
         auto* key = new QShortcut(QKeySequence(Qt::ALT | (Qt::Key_1 + i)), this);
         connect(key, &QShortcut::activated, this, [this, i] { ChooseSet(i); });
     }
-    top->addWidget(imgDrag_);
-    top->addWidget(txtName_);
-    top->addWidget(lblSwitch_[0]);
-    top->addWidget(lblSwitch_[1]);
-    top->addWidget(chkLinked_);
+    QHBoxLayout* top = MakeNameRow({lblSwitch_[0], lblSwitch_[1]});
     top->addStretch(1);
-    top->addWidget(cmdUndo_);
-    top->addWidget(cmdRedo_);
-    top->addWidget(cmdSend_);
-    top->addWidget(cmdTest_);
-    top->addWidget(cmdSave_);
-    top->addWidget(cmdClose_);
+    AddButtons(top, {});
     top->addWidget(shpLed_);
     root->addLayout(top);
 
@@ -360,7 +314,6 @@ void RhythmView::BuildControls() {
     connect(directory_, &NoteDirectory::menuRequested, this, &RhythmView::PopupNoteMenu);
     grids->addWidget(directory_, 1, 0, Qt::AlignTop);
 
-    controls_ = new ValueControls(this);
     grid_ = new ParamGrid(paramSource_, kNameWidth, kValueWidth, this);
     grid_->setObjectName("grdParms0");
     grid_->setFixedHeight(grid_->HeightForRows(visibleRows_));
@@ -369,7 +322,6 @@ void RhythmView::BuildControls() {
     connect(grid_, &ParamGrid::setMenuRequested, this,
             [this](int row, int, const QPoint& at) { OnSetMenu(row, at); });
     WatchGrid(grid_);
-    connect(controls_, &ValueControls::valueChosen, this, [this](int v) { CommitValue(v, 0); });
     controls_->SetFocusHome(grid_);
     grids->addWidget(grid_, 1, 1, Qt::AlignTop);
     root->addLayout(grids);
@@ -394,25 +346,10 @@ void RhythmView::BuildControls() {
     stack->addWidget(picEnvelope_);
     root->addWidget(envelopeBox_);
 
-    // The size handle, bottom right.
-    auto* bottom = new QHBoxLayout;
-    bottom->addStretch(1);
-    bottom->addWidget(imgSize_);
-    root->addLayout(bottom);
+    AddSizeGrip(root);
 
     // Tab order: name, linked, the buttons, the directory, the grid, the value list.
-    setTabOrder(txtName_, chkLinked_);
-    setTabOrder(chkLinked_, cmdUndo_);
-    setTabOrder(cmdUndo_, cmdRedo_);
-    setTabOrder(cmdRedo_, cmdSend_);
-    setTabOrder(cmdSend_, cmdTest_);
-    setTabOrder(cmdTest_, cmdSave_);
-    setTabOrder(cmdSave_, cmdClose_);
-    setTabOrder(cmdClose_, directory_);
-    setTabOrder(directory_, grid_);
-    setTabOrder(grid_, controls_->listButton());
-
-    visibleRows_ = kOpeningRows;
+    SetStandardTabOrder({}, {}, {directory_, grid_});
 }
 
 void RhythmView::FillAll() {
@@ -560,14 +497,9 @@ void RhythmView::SelectRow(int row) {
     const ValueRange range = RhythmModel::Range(row);
     controls_->Select(
         FromUtf8(std::string(RhythmModel::ParamName(row))), range.min, range.max, model_.Value(row),
-        [this, row](int v) { return FromUtf8(model_.ValueText(model_.CurrentNote(), row, v)); },
-        [this, row] {
-            QStringList list;
-            for (const std::string& e : model_.ValueList(row)) {
-                list << FromUtf8(e);
-            }
-            return list;
-        });
+        std::function<std::string(int)>(
+            [this, row](int v) { return model_.ValueText(model_.CurrentNote(), row, v); }),
+        std::function<std::vector<std::string>()>([this, row] { return model_.ValueList(row); }));
     ShowEnvelope();
 }
 
@@ -596,17 +528,6 @@ void RhythmView::CommitValue(int value, int mergeKey) {
     }
     const RhythmSetValue edit = model_.ValueEdit(*selected_, value);
     (void)Commit(edit, EditText(edit), mergeKey);
-}
-
-bool RhythmView::SelectedValue(int& value, int& min, int& max) const {
-    if (!selected_) {
-        return false;
-    }
-    const ValueRange range = RhythmModel::Range(*selected_);
-    value = model_.Value(*selected_);
-    min = range.min;
-    max = range.max;
-    return true;
 }
 
 void RhythmView::OnSetMenu(int row, const QPoint& globalPos) {

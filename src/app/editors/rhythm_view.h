@@ -120,7 +120,7 @@ protected:
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
-    QWidget* FocusHome() const override;
+    QWidget* FocusHome() const override { return grid_; }
     Bytes WholeImage() const override { return model_.SendData(); }
     QString StoredName() const override;
     void NameEntered(const QString& text) override;
@@ -131,7 +131,6 @@ protected:
     void StartHandleDrag() override;
     int GripRowHeight() const override { return grid_->RowHeight(); }
     void ShowRows(int rows) override;
-    bool SelectedValue(int& value, int& min, int& max) const override;
     void ShowChange(const RhythmChange& change) override;
     void RestoreState(const RhythmState& state) override;
 
@@ -167,7 +166,6 @@ private:
     std::array<QLabel*, 2> lblNote_{};
     std::array<QLabel*, 2> lblSwitch_{};
     QLabel* lblMode_ = nullptr;
-    ValueControls* controls_ = nullptr;
     QWidget* envelopeBox_ = nullptr;
     QLabel* envelopeHint_ = nullptr;
     EnvelopeView* picEnvelope_ = nullptr;

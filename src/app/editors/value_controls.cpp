@@ -94,6 +94,21 @@ void ValueControls::Select(const QString& name, int min, int max, int value,
     lblNum_->setEnabled(true);
 }
 
+void ValueControls::Select(const QString& name, int min, int max, int value,
+                           std::function<std::string(int)> textOf,
+                           std::function<std::vector<std::string>()> entries) {
+    Select(
+        name, min, max, value,
+        [textOf = std::move(textOf)](int v) { return QString::fromStdString(textOf(v)); },
+        [entries = std::move(entries)] {
+            QStringList list;
+            for (const std::string& e : entries()) {
+                list << QString::fromStdString(e);
+            }
+            return list;
+        });
+}
+
 void ValueControls::Deselect(const QString& idleName) {
     selected_ = false;
     hscParm_->setEnabled(false);

@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 class QGridLayout;
@@ -45,6 +46,10 @@ public:
     // opened; `textOf` gives a value's text while the thumb is dragged.
     void Select(const QString& name, int min, int max, int value,
                 std::function<QString(int)> textOf, std::function<QStringList()> entries);
+    // The same with the engine's UTF-8 texts.
+    void Select(const QString& name, int min, int max, int value,
+                std::function<std::string(int)> textOf,
+                std::function<std::vector<std::string>()> entries);
     // No parameter selected: scroll bar and list button disabled, labels cleared, the name
     // label showing `idleName`, the list hidden.
     void Deselect(const QString& idleName = QStringLiteral("Controller section"));
