@@ -16,6 +16,7 @@ EditorSpec EditorSpecOf(EditorKind kind) {
         spec.objectName = "frmPatchView";
         spec.nameBoxName = "txtPatch";
         spec.nameToolTip = QObject::tr("Patch name; Enter stores it, Escape goes back to the grid");
+        spec.nameAccessibleName = QObject::tr("Patch name");
         spec.handlePicture = DragPicture::DragPatch;
         spec.handleToolTip = QObject::tr("Drag the whole patch to another window");
         spec.linkedToolTip = QObject::tr("Send every change to the instrument at once");
@@ -30,6 +31,7 @@ EditorSpec EditorSpecOf(EditorKind kind) {
         spec.nameBoxName = "txtPerf";
         spec.nameToolTip =
             QObject::tr("Performance name; Enter stores it, Escape goes back to the grid");
+        spec.nameAccessibleName = QObject::tr("Performance name");
         spec.handlePicture = DragPicture::DragPerf;
         spec.handleToolTip = QObject::tr("Drag the whole performance to another window");
         spec.linkedToolTip =
@@ -51,6 +53,7 @@ EditorSpec EditorSpecOf(EditorKind kind) {
         spec.nameLength = kRhythmNameLength;
         spec.nameToolTip =
             QObject::tr("Rhythm set name; Enter stores it, Escape goes back to the grid");
+        spec.nameAccessibleName = QObject::tr("Rhythm set name");
         spec.handlePicture = DragPicture::DragRhythm;
         spec.handleToolTip = QObject::tr("Drag the rhythm set to another window");
         spec.linkedToolTip = QObject::tr("Send every change to the temporary rhythm set at once");

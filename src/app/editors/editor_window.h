@@ -61,6 +61,7 @@ struct EditorSpec {
     const char* nameBoxName = ""; // txtPatch ...
     int nameLength = 12;
     QString nameToolTip;
+    QString nameAccessibleName; // "Patch name" ..., what a screen reader calls the box
     DragPicture handlePicture = DragPicture::DragPatch;
     QString handleToolTip;
     QString linkedToolTip;

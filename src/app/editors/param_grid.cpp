@@ -4,6 +4,7 @@
 #include "engine/editing/value_rules.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -45,12 +46,36 @@ QVariant ParamGridModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::ToolTipRole && index.column() == 0) {
         return source_.RowName(index.row());
     }
+    if (role == Qt::AccessibleTextRole) {
+        // A cell read alone says where it is: "TVA ENV time T2, tone 2: 50".
+        const int row = index.row();
+        const int column = index.column();
+        if (column == 0) {
+            return source_.RowTitle(row);
+        }
+        const QString member = source_.ColumnName(column);
+        const QString value = source_.CellText(row, column).trimmed();
+        return source_.RowTitle(row) +
+               (member.isEmpty() ? QString() : QStringLiteral(", ") + member) +
+               QStringLiteral(": ") + value;
+    }
     return {};
+}
+
+QVariant ParamGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role != Qt::DisplayRole || section < 0) {
+        return {};
+    }
+    if (orientation == Qt::Vertical) {
+        return section < source_.GridRows() ? source_.RowTitle(section) : QVariant();
+    }
+    return section >= 1 && section <= source_.ValueColumns() ? source_.ColumnName(section)
+                                                             : QVariant();
 }
 
 void ParamGridModel::RefreshCell(int row, int column) {
     const QModelIndex i = index(row, column);
-    emit dataChanged(i, i, {Qt::DisplayRole});
+    emit dataChanged(i, i, {Qt::DisplayRole, Qt::AccessibleTextRole});
 }
 
 void ParamGridModel::RefreshRowName(int row) {
@@ -157,6 +182,8 @@ ParamGrid::ParamGrid(const ParamGridSource& source, int nameWidth, int valueWidt
     setFocusPolicy(Qt::StrongFocus);
     setCornerButtonEnabled(false);
     StyleEditorTable(this);
+    setAccessibleDescription(tr("Enter selects a value; plus and minus step it; the menu key "
+                                "or Shift+F10 opens its list of settings"));
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
             [this] { emit topRowChanged(TopRow()); });
     setFixedWidth(nameWidth + valueWidth * source.ValueColumns() +
@@ -188,7 +215,9 @@ void ParamGrid::ChooseCurrentCell() {
 
 void ParamGrid::RequestSetMenuHere() {
     const QModelIndex cur = currentIndex();
-    if (!cur.isValid() || !IsValueColumn(cur.column())) {
+    // One key may come as a key and as a context-menu event: the menu is open already.
+    if (!cur.isValid() || !IsValueColumn(cur.column()) ||
+        QApplication::activePopupWidget() != nullptr) {
         return;
     }
     scrollTo(cur);
@@ -248,7 +277,7 @@ void ParamGrid::keyPressEvent(QKeyEvent* event) {
         [[fallthrough]];
     case Qt::Key_Menu:
         // From the key itself on every platform; the context-menu event some systems add for
-        // the menu key is left alone, or the menu would open twice.
+        // it finds the menu open.
         RequestSetMenuHere();
         event->accept();
         return;
@@ -265,6 +294,16 @@ void ParamGrid::focusInEvent(QFocusEvent* event) {
         SetCurrentCell(0, firstValueColumn_);
     }
     QTableView::focusInEvent(event);
+}
+
+void ParamGrid::contextMenuEvent(QContextMenuEvent* event) {
+    // The menu key as some systems report it, besides the key itself (see keyPressEvent).
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        RequestSetMenuHere();
+        event->accept();
+        return;
+    }
+    QTableView::contextMenuEvent(event);
 }
 
 void ParamGrid::mousePressEvent(QMouseEvent* event) {
