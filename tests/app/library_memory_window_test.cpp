@@ -1,6 +1,7 @@
 // The library's memory in the whole program against the virtual JV-2080: a received bank under
 // "Recently seen", each saved version of an edited patch in the history of its name, similar
 // sounds with their distance, and "Keep every patch" off keeping nothing.
+#include "app/editors/param_grid.h"
 #include "app/library/library_results.h"
 #include "app/library/library_window.h"
 #include "engine/library/patch_library.h"
@@ -99,7 +100,13 @@ TEST_F(LibraryMemoryTest, EachSavedVersionOfAnEditedPatchIsInTheHistoryOfItsName
     ASSERT_GE(cutoffRow, 0);
     const std::string file = dir.File("edit.syx");
     for (const int cutoff : {40, 90}) {
-        editor->ApplyEdit(SetValueEdit{{GridTones, cutoffRow, 1}, cutoff});
+        // As a user edits: the tone grid's cell of tone 1, then its value.
+        editor->ShowSection(GridTones);
+        ParamGrid* grid = editor->Grid(GridTones);
+        const QModelIndex cell = grid->model()->index(cutoffRow, 1);
+        grid->scrollTo(cell);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+        editor->CommitValue(cutoff);
         dialogs.files = {file};
         Click(editor, "cmdSave");
         ASSERT_TRUE(std::filesystem::exists(file));
