@@ -539,6 +539,9 @@ void MainWindow::LoadFile(const std::string& path, bool ask) {
         session_.SetBufferFileName(chosen);
         ShowStatus(tr("Loaded %1.").arg(name));
     }
+    if (patchesSeen) {
+        patchesSeen(session_.Buffer().Data(), SightingKind::Opened, chosen);
+    }
     RefreshBufferInfo();
 }
 
@@ -776,6 +779,9 @@ void MainWindow::StopReceiving() {
     ShowStatus(tr("Received %1 in %2 s.")
                    .arg(Q(FormatByteCount(session_.Buffer().Size())).trimmed())
                    .arg(seconds, 0, 'f', 1));
+    if (patchesSeen) {
+        patchesSeen(session_.Buffer().Data(), SightingKind::Received, {});
+    }
 }
 
 bool MainWindow::TakeAnswer(const Bytes& data) {
