@@ -940,7 +940,7 @@ void LibraryWindow::closeEvent(QCloseEvent* event) {
 // ---- opening ---------------------------------------------------------------------------------
 
 std::function<void()> LibraryOpener(EditorHost& host, const std::string& path,
-                                    const WaveCards* cards, KeepEveryPatchSetting keep) {
+                                    const WaveCards* cards, const KeepEveryPatchSetting& keep) {
     auto window = std::make_shared<QPointer<LibraryWindow>>();
     return [&host, path, cards, keep, window] {
         if (window->isNull()) {

@@ -192,6 +192,6 @@ private:
 // first use, or brings the open window to the front. A library that cannot be opened is named
 // with the reason, and nothing opens.
 std::function<void()> LibraryOpener(EditorHost& host, const std::string& path,
-                                    const WaveCards* cards, KeepEveryPatchSetting keep = {});
+                                    const WaveCards* cards, const KeepEveryPatchSetting& keep = {});
 
 } // namespace orvex
