@@ -68,6 +68,34 @@ int PatchParamSize(const PatchParam& p) {
     return Def(p.grid, p.row).size;
 }
 
+ValueRange PatchParamRange(ByteView image, int grid, int row) {
+    if (IsEfxSlotRow(grid, row)) {
+        const int type = ReadImageValue(image, PatchEfxParams[kEfxTypeRow].pos, 1);
+        if (IsEfxSlot(type, row)) {
+            const EfxParamDef& d = GetEfxTables().Def(type, row);
+            return {d.min, d.max};
+        }
+    }
+    const ParamDef& d = Def(grid, row);
+    return {d.min, d.max};
+}
+
+int AllowedPatchValue(ByteView image, const PatchParam& p, int value) {
+    const ValueRange range = PatchParamRange(image, p.grid, p.row);
+    int v = std::clamp(value, range.min, range.max);
+    if (p.grid == GridTones) {
+        // A range's lower end never passes its upper end, nor the upper its lower.
+        if (p.row == kVelocityLowerRow || p.row == kKeyLowerRow) {
+            v = std::min(v,
+                         ReadImageValue(image, PatchParamPos({GridTones, p.row + 1, p.tone}), 1));
+        } else if (p.row == kVelocityUpperRow || p.row == kKeyUpperRow) {
+            v = std::max(v,
+                         ReadImageValue(image, PatchParamPos({GridTones, p.row - 1, p.tone}), 1));
+        }
+    }
+    return v;
+}
+
 bool FramePatchImage(Bytes& image) {
     if (image.size() != static_cast<std::size_t>(kPatchLength)) {
         return false;
@@ -236,15 +264,7 @@ std::string PatchModel::RowName(int grid, int row) const {
 }
 
 ValueRange PatchModel::Range(int grid, int row) const {
-    if (IsEfxSlotRow(grid, row)) {
-        const int type = EfxType();
-        if (IsEfxSlot(type, row)) {
-            const EfxParamDef& d = GetEfxTables().Def(type, row);
-            return {d.min, d.max};
-        }
-    }
-    const ParamDef& d = Def(grid, row);
-    return {d.min, d.max};
+    return PatchParamRange(state_.image, grid, row);
 }
 
 std::string PatchModel::ParamText(const PatchParam& p, int value) const {
@@ -308,16 +328,7 @@ PatchChange PatchModel::Apply(const PatchEdit& edit) {
             (p.grid == GridTones && (p.tone < 1 || p.tone > kPatchTones))) {
             return change;
         }
-        const ValueRange range = Range(p.grid, p.row);
-        int v = std::clamp(e->value, range.min, range.max);
-        if (p.grid == GridTones) {
-            // A range's lower end never passes its upper end, nor the upper its lower.
-            if (p.row == kVelocityLowerRow || p.row == kKeyLowerRow) {
-                v = std::min(v, GetParamValue({GridTones, p.row + 1, p.tone}));
-            } else if (p.row == kVelocityUpperRow || p.row == kKeyUpperRow) {
-                v = std::max(v, GetParamValue({GridTones, p.row - 1, p.tone}));
-            }
-        }
+        const int v = AllowedPatchValue(state_.image, p, e->value);
         change.send = SetParamValue(v, p);
         change.cells.push_back(p);
         if (p.grid == GridTones) {

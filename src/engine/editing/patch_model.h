@@ -211,4 +211,11 @@ bool FramePatchImage(Bytes& image);
 int PatchParamPos(const PatchParam& p);
 int PatchParamSize(const PatchParam& p);
 
+// The range of a row of `image`; EFX rows 1-12 that of the slot of the image's EFX type.
+ValueRange PatchParamRange(ByteView image, int grid, int row);
+// The value a parameter of `image` takes when `value` is set: within the row's range, and a
+// velocity or key range's lower end never above its upper end nor the upper below the lower.
+// Every edit of a patch value goes through this rule, in the editor and in the variation tools.
+int AllowedPatchValue(ByteView image, const PatchParam& p, int value);
+
 } // namespace orvex
