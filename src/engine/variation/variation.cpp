@@ -211,46 +211,70 @@ std::vector<int> ReadAll(ByteView image) {
     return values;
 }
 
-void Write(Bytes& image, const Entry& e, int value) {
-    WriteImageValue(image, e.pos, e.size, AllowedPatchValue(image, e.v.param, value));
+// A value wanted for entry `k`.
+struct Wanted {
+    std::size_t k;
+    int value;
+};
+
+bool IsLowerEnd(const PatchParam& p) {
+    return p.grid == GridTones && (p.row == kVelocityLowerRow || p.row == kKeyLowerRow);
 }
 
-// Writes the wanted values that differ from the image's, through the editor's rule, in an order
+// Writes wanted values (in entry order, each entry once) through the editor's rule, in an order
 // that lets an ordered pair of range ends reach its new place without being clamped on the way.
-// Returns whether a byte changed; the messages are then framed afresh.
-bool Commit(Bytes& image, const std::vector<int>& wanted) {
+// Returns whether a value changed; the messages are then framed afresh.
+bool Commit(Bytes& image, std::span<const Wanted> wanted) {
     const std::vector<Entry>& entries = Entries();
-    const Bytes before = image;
-    for (std::size_t k = 0; k < entries.size(); ++k) {
-        const Entry& e = entries[k];
-        const PatchParam& p = e.v.param;
-        if (p.grid == GridTones && (p.row == kVelocityLowerRow || p.row == kKeyLowerRow)) {
-            const Entry& upper = entries[k + 1];
-            const int lo = wanted[k];
-            const int hi = wanted[k + 1];
-            if (lo == Read(image, e) && hi == Read(image, upper)) {
-                ++k;
-                continue;
-            }
-            if (lo <= Read(image, upper)) {
-                Write(image, e, lo);
-                Write(image, upper, hi);
-            } else {
-                Write(image, upper, hi);
-                Write(image, e, lo);
-            }
-            ++k;
+    bool changed = false;
+    auto put = [&](const Entry& e, int value) {
+        const int allowed = AllowedPatchValue(image, e.v.param, value);
+        if (allowed != Read(image, e)) {
+            WriteImageValue(image, e.pos, e.size, allowed);
+            changed = true;
+        }
+    };
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        const Entry& e = entries[wanted[i].k];
+        if (!IsLowerEnd(e.v.param)) {
+            put(e, wanted[i].value);
             continue;
         }
-        if (wanted[k] != Read(image, e)) {
-            Write(image, e, wanted[k]);
+        const Entry& upper = entries[wanted[i].k + 1];
+        const int lo = wanted[i].value;
+        int hi = Read(image, upper);
+        if (i + 1 < wanted.size() && wanted[i + 1].k == wanted[i].k + 1) {
+            hi = wanted[++i].value;
+        }
+        if (lo <= Read(image, upper)) {
+            put(e, lo);
+            put(upper, hi);
+        } else {
+            put(upper, hi);
+            put(e, lo);
         }
     }
-    if (image == before) {
-        return false;
+    if (changed) {
+        (void)FramePatchImage(image);
     }
-    (void)FramePatchImage(image);
-    return true;
+    return changed;
+}
+
+// Entry by entry, the values of `to` that differ from `image`'s.
+std::vector<Wanted> Differences(ByteView image, const std::vector<int>& to) {
+    const std::vector<Entry>& entries = Entries();
+    std::vector<Wanted> out;
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        if (to[k] != Read(image, entries[k])) {
+            out.push_back({k, to[k]});
+        }
+    }
+    return out;
+}
+
+// Half up, as the blend's rounding rule says.
+long RoundHalfUp(double x) {
+    return static_cast<long>(std::floor(x + 0.5));
 }
 
 // A neighbouring choice, or with probability `wild` any other one.
@@ -280,7 +304,7 @@ int StepNumber(int value, int min, int max, double amount, VariationRandom& rand
         return value;
     }
     const double spread = amount * span * 0.25;
-    long step = std::lround(random.Normal() * spread);
+    long step = RoundHalfUp(random.Normal() * spread);
     if (step == 0) {
         step = random.Unit() < 0.5 ? -1 : 1;
     }
@@ -292,7 +316,7 @@ int StepNumber(int value, int min, int max, double amount, VariationRandom& rand
 }
 
 int Mix(int a, int b, double w) {
-    return static_cast<int>(std::lround(a + w * (b - a)));
+    return static_cast<int>(RoundHalfUp(a + w * (b - a)));
 }
 
 bool UnitLocked(const Entry& e, const VariationLocks& locks) {
@@ -411,8 +435,9 @@ Bytes MutatePatch(ByteView image, double amount, const VariationLocks& locks,
         return out;
     }
     const std::vector<Entry>& entries = Entries();
-    std::vector<int> wanted = ReadAll(image);
     const EfxTables& efx = GetEfxTables();
+    std::vector<Wanted> wanted;
+    wanted.reserve(static_cast<std::size_t>(static_cast<double>(entries.size()) * amount) + 16);
     for (std::size_t k = 0; k < entries.size(); ++k) {
         const Entry& e = entries[k];
         const PatchParam& p = e.v.param;
@@ -420,27 +445,30 @@ Bytes MutatePatch(ByteView image, double amount, const VariationLocks& locks,
             if (p.row != kEfxTypeRow || UnitLocked(e, locks) || random.Unit() >= amount) {
                 continue;
             }
-            int type = wanted[k];
+            const int oldType = Read(image, e);
+            int type = oldType;
             if (random.Unit() < amount) {
-                const int next = StepChoice(type, e.min, e.max, amount, random);
-                if (next != type) {
-                    // A type the patch did not use starts from its defaults, as in the editor.
-                    type = next;
-                    wanted[k] = type;
-                    for (int s = 1; s <= kEfxSlotCount; ++s) {
-                        wanted[kEfxFirst + static_cast<std::size_t>(s)] =
-                            efx.Def(type, s).defaultValue;
-                    }
-                }
+                type = StepChoice(type, e.min, e.max, amount, random);
+            }
+            if (type != oldType) {
+                wanted.push_back({k, type});
             }
             for (int s = 1; s <= kEfxSlotCount; ++s) {
-                if (!IsEfxSlot(type, s) || random.Unit() >= amount) {
+                const std::size_t slot = kEfxFirst + static_cast<std::size_t>(s);
+                if (!IsEfxSlot(type, s)) {
                     continue;
                 }
+                // A type the patch did not use starts from its defaults, as in the editor.
                 const EfxParamDef& d = efx.Def(type, s);
-                int& v = wanted[kEfxFirst + static_cast<std::size_t>(s)];
-                v = StepNumber(v, d.min, d.max, amount, random);
+                int v = type == oldType ? Read(image, entries[slot]) : d.defaultValue;
+                if (random.Unit() < amount) {
+                    v = StepNumber(v, d.min, d.max, amount, random);
+                }
+                if (type != oldType || v != Read(image, entries[slot])) {
+                    wanted.push_back({slot, v});
+                }
             }
+            k += kEfxSlotCount;
             continue;
         }
         if (UnitLocked(e, locks) || (p.grid == GridCommon && p.row == kPatchCategoryRow)) {
@@ -451,21 +479,22 @@ Bytes MutatePatch(ByteView image, double amount, const VariationLocks& locks,
             if (p.row != kWaveNameRow || random.Unit() >= amount) {
                 continue;
             }
-            const int source = wanted[ToneEntry(p.tone, kWaveSourceRow)];
-            const int group = wanted[ToneEntry(p.tone, kWaveGroupRow)];
+            const int source = Read(image, entries[ToneEntry(p.tone, kWaveSourceRow)]);
+            const int group = Read(image, entries[ToneEntry(p.tone, kWaveGroupRow)]);
             if (source != 0 || group < kInternalGroupFirst || group > kInternalGroupLast) {
                 continue;
             }
             const int count = group == 1 ? kInternalWaveCountA : kInternalWaveCountB;
-            wanted[k] = StepChoice(wanted[k], 0, count - 1, amount, random);
+            wanted.push_back({k, StepChoice(Read(image, e), 0, count - 1, amount, random)});
             continue;
         }
         if (random.Unit() >= amount) {
             continue;
         }
-        wanted[k] = e.v.kind == VariationKind::Choice
-                        ? StepChoice(wanted[k], e.min, e.max, amount, random)
-                        : StepNumber(wanted[k], e.min, e.max, amount, random);
+        const int v = Read(image, e);
+        wanted.push_back({k, e.v.kind == VariationKind::Choice
+                                 ? StepChoice(v, e.min, e.max, amount, random)
+                                 : StepNumber(v, e.min, e.max, amount, random)});
     }
     (void)Commit(out, wanted);
     return out;
@@ -494,7 +523,7 @@ Bytes BlendAt(ByteView a, ByteView b, double w) {
         }
     }
     Bytes out(a.begin(), a.end());
-    (void)Commit(out, wanted);
+    (void)Commit(out, Differences(out, wanted));
     return out;
 }
 
@@ -515,8 +544,7 @@ Bytes CrossPatches(ByteView a, ByteView b, double p, const VariationLocks& locks
         return {};
     }
     const std::vector<Entry>& entries = Entries();
-    std::vector<int> wanted = ReadAll(a);
-    const std::vector<int> other = ReadAll(b);
+    std::vector<Wanted> wanted;
     for (std::size_t k = 0; k < entries.size(); ++k) {
         const Entry& e = entries[k];
         // A unit is decided at its first row and taken whole.
@@ -527,8 +555,12 @@ Bytes CrossPatches(ByteView a, ByteView b, double p, const VariationLocks& locks
             rows = kWaveNameRow - kWaveSourceRow + 1;
         }
         if (!UnitLocked(e, locks) && random.Unit() < p) {
-            std::copy_n(other.begin() + static_cast<std::ptrdiff_t>(k), rows,
-                        wanted.begin() + static_cast<std::ptrdiff_t>(k));
+            for (std::size_t r = k; r < k + rows; ++r) {
+                const int v = Read(b, entries[r]);
+                if (v != Read(a, entries[r])) {
+                    wanted.push_back({r, v});
+                }
+            }
         }
         k += rows - 1;
     }
