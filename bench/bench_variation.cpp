@@ -91,13 +91,68 @@ void BM_MorphStep(benchmark::State& state) {
     int step = 0;
     for (auto _ : state) {
         sender.SetTarget(BlendPatches(a, b, (step % 100) / 100.0));
-        std::vector<PatchParam> sent = sender.Take(t);
+        std::vector<MorphItem> sent = sender.Take(t);
         benchmark::DoNotOptimize(sent.data());
         t += 5.0;
         ++step;
     }
 }
 BENCHMARK(BM_MorphStep)->Unit(benchmark::kMicrosecond);
+
+// A one-second sweep from A to B at wire pace, the slider moving every 10 ms and the sender
+// served every 5 ms, then released: the figures are counters, in simulated milliseconds.
+// ahead_ms is the most the wire was ever given beyond the present; release_ms the time from the
+// release until the wire has carried the blend shown, last_out_ms until its last message was
+// handed to the port.
+// Argument: how far B lies from A: 0 two unrelated patches (every value differs), otherwise B is
+// a mutation of A at that amount in percent, with the default locks.
+void BM_MorphSweepAtWirePace(benchmark::State& state) {
+    const Bytes a = RandomPatch(40);
+    VariationRandom random(5);
+    const Bytes b = state.range(0) == 0
+                        ? RandomPatch(41)
+                        : MutatePatch(a, static_cast<double>(state.range(0)) / 100.0,
+                                      DefaultVariationLocks(), random);
+    const double bytesPerSecond = 3125.0;
+    double ahead = 0;
+    double release = 0;
+    double lastOut = 0;
+    double bytes = 0;
+    for (auto _ : state) {
+        MorphSender sender(a, bytesPerSecond);
+        ahead = 0;
+        bytes = 0;
+        double t = 0;
+        double handed = 0;
+        auto serve = [&] {
+            for (const MorphItem& item : sender.Take(t)) {
+                bytes += MorphItemBytes(item);
+                handed = t;
+            }
+            ahead = std::max(ahead, sender.WireFreeAtMs() - t);
+        };
+        for (; t <= 1000.0; t += 5.0) {
+            if (static_cast<int>(t) % 10 == 0) {
+                sender.SetTarget(BlendPatches(a, b, t / 1000.0));
+            }
+            serve();
+        }
+        const double released = t;
+        sender.SetTarget(BlendPatches(a, b, 1.0));
+        while (!sender.Done()) {
+            serve();
+            t += 5.0;
+        }
+        release = std::max(released, sender.WireFreeAtMs()) - released;
+        lastOut = std::max(released, handed) - released;
+    }
+    state.counters["ahead_ms"] = ahead;
+    state.counters["release_ms"] = release;
+    state.counters["last_out_ms"] = lastOut;
+    state.counters["wire_bytes"] = bytes;
+    state.counters["changed"] = static_cast<double>(ChangedParams(a, b).size());
+}
+BENCHMARK(BM_MorphSweepAtWirePace)->Arg(0)->Arg(20)->Arg(5)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -140,11 +140,13 @@ struct Morph {
     double bytesPerSecond = 1.0 / kWireSecondsPerByte;
     MorphSender sender{a, bytesPerSecond};
     double sentBytes = 0;
+    int blocks = 0;
 
     // Takes what the sender hands out at `now` and checks the wire's limit.
     ::testing::AssertionResult TakeAt(double now) {
-        for (const PatchParam& p : sender.Take(now)) {
-            sentBytes += ParamMessageBytes(p);
+        for (const MorphItem& item : sender.Take(now)) {
+            sentBytes += MorphItemBytes(item);
+            blocks += item.block >= 0;
         }
         // Never more handed out than the wire carries by now plus the window ahead of it.
         if (sender.WireFreeAtMs() - now > sender.AheadMs() + 1e-9) {
@@ -177,8 +179,9 @@ TEST(MorphSender, ASweepNeverOverfillsTheWireAndEndsOnTheBlend) {
     }
     ASSERT_TRUE(m.sender.Done());
     EXPECT_TRUE(ChangedParams(m.sender.Held(), shown).empty());
-    // The wire was kept busy: the sweep moved far more than it could carry.
+    // The wire was kept busy, with whole messages where most of a block moved.
     EXPECT_GT(m.sentBytes, 0.9 * t * m.bytesPerSecond / 1000.0);
+    EXPECT_GT(m.blocks, 0);
 }
 
 // The latest position wins: values the slider passed on the way are never sent once it has
@@ -193,25 +196,74 @@ TEST(MorphSender, SendsOnlyWhatDiffersFromTheLatestTarget) {
     testing::SetValue(latest, {GridTones, 80, 1}, 90);
     sender.SetTarget(passed);
     sender.SetTarget(latest);
-    EXPECT_EQ(sender.Take(0.0), (std::vector<PatchParam>{PatchParam{GridTones, 80, 1}}));
+    EXPECT_EQ(sender.Take(0.0), (std::vector<MorphItem>{{{GridTones, 80, 1}, -1}}));
     EXPECT_TRUE(sender.Done());
     EXPECT_TRUE(sender.Take(100.0).empty());
     EXPECT_EQ(ValueOf(sender.Held(), {GridTones, 80, 1}), 90);
 }
 
-// A new EFX type is followed by all 12 slots, even those that keep their values.
-TEST(MorphSender, ANewEfxTypeSendsItsSlots) {
-    Bytes a = CleanPatch("A");
+// Where a block's changes one by one would be longer than its message, the message goes whole:
+// a new EFX type always (it brings its 12 slots), a tone with a dozen changes.
+struct BlockCase {
+    const char* what;
+    std::vector<PatchParam> changes;
+    std::vector<int> blocks; // per item: -1 single, else the block
+};
+
+class MorphBlocks : public ::testing::TestWithParam<BlockCase> {};
+
+TEST_P(MorphBlocks, GoWholeWhenThatIsShorter) {
+    const BlockCase& c = GetParam();
+    const Bytes a = CleanPatch("A");
     Bytes b = a;
-    testing::SetValue(b, {GridEfx, kEfxTypeRow, 0}, 1);
+    for (const PatchParam& p : c.changes) {
+        testing::SetValue(b, p, PatchParamRange(b, p.grid, p.row).max);
+    }
     MorphSender sender(a, 1.0 / kWireSecondsPerByte, 1000.0);
     sender.SetTarget(b);
-    const std::vector<PatchParam> sent = sender.Take(0.0);
-    ASSERT_EQ(sent.size(), static_cast<std::size_t>(kEfxSlotCount + 1));
-    for (int s = 0; s <= kEfxSlotCount; ++s) {
-        EXPECT_EQ(sent[static_cast<std::size_t>(s)], (PatchParam{GridEfx, s, 0}));
+    std::vector<int> blocks;
+    for (const MorphItem& item : sender.Take(0.0)) {
+        blocks.push_back(item.block);
     }
-    EXPECT_TRUE(sender.Done());
+    EXPECT_EQ(blocks, c.blocks) << c.what;
+    EXPECT_TRUE(sender.Done()) << c.what;
+    EXPECT_EQ(sender.Held(), b) << c.what;
+}
+
+std::vector<PatchParam> ToneRows(int tone, int first, int count) {
+    std::vector<PatchParam> out;
+    for (int row = first; row < first + count; ++row) {
+        out.push_back({GridTones, row, tone});
+    }
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, MorphBlocks,
+    ::testing::Values(BlockCase{"new EFX type", {{GridEfx, kEfxTypeRow, 0}}, {0}},
+                      BlockCase{"eleven tone rows", ToneRows(2, 60, 11), std::vector<int>(11, -1)},
+                      BlockCase{"twelve tone rows", ToneRows(2, 60, 12), {2}},
+                      BlockCase{"a cutoff and tone 4 much",
+                                [] {
+                                    auto rows = ToneRows(4, 100, 15);
+                                    rows.insert(rows.begin(), {GridTones, 80, 1});
+                                    return rows;
+                                }(),
+                                {-1, 4}}));
+
+// The bytes of the items: single messages as a linked edit sends them, blocks as the whole-patch
+// dump frames them, both to the editor's target (here a part of the temporary performance).
+TEST(MorphMessages, AreTheEditorsOwnMessages) {
+    WaveCards cards;
+    PatchModel model(kDefaultSysExHeader, cards);
+    ASSERT_TRUE(model.Load(CleanPatch("Target"), RecordOrigin::PerformanceEditor, 3, 0).ok());
+    const std::vector<MorphItem> items{{{GridTones, 80, 2}, -1}, {{GridTones, 1, 3}, 3}};
+    const Bytes dump = model.PatchDump();
+    Bytes expected = model.ParamMessage({GridTones, 80, 2});
+    expected.insert(expected.end(), dump.begin() + 365, dump.begin() + 505);
+    EXPECT_EQ(MorphMessages(model, items), expected);
+    EXPECT_EQ(expected[5], 0x02); // the temporary performance's part 4
+    EXPECT_EQ(expected[6], 0x03);
 }
 
 // With a window narrower than one message, an idle wire still takes one at a time, and every
@@ -228,8 +280,10 @@ TEST(MorphSender, EveryParameterGetsItsTurn) {
             testing::SetValue(target, {GridTones, 80, tone}, k + 1);
         }
         sender.SetTarget(target);
-        for (const PatchParam& p : sender.Take(t)) {
-            sent.push_back(p);
+        const std::vector<MorphItem> items = sender.Take(t);
+        EXPECT_EQ(items.size(), 1U);
+        for (const MorphItem& item : items) {
+            sent.push_back(item.param);
         }
         t = sender.WireFreeAtMs();
     }

@@ -34,9 +34,6 @@ bool IsEfxSlotRow(int grid, int row) {
     return grid == GridEfx && row >= 1 && row <= kEfxSlotCount;
 }
 
-// Message starts of the common and the four tones in a normalised image.
-constexpr std::array<std::size_t, 5> kMessageStarts{0, 85, 225, 365, 505};
-
 } // namespace
 
 std::string PatchTarget::ModeText() const {
@@ -100,8 +97,8 @@ bool FramePatchImage(Bytes& image) {
     if (image.size() != static_cast<std::size_t>(kPatchLength)) {
         return false;
     }
-    for (std::size_t k = 0; k < kMessageStarts.size(); ++k) {
-        const std::size_t start = kMessageStarts[k];
+    for (std::size_t k = 0; k < kPatchMessageStarts.size(); ++k) {
+        const std::size_t start = kPatchMessageStarts[k];
         const std::size_t length = k == 0 ? kPatchCommonLength : kPatchToneLength;
         image[start + length - 1] = kSysExEnd;
         image[start + length - 2] = RolandChecksum(ByteView(image).subspan(start, length - 2));
@@ -129,7 +126,7 @@ LoadResult PatchModel::Load(ByteView data, RecordOrigin origin, int part, int ch
                     " bytes (a patch has 643, 644 or 645).";
         return r;
     }
-    for (std::size_t start : kMessageStarts) {
+    for (std::size_t start : kPatchMessageStarts) {
         if (image[start] != kSysExStart || image[start + 1] != kRolandId ||
             image[start + 3] != kModelId || image[start + 4] != kCmdDt1) {
             r.status = LoadStatus::NotPatchMessages;

@@ -203,6 +203,9 @@ private:
     int errors_ = 0;
 };
 
+// Where the five messages of a patch image (common, tones 1-4) start.
+inline constexpr std::array<std::size_t, 5> kPatchMessageStarts{0, 85, 225, 365, 505};
+
 // Re-frames the five messages of a patch image in place: F7 at the end of each, checksum
 // recomputed; the addresses are kept. False for an image that is not 645 bytes.
 bool FramePatchImage(Bytes& image);
