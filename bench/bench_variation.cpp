@@ -6,6 +6,7 @@
 #include "engine/variation/hill_climb.h"
 #include "engine/variation/morph.h"
 #include "engine/variation/variation.h"
+#include "patch_image.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,13 +18,7 @@ using namespace orvex;
 
 // A patch with every value drawn within its row's range and the ranges ordered.
 Bytes RandomPatch(unsigned seed) {
-    Bytes image = BuildDt1(kDefaultSysExHeader, Address{0x03, 0, 0, 0}, Bytes(74, 0x20));
-    for (int t = 0; t < 4; ++t) {
-        const Bytes tone =
-            BuildDt1(kDefaultSysExHeader,
-                     Address{0x03, 0, static_cast<std::uint8_t>(0x10 + 2 * t), 0}, Bytes(129, 0));
-        image.insert(image.end(), tone.begin(), tone.end());
-    }
+    Bytes image = bench::TemporaryPatchImage(0x20); // the name all blanks
     std::mt19937 rng(seed);
     for (const VariationParam& v : VariationParams()) {
         const PatchParam& p = v.param;

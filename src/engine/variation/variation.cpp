@@ -1,6 +1,7 @@
 // Mutate, blend and cross patch images through the patch editor's own value rules.
 #include "engine/variation/variation.h"
 
+#include "engine/params/display_rules.h"
 #include "engine/params/efx_types.h"
 #include "engine/params/internal_waves.h"
 #include "engine/params/param_tables.h"
@@ -78,38 +79,21 @@ std::optional<G> EfxGroup(int row) {
     return std::nullopt;
 }
 
+// Named choices: the rows whose texts come from a list, except the lists of ordered amounts, and
+// the rows named by structure, EFX type or wave.
 bool IsChoiceRule(ValueRule rule) {
     switch (rule) {
-    case ValueRule::OffOn:
-    case ValueRule::EfxOutput:
-    case ValueRule::ControllerSource:
-    case ValueRule::ChorusOutput:
-    case ValueRule::ReverbType:
-    case ValueRule::KeyAssign:
-    case ValueRule::PortamentoMode:
-    case ValueRule::PortamentoType:
-    case ValueRule::PortamentoStart:
-    case ValueRule::HoldPeak:
-    case ValueRule::VoicePriority:
-    case ValueRule::PatchClockSource:
-    case ValueRule::WaveSource:
-    case ValueRule::ToneDelayMode:
-    case ValueRule::ControlDestination:
-    case ValueRule::LfoWaveform:
-    case ValueRule::LfoFadeMode:
-    case ValueRule::LfoExternalSync:
-    case ValueRule::TvfType:
-    case ValueRule::BiasDirection:
-    case ValueRule::OutputAssign:
-    case ValueRule::PanRx:
-    case ValueRule::PatchCategory:
+    case ValueRule::Keyfollow:
+    case ValueRule::Sensitivity:
+    case ValueRule::HfDamp:
+        return false;
     case ValueRule::StructureType:
     case ValueRule::EfxType:
     case ValueRule::WaveGroup:
     case ValueRule::WaveNumber:
         return true;
     default:
-        return false;
+        return ListOfRule(rule).has_value();
     }
 }
 
