@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 namespace orvex {
@@ -56,8 +57,10 @@ TEST(Mutate, AmountZeroIsTheIdentity) {
         Bytes image = CleanPatch("Identity");
         SetValue(image, {GridTones, 80, 2}, 99);
         for (const Bytes& p : {image, RandomValidPatch(rng)}) {
-            VariationRandom r(seed);
-            EXPECT_EQ(MutatePatch(p, 0.0, NoLocks(), r), p) << seed;
+            for (double amount : {0.0, -0.5, std::nan("")}) {
+                VariationRandom r(seed);
+                EXPECT_EQ(MutatePatch(p, amount, NoLocks(), r), p) << seed << " " << amount;
+            }
         }
     }
 }
@@ -251,6 +254,9 @@ TEST(Blend, EndsAreThePatchesWithTheFirstName) {
     b[6] = 0x7F; // B addressed elsewhere: the result keeps A's addresses
     EXPECT_TRUE(FramePatchImage(b));
     EXPECT_EQ(BlendPatches(a, b, 0.0), a);
+    EXPECT_EQ(BlendPatches(a, b, std::nan("")), a);
+    EXPECT_EQ(BlendPatches(a, b, -1.0), a);
+    EXPECT_EQ(BlendPatches(a, b, 2.0), BlendPatches(a, b, 1.0));
     const Bytes atB = BlendPatches(a, b, 1.0);
     ASSERT_TRUE(KeepsPatchRules(atB, a));
     for (const PatchParam& p : AllPatchParams()) {

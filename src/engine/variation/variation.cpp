@@ -303,6 +303,11 @@ int Mix(int a, int b, double w) {
     return static_cast<int>(RoundHalfUp(a + w * (b - a)));
 }
 
+// A weight or an amount within 0..1; not a number counts as 0, so it changes nothing.
+double Fraction(double x) {
+    return std::isnan(x) ? 0.0 : std::clamp(x, 0.0, 1.0);
+}
+
 bool UnitLocked(const Entry& e, const VariationLocks& locks) {
     return IsLocked(e.v, locks);
 }
@@ -414,7 +419,7 @@ double VariationRandom::Normal() {
 Bytes MutatePatch(ByteView image, double amount, const VariationLocks& locks,
                   VariationRandom& random) {
     Bytes out(image.begin(), image.end());
-    amount = std::clamp(amount, 0.0, 1.0);
+    amount = Fraction(amount);
     if (!IsPatch(image) || amount <= 0.0) {
         return out;
     }
@@ -514,11 +519,11 @@ Bytes BlendAt(ByteView a, ByteView b, double w) {
 } // namespace
 
 Bytes BlendPatches(ByteView a, ByteView b, double w) {
-    return BlendAt(a, b, std::clamp(w, 0.0, 1.0));
+    return BlendAt(a, b, Fraction(w));
 }
 
 Bytes NudgePatch(ByteView a, ByteView b, double amount, bool towardB) {
-    const double w = std::clamp(amount, 0.0, 1.0);
+    const double w = Fraction(amount);
     return BlendAt(a, b, towardB ? w : -w);
 }
 
