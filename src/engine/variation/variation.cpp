@@ -186,15 +186,6 @@ int Read(ByteView image, const Entry& e) {
     return ReadImageValue(image, e.pos, e.size);
 }
 
-std::vector<int> ReadAll(ByteView image) {
-    const std::vector<Entry>& entries = Entries();
-    std::vector<int> values(entries.size());
-    for (std::size_t k = 0; k < entries.size(); ++k) {
-        values[k] = Read(image, entries[k]);
-    }
-    return values;
-}
-
 // A value wanted for entry `k`.
 struct Wanted {
     std::size_t k;
@@ -242,18 +233,6 @@ bool Commit(Bytes& image, std::span<const Wanted> wanted) {
         (void)FramePatchImage(image);
     }
     return changed;
-}
-
-// Entry by entry, the values of `to` that differ from `image`'s.
-std::vector<Wanted> Differences(ByteView image, const std::vector<int>& to) {
-    const std::vector<Entry>& entries = Entries();
-    std::vector<Wanted> out;
-    for (std::size_t k = 0; k < entries.size(); ++k) {
-        if (to[k] != Read(image, entries[k])) {
-            out.push_back({k, to[k]});
-        }
-    }
-    return out;
 }
 
 // Half up, as the blend's rounding rule says.
@@ -498,21 +477,19 @@ Bytes BlendAt(ByteView a, ByteView b, double w) {
     }
     const bool fromB = w >= 0.5;
     const std::vector<Entry>& entries = Entries();
-    std::vector<int> wanted = ReadAll(a);
-    const std::vector<int> other = ReadAll(b);
+    std::vector<Wanted> wanted;
     for (std::size_t k = 0; k < entries.size(); ++k) {
         const Entry& e = entries[k];
+        const int va = Read(a, e);
+        const int vb = Read(b, e);
         const bool whole = e.v.unit != VariationUnit::Single || e.v.kind == VariationKind::Choice;
-        if (whole) {
-            if (fromB) {
-                wanted[k] = other[k];
-            }
-        } else {
-            wanted[k] = Mix(wanted[k], other[k], w);
+        const int v = whole ? (fromB ? vb : va) : Mix(va, vb, w);
+        if (v != va) {
+            wanted.push_back({k, v});
         }
     }
     Bytes out(a.begin(), a.end());
-    (void)Commit(out, Differences(out, wanted));
+    (void)Commit(out, wanted);
     return out;
 }
 
