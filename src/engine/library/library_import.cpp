@@ -51,7 +51,7 @@ public:
         for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
             struct stat st {};
             if (::stat((libraryPath + suffix).c_str(), &st) == 0) {
-                seen_.insert({st.st_dev, st.st_ino});
+                own_.insert({st.st_dev, st.st_ino});
             }
         }
     }
@@ -92,6 +92,11 @@ private:
             if (!seen_.insert(id).second) {
                 return;
             }
+            if (own_.count(id) > 0) {
+                // Named, so that an import of the library's own files does not look like nothing.
+                problems_.push_back({path, "a file of the library itself, skipped"});
+                return;
+            }
             std::error_code ec;
             const fs::path real = fs::canonical(path, ec);
             files_.push_back({path, ec ? fs::absolute(path, ec).string() : real.string()});
@@ -130,6 +135,7 @@ private:
     std::vector<ImportProblem>& problems_;
     std::set<FileId> dirs_;
     std::set<FileId> seen_;
+    std::set<FileId> own_; // the library's database and its log files
 };
 
 struct Snapshot {
@@ -209,10 +215,8 @@ std::string Summary(const FilePatches& found) {
     const auto add = [&text](const std::string& part) {
         text += text.empty() ? part : "; " + part;
     };
-    if (found.damaged > 0) {
-        add(std::to_string(found.damaged) +
-            (found.damaged == 1 ? " damaged patch" : " damaged patches") +
-            " left out (wrong checksum or length)");
+    if (!found.damage.empty()) {
+        add(found.damage);
     }
     if (found.moreThanImportable) {
         add("more than " + std::to_string(kMaxImportedPatches) +
@@ -301,6 +305,7 @@ ImportReport PatchLibrary::Import(const std::vector<std::string>& paths,
                 {file.shown, "not a SysEx, MIDI, XP-50 disk or model-46h file"});
             continue;
         }
+        report.patchesLeftOut += found.damaged;
         if (found.patches.empty()) {
             const std::string more = Summary(found);
             report.problems.push_back(
