@@ -128,7 +128,8 @@ QPixmap VariationChangePicture(ByteView from, ByteView to, const QSize& size,
             const int n = changed[static_cast<std::size_t>(s)][static_cast<std::size_t>(g)];
             QColor c = base;
             if (n > 0) {
-                const double share = 0.3 + 0.7 * double(n) / all;
+                // A single change shows; a cell all changed is the full colour.
+                const double share = 0.15 + 0.85 * double(n) / all;
                 c = QColor::fromRgbF(
                     float(base.redF() + share * (accent.redF() - base.redF())),
                     float(base.greenF() + share * (accent.greenF() - base.greenF())),
@@ -151,6 +152,7 @@ CandidateButton::CandidateButton(int index, QWidget* parent) : QToolButton(paren
     setFocusPolicy(Qt::StrongFocus);
     setAutoRaise(false);
     setMinimumSize(kPictureSize.width() + 16, kPictureSize.height() + 28);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
 void CandidateButton::SetParent(bool chosen) {
@@ -362,7 +364,7 @@ void VariationsPanel::Build() {
                              "while linked, and one move is one undo step"));
     lblMorph_ = MakeLabel(morph, "lblMorphValue", "");
     lblMorph_->setMinimumWidth(lblMorph_->fontMetrics().horizontalAdvance(QStringLiteral("100 %")));
-    auto* lblSlider = MakeLabel(morph, "lblMorph", "M&orph");
+    auto* lblSlider = MakeLabel(morph, "lblMorph", "P&osition");
     lblSlider->setBuddy(sldMorph_);
     slider->addWidget(lblSlider);
     slider->addWidget(lblA);
@@ -655,7 +657,8 @@ bool VariationsPanel::TakePatchB(const TransferRecord& record) {
 
 void VariationsPanel::ShowGeneration() {
     const Generation& gen = Climb().Current();
-    const Bytes& origin = gen.parents.empty() ? editor_.Model().Image() : gen.parents.front();
+    // Against the editor's patch: the picture shows what Keep would change.
+    const Bytes& origin = editor_.Model().Image();
     for (int k = 0; k < kGenerationSize; ++k) {
         CandidateButton* b = candidates_[static_cast<std::size_t>(k)];
         const bool there = k < static_cast<int>(gen.candidates.size());
@@ -673,8 +676,10 @@ void VariationsPanel::ShowGeneration() {
         b->setAccessibleName(tr("Candidate %1").arg(k + 1));
         b->setAccessibleDescription(tr("%n values changed", nullptr, changed) +
                                     (parent ? tr("; chosen as a parent") : QString()));
-        b->setToolTip(tr("Candidate %1: %n values changed.\nClick or Space: hear it. Right "
-                         "button or the menu key: choose it as a parent.",
+        b->setToolTip(tr("Candidate %1: %n values differ from the editor's patch (columns: "
+                         "Common, EFX, tones 1-4; rows: waves, pitch, filter, amplifier, "
+                         "envelopes, LFOs, controllers, output, the rest).\nClick or Space: hear "
+                         "it. Right button or the menu key: choose it as a parent.",
                          nullptr, changed)
                           .arg(k + 1));
     }
@@ -713,6 +718,9 @@ void VariationsPanel::ShowStatus(const QString& text) {
 
 void VariationsPanel::EditorChanged() {
     UpdateCaption();
+    if (gestureKey_ == 0) {
+        ShowGeneration(); // the pictures compare with the editor's patch
+    }
     if (putting_) {
         return;
     }
