@@ -77,6 +77,8 @@ MainWindow::MainWindow(Session& session, WindowDialogs& dialogs, MidiLink& midi,
     connect(&tmrLedPulse_, &QTimer::timeout, this, &MainWindow::OnLampPulseOver);
     tmrSysEx_.setObjectName(QStringLiteral("tmrSysEx"));
     connect(&tmrSysEx_, &QTimer::timeout, this, &MainWindow::OnWatchdog);
+    tmrPorts_.setObjectName(QStringLiteral("tmrPorts"));
+    connect(&tmrPorts_, &QTimer::timeout, this, &MainWindow::OnPortWatch);
 
     session_.AddObserver(this);
     midi_.onLongData = [this] { OnLongDataArrived(); };
@@ -334,6 +336,7 @@ void MainWindow::Startup(const std::string& file) {
 
     session_.SetBufferFileName(NoFile);
     midi_.Open();
+    tmrPorts_.start(kPortWatchMs);
     SetChannel(session_.Channel().tx);
     RefreshBufferInfo();
 
@@ -634,6 +637,7 @@ void MainWindow::SendBuffer() {
         return;
     }
     sending_ = true;
+    sendEndText_.clear();
     ledOut_->HoldState(tr("sending"));
     stopRequested_ = false;
     cmdSave_->setEnabled(false);
@@ -682,7 +686,7 @@ void MainWindow::SendBuffer() {
     if (leftOut > 0) {
         status += tr(" %1 bytes outside SysEx messages left out.").arg(grouped(leftOut));
     }
-    ShowStatus(status);
+    ShowStatus(sendEndText_.isEmpty() ? status : sendEndText_ + QLatin1Char(' ') + status);
 }
 
 // ---- receiving -----------------------------------------------------------------------------
@@ -746,7 +750,7 @@ void MainWindow::StartReceiving() {
     }
 }
 
-void MainWindow::StopReceiving() {
+void MainWindow::StopReceiving(bool portGone) {
     if (!receiving_) {
         return;
     }
@@ -765,7 +769,9 @@ void MainWindow::StopReceiving() {
     if (!answerStarted_) {
         if (autoStop_) {
             ShowStatus(tr("No answer; the buffer is as it was."));
-            dialogs_.ShowMessage("Sorry, no answer.");
+            if (!portGone) {
+                dialogs_.ShowMessage("Sorry, no answer.");
+            }
         } else {
             ShowStatus(tr("Nothing received; the buffer is as it was."));
         }
@@ -833,11 +839,50 @@ void MainWindow::OnWatchdog() {
     if (!receiving_) {
         return;
     }
+    // A silence may be a device that went away: that is said rather than a plain end.
+    OnPortWatch();
+    if (!receiving_) {
+        return;
+    }
     if (autoStop_) {
         StopReceiving();
     } else {
         ledIn_->SetFill(ledIn_->IsOn() ? kInOff : kInOn);
     }
+}
+
+// ---- devices that come and go -----------------------------------------------------------------
+
+void MainWindow::OnPortWatch() {
+    QStringList said;
+    bool endReceive = false;
+    for (const PortEvent& event : midi_.WatchPorts()) {
+        const QString what = event.role == PortRole::Input    ? tr("MIDI input")
+                             : event.role == PortRole::Output ? tr("MIDI output")
+                                                              : tr("MIDI controller input");
+        Lamp* lamp = event.role == PortRole::Input    ? ledIn_
+                     : event.role == PortRole::Output ? ledOut_
+                                                      : ledThru_;
+        const bool gone = event.change == PortChange::Gone;
+        lamp->SetGone(gone);
+        said << (gone ? tr("The %1 %2 is gone.")
+                      : (event.change == PortChange::Back ? tr("The %1 %2 is back.")
+                                                          : tr("The %1 %2 is connected.")))
+                    .arg(what, Q(event.name));
+        if (gone && sending_ && event.role == PortRole::Output) {
+            sendEndText_ = said.back(); // the send ends at its next piece and says so
+            stopRequested_ = true;
+        }
+        endReceive = endReceive || (gone && receiving_ && event.role != PortRole::Controller);
+    }
+    if (said.isEmpty()) {
+        return;
+    }
+    if (endReceive) {
+        StopReceiving(true); // keeps what arrived and says how much
+        said << StatusText().trimmed();
+    }
+    ShowStatus(said.join(QLatin1Char(' ')));
 }
 
 // ---- lamps, channel, thru, test note ---------------------------------------------------------

@@ -73,6 +73,9 @@ public:
     void CheckInstrument();
     // The receive watchdog's period.
     static constexpr int kWatchdogMs = 500;
+    // How often the devices are looked at: one that went away is said at once, one that came
+    // back is taken again.
+    static constexpr int kPortWatchMs = 500;
 
     // --- EditorHost ---
     Session& SharedSession() override { return session_; }
@@ -115,7 +118,8 @@ private:
     void EnableMainPanel(bool on);
     void ShowIdle();
     void StartReceiving();
-    void StopReceiving();
+    // Ends the receive; `portGone` when a device went away (the status line says so, no box).
+    void StopReceiving(bool portGone = false);
     void OnSendClicked();
     void SendBuffer();
     void OnExecClicked();
@@ -126,6 +130,7 @@ private:
     void OnReceivedData(const Bytes& data);
     void OnShortData(std::uint32_t message);
     void OnWatchdog();
+    void OnPortWatch();
     void OnLampPulseOver();
     void OnViewer();
     void OnAbout();
@@ -214,6 +219,9 @@ private:
     // Children of the window, so tests find them by name like every control.
     QTimer tmrLedPulse_{this};
     QTimer tmrSysEx_{this};
+    QTimer tmrPorts_{this};
+    // Why the send in progress was stopped, when a device went away during it.
+    QString sendEndText_;
     std::vector<QWidget*> mainPanelControls_;
 };
 

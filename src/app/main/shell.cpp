@@ -117,6 +117,8 @@ void Shell::ApplyDeviceChoice(const std::optional<std::string>& input,
 }
 
 void Shell::OpenDeviceDialog() {
+    // Ports come and go while the program runs (a cable, a JACK server started later).
+    midi_.RefreshDevices();
     MidiDeviceDialog dialog(
         midi_.Devices().inputDeviceCaps, midi_.selectedInputDevice.index,
         midi_.Devices().outputDeviceCaps, midi_.selectedOutputDevice.index,

@@ -186,6 +186,7 @@ void LoadDeviceSetting(const Profile& profile, const std::string& key, DeviceSet
     const std::string value =
         StripAtNull(profile.GetString(AppName, key, kNotConfigured, kDeviceNameChars));
     const std::string fallback = TrimSpaces(defaultName);
+    device.wanted = (value.empty() || value == kNotConfigured) ? std::string() : value;
     if (value.empty()) {
         dialogs.ShowMessage("No " + Lower(key) + " device configured\nDefaulting to " + fallback);
         device.name = fallback;

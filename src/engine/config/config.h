@@ -33,6 +33,9 @@ inline constexpr const char* kNotConfigured = "Not Configured";
 struct DeviceSetting {
     int index = -1;
     std::string name;
+    // The device the file names, also while it is not there (a cable unplugged, a program not
+    // started yet): the MIDI layer takes it as soon as it appears. Empty when the file names none.
+    std::string wanted;
 };
 
 // One entry of the command list: entry 0 is always {"[Manual dump]", empty}.
