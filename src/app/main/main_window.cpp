@@ -16,6 +16,7 @@
 #include "engine/files/sysex_file.h"
 #include "engine/instrument/memory_map.h"
 #include "engine/session/instrument_check.h"
+#include "engine/session/receive_job.h"
 #include "engine/sysex/models.h"
 
 #include <QApplication>
@@ -701,7 +702,7 @@ void MainWindow::OnCommandChosen(int index) {
 }
 
 void MainWindow::OnExecClicked() {
-    if (receiving_) {
+    if (receive_.Running()) {
         StopReceiving();
     } else if (session_.Idle()) {
         StartReceiving();
@@ -714,8 +715,8 @@ void MainWindow::StartReceiving() {
     }
     // The lock is taken before the request goes out so that an answer is never taken for
     // stray input.
-    receiving_ = session_.TryLock(TransferMode::Receiving);
-    if (!receiving_) {
+    TransferLock lock = session_.TryLock(TransferMode::Receiving);
+    if (!lock) {
         return;
     }
     ledIn_->HoldState(tr("waiting for data"));
@@ -723,51 +724,65 @@ void MainWindow::StartReceiving() {
     cmdExec_->setText(QStringLiteral("Sto&p"));
     EnableMainPanel(false);
     picSend_->setEnabled(false);
-    SysExBuffer stale;
-    midi_.DrainInput(false, stale);
-    // The buffer keeps what it holds until the answer's first bytes arrive (TakeAnswer): a
-    // request nobody answers must not cost the user the data they had.
-    answerStarted_ = false;
-    expectedAnswer_ = ExpectedAnswerLength(currentRequest_);
-    receiveStartMs_ = MillisecondClock();
-    lastDataMs_ = receiveStartMs_;
-    if (expectedAnswer_ > 0) {
-        prgReceive_->setRange(0, static_cast<int>(expectedAnswer_));
+    ReceiveOptions options;
+    options.request = currentRequest_;
+    options.silenceMs = kWatchdogMs;
+    ReceiveHooks hooks;
+    hooks.send = [this](ByteView request) { return SendLong(request); };
+    hooks.keep = [this](const Bytes& data, bool first) { return TakeAnswer(data, first); };
+    hooks.drain = [this](bool) {
+        SysExBuffer held;
+        midi_.DrainInput(true, held);
+        return held.Data();
+    };
+    hooks.blink = [this] { ledIn_->SetFill(ledIn_->IsOn() ? kInOff : kInOn); };
+    const std::size_t expected =
+        ExpectedAnswerLength(currentRequest_) > 0
+            ? static_cast<std::size_t>(ExpectedAnswerLength(currentRequest_))
+            : 0;
+    if (expected > 0) {
+        prgReceive_->setRange(0, static_cast<int>(expected));
         prgReceive_->setValue(0);
-        prgReceive_->setFormat(QStringLiteral("%p% of") + Q(FormatByteCount(expectedAnswer_)));
+        prgReceive_->setFormat(QStringLiteral("%p% of") +
+                               Q(FormatByteCount(static_cast<std::int64_t>(expected))));
         picStatus_->setCurrentWidget(prgReceive_);
     } else {
         ShowStatus(currentRequest_.empty() ? tr("Waiting for a dump from the instrument...")
                                            : tr("Waiting for the answer..."));
     }
-    tmrSysEx_.start(kWatchdogMs);
     if (currentRequest_.empty()) {
         ledIn_->SetOn(true);
-        autoStop_ = false;
-    } else {
-        autoStop_ = true;
-        SendLong(currentRequest_);
     }
+    // The buffer keeps what it holds until the answer's first bytes arrive (TakeAnswer): a
+    // request nobody answers must not cost the user the data they had.
+    if (!receive_.Start(std::move(lock), options, std::move(hooks))) {
+        FinishReceive(false);
+        return;
+    }
+    tmrSysEx_.start(receive_.MsUntilDue());
 }
 
 void MainWindow::StopReceiving(bool portGone) {
-    if (!receiving_) {
+    if (!receive_.Running()) {
         return;
     }
+    receive_.End(portGone ? ReceiveEnd::PortGone : ReceiveEnd::Stopped);
+    FinishReceive(portGone);
+}
+
+void MainWindow::FinishReceive(bool portGone) {
     tmrSysEx_.stop();
-    SysExBuffer rest;
-    midi_.DrainInput(true, rest);
-    if (rest.Size() > 0) {
-        (void)TakeAnswer(rest.Data()); // a failure has shown its message; the receive ends anyway
-    }
-    receiving_.Release();
     ledIn_->SetOn(false);
     ledIn_->HoldState({});
     cmdExec_->setText(QStringLiteral("E&xecute"));
     lstCmd_->setEnabled(true);
     ShowIdle();
-    if (!answerStarted_) {
-        if (autoStop_) {
+    if (receive_.Ended() == ReceiveEnd::NotSent) {
+        ShowStatus(tr("The request did not go out; the buffer is as it was."));
+        return;
+    }
+    if (!receive_.Answered()) {
+        if (!receive_.Options().request.empty()) {
             ShowStatus(tr("No answer; the buffer is as it was."));
             if (!portGone) {
                 dialogs_.ShowMessage("Sorry, no answer.");
@@ -777,18 +792,14 @@ void MainWindow::StopReceiving(bool portGone) {
         }
         return;
     }
-    const double seconds = static_cast<double>(lastDataMs_ - receiveStartMs_) / 1000.0;
+    const double seconds = static_cast<double>(receive_.LastDataMs() - receive_.StartMs()) / 1000.0;
     ShowStatus(tr("Received %1 in %2 s.")
                    .arg(Q(FormatByteCount(session_.Buffer().Size())).trimmed())
                    .arg(seconds, 0, 'f', 1));
 }
 
-bool MainWindow::TakeAnswer(const Bytes& data) {
-    if (data.empty()) {
-        return true;
-    }
-    if (!answerStarted_) {
-        answerStarted_ = true;
+bool MainWindow::TakeAnswer(const Bytes& data, bool first) {
+    if (first) {
         ledIn_->HoldState(tr("receiving"));
         bufferArea_ = AreaEmpty;
         session_.Buffer().Clear();
@@ -797,14 +808,13 @@ bool MainWindow::TakeAnswer(const Bytes& data) {
         session_.SetBufferFileName(NoFile);
         ShowFileName();
     }
-    lastDataMs_ = MillisecondClock();
     return session_.Buffer().Append(data, dialogs_);
 }
 
 void MainWindow::ShowReceiveProgress() {
-    if (expectedAnswer_ > 0) {
-        prgReceive_->setValue(
-            static_cast<int>(std::min<std::int64_t>(session_.Buffer().Size(), expectedAnswer_)));
+    if (receive_.Expected() > 0) {
+        prgReceive_->setValue(static_cast<int>(std::min<std::size_t>(
+            static_cast<std::size_t>(session_.Buffer().Size()), receive_.Expected())));
     }
 }
 
@@ -813,42 +823,41 @@ void MainWindow::OnLongDataArrived() {
         return; // a running request collects its answer itself
     }
     const Bytes data = midi_.TakeReceivedData();
-    if (receiving_) {
+    if (receive_.Running()) {
         OnReceivedData(data);
     }
 }
 
 void MainWindow::OnReceivedData(const Bytes& data) {
-    tmrSysEx_.stop();
-    if (!data.empty()) {
-        if (!TakeAnswer(data)) {
-            StopReceiving(); // the buffer could not take them (its message has been shown)
-            return;
-        }
-        if (!tmrLedPulse_.isActive()) {
-            lampLit_ = true;
-            ledIn_->SetOn(true);
-            PulseLamps(kPulseMs);
-            sizeLabelDue_ = true;
-        }
+    receive_.OnData(data);
+    if (!receive_.Running()) {
+        FinishReceive(false); // the buffer could not take them (its message has been shown)
+        return;
     }
-    tmrSysEx_.start(kWatchdogMs);
+    if (!data.empty() && !tmrLedPulse_.isActive()) {
+        lampLit_ = true;
+        ledIn_->SetOn(true);
+        PulseLamps(kPulseMs);
+        sizeLabelDue_ = true;
+    }
+    tmrSysEx_.start(std::max(1, receive_.MsUntilDue()));
 }
 
 void MainWindow::OnWatchdog() {
-    if (!receiving_) {
+    if (!receive_.Running()) {
         return;
     }
     // A silence may be a device that went away: that is said rather than a plain end.
     OnPortWatch();
-    if (!receiving_) {
+    if (!receive_.Running()) {
         return;
     }
-    if (autoStop_) {
-        StopReceiving();
-    } else {
-        ledIn_->SetFill(ledIn_->IsOn() ? kInOff : kInOn);
+    receive_.OnTick();
+    if (!receive_.Running()) {
+        FinishReceive(false);
+        return;
     }
+    tmrSysEx_.start(std::max(1, receive_.MsUntilDue()));
 }
 
 // ---- devices that come and go -----------------------------------------------------------------
@@ -873,7 +882,8 @@ void MainWindow::OnPortWatch() {
             sendEndText_ = said.back(); // the send ends at its next piece and says so
             stopRequested_ = true;
         }
-        endReceive = endReceive || (gone && receiving_ && event.role != PortRole::Controller);
+        endReceive =
+            endReceive || (gone && receive_.Running() && event.role != PortRole::Controller);
     }
     if (said.isEmpty()) {
         return;
@@ -898,7 +908,7 @@ void MainWindow::OnLampPulseOver() {
     lampLit_ = false;
     if (sizeLabelDue_) {
         sizeLabelDue_ = false;
-        if (receiving_) {
+        if (receive_.Running()) {
             lblBuffer_->setText(Q(FormatByteCount(session_.Buffer().Size())));
             ShowReceiveProgress();
         }

@@ -6,6 +6,7 @@
 #include "app/common/midi_link.h"
 #include "app/common/window_dialogs.h"
 #include "app/main/editor_pool.h"
+#include "engine/session/receive_job.h"
 #include "engine/session/session.h"
 #include "engine/sysex/models.h"
 
@@ -140,7 +141,9 @@ private:
     void ShowStatus(const QString& text);
     // The first bytes of an answer replace the buffer; until then it keeps what it held. False
     // when the buffer could not take them (the message has been shown).
-    bool TakeAnswer(const Bytes& data);
+    bool TakeAnswer(const Bytes& data, bool first);
+    // The window after a receive ended: the controls back and how it ended on the status line.
+    void FinishReceive(bool portGone);
     void ShowReceiveProgress();
     void ShowFileName();
     bool FillRecordFromBuffer();
@@ -156,18 +159,11 @@ private:
     EditorPool pool_;
 
     DumpArea bufferArea_ = AreaEmpty;
-    // Held from Execute until the receive ends.
-    TransferLock receiving_;
     bool sending_ = false;
     bool stopRequested_ = false;
     Bytes currentRequest_;
-    bool autoStop_ = false;
-    // The receive in progress: whether its answer has begun (and replaced the buffer), the
-    // answer's size when the request tells it (0 otherwise), when it started and last got data.
-    bool answerStarted_ = false;
-    std::int64_t expectedAnswer_ = 0;
-    std::int64_t receiveStartMs_ = 0;
-    std::int64_t lastDataMs_ = 0;
+    // The receive from Execute until it ends.
+    ReceiveJob receive_;
     bool lampLit_ = false;
     bool sizeLabelDue_ = false;
     bool thruEnabled_ = false;
