@@ -15,8 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+
 #include <csignal>
 #include <functional>
+#include <mutex>
 #include <unistd.h>
 
 namespace orvex::testing {
@@ -140,6 +143,66 @@ TEST_F(DeskJackTest, AReceiveWhoseInstrumentGoesAwayEndsSayingSoAndKeepsWhatArri
     EXPECT_EQ(shell->SharedSession().Buffer().Size(), kept);
     EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages[0];
     EXPECT_EQ(Text(window, "cmdExec"), "E&xecute");
+}
+
+// What reaches a JACK port of the test's own, one message per event.
+struct Capture : MidiInputSink {
+    void OnMidiBytes(ByteView bytes) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        got.emplace_back(bytes.begin(), bytes.end());
+    }
+    std::vector<Bytes> ChannelMessages() {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::vector<Bytes> out;
+        for (const Bytes& b : got) {
+            if (!b.empty() && b[0] >= 0x80 && b[0] < 0xF0) {
+                out.push_back(b);
+            }
+        }
+        return out;
+    }
+    std::mutex mutex;
+    std::vector<Bytes> got;
+};
+
+TEST_F(DeskJackTest, AControllerKeyboardPlaysTheInstrumentOnTheTransmitChannel) {
+    const std::string id = std::to_string(::getpid());
+    Capture capture;
+    MidiStatus status;
+    auto instrumentIn = OpenRtMidiVirtualInput(RtMidiApi::Jack, "cap" + id, capture, status);
+    ASSERT_TRUE(instrumentIn) << status.text;
+    auto keyboard = OpenRtMidiVirtualOutput(RtMidiApi::Jack, "ctl" + id, status);
+    ASSERT_TRUE(keyboard) << status.text;
+    const std::string text = "[Tessaly]\nInput=Orvex Virtual JV-2080\nOutput=cap" + id +
+                             "-in:in\nController=ctl" + id + "-out:out\nTxChannel=3\n";
+    WriteFile(ini, Bytes(text.begin(), text.end()));
+    Start();
+    ASSERT_TRUE(dialogs.messages.empty()) << dialogs.messages[0];
+    ASSERT_GT(shell->MidiEngine().selectedControllerDevice.handle, 0);
+    ASSERT_TRUE(WaitFor([&] { return keyboard->Connections() > 0; }, 10000));
+
+    // Played on channel 5: note, bend, aftertouch, a controller, a program change, note off.
+    const std::vector<Bytes> played{{0x94, 0x3C, 0x64}, {0xE4, 0x00, 0x40}, {0xD4, 0x30},
+                                    {0xB4, 0x07, 0x64}, {0xC4, 0x05},       {0x84, 0x3C, 0x00}};
+    for (const Bytes& m : played) {
+        ASSERT_TRUE(keyboard->Send(m).Ok());
+    }
+    bool thruLit = false;
+    const std::vector<Bytes> expected{{0x92, 0x3C, 0x64},
+                                      {0xE2, 0x00, 0x40},
+                                      {0xD2, 0x30},
+                                      {0xB2, 0x07, 0x64},
+                                      {0x82, 0x3C, 0x00}};
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            thruLit = thruLit || LampNamed("shpLED_3")->IsOn();
+            return capture.ChannelMessages().size() >= expected.size();
+        },
+        10000));
+    EXPECT_EQ(capture.ChannelMessages(), expected) << "program changes stay on the keyboard";
+    EXPECT_TRUE(thruLit);
+    // The thru box is for the instrument's input; the keyboard plays without it.
+    EXPECT_FALSE(Find<QCheckBox>(window, "chkThru")->isChecked());
 }
 
 } // namespace

@@ -53,6 +53,8 @@ public:
     // the low byte).
     std::function<void()> onLongData;
     std::function<void(std::uint32_t)> onShortData;
+    // A short message from the controller keyboard's input (status in the low byte).
+    std::function<void(std::uint32_t)> onControllerData;
 };
 
 } // namespace orvex

@@ -84,12 +84,14 @@ MainWindow::MainWindow(Session& session, WindowDialogs& dialogs, MidiLink& midi,
     session_.AddObserver(this);
     midi_.onLongData = [this] { OnLongDataArrived(); };
     midi_.onShortData = [this](std::uint32_t m) { OnShortData(m); };
+    midi_.onControllerData = [this](std::uint32_t m) { OnControllerData(m); };
 }
 
 MainWindow::~MainWindow() {
     session_.RemoveObserver(this);
     midi_.onLongData = nullptr;
     midi_.onShortData = nullptr;
+    midi_.onControllerData = nullptr;
 }
 
 void MainWindow::BuildControls() {
@@ -954,6 +956,16 @@ void MainWindow::OnThruClicked() {
 }
 
 void MainWindow::OnShortData(std::uint32_t message) {
+    if (thruEnabled_) {
+        (void)PassThrough(message, thruFollowsChannel_);
+    }
+}
+
+void MainWindow::OnControllerData(std::uint32_t message) {
+    (void)PassThrough(message, true);
+}
+
+bool MainWindow::PassThrough(std::uint32_t message, bool toTxChannel) {
     const unsigned status = message & 0xFF;
     std::size_t length = 0;
     switch (status & 0xF0) {
@@ -968,13 +980,10 @@ void MainWindow::OnShortData(std::uint32_t message) {
         length = 2;
         break;
     default:
-        return; // program changes and system messages are not passed on
+        return false; // program changes and system messages are not passed on
     }
-    if (thruFollowsChannel_) {
+    if (toTxChannel) {
         message = (message & 0xFFFFF0u) | static_cast<std::uint32_t>(session_.Channel().tx);
-    }
-    if (!thruEnabled_) {
-        return;
     }
     Bytes bytes;
     for (std::size_t i = 0; i < length; ++i) {
@@ -983,6 +992,7 @@ void MainWindow::OnShortData(std::uint32_t message) {
     midi_.SendMessage(bytes);
     ledThru_->SetOn(true);
     PulseLamps(kPulseMs);
+    return true;
 }
 
 void MainWindow::TestNote(bool on) {

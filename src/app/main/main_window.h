@@ -130,6 +130,11 @@ private:
     void OnLongDataArrived();
     void OnReceivedData(const Bytes& data);
     void OnShortData(std::uint32_t message);
+    // The controller keyboard's notes, bend, aftertouch and controllers go to the instrument on
+    // the transmit channel, whatever the thru box says: a keyboard is chosen to be played.
+    void OnControllerData(std::uint32_t message);
+    // Sends a channel message as thru does and lights THRU; false for other messages.
+    bool PassThrough(std::uint32_t message, bool toTxChannel);
     void OnWatchdog();
     void OnPortWatch();
     void OnLampPulseOver();

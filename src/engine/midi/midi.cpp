@@ -67,6 +67,8 @@ void Midi::RefreshDevices() {
         selectedInputDevice.name.empty() ? -1 : FindInputDevice(selectedInputDevice.name);
     selectedOutputDevice.index =
         selectedOutputDevice.name.empty() ? -1 : FindOutputDevice(selectedOutputDevice.name);
+    selectedControllerDevice.index =
+        selectedControllerDevice.name.empty() ? -1 : FindInputDevice(selectedControllerDevice.name);
 }
 
 void Midi::ListDevices(bool warn) {
@@ -130,6 +132,9 @@ void Midi::SelectDevices(const Config& config) {
     selectedOutputDevice.index = config.selectedOutputDevice.index;
     selectedOutputDevice.name = config.selectedOutputDevice.name;
     selectedOutputDevice.wanted = config.selectedOutputDevice.wanted;
+    selectedControllerDevice.index = config.selectedControllerDevice.index;
+    selectedControllerDevice.name = config.selectedControllerDevice.name;
+    selectedControllerDevice.wanted = config.selectedControllerDevice.wanted;
 }
 
 void Midi::SetRingSize(int recBufCount, int recBufSize) {
@@ -174,10 +179,21 @@ void Midi::OpenMidi() {
     }
     const auto in = inputs_.find(selectedInputDevice.handle);
     ring_ = in != inputs_.end() ? in->second.ring.get() : nullptr;
+    if (selectedControllerDevice.handle <= 0 && selectedControllerDevice.index >= 0) {
+        selectedControllerDevice.handle = vbMidiInOpen(selectedControllerDevice.index);
+        selectedControllerDevice.gone = false;
+    }
+    const auto controller = inputs_.find(selectedControllerDevice.handle);
+    controllerRing_ = controller != inputs_.end() ? controller->second.ring.get() : nullptr;
 }
 
 void Midi::CloseMidi() {
     ring_ = nullptr;
+    controllerRing_ = nullptr;
+    if (selectedControllerDevice.handle > 0) {
+        (void)vbMidiInClose(selectedControllerDevice.handle);
+    }
+    selectedControllerDevice.handle = -1;
     if (selectedInputDevice.handle > 0) {
         (void)vbMidiInClose(selectedInputDevice.handle);
     }
@@ -229,6 +245,9 @@ int Midi::vbMidiInClose(int handle) {
     }
     if (ring_ == it->second.ring.get()) {
         ring_ = nullptr;
+    }
+    if (controllerRing_ == it->second.ring.get()) {
+        controllerRing_ = nullptr;
     }
     inputs_.erase(it); // the port first (its thread stops), then the ring
     return kMidiOk;
@@ -337,7 +356,33 @@ void Midi::TestNoteOff(int channel) {
     notePosition_ = (notePosition_ + 1) % 4;
 }
 
+void Midi::ProcessController() {
+    if (controllerRing_ == nullptr) {
+        return;
+    }
+    controllerRing_->TakePending();
+    std::uint32_t message = 0;
+    while (controllerRing_ != nullptr && controllerRing_->PopShort(message)) {
+        if (onControllerData) {
+            onControllerData(message);
+        }
+    }
+    // A keyboard's SysEx is not the instrument's: it is thrown away, so the ring never fills.
+    if (controllerRing_ != nullptr) {
+        Bytes ignored;
+        controllerRing_->TakeDone(ignored);
+        if (controllerRing_->Overrun()) {
+            CloseQuietly(selectedControllerDevice, PortRole::Controller);
+            controllerRing_ = nullptr;
+            OpenMidi();
+        }
+    }
+}
+
 void Midi::ProcessInput() {
+    if (!inInput_) {
+        ProcessController();
+    }
     if (inInput_ || ring_ == nullptr) {
         return; // the flag stays up; the running call asks for another round when it ends
     }
@@ -465,6 +510,8 @@ bool Midi::Reconnect(MidiDevice& device, PortRole role) {
     device.gone = false;
     if (role == PortRole::Input) {
         ring_ = inputs_.at(handle).ring.get();
+    } else if (role == PortRole::Controller) {
+        controllerRing_ = inputs_.at(handle).ring.get();
     }
     return true;
 }
@@ -486,18 +533,29 @@ std::vector<PortEvent> Midi::WatchPorts() {
         selectedInputDevice.gone = true;
         events.push_back({PortRole::Input, PortChange::Gone, selectedInputDevice.name});
     }
+    if (selectedControllerDevice.handle > 0 &&
+        !(inputs_.count(selectedControllerDevice.handle) > 0 &&
+          inputs_.at(selectedControllerDevice.handle).port->StillThere())) {
+        controllerRing_ = nullptr;
+        CloseQuietly(selectedControllerDevice, PortRole::Controller);
+        selectedControllerDevice.gone = true;
+        events.push_back({PortRole::Controller, PortChange::Gone, selectedControllerDevice.name});
+    }
     // A device is awaited when it has gone, or when the configured one is not the one open.
     const auto awaited = [](const MidiDevice& d) {
         return d.gone || (!d.wanted.empty() && (d.handle <= 0 || d.name != d.wanted));
     };
-    if (!awaited(selectedOutputDevice) && !awaited(selectedInputDevice)) {
+    if (!awaited(selectedOutputDevice) && !awaited(selectedInputDevice) &&
+        !awaited(selectedControllerDevice)) {
         return events;
     }
     RefreshDevices();
     const struct {
         MidiDevice& device;
         PortRole role;
-    } roles[] = {{selectedOutputDevice, PortRole::Output}, {selectedInputDevice, PortRole::Input}};
+    } roles[] = {{selectedOutputDevice, PortRole::Output},
+                 {selectedInputDevice, PortRole::Input},
+                 {selectedControllerDevice, PortRole::Controller}};
     for (const auto& r : roles) {
         const bool wasGone = r.device.gone;
         // Not in the pass that found it gone: a peer that died is still listed for a moment.

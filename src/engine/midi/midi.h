@@ -86,6 +86,8 @@ public:
 
     MidiDevice selectedInputDevice;
     MidiDevice selectedOutputDevice;
+    // A controller keyboard (index -1: none): its short messages go to onControllerData.
+    MidiDevice selectedControllerDevice;
 
     // Opens output then input when not open yet; a failed open has shown its message and
     // leaves that handle at -1, the other direction still works.
@@ -119,10 +121,14 @@ public:
     // OnLongData that collected something.
     std::function<void(std::uint32_t)> onShortData;
     std::function<void()> onLongData;
+    // Each short message of the controller input (status in the low byte).
+    std::function<void(std::uint32_t)> onControllerData;
 
     // Handles what is waiting: short messages, completed slots, an overrun. Call on the caller's
     // thread after onInputPending, or regularly.
     void ProcessInput();
+    // The controller input's part of ProcessInput.
+    void ProcessController();
     // Waits up to `timeoutMs` for input to be waiting (for programs without an event loop).
     void WaitForInput(int timeoutMs);
     // Collects every completed slot, oldest first, into ReceivedData. On an overrun closes and
@@ -186,6 +192,7 @@ private:
     std::map<int, OpenInput> inputs_;
     std::map<int, std::unique_ptr<MidiOutputPort>> outputs_;
     InputRing* ring_ = nullptr; // the ring of the selected input, when open
+    InputRing* controllerRing_ = nullptr;
 
     Bytes receivedData_;
     Bytes answerData_;
