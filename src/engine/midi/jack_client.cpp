@@ -231,7 +231,7 @@ private:
         while (!stop_.load()) {
             ::sem_wait(&ready_);
             std::uint32_t size = 0;
-            while (!stop_.load() && queue_->Front(size)) {
+            while (!stop_.load() && !Lost() && queue_->Front(size)) {
                 const std::uint8_t* bytes = queue_->FrontInPlace(size);
                 if (bytes == nullptr) {
                     queue_->ReadFront(scratch_.data(), size);
@@ -240,24 +240,30 @@ private:
                 Deliver(bytes, size);
                 queue_->Pop(size);
             }
-            const std::uint64_t lost = lost_.load(std::memory_order_relaxed);
-            if (lost > 0 && queue_->Empty() && !toldLost_) {
+            if (Lost() && !toldLost_) {
+                // The reader starts anew after a loss: what is still queued goes with it.
                 toldLost_ = true;
-                sink_.OnInputLost(lost);
+                sink_.OnInputLost(lost_.load(std::memory_order_relaxed));
+            }
+            while (toldLost_ && queue_->Front(size)) {
+                queue_->Pop(size);
             }
         }
     }
 
-    // One event; SysEx bytes go in pieces, each once the sink has room for it.
+    bool Lost() const { return lost_.load(std::memory_order_relaxed) > 0; }
+
+    // One event; SysEx bytes go in pieces, each once the sink has room for it. Stops early when
+    // the port closes or input has been lost meanwhile.
     void Deliver(const std::uint8_t* bytes, std::size_t size) {
         const bool sysEx = bytes[0] == 0xF0 || bytes[0] == 0xF7 || bytes[0] < 0x80;
         std::size_t i = 0;
         while (i < size) {
             const std::size_t piece = sysEx ? std::min(size - i, kInputPiece) : size - i;
-            while (!sink_.CanTake(piece) && !stop_.load()) {
+            while (!sink_.CanTake(piece) && !stop_.load() && !Lost()) {
                 std::this_thread::sleep_for(std::chrono::microseconds(100));
             }
-            if (stop_.load()) {
+            if (stop_.load() || Lost()) {
                 return;
             }
             sink_.OnMidiBytes(ByteView(bytes + i, piece));
