@@ -248,7 +248,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     for (const int shape : kShapes) {
-        WriteFile(InPath(shape), MakeMidiFile(shape));
+        const Bytes file = MakeMidiFile(shape);
+        WriteFile(InPath(shape), file);
         const std::string name = std::to_string(shape) + "B";
         // cat first, then ours, so that both meet the same state of the machine.
         benchmark::RegisterBenchmark(("extract_file/cat/" + name).c_str(), FileCat)

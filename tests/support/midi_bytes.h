@@ -12,28 +12,31 @@ namespace orvex::testing {
 // (delta times and events, the end of track included).
 inline Bytes Format0File(const Bytes& events) {
     const auto len = static_cast<std::uint32_t>(events.size());
-    Bytes file{'M',
-               'T',
-               'h',
-               'd',
-               0,
-               0,
-               0,
-               6,
-               0,
-               0,
-               0,
-               1,
-               0,
-               0x60,
-               'M',
-               'T',
-               'r',
-               'k',
-               static_cast<std::uint8_t>(len >> 24),
-               static_cast<std::uint8_t>(len >> 16),
-               static_cast<std::uint8_t>(len >> 8),
-               static_cast<std::uint8_t>(len)};
+    const std::uint8_t head[] = {'M',
+                                 'T',
+                                 'h',
+                                 'd',
+                                 0,
+                                 0,
+                                 0,
+                                 6,
+                                 0,
+                                 0,
+                                 0,
+                                 1,
+                                 0,
+                                 0x60,
+                                 'M',
+                                 'T',
+                                 'r',
+                                 'k',
+                                 static_cast<std::uint8_t>(len >> 24),
+                                 static_cast<std::uint8_t>(len >> 16),
+                                 static_cast<std::uint8_t>(len >> 8),
+                                 static_cast<std::uint8_t>(len)};
+    Bytes file;
+    file.reserve(sizeof head + events.size());
+    file.insert(file.end(), head, head + sizeof head);
     file.insert(file.end(), events.begin(), events.end());
     return file;
 }
