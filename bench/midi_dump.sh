@@ -120,8 +120,9 @@ for period in $periods; do
     receive_once "sim$period" benchfast "$i"
   done
   read -r pmin pmed pmax < <(median ${times[peer$period]})
-  read -r cmin cmed cmax < <(median $(sed -n 's/.* in [0-9]* cycles, \([0-9.]*\) s$/\1/p' \
+  read -r cmin cmed cmax < <(median $(sed -n 's/.* in [0-9]* cycles, \([0-9.]*\) s,.*/\1/p' \
     "$work/benchpeer.log"))
+  late=$(sed -n 's/.*, \([0-9]*\) late cycles.*/\1/p' "$work/benchpeer.log" | awk '$1 > 0 {n++} END {print n + 0}')
   read -r smin smed smax < <(median ${times[sim$period]})
   ratio=$(awk -v s="$smed" -v p="$pmed" 'BEGIN {printf (p > 0 ? "%.2f" : "nan"), s / p}')
   printf '%-64s %s\n' "$period frames: full-speed peer, its cycles for the dump (min/med/max)" \
@@ -130,6 +131,8 @@ for period in $periods; do
     "$pmin / $pmed / $pmax s over $runs runs"
   printf '%-64s %s\n' "$period frames: peer: bytes lost / runs failed / not identical" \
     "${lost[peer$period]:-0} / ${failed[peer$period]:-0} / ${differ[peer$period]:-0}"
+  printf '%-64s %s\n' "$period frames: peer's answers during which the server ran late" \
+    "$late (a late cycle loses what the peer wrote in it, before any reader)"
   printf '%-64s %s\n' "$period frames: orvex-sim --fast, request to last byte (min/med/max)" \
     "$smin / $smed / $smax s; median ${ratio}x the peer's (goal 2x)"
   printf '%-64s %s\n' "$period frames: sim: bytes lost / runs failed / not identical" \

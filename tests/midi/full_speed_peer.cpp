@@ -47,7 +47,17 @@ struct Peer {
     std::size_t next = 0;          // first message not yet written
     std::atomic<bool> sending{false};
     std::uint32_t cycles = 0; // cycles the current answer has taken so far
+    // Cycles the server ran late (a client not done in time): what a reader lost then is the
+    // server's doing, not the reader's.
+    std::atomic<std::uint32_t> xruns{0};
 };
+
+int OnXrun(void* arg) {
+    static_cast<Peer*>(arg)->xruns.fetch_add(1);
+    return 0;
+}
+
+void Quiet(const char*) {}
 
 int OnInput(jack_nframes_t frames, void* arg) {
     auto* peer = static_cast<Peer*>(arg);
@@ -117,6 +127,8 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    // libjack says on standard error each time the port buffer is full, which is the point here.
+    jack_set_error_function(&Quiet);
     Peer peer;
     jack_client_t* inClient = OpenClient(name + "-in", peer);
     jack_client_t* outClient = OpenClient(name + "-out", peer);
@@ -129,7 +141,8 @@ int main(int argc, char** argv) {
     if (peer.in == nullptr || peer.out == nullptr ||
         jack_set_process_callback(inClient, &OnInput, &peer) != 0 ||
         jack_set_process_callback(outClient, &OnOutput, &peer) != 0 ||
-        jack_activate(inClient) != 0 || jack_activate(outClient) != 0) {
+        jack_set_xrun_callback(outClient, &OnXrun, &peer) != 0 || jack_activate(inClient) != 0 ||
+        jack_activate(outClient) != 0) {
         std::fprintf(stderr, "orvex-full-speed-peer: the ports cannot be made\n");
         return 1;
     }
@@ -164,8 +177,11 @@ int main(int argc, char** argv) {
             // The cycles an answer took at this period: what the port can carry at best.
             const double period = static_cast<double>(jack_get_buffer_size(outClient)) /
                                   static_cast<double>(jack_get_sample_rate(outClient));
-            std::fprintf(stderr, "orvex-full-speed-peer: %zu bytes sent in %u cycles, %.3f s\n",
-                         peer.answer.size(), peer.cycles, peer.cycles * period);
+            std::fprintf(stderr,
+                         "orvex-full-speed-peer: %zu bytes sent in %u cycles, %.3f s, %u late "
+                         "cycles of the server\n",
+                         peer.answer.size(), peer.cycles, peer.cycles * period,
+                         peer.xruns.exchange(0));
             reported = false;
         }
         if (!waiting.empty() && !peer.sending.load(std::memory_order_acquire)) {
@@ -178,6 +194,7 @@ int main(int argc, char** argv) {
             waiting.clear();
             peer.next = 0;
             peer.cycles = 0;
+            peer.xruns.store(0);
             reported = true;
             peer.sending.store(true, std::memory_order_release);
         }
