@@ -4,6 +4,7 @@
 
 #include "engine/sysex/bytes.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace orvex::testing {
@@ -34,10 +35,9 @@ inline Bytes Format0File(const Bytes& events) {
                                  static_cast<std::uint8_t>(len >> 16),
                                  static_cast<std::uint8_t>(len >> 8),
                                  static_cast<std::uint8_t>(len)};
-    Bytes file;
-    file.reserve(sizeof head + events.size());
-    file.insert(file.end(), head, head + sizeof head);
-    file.insert(file.end(), events.begin(), events.end());
+    Bytes file(sizeof head + events.size());
+    std::copy(head, head + sizeof head, file.begin());
+    std::copy(events.begin(), events.end(), file.begin() + sizeof head);
     return file;
 }
 
