@@ -132,12 +132,14 @@ for period in $periods; do
   printf '%-64s %s\n' "$period frames: peer: bytes lost / runs failed / not identical" \
     "${lost[peer$period]:-0} / ${failed[peer$period]:-0} / ${differ[peer$period]:-0}"
   printf '%-64s %s\n' "$period frames: peer's answers during which the server ran late" \
-    "$late (a late cycle loses what the peer wrote in it, before any reader)"
+    "$late (what a reader misses in a late cycle is gone)"
   printf '%-64s %s\n' "$period frames: orvex-sim --fast, request to last byte (min/med/max)" \
     "$smin / $smed / $smax s; median ${ratio}x the peer's (goal 2x)"
   printf '%-64s %s\n' "$period frames: sim: bytes lost / runs failed / not identical" \
     "${lost[sim$period]:-0} / ${failed[sim$period]:-0} / ${differ[sim$period]:-0}"
   stop_server
+  printf '%-64s %s\n' "$period frames: late cycles of the server over the whole series" \
+    "$(sed -n 's/.*ran late \([0-9]*\) times in all/\1/p' "$work/benchpeer.log")"
 done
 
 start_server 1024

@@ -50,10 +50,12 @@ struct Peer {
     // Cycles the server ran late (a client not done in time): what a reader lost then is the
     // server's doing, not the reader's.
     std::atomic<std::uint32_t> xruns{0};
+    std::atomic<std::uint32_t> allXruns{0};
 };
 
 int OnXrun(void* arg) {
     static_cast<Peer*>(arg)->xruns.fetch_add(1);
+    static_cast<Peer*>(arg)->allXruns.fetch_add(1);
     return 0;
 }
 
@@ -206,6 +208,8 @@ int main(int argc, char** argv) {
            std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    std::fprintf(stderr, "orvex-full-speed-peer: the server ran late %u times in all\n",
+                 peer.allXruns.load());
     if (!peer.gone.load()) {
         jack_deactivate(inClient);
         jack_deactivate(outClient);
