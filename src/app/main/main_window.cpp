@@ -8,6 +8,7 @@
 #include "app/common/event_wait.h"
 #include "app/common/transfer_drag.h"
 #include "app/common/widgets.h"
+#include "app/editors/drag_pictures.h"
 #include "app/main/channel_slider.h"
 #include "app/main/lamp.h"
 #include "app/resources/app_icon.h"
@@ -1092,7 +1093,7 @@ void MainWindow::StartBufferDrag() {
         !FillRecordFromBuffer()) {
         return;
     }
-    StartTransferDrag(this, bufferArea_);
+    StartRecordDrag(this, bufferArea_);
 }
 
 // ---- instrument check ------------------------------------------------------------------------
