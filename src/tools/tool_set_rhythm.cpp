@@ -109,7 +109,7 @@ public:
     std::string NameText() const override { return ImageName(model_.CurrentImage()); }
 
     Bytes SetValue(const SetParamRef& p, int value) override {
-        return model_.Apply(RhythmSetValue{model_.CurrentSet(), p.member, p.row, value}).dt1;
+        return model_.Apply(RhythmSetValue{model_.CurrentSet(), p.member, p.row, value}).send;
     }
     Bytes SetName(const std::string& latin1) override {
         RhythmSetName edit{model_.CurrentSet(), {}};
@@ -118,7 +118,7 @@ public:
             const auto c = static_cast<std::uint8_t>(latin1[k]);
             edit.name[k] = c < 0x20 || c == 0x7F ? ' ' : c; // as the editor's name box takes it
         }
-        return model_.Apply(edit).dt1;
+        return model_.Apply(edit).send;
     }
 
     Bytes FramedImage() const override {

@@ -51,9 +51,9 @@ int PreselectedFilter(const std::string& fileName, FileKindSet kinds) {
 
 QString DefaultSuffix(const std::string& fileName) {
     if (fileName == NoFile) {
-        return QStringLiteral("SYX");
+        return QStringLiteral("syx");
     }
-    return QFileInfo(QString::fromStdString(fileName)).suffix();
+    return QFileInfo(QString::fromStdString(fileName)).suffix().toLower();
 }
 
 QSize ReadableDialogSize(const QWidget& dialog) {

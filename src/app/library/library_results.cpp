@@ -20,20 +20,54 @@ LibraryResults::LibraryResults(PatchLibrary& library, const WaveCards* cards, QO
 
 bool LibraryResults::Run(const LibraryQuery& query) {
     beginResetModel();
+    list_.reset();
     query_ = query;
     pages_.clear();
     recent_.clear();
+    failed_.clear();
     const std::int64_t count = library_.Count(query_);
     count_ = std::clamp<std::int64_t>(count, 0, kMaxRows);
     endResetModel();
     return count >= 0;
 }
 
+void LibraryResults::ShowList(std::vector<LibraryRow> rows, const QString& header,
+                              std::vector<QString> extra) {
+    beginResetModel();
+    count_ = static_cast<std::int64_t>(rows.size());
+    list_ = std::move(rows);
+    extraHeader_ = header;
+    extra_ = std::move(extra);
+    endResetModel();
+}
+
+void LibraryResults::Clear() {
+    beginResetModel();
+    list_.reset();
+    pages_.clear();
+    recent_.clear();
+    failed_.clear();
+    count_ = 0;
+    endResetModel();
+}
+
 const std::vector<LibraryRow>* LibraryResults::Page(int page) const {
     auto it = pages_.find(page);
     if (it == pages_.end()) {
+        if (failed_.count(page) > 0) {
+            return nullptr; // said once; every paint would ask again otherwise
+        }
         std::vector<LibraryRow> rows = library_.Search(query_, kPageRows, page * kPageRows);
         if (rows.empty() && !library_.LastError().empty()) {
+            failed_.insert(page);
+            // Views ask for rows while they paint: the window hears of it afterwards.
+            QMetaObject::invokeMethod(
+                const_cast<LibraryResults*>(this),
+                [self = const_cast<LibraryResults*>(this),
+                 error = QString::fromStdString(library_.LastError())] {
+                    emit self->fetchFailed(error);
+                },
+                Qt::QueuedConnection);
             return nullptr;
         }
         it = pages_.emplace(page, std::move(rows)).first;
@@ -53,6 +87,9 @@ std::optional<LibraryRow> LibraryResults::Row(int row) const {
     if (row < 0 || row >= count_) {
         return std::nullopt;
     }
+    if (list_) {
+        return (*list_)[static_cast<std::size_t>(row)];
+    }
     const std::vector<LibraryRow>* page = Page(row / kPageRows);
     const auto at = static_cast<std::size_t>(row % kPageRows);
     if (page == nullptr || at >= page->size()) {
@@ -62,7 +99,18 @@ std::optional<LibraryRow> LibraryResults::Row(int row) const {
 }
 
 void LibraryResults::Reread(int row) {
+    if (list_) {
+        if (row >= 0 && row < count_) {
+            LibraryRow& shown = (*list_)[static_cast<std::size_t>(row)];
+            if (const auto patch = library_.Patch(shown.id)) {
+                shown.favourite = patch->favourite;
+            }
+            emit dataChanged(index(row, 0), index(row, Columns));
+        }
+        return;
+    }
     const int page = row / kPageRows;
+    failed_.erase(page);
     if (pages_.erase(page) > 0) {
         recent_.remove(page);
     }
@@ -78,7 +126,7 @@ int LibraryResults::rowCount(const QModelIndex& parent) const {
 }
 
 int LibraryResults::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : Columns;
+    return parent.isValid() ? 0 : Columns + (list_ ? 1 : 0);
 }
 
 QString LibraryResults::WavesText(const LibraryRow& row, const WaveCards* cards) {
@@ -104,6 +152,10 @@ QVariant LibraryResults::data(const QModelIndex& index, int role) const {
     }
     if (role == Qt::TextAlignmentRole) {
         return index.column() == ColFavourite ? QVariant(Qt::AlignCenter) : QVariant();
+    }
+    if (list_ && index.column() == Columns) {
+        const auto at = static_cast<std::size_t>(index.row());
+        return at < extra_.size() ? QVariant(extra_[at]) : QVariant();
     }
     const std::optional<LibraryRow> row = Row(index.row());
     if (!row) {
@@ -142,6 +194,9 @@ QVariant LibraryResults::data(const QModelIndex& index, int role) const {
 QVariant LibraryResults::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
         return QAbstractTableModel::headerData(section, orientation, role);
+    }
+    if (list_ && section == Columns) {
+        return extraHeader_;
     }
     switch (section) {
     case ColFavourite:

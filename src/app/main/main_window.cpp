@@ -8,6 +8,7 @@
 #include "app/common/event_wait.h"
 #include "app/common/transfer_drag.h"
 #include "app/common/widgets.h"
+#include "app/editors/drag_pictures.h"
 #include "app/main/channel_slider.h"
 #include "app/main/lamp.h"
 #include "app/resources/app_icon.h"
@@ -544,6 +545,9 @@ void MainWindow::LoadFile(const std::string& path, bool ask) {
         session_.SetBufferFileName(chosen);
         ShowStatus(tr("Loaded %1.").arg(name));
     }
+    if (patchesSeen) {
+        patchesSeen(session_.Buffer().Data(), SightingKind::Opened, chosen);
+    }
     RefreshBufferInfo();
 }
 
@@ -798,6 +802,9 @@ void MainWindow::FinishReceive(bool portGone) {
     ShowStatus(tr("Received %1 in %2 s.")
                    .arg(Q(FormatByteCount(session_.Buffer().Size())).trimmed())
                    .arg(seconds, 0, 'f', 1));
+    if (patchesSeen) {
+        patchesSeen(session_.Buffer().Data(), SightingKind::Received, {});
+    }
 }
 
 bool MainWindow::TakeAnswer(const Bytes& data, bool first) {
@@ -1157,7 +1164,7 @@ void MainWindow::StartBufferDrag() {
         !FillRecordFromBuffer()) {
         return;
     }
-    StartTransferDrag(this, bufferArea_);
+    StartRecordDrag(this, bufferArea_);
 }
 
 // ---- instrument check ------------------------------------------------------------------------

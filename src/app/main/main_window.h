@@ -6,6 +6,7 @@
 #include "app/common/midi_link.h"
 #include "app/common/window_dialogs.h"
 #include "app/main/editor_pool.h"
+#include "engine/library/patch_library.h"
 #include "engine/session/receive_job.h"
 #include "engine/session/session.h"
 #include "engine/sysex/models.h"
@@ -59,11 +60,16 @@ public:
     void LoadFile(const std::string& path, bool ask);
     // The status line under the buttons: how the last receive, send or load ended.
     QString StatusText() const;
+    void ShowStatus(const QString& text);
     bool SaveBuffer();
     // Lights OUT for one pulse and sends one long message; 0 or the driver's error.
     int SendLong(ByteView bytes);
     void SetChannel(int channel);
     bool ThruEnabled() const { return thruEnabled_; }
+
+    // Told of every dump received and every file loaded, for the library's memory of every patch:
+    // the data, how it came and the file ("" for a received dump).
+    std::function<void(ByteView data, SightingKind how, const std::string& file)> patchesSeen;
 
     // Plugs in a window the main window opens; its button is enabled from then on.
     void SetToolOpener(Tool tool, std::function<void()> open);
@@ -143,7 +149,6 @@ private:
     void StartBufferDrag();
     void PulseLamps(int ms);
     void TestNote(bool on);
-    void ShowStatus(const QString& text);
     // The first bytes of an answer replace the buffer; until then it keeps what it held. False
     // when the buffer could not take them (the message has been shown).
     bool TakeAnswer(const Bytes& data, bool first);

@@ -25,6 +25,9 @@ Shell::Shell(WindowDialogs& dialogs) : dialogs_(dialogs), midi_(dialogs) {
 }
 
 Shell::~Shell() {
+    // What waits is stored while the window that hears of failures is still there.
+    dialogs_.fileWritten = nullptr;
+    memory_.reset();
     window_.reset();
     midi_.CloseMidi();
 }
@@ -50,14 +53,18 @@ void Shell::Start(const ShellOptions& options) {
     midi_.ApplyConfig(config);
     session_.SetConfiguration(std::move(config));
 
+    StartMemory(options.libraryPath);
     window_->SetToolOpener(Tool::DeviceDialog, [this] { OpenDeviceDialog(); });
     window_->SetToolOpener(Tool::Converter,
                            ConverterOpener(*window_, &session_.ParameterTables().cards));
     const std::function<void()> openOrganizer = OrganizerOpener(*window_);
     window_->SetToolOpener(Tool::Organizer, openOrganizer);
     window_->SetToolOpener(Tool::BankViewer, BankViewerOpener(*window_));
-    window_->SetToolOpener(Tool::Library, LibraryOpener(*window_, options.libraryPath,
-                                                        &session_.ParameterTables().cards));
+    window_->SetToolOpener(Tool::Library,
+                           LibraryOpener(*window_, options.libraryPath,
+                                         &session_.ParameterTables().cards,
+                                         {[this] { return memory_->Enabled(); },
+                                          [this](bool on) { SetKeepEveryPatch(on); }}));
 
     const std::function<void()> openPad = MidiPadOpener(*window_);
     window_->SetToolOpener(Tool::MidiPad, openPad);
@@ -84,6 +91,43 @@ void Shell::Start(const ShellOptions& options) {
     });
 
     window_->Startup(options.file);
+}
+
+void Shell::StartMemory(const std::string& libraryPath) {
+    // The default library is made by the first patch kept; one named with --library only when
+    // the user says so in the library window.
+    MainWindow* window = window_.get();
+    memory_ = std::make_unique<CaptureQueue>(
+        libraryPath, libraryPath.empty() ? LibraryCreate::IfMissing : LibraryCreate::Never,
+        [window](const CaptureDone& done) {
+            if (done.report.committed) {
+                return;
+            }
+            const QString what = done.how == SightingKind::Received
+                                     ? QObject::tr("the received dump (it is still in the buffer)")
+                                     : QString::fromStdString(done.file);
+            const QString text = QObject::tr("Not kept in the library: %1: %2")
+                                     .arg(what, QString::fromStdString(done.report.error));
+            QMetaObject::invokeMethod(
+                window, [window, text] { window->ShowStatus(text); }, Qt::QueuedConnection);
+        });
+    memory_->SetEnabled(session_.Configuration().keepEveryPatch);
+    window_->patchesSeen = [this](ByteView data, SightingKind how, const std::string& file) {
+        memory_->Add(data, how, file);
+    };
+    dialogs_.fileWritten = [this](const std::string& path, ByteView bytes) {
+        memory_->Add(bytes, SightingKind::Saved, path);
+    };
+}
+
+void Shell::SetKeepEveryPatch(bool on) {
+    memory_->SetEnabled(on);
+    Config& config = session_.EditConfiguration();
+    config.keepEveryPatch = on;
+    if (CreateIniFromDefault(config, dialogs_)) {
+        (void)WriteProfileString(config.iniPath, kLibrarySection, kKeepEveryPatchKey,
+                                 on ? "1" : "0", dialogs_);
+    }
 }
 
 void Shell::ApplyDeviceChoice(const std::optional<std::string>& input,

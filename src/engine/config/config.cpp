@@ -361,6 +361,7 @@ void LoadConfiguration(Config& config, const MidiDeviceLists& devices, Dialogs& 
     config.virtualInstrument.pacing =
         pacing == "wire" ? VirtualPacing::Wire : VirtualPacing::Unthrottled;
     config.virtualInstrument.boards = profile.GetString(kVirtualSection, "Boards", "");
+    config.keepEveryPatch = profile.GetInt(kLibrarySection, kKeepEveryPatchKey, 1) != 0;
 }
 
 std::int64_t MillisecondClock() {

@@ -26,6 +26,9 @@ namespace orvex {
 
 inline constexpr const char* kDumpMacroSection = "Dump Request Macros";
 inline constexpr const char* kVirtualSection = "Virtual JV-2080";
+// The library's settings.
+inline constexpr const char* kLibrarySection = "Library";
+inline constexpr const char* kKeepEveryPatchKey = "KeepEveryPatch";
 inline constexpr const char* kManualDump = "[Manual dump]";
 inline constexpr const char* kNotConfigured = "Not Configured";
 
@@ -103,6 +106,10 @@ struct Config {
     std::vector<DumpRequestMacro> dumpMacros{{kManualDump, {}}};
 
     VirtualInstrumentSettings virtualInstrument;
+
+    // Every patch received, opened or saved goes into the library ([Library] KeepEveryPatch=0
+    // turns it off).
+    bool keepEveryPatch = true;
 };
 
 // The configuration file's name: AppName + ".INI".

@@ -85,6 +85,7 @@ PatchModel::PatchModel(SysExHeader header, const WaveCards& cards)
     : header_(header), cards_(&cards) {
     state_.image.assign(kPatchLength, 0);
     clean_ = state_.image;
+    reference_ = state_.image;
 }
 
 LoadResult PatchModel::Load(ByteView data, RecordOrigin origin, int part, int channel) {
@@ -118,6 +119,9 @@ LoadResult PatchModel::Load(ByteView data, RecordOrigin origin, int part, int ch
     }
     state_.image = std::move(image);
     state_.target = target;
+    // The clean copy is the data as they came: a load whose values had to be corrected is
+    // not what the file holds, so closing it asks.
+    clean_ = state_.image;
     errors_ = 0;
     // A name byte with the top bit set cannot travel in a DT1 (it would end the message): a
     // damaged file, corrected and counted like a value out of range.
@@ -142,7 +146,7 @@ LoadResult PatchModel::Load(ByteView data, RecordOrigin origin, int part, int ch
             ReadParamValid({GridTones, row, tone});
         }
     }
-    clean_ = state_.image;
+    reference_ = state_.image;
     r.status = LoadStatus::Loaded;
     r.errors = errors_;
     return r;
@@ -235,16 +239,17 @@ std::string PatchModel::RowName(int grid, int row) const {
     return std::string(Def(grid, row).name);
 }
 
-ValueRange PatchModel::Range(int grid, int row) const {
-    if (IsEfxSlotRow(grid, row)) {
-        const int type = EfxType();
-        if (IsEfxSlot(type, row)) {
-            const EfxParamDef& d = GetEfxTables().Def(type, row);
-            return {d.min, d.max};
-        }
+ValueRange PatchRowRange(int grid, int row, int efxType) {
+    if (IsEfxSlotRow(grid, row) && IsEfxSlot(efxType, row)) {
+        const EfxParamDef& d = GetEfxTables().Def(efxType, row);
+        return {d.min, d.max};
     }
     const ParamDef& d = Def(grid, row);
     return {d.min, d.max};
+}
+
+ValueRange PatchModel::Range(int grid, int row) const {
+    return PatchRowRange(grid, row, EfxType());
 }
 
 std::string PatchModel::ParamText(const PatchParam& p, int value) const {
@@ -369,8 +374,10 @@ PatchChange PatchModel::Apply(const PatchEdit& edit) {
         }
         change.toneLabelsChanged = true;
         change.send = PatchDump();
-        change.wholePatch = true;
+        change.wholeImage = true;
     }
+    change.applied = true;
+    change.changed = IsChanged();
     return change;
 }
 
@@ -383,15 +390,21 @@ std::string PatchModel::MidiTrackName() const {
            TrimmedName();
 }
 
+PatchChange PatchModel::Finished(PatchChange& change) const {
+    change.applied = true;
+    change.changed = IsChanged();
+    return change;
+}
+
 PatchChange PatchModel::Restore(const PatchState& state) {
     PatchChange change;
     const PatchState old = state_;
     state_ = state;
     if (old.image.size() != state_.image.size()) {
-        change.everything = true;
+        change.refillAll = true;
         change.send = PatchDump();
-        change.wholePatch = true;
-        return change;
+        change.wholeImage = true;
+        return Finished(change);
     }
     auto differs = [&](const PatchParam& p) {
         const int pos = PatchParamPos(p) - 1;
@@ -431,13 +444,13 @@ PatchChange PatchModel::Restore(const PatchState& state) {
                                old.target.part != state_.target.part ||
                                old.target.channel != state_.target.channel;
     if (targetChanged || change.cells.size() > kRestoreSingleLimit) {
-        change.everything = true;
+        change.refillAll = true;
         change.toneLabelsChanged = true;
         change.efxSlotsChanged = true;
         change.send = PatchDump();
-        change.wholePatch = true;
+        change.wholeImage = true;
     }
-    return change;
+    return Finished(change);
 }
 
 EnvelopeShape PatchModel::Envelope(EnvelopeKind kind, int tone) const {

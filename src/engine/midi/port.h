@@ -9,6 +9,7 @@
 #include "engine/sysex/bytes.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,6 +55,9 @@ public:
         (void)bytes;
         return true;
     }
+    // `bytes` that arrived could not be kept (the back end's own queue was full); what comes
+    // from then on is lost as well until the port is opened anew.
+    virtual void OnInputLost(std::uint64_t bytes) { (void)bytes; }
 };
 
 class MidiInputPort {
