@@ -484,8 +484,8 @@ TEST(VirtualDevice, AFreshSetupAnswersAPatchBankRequestWithoutOverrunningASmallR
     EXPECT_EQ(midi.Devices().inputDeviceCaps[0], "Orvex Virtual JV-2080");
     EXPECT_EQ(midi.Devices().outputDeviceCaps[0], "Orvex Virtual JV-2080");
     Config config;
-    config.selectedInputDevice = {0, "Orvex Virtual JV-2080"};
-    config.selectedOutputDevice = {0, "Orvex Virtual JV-2080"};
+    config.selectedInputDevice = {0, "Orvex Virtual JV-2080", {}};
+    config.selectedOutputDevice = {0, "Orvex Virtual JV-2080", {}};
     config.recBufCount = 4;
     config.recBufSize = 128;
     midi.ApplyConfig(config);
@@ -510,8 +510,8 @@ TEST(VirtualDevice, TheUnitIdAndBoardsComeFromTheConfiguration) {
     midi.AddBackend(std::move(backend));
     midi.EnumerateMidiDevices();
     Config config;
-    config.selectedInputDevice = {0, "Orvex Virtual JV-2080"};
-    config.selectedOutputDevice = {0, "Orvex Virtual JV-2080"};
+    config.selectedInputDevice = {0, "Orvex Virtual JV-2080", {}};
+    config.selectedOutputDevice = {0, "Orvex Virtual JV-2080", {}};
     config.deviceByte = 0x11;
     config.virtualInstrument.boards = "A=2,card=1";
     midi.ApplyConfig(config);

@@ -472,6 +472,23 @@ bool Probe::PortExists(const std::string& name) const {
     return Running() && jack_port_by_name(client_, name.c_str()) != nullptr;
 }
 
+bool Probe::FedBy(const std::string& target, const std::string& ownPrefix) const {
+    if (!Running()) {
+        return false;
+    }
+    jack_port_t* port = jack_port_by_name(client_, target.c_str());
+    if (port == nullptr) {
+        return false;
+    }
+    const char** connections = jack_port_get_all_connections(client_, port);
+    bool fed = false;
+    for (std::size_t i = 0; connections != nullptr && connections[i] != nullptr; ++i) {
+        fed = fed || std::string(connections[i]).rfind(ownPrefix, 0) == 0;
+    }
+    jack_free(connections);
+    return fed;
+}
+
 void Probe::OnShutdown(void* arg) {
     static_cast<Probe*>(arg)->gone_.store(true);
 }

@@ -39,6 +39,9 @@ public:
     // Seconds per period; 1024 frames at 48 kHz when the server cannot be asked.
     double PeriodSeconds() const;
     bool PortExists(const std::string& name) const;
+    // Whether a port whose name begins with `ownPrefix` writes to `target`: a peer that ended
+    // and started again has a port of the same name that nobody is connected to.
+    bool FedBy(const std::string& target, const std::string& ownPrefix) const;
 
 private:
     static void OnShutdown(void* arg);

@@ -103,6 +103,19 @@ public:
     }
 };
 
+// Which of the program's devices a port event is about.
+enum class PortRole { Input, Output, Controller };
+
+// A selected device went away, came back, or (configured but missing until now) appeared; in
+// the last two cases it has been opened.
+enum class PortChange { Gone, Back, Appeared };
+struct PortEvent {
+    PortRole role = PortRole::Output;
+    PortChange change = PortChange::Gone;
+    std::string name;
+    bool operator==(const PortEvent&) const = default;
+};
+
 // Wire time of `bytes` bytes on a MIDI cable: 320 µs a byte at 31,250 baud.
 inline constexpr double kWireSecondsPerByte = 320e-6;
 

@@ -176,9 +176,9 @@ private:
 class RtOutputPort : public MidiOutputPort {
 public:
     RtOutputPort(RtMidiApi api, std::unique_ptr<RtMidiOut> out, std::unique_ptr<ErrorTrap> trap,
-                 std::string target, std::shared_ptr<jack::Probe> probe)
+                 std::string target, std::shared_ptr<jack::Probe> probe, std::string ownPrefix = {})
         : api_(api), out_(std::move(out)), trap_(std::move(trap)), target_(std::move(target)),
-          probe_(std::move(probe)) {
+          probe_(std::move(probe)), ownPrefix_(std::move(ownPrefix)) {
         if (api_ == RtMidiApi::Jack) {
             const double period = probe_ ? probe_->PeriodSeconds() : 1024.0 / 48000.0;
             period_ = period;
@@ -242,7 +242,8 @@ public:
             return api_ != RtMidiApi::Jack || !probe_ || probe_->Running();
         }
         if (api_ == RtMidiApi::Jack && probe_) {
-            return probe_->PortExists(target_);
+            return ownPrefix_.empty() ? probe_->PortExists(target_)
+                                      : probe_->FedBy(target_, ownPrefix_);
         }
         return FindPort(*out_, api_, target_) >= 0;
     }
@@ -312,6 +313,7 @@ private:
     std::unique_ptr<ErrorTrap> trap_;
     std::string target_;
     std::shared_ptr<jack::Probe> probe_;
+    std::string ownPrefix_; // how the names of this program's clients begin
     double rate_ = 0;
     double tokens_ = 0;
     double messageTokens_ = 0;
@@ -364,38 +366,17 @@ public:
         }
     }
 
-    RtBackend(const std::string& clientName, RtMidiApi only) : prefix_(OwnPrefix(clientName)) {
-        std::vector<RtMidiApi> apis;
-        if (Compiled(RtMidi::LINUX_ALSA) && AlsaUsable()) {
-            apis.push_back(RtMidiApi::Alsa);
+    RtBackend(const std::string& clientName, RtMidiApi only)
+        : prefix_(OwnPrefix(clientName)), only_(only) {
+        if (Compiled(RtMidi::LINUX_ALSA) && AlsaUsable() && only != RtMidiApi::Jack) {
+            AddLists(RtMidiApi::Alsa, nullptr);
         }
-        // The probe that finds the server running is kept: each client costs a round trip.
-        std::shared_ptr<jack::Probe> jackProbe;
-        if (Compiled(RtMidi::UNIX_JACK) && only != RtMidiApi::Alsa) {
-            jackProbe = std::make_shared<jack::Probe>(prefix_ + "-probe");
-            if (jackProbe->Running()) {
-                apis.push_back(RtMidiApi::Jack);
-            }
-        }
-        for (RtMidiApi api : apis) {
-            if (only != RtMidiApi::Any && api != only) {
-                continue;
-            }
-            ApiLists lists;
-            lists.api = api;
-            lists.trap = std::make_unique<ErrorTrap>();
-            lists.in = MakeIn(api, prefix_ + "-list", *lists.trap);
-            lists.out = MakeOut(api, prefix_ + "-list", *lists.trap);
-            if (api == RtMidiApi::Jack) {
-                lists.probe = jackProbe;
-            }
-            if (lists.in && lists.out) {
-                apis_.push_back(std::move(lists));
-            }
-        }
+        RefreshJack();
     }
 
+    // Each listing looks at JACK again: its server may start after the program, or stop.
     std::vector<std::string> InputNames() override {
+        RefreshJack();
         std::vector<std::string> names;
         for (ApiLists& a : apis_) {
             const auto more = ListPorts(*a.in, a.api, prefix_);
@@ -405,6 +386,7 @@ public:
     }
 
     std::vector<std::string> OutputNames() override {
+        RefreshJack();
         std::vector<std::string> names;
         for (ApiLists& a : apis_) {
             const auto more = ListPorts(*a.out, a.api, prefix_);
@@ -474,14 +456,50 @@ public:
                 return nullptr;
             }
             return std::make_unique<RtOutputPort>(a.api, std::move(out), std::move(trap), name,
-                                                  a.probe);
+                                                  a.probe, prefix_);
         }
         status = {kMidiErrPortGone, {}};
         return nullptr;
     }
 
 private:
+    void AddLists(RtMidiApi api, std::shared_ptr<jack::Probe> probe) {
+        ApiLists lists;
+        lists.api = api;
+        lists.trap = std::make_unique<ErrorTrap>();
+        lists.in = MakeIn(api, prefix_ + "-list", *lists.trap);
+        lists.out = MakeOut(api, prefix_ + "-list", *lists.trap);
+        lists.probe = std::move(probe);
+        if (lists.in && lists.out) {
+            apis_.push_back(std::move(lists));
+        }
+    }
+
+    // Keeps the JACK lists while their server runs; otherwise drops them (their clients kept,
+    // as a dead server's must be) and takes a server that runs now. The probe that finds a
+    // server running is kept: each client costs a round trip.
+    void RefreshJack() {
+        if (!Compiled(RtMidi::UNIX_JACK) || only_ == RtMidiApi::Alsa) {
+            return;
+        }
+        const auto jack = std::find_if(apis_.begin(), apis_.end(),
+                                       [](const ApiLists& a) { return a.api == RtMidiApi::Jack; });
+        if (jack != apis_.end()) {
+            if (jack->probe && jack->probe->Running()) {
+                return;
+            }
+            jack::Abandon(std::move(jack->in));
+            jack::Abandon(std::move(jack->out));
+            apis_.erase(jack);
+        }
+        auto probe = std::make_shared<jack::Probe>(prefix_ + "-probe");
+        if (probe->Running()) {
+            AddLists(RtMidiApi::Jack, std::move(probe));
+        }
+    }
+
     std::string prefix_;
+    RtMidiApi only_;
     std::vector<ApiLists> apis_;
 };
 
