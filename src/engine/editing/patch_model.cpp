@@ -66,15 +66,7 @@ int PatchParamSize(const PatchParam& p) {
 }
 
 ValueRange PatchParamRange(ByteView image, int grid, int row) {
-    if (IsEfxSlotRow(grid, row)) {
-        const int type = ReadImageValue(image, PatchEfxParams[kEfxTypeRow].pos, 1);
-        if (IsEfxSlot(type, row)) {
-            const EfxParamDef& d = GetEfxTables().Def(type, row);
-            return {d.min, d.max};
-        }
-    }
-    const ParamDef& d = Def(grid, row);
-    return {d.min, d.max};
+    return PatchRowRange(grid, row, ReadImageValue(image, PatchEfxParams[kEfxTypeRow].pos, 1));
 }
 
 int AllowedPatchValue(ByteView image, const PatchParam& p, int value) {
@@ -264,8 +256,17 @@ std::string PatchModel::RowName(int grid, int row) const {
     return std::string(Def(grid, row).name);
 }
 
+ValueRange PatchRowRange(int grid, int row, int efxType) {
+    if (IsEfxSlotRow(grid, row) && IsEfxSlot(efxType, row)) {
+        const EfxParamDef& d = GetEfxTables().Def(efxType, row);
+        return {d.min, d.max};
+    }
+    const ParamDef& d = Def(grid, row);
+    return {d.min, d.max};
+}
+
 ValueRange PatchModel::Range(int grid, int row) const {
-    return PatchParamRange(state_.image, grid, row);
+    return PatchRowRange(grid, row, EfxType());
 }
 
 std::string PatchModel::ParamText(const PatchParam& p, int value) const {

@@ -223,6 +223,8 @@ bool FramePatchImage(Bytes& image);
 // The image positions of a parameter (1-based) and its size.
 int PatchParamPos(const PatchParam& p);
 int PatchParamSize(const PatchParam& p);
+// The range of a row of a grid; EFX rows 1-12 take that of the slot of `efxType`.
+ValueRange PatchRowRange(int grid, int row, int efxType);
 
 // The range of a row of `image`; EFX rows 1-12 that of the slot of the image's EFX type.
 ValueRange PatchParamRange(ByteView image, int grid, int row);
