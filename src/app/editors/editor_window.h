@@ -49,6 +49,8 @@ struct EditorLinks {
     std::function<bool()> linkedSetting;
     // The performance editor's box stores the setting here (and clears it when it closes).
     std::function<void(bool)> setLinkedSetting = {};
+    // The patch library the variation tools store into ("" for the default one).
+    std::string libraryPath = {};
 };
 
 // Rows the grids show when an editor opens.

@@ -6,6 +6,7 @@
 #include "app/editors/editor_controls.h"
 #include "app/editors/guide_pictures.h"
 #include "app/editors/value_controls.h"
+#include "app/editors/variations_panel.h"
 #include "engine/editing/editor_save.h"
 #include "engine/editing/value_rules.h"
 #include "engine/files/midi_file.h"
@@ -25,6 +26,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStackedLayout>
 #include <QStyle>
 #include <QTimer>
@@ -214,6 +216,13 @@ void PatchView::BuildControls() {
     connect(cmdCommon_, &QPushButton::clicked, this, [this] { ShowSection(GridCommon); });
     connect(cmdEfx_, &QPushButton::clicked, this, [this] { ShowSection(GridEfx); });
     sections->addStretch(1);
+    cmdVariations_ = Button(this, "cmdVariations", tr("&Variations..."));
+    cmdVariations_->setToolTip(tr("Mutate, breed and morph this patch; Ctrl+Shift+V"));
+    cmdVariations_->setAutoDefault(false);
+    connect(cmdVariations_, &QPushButton::clicked, this, [this] { (void)OpenVariations(); });
+    auto* variationsKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V), this);
+    connect(variationsKey, &QShortcut::activated, this, [this] { (void)OpenVariations(); });
+    sections->addWidget(cmdVariations_);
     root->addLayout(sections);
 
     mnuGoto_ = new QMenu(this);
@@ -302,8 +311,8 @@ void PatchView::BuildControls() {
 
     // Tab order: name, linked, the buttons, the sections, the grid.
     SetStandardTabOrder({}, {cmdCompare_},
-                        {cmdTones_, cmdCommon_, cmdEfx_, lblTones_[0], lblTones_[1], lblTones_[2],
-                         lblTones_[3], grids_[0], grids_[1], grids_[2]});
+                        {cmdTones_, cmdCommon_, cmdEfx_, cmdVariations_, lblTones_[0], lblTones_[1],
+                         lblTones_[2], lblTones_[3], grids_[0], grids_[1], grids_[2]});
 }
 
 void PatchView::FillAll() {
@@ -474,6 +483,33 @@ void PatchView::ShowChange(const PatchChange& change) {
     if (change.applied) {
         emit imageEdited();
     }
+}
+
+void PatchView::PutVariation(const PatchState& state, const QString& label, int mergeKey,
+                             bool sendLinked) {
+    PatchState before = model_.State();
+    PatchChange change = model_.Restore(state);
+    if (!sendLinked) {
+        change.send.clear();
+    }
+    if (!(model_.State() == before)) {
+        history_.Record(std::move(before), model_.State(), label.toStdString(), mergeKey);
+    }
+    ShowChange(change);
+    HistoryChanged();
+}
+
+VariationsPanel* PatchView::OpenVariations() {
+    if (!loaded_) {
+        return nullptr;
+    }
+    if (variations_ == nullptr) {
+        variations_ = new VariationsPanel(host_, *this, links_.libraryPath);
+    }
+    variations_->show();
+    variations_->raise();
+    variations_->activateWindow();
+    return variations_;
 }
 
 void PatchView::OnSetMenu(int row, int column, const QPoint& globalPos) {
