@@ -3,7 +3,7 @@
 // name, value and number labels, the SET menu, and the send LED.
 #pragma once
 
-#include "app/main/lamp.h"
+#include "app/common/lamp.h"
 #include "engine/editing/value_rules.h"
 
 #include <QObject>

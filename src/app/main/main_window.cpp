@@ -8,7 +8,7 @@
 #include "app/common/transfer_drag.h"
 #include "app/common/widgets.h"
 #include "app/main/channel_slider.h"
-#include "app/main/lamp.h"
+#include "app/common/lamp.h"
 #include "app/resources/app_icon.h"
 #include "engine/config/config.h"
 #include "engine/files/paths.h"
