@@ -6,6 +6,7 @@
 #include "engine/library/patch_scan.h"
 #include "tool_commands.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -18,7 +19,7 @@ extern const char* const kBankHelp =
     "Builds a bank as the organizer's destination bank does and saves it to OUT as the\n"
     "organizer saves it. SLOT k of the list is user patch k (at most 128 slots):\n"
     "  FILE    the first patch of FILE\n"
-    "  FILE:N  patch N (1-based) of FILE\n"
+    "  FILE:N  patch N (1-based, 1 to 128) of FILE; a damaged patch keeps its number\n"
     "  _       an empty slot (write ./_ for a file of that name)\n"
     "FILE is any file the organizer opens: a bank or single patch of any model, a SysEx file\n"
     "with other messages around the patches, or a Standard MIDI File. Each patch is written\n"
@@ -35,30 +36,41 @@ int Usage() {
 }
 
 struct SlotChoice {
-    std::string path; // empty for an empty slot
-    int index = 1;    // 1-based patch of the file
+    std::string path;  // empty for an empty slot
+    int index = 1;     // 1-based patch of the file
+    std::string error; // why the text names no slot
 };
 
-// FILE:N when the text ends in ":digits" and is not itself the name of a file.
+bool Exists(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::exists(path, ec);
+}
+
+// FILE:N when the text ends in ":N" and is not itself the name of a file. A text whose part
+// before the last colon is a file but whose N is no patch number is refused rather than taken
+// for a file name.
 SlotChoice ParseSlot(const std::string& text) {
-    SlotChoice choice{text, 1};
+    SlotChoice choice{text, 1, {}};
     if (text == "_") {
         choice.path.clear();
         return choice;
     }
     const std::size_t colon = text.rfind(':');
-    std::error_code ec;
-    if (colon == std::string::npos || colon == 0 || colon + 1 == text.size() ||
-        std::filesystem::exists(text, ec)) {
+    if (colon == std::string::npos || colon == 0 || Exists(text)) {
         return choice;
     }
+    const std::string number = text.substr(colon + 1);
+    const bool digits = !number.empty() && std::all_of(number.begin(), number.end(),
+                                                       [](char c) { return c >= '0' && c <= '9'; });
     int n = 0;
-    const char* begin = text.data() + colon + 1;
-    const char* end = text.data() + text.size();
-    const auto [ptr, err] = std::from_chars(begin, end, n);
-    if (err == std::errc() && ptr == end) {
+    const char* end = number.data() + number.size();
+    const auto [ptr, err] = std::from_chars(number.data(), end, n);
+    if (digits && err == std::errc() && ptr == end) {
         choice.path = text.substr(0, colon);
         choice.index = n;
+    } else if (digits || Exists(text.substr(0, colon))) {
+        choice.error = text + ": '" + number + "' is not a valid patch number (1 to " +
+                       std::to_string(kBankSlots) + ")";
     }
     return choice;
 }
@@ -71,7 +83,7 @@ bool SameFile(const std::string& a, const std::string& b) {
 } // namespace
 
 int RunBank(const std::vector<std::string>& args) {
-    if (args.size() < 2 || (args[0].size() > 1 && args[0].front() == '-')) {
+    if (args.size() < 2 || args[0].empty() || (args[0].size() > 1 && args[0].front() == '-')) {
         return Usage();
     }
     const std::string& out = args[0];
@@ -84,7 +96,15 @@ int RunBank(const std::vector<std::string>& args) {
     std::map<std::string, FoundPatches> files;
     std::vector<Bytes> images;
     for (const std::string& text : slots) {
+        if (text.empty()) {
+            std::fputs("orvex-tool: an empty SLOT names no file (write _ for an empty slot)\n",
+                       stderr);
+            return Usage();
+        }
         const SlotChoice choice = ParseSlot(text);
+        if (!choice.error.empty()) {
+            return Fail(choice.error);
+        }
         if (choice.path.empty()) {
             images.emplace_back();
             continue;
@@ -110,8 +130,13 @@ int RunBank(const std::vector<std::string>& args) {
             if (found.readFailed) {
                 return Fail(choice.path + ": read error");
             }
-            if (found.images.empty()) {
-                return Fail(choice.path + ": Not a valid patch group!");
+            const std::string damage = DamageSummary(found);
+            if (found.WholeCount() == 0) {
+                return Fail(choice.path + ": Not a valid patch group!" +
+                            (damage.empty() ? "" : " (" + damage + ")"));
+            }
+            if (!damage.empty()) {
+                std::fprintf(stderr, "orvex-tool: %s: %s\n", choice.path.c_str(), damage.c_str());
             }
             it = files.emplace(choice.path, std::move(found)).first;
         }
@@ -124,7 +149,21 @@ int RunBank(const std::vector<std::string>& args) {
                              : std::to_string(count) + (count == 1 ? " patch" : " patches")) +
                         ", so there is no patch " + std::to_string(choice.index));
         }
-        images.push_back(found.images[static_cast<std::size_t>(choice.index - 1)]);
+        const auto at = static_cast<std::size_t>(choice.index - 1);
+        if (found.images[at].empty()) {
+            const auto damaged =
+                std::find_if(found.damaged.begin(), found.damaged.end(),
+                             [&](const DamagedPatch& d) { return d.position == choice.index; });
+            return Fail(choice.path + ": patch " + std::to_string(choice.index) +
+                        (damaged == found.damaged.end()
+                             ? std::string(" is an empty slot of the bank")
+                             : " is damaged (" +
+                                   std::string(damaged->cut ? "cut off"
+                                                            : PatchDamageText(damaged->damage)) +
+                                   ") and left out") +
+                        "; nothing written");
+        }
+        images.push_back(found.images[at]);
     }
 
     ConsoleDialogs dialogs;

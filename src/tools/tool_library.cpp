@@ -90,7 +90,13 @@ int Import(const std::vector<std::string>& paths) {
     }
     std::cout << "Imported " << report.patchesFound << " patches from " << report.filesUsed
               << " of " << report.filesFound << " files: " << report.patchesNew << " new sounds, "
-              << report.namesNew << " new names.\n";
+              << report.namesNew << " new names";
+    if (report.patchesLeftOut > 0) {
+        std::cout << "; " << report.patchesLeftOut
+                  << (report.patchesLeftOut == 1 ? " damaged patch" : " damaged patches")
+                  << " left out";
+    }
+    std::cout << ".\n";
     return kExitDone;
 }
 

@@ -2,10 +2,13 @@
 #include "tool_sheets.h"
 
 #include "engine/config/config.h"
+#include "engine/library/patch_scan.h"
 #include "engine/sysex/models.h"
 #include "tool_commands.h"
 
+#include <algorithm>
 #include <charconv>
+#include <climits>
 #include <filesystem>
 
 namespace orvex::tool {
@@ -39,7 +42,34 @@ bool Split(const Bytes& data, std::size_t length, F normalise, std::vector<Bytes
 
 } // namespace
 
-std::optional<ObjectFile> LoadObjectFile(const std::string& path) {
+namespace {
+
+// The patches of `data` as the organizer numbers them; false when it holds none, whole or
+// damaged.
+bool ReadPatchPositions(const Bytes& data, ObjectFile& file) {
+    const FoundPatches found = FindPatches(data, INT_MAX);
+    if (found.images.empty()) {
+        return false;
+    }
+    file.kind = ObjectKind::Patch;
+    if (file.area != AreaPatch && file.area != AreaPatchBank) {
+        file.area = found.images.size() == 1 ? AreaPatch : AreaPatchBank;
+        const auto first =
+            std::find_if(found.models.begin(), found.models.end(), [](int m) { return m != 0; });
+        file.model = first == found.models.end() ? kTargetModel : *first;
+    }
+    file.objects = found.images;
+    file.damage.assign(found.images.size(), std::string());
+    for (const DamagedPatch& d : found.damaged) {
+        file.damage[static_cast<std::size_t>(d.position - 1)] =
+            d.cut ? std::string("cut off") : std::string(PatchDamageText(d.damage));
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<ObjectFile> LoadObjectFile(const std::string& path, PatchReading reading) {
     const auto data = ReadDumpFile(path);
     if (!data) {
         return std::nullopt;
@@ -48,6 +78,11 @@ std::optional<ObjectFile> LoadObjectFile(const std::string& path) {
     file.path = path;
     const auto size = static_cast<std::int64_t>(data->size());
     file.area = IdentifyDumpArea(size, file.model);
+    if (reading == PatchReading::ByPosition &&
+        (file.area == AreaPatch || file.area == AreaPatchBank || file.area == AreaUnrecognised) &&
+        ReadPatchPositions(*data, file)) {
+        return file;
+    }
     if (file.area == AreaEmpty) {
         Fail(path + ": empty");
         return std::nullopt;
@@ -178,7 +213,18 @@ const Bytes* ObjectAt(const ObjectFile& file, int index) {
              "; the file holds " + std::to_string(count) + " " + KindName(file.kind, count));
         return nullptr;
     }
-    return &file.objects[static_cast<std::size_t>(index - 1)];
+    const auto at = static_cast<std::size_t>(index - 1);
+    if (at < file.damage.size() && !file.damage[at].empty()) {
+        Fail(file.path + ": " + KindName(file.kind) + " " + std::to_string(index) +
+             " is damaged (" + file.damage[at] + ") and left out");
+        return nullptr;
+    }
+    if (file.objects[at].empty()) {
+        Fail(file.path + ": " + KindName(file.kind) + " " + std::to_string(index) +
+             " is an empty slot of the bank");
+        return nullptr;
+    }
+    return &file.objects[at];
 }
 
 std::size_t DisplayWidth(const std::string& text) {

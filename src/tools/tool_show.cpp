@@ -143,7 +143,7 @@ int RunShow(const std::vector<std::string>& args) {
         std::fputs(kShowHelp, stderr);
         return kExitUsage;
     }
-    const auto file = LoadObjectFile(options.files[0]);
+    const auto file = LoadObjectFile(options.files[0], PatchReading::ByPosition);
     if (!file) {
         return kExitUsage;
     }

@@ -33,7 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int position = 0;
     for (const orvex::FoundPatch& p : found.patches) {
         Check(p.image.size() == std::size_t(orvex::kPatchLength));
-        Check(p.position == ++position);
+        // Positions rise; a damaged patch keeps its own, so there may be gaps.
+        Check(p.position > position);
+        position = p.position;
         Check(!orvex::SourceModelName(p.model).empty());
         const orvex::ByteView image(p.image);
         Check(ValidMessage(image.first(orvex::kPatchCommonLength)));
@@ -44,5 +46,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)orvex::PatchFingerprint(image);
     }
     Check(found.kind != orvex::PatchFileKind::Unknown || found.patches.empty());
+    Check(found.damaged == 0 || !found.damage.empty());
     return 0;
 }

@@ -770,8 +770,9 @@ TEST(LibraryImport, BadFilesAreReportedAndNeverStopTheImport) {
     }
     const std::map<std::string, std::string> expected{
         {"absent.syx", "does not exist (or is a broken symbolic link)"},
-        {"cut.syx", "not a SysEx, MIDI, XP-50 disk or model-46h file"},
-        {"damaged.syx", "2 damaged patches left out (wrong checksum or length) (used)"},
+        {"cut.syx", "no patches found (cut off after 0 whole patches, patch 1 left out)"},
+        {"damaged.syx", "2 damaged patches left out: 1 (wrong checksum), 3 (a status byte inside "
+                        "a message) (used)"},
         {"dangling", "does not exist (or is a broken symbolic link)"},
         {"growing", "changed while it was read"},
         {"perf.syx", "no patches found"},

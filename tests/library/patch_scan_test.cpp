@@ -97,12 +97,15 @@ TEST(FindPatches, NothingThatIsNotAPatchIsTaken) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const FoundPatches found = FindPatches(c.input);
-        EXPECT_TRUE(found.images.empty());
+        EXPECT_EQ(found.WholeCount(), 0);
         EXPECT_FALSE(found.extraIgnored);
     }
-    // Only the damaged patch is left out; the bare run is then searched instead.
+    // Only the damaged patch is left out, and it keeps its place.
     const FoundPatches found = FindPatches(highBit);
-    EXPECT_EQ(Names(found), (std::vector<std::string>{"PATCH 001   "}));
+    ASSERT_EQ(found.images.size(), 2u);
+    EXPECT_EQ(PatchName(found.images[0]), "PATCH 001   ");
+    EXPECT_TRUE(found.images[1].empty());
+    EXPECT_EQ(DamageSummary(found), "1 damaged patch left out: 2 (a status byte inside a message)");
 }
 
 TEST(IsPatchDump, FramingOfEveryMessage) {

@@ -3,6 +3,7 @@
 #include "engine/sysex/models.h"
 #include "support/dumps.h"
 #include "support/lines.h"
+#include "support/named_patches.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
 
@@ -29,6 +30,13 @@ void SetName(Bytes& dump, std::size_t at, std::string_view name) {
 
 using testing::Lines;
 
+// Test data whose values were written in place, with every message's checksum made right again,
+// as a file of the instrument has it.
+void WriteDump(const std::string& path, Bytes dump) {
+    testing::Reframe(dump);
+    WriteFile(path, dump);
+}
+
 // A JV-2080 patch with every value inside its row's range.
 Bytes CleanPatch(std::string_view name) {
     Bytes p = testing::MakePatch(ModelJV2080);
@@ -53,7 +61,7 @@ TEST(ToolList, NamesOfEveryKindAndModel) {
     SetName(bank, 0, "Warm Pad");
     SetName(bank, 643, "  Lead  It");
     SetName(bank, 2 * 643, "Twelve Chars");
-    WriteFile(dir.File("bank.syx"), bank);
+    WriteDump(dir.File("bank.syx"), bank);
     auto r = RunTool({"list", dir.File("bank.syx")});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "001. Warm Pad\n002.   Lead  It\n003. Twelve Chars\n");
@@ -118,7 +126,7 @@ TEST(ToolShow, PatchSheetAsTsv) {
     WriteImageValue(patch, PatchEfxParams[7].pos, 1, 17);                     // HF Damp: "---"
     Bytes bank = CleanPatch("First");
     bank.insert(bank.end(), patch.begin(), patch.end());
-    WriteFile(dir.File("bank.syx"), bank);
+    WriteDump(dir.File("bank.syx"), bank);
 
     const auto r = RunTool({"show", dir.File("bank.syx"), "--index", "2", "--tsv"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -144,7 +152,7 @@ TEST(ToolShow, AlignedSheetPutsTonesSideBySide) {
     TempDir dir;
     Bytes patch = CleanPatch("Side By Side");
     WriteImageValue(patch, PatchToneParams[0].pos + kToneStride, 1, 1); // tone 2 on
-    WriteFile(dir.File("p.syx"), patch);
+    WriteDump(dir.File("p.syx"), patch);
     const auto r = RunTool({"show", dir.File("p.syx")});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const auto lines = Lines(r.out);
@@ -207,7 +215,7 @@ TEST(ToolShow, WaveListsBesideTheConfigurationFile) {
     WriteImageValue(patch, PatchToneParams[1].pos, 1, 1); // PCM card
     WriteImageValue(patch, PatchToneParams[2].pos, 1, 7);
     WriteImageValue(patch, PatchToneParams[3].pos, 2, 0);
-    WriteFile(dir.File("p.syx"), patch);
+    WriteDump(dir.File("p.syx"), patch);
     auto r = RunTool({"show", dir.File("p.syx"), "--tsv", "--config", dir.File("Tessaly.INI")});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     auto lines = Lines(r.out);
@@ -230,7 +238,7 @@ TEST(ToolShow, WaveListsInTheUsualConfigurationFolder) {
     Bytes patch = CleanPatch("Brass");
     WriteImageValue(patch, PatchToneParams[1].pos, 1, 2); // expansion board
     WriteImageValue(patch, PatchToneParams[2].pos, 1, 3);
-    WriteFile(dir.File("p.syx"), patch);
+    WriteDump(dir.File("p.syx"), patch);
     const auto r = RunTool({"show", dir.File("p.syx"), "--tsv"});
     std::filesystem::remove(folder / "WavesExp.ini");
     ASSERT_EQ(r.exitCode, 0) << r.err;

@@ -4,6 +4,7 @@
 #include "engine/sysex/models.h"
 #include "support/dumps.h"
 #include "support/lines.h"
+#include "support/named_patches.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
 #include "tools/tool_set_fixture.h"
@@ -127,6 +128,7 @@ protected:
             const Bytes p = CleanPatch(name);
             original.insert(original.end(), p.begin(), p.end());
         }
+        testing::Reframe(original);
         WriteFile(bank, original);
     }
 };

@@ -15,6 +15,7 @@ EditorSpec EditorSpecOf(EditorKind kind) {
     case PatchEditor:
         spec.objectName = "frmPatchView";
         spec.nameBoxName = "txtPatch";
+        spec.nameAccessibleName = QObject::tr("Patch name");
         spec.nameToolTip = QObject::tr("Patch name; Enter stores it, Escape goes back to the grid");
         spec.handlePicture = DragPicture::DragPatch;
         spec.handleToolTip = QObject::tr("Drag the whole patch to another window");
@@ -28,6 +29,7 @@ EditorSpec EditorSpecOf(EditorKind kind) {
     case PerformanceEditor:
         spec.objectName = "frmPerfView";
         spec.nameBoxName = "txtPerf";
+        spec.nameAccessibleName = QObject::tr("Performance name");
         spec.nameToolTip =
             QObject::tr("Performance name; Enter stores it, Escape goes back to the grid");
         spec.handlePicture = DragPicture::DragPerf;
@@ -48,6 +50,7 @@ EditorSpec EditorSpecOf(EditorKind kind) {
     case RhythmEditor:
         spec.objectName = "frmRhythmView";
         spec.nameBoxName = "txtRhythm";
+        spec.nameAccessibleName = QObject::tr("Rhythm set name");
         spec.nameLength = kRhythmNameLength;
         spec.nameToolTip =
             QObject::tr("Rhythm set name; Enter stores it, Escape goes back to the grid");

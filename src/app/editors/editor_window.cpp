@@ -120,6 +120,7 @@ EditorWindow::EditorWindow(EditorHost& host, EditorLinks links, EditorSpec spec,
     txtName_->setObjectName(QString::fromLatin1(spec_.nameBoxName));
     txtName_->setMaxLength(spec_.nameLength);
     txtName_->setToolTip(spec_.nameToolTip);
+    txtName_->setAccessibleName(spec_.nameAccessibleName);
     QFont mono = txtName_->font();
     mono.setStyleHint(QFont::TypeWriter);
     mono.setFamily(QStringLiteral("Monospace"));

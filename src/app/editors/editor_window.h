@@ -59,6 +59,7 @@ struct EditorSpec {
     EditorKind kind = PatchEditor;
     const char* objectName = "";  // frmPatchView ...
     const char* nameBoxName = ""; // txtPatch ...
+    QString nameAccessibleName;   // what a screen reader calls the name box
     int nameLength = 12;
     QString nameToolTip;
     DragPicture handlePicture = DragPicture::DragPatch;

@@ -138,6 +138,10 @@ QString PatchGridSource::CellText(int row, int valueColumn) const {
     return FromUtf8(model_.ValueText({grid_, row, grid_ == GridTones ? valueColumn : 0}));
 }
 
+QString PatchGridSource::ColumnName(int valueColumn) const {
+    return grid_ == GridTones ? QObject::tr("tone %1").arg(valueColumn) : QString();
+}
+
 PatchView::PatchView(EditorHost& host, EditorLinks links, QWidget* parent)
     : ModelEditor(host, std::move(links), EditorSpecOf(PatchEditor),
                   PatchModel(MakeSysExHeader(host.SharedSession().Configuration().unitId),
@@ -239,6 +243,9 @@ void PatchView::BuildControls() {
                                    g == GridTones ? kNameWidthTones : kNameWidthOther,
                                    g == GridTones ? ToneValueWidth(*this) : kValueWidthOther, this);
         grid->setObjectName(QStringLiteral("grdParms%1").arg(g));
+        grid->setAccessibleName(g == GridTones    ? tr("Tone parameters")
+                                : g == GridCommon ? tr("Patch parameters")
+                                                  : tr("Effects parameters"));
         grid->setFixedHeight(grid->HeightForRows(visibleRows_));
         connect(grid, &ParamGrid::cellChosen, this,
                 [this, g](int row, int column) { SelectCell(g, row, column); });

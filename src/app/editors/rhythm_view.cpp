@@ -296,6 +296,7 @@ void RhythmView::BuildControls() {
 
     directory_ = new NoteDirectory(dirSource_, this);
     directory_->setObjectName("grdDir");
+    directory_->setAccessibleName(tr("Notes"));
     directory_->setToolTip(tr("Click a note to play it, right-click to copy or paste it; the "
                               "arrow keys play each note they reach"));
     directory_->setFixedHeight(directory_->HeightForRows(visibleRows_));
@@ -310,6 +311,7 @@ void RhythmView::BuildControls() {
 
     grid_ = new ParamGrid(paramSource_, kNameWidth, kValueWidth, this);
     grid_->setObjectName("grdParms0");
+    grid_->setAccessibleName(tr("Note parameters"));
     grid_->setFixedHeight(grid_->HeightForRows(visibleRows_));
     connect(grid_, &ParamGrid::cellChosen, this, [this](int row, int) { SelectRow(row); });
     connect(grid_, &ParamGrid::currentCellMoved, this, [this] { Deselect(); });

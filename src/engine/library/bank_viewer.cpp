@@ -2,7 +2,7 @@
 #include "engine/library/bank_viewer.h"
 
 #include "engine/library/patch_bank.h"
-#include "engine/sysex/models.h"
+#include "engine/library/patch_scan.h"
 
 #include <algorithm>
 
@@ -14,17 +14,7 @@ const Bytes kNoImage;
 
 } // namespace
 
-BankViewerList::BankViewerList(ByteView buffer) {
-    int patchLength = 0;
-    const int count =
-        std::min(CountPatches(static_cast<std::int64_t>(buffer.size()), patchLength), kBankSlots);
-    images_.reserve(static_cast<std::size_t>(count));
-    for (int k = 0; k < count; ++k) {
-        const ByteView dump = buffer.subspan(static_cast<std::size_t>(k) * patchLength,
-                                             static_cast<std::size_t>(patchLength));
-        images_.push_back(IsPatchDump(dump) ? NormalizePatch(dump) : Bytes());
-    }
-}
+BankViewerList::BankViewerList(ByteView buffer) : images_(FindPatches(buffer).images) {}
 
 bool BankViewerList::HasPatch(int entry) const {
     return entry >= 0 && entry < Count() && !images_[static_cast<std::size_t>(entry)].empty();

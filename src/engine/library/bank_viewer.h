@@ -21,9 +21,8 @@ inline constexpr int kViewerEntryLength = 18;
 class BankViewerList {
 public:
     BankViewerList() = default;
-    // The patches of the buffer, read one after another from its start by the patch length that
-    // fits its size, at most 128; each normalised. A piece that is not a patch dump is an empty
-    // slot. No entries when the size is no whole number of patches.
+    // The patches of the buffer as the organizer finds them (FindPatches), at most 128: a
+    // damaged patch is an empty slot, and every later patch keeps its number.
     explicit BankViewerList(ByteView buffer);
 
     int Count() const { return static_cast<int>(images_.size()); }

@@ -209,10 +209,8 @@ std::string Summary(const FilePatches& found) {
     const auto add = [&text](const std::string& part) {
         text += text.empty() ? part : "; " + part;
     };
-    if (found.damaged > 0) {
-        add(std::to_string(found.damaged) +
-            (found.damaged == 1 ? " damaged patch" : " damaged patches") +
-            " left out (wrong checksum or length)");
+    if (!found.damage.empty()) {
+        add(found.damage);
     }
     if (found.moreThanImportable) {
         add("more than " + std::to_string(kMaxImportedPatches) +
@@ -301,6 +299,7 @@ ImportReport PatchLibrary::Import(const std::vector<std::string>& paths,
                 {file.shown, "not a SysEx, MIDI, XP-50 disk or model-46h file"});
             continue;
         }
+        report.patchesLeftOut += found.damaged;
         if (found.patches.empty()) {
             const std::string more = Summary(found);
             report.problems.push_back(

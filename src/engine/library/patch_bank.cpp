@@ -8,6 +8,7 @@
 #include "engine/sysex/text.h"
 
 #include <algorithm>
+#include <cctype>
 #include <string_view>
 #include <unordered_map>
 
@@ -263,16 +264,32 @@ Bytes PatchBank::Readdress(const SysExHeader& header) {
 
 namespace {
 
+// What a load left out, as one sentence: "1 damaged patch left out: 50 (wrong checksum).".
+std::string DamageSentence(const FoundPatches& found) {
+    std::string text = DamageSummary(found);
+    if (!text.empty()) {
+        text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+        text += '.';
+    }
+    return text;
+}
+
 bool FillFromFound(PatchBank& bank, const FoundPatches& found, const std::string& fileName,
                    bool dirty, Dialogs& dialogs) {
-    if (found.images.empty()) {
-        dialogs.ShowMessage("Not a valid patch group!");
+    const std::string damage = DamageSentence(found);
+    if (found.WholeCount() == 0) {
+        dialogs.ShowMessage(damage.empty() ? std::string("Not a valid patch group!")
+                                           : "Not a valid patch group!\n" + damage);
         return false;
     }
     if (found.extraIgnored) {
         dialogs.ShowMessage("More than 128 patches, extra ignored.");
     }
+    // Damaged patches keep their slots, empty, so every later patch keeps its own.
     bank.Fill(found.images, fileName, dirty);
+    if (!damage.empty()) {
+        dialogs.ShowMessage(damage);
+    }
     return true;
 }
 

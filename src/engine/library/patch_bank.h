@@ -108,8 +108,10 @@ std::string PatchName(ByteView patch);
 
 // Loads the patches of a file into the bank (any file FindPatches takes). Messages: "Can't read
 // <path>" for a file that is missing, a folder or unreadable; "Not a valid patch group!" when
-// it holds no patch (an empty file too); "More than 128 patches, extra ignored." (the first 128
-// are loaded). A failed load changes nothing; a successful one clears the dirty flag.
+// it holds no whole patch (an empty file too; the damaged ones are named on a second line);
+// "More than 128 patches, extra ignored." (the first 128 are loaded); after loading, the
+// damaged patches left out, whose slots stay empty (DamageSummary). A failed load changes
+// nothing; a successful one clears the dirty flag.
 [[nodiscard]] bool LoadBankFile(PatchBank& bank, const std::string& path, Dialogs& dialogs);
 
 // The same for bytes in memory (the SysEx buffer) under `fileName`; the destination is left

@@ -1,15 +1,16 @@
-// Taking the patches out of one file's bytes with the converter's own extraction, unpacking and
-// import, and bringing each to the JV-2080 layout.
+// Taking the patches out of one file's bytes with the organizer's patch search and the
+// converter's unpacking and import, and bringing each to the JV-2080 layout.
 #include "engine/library/patch_finder.h"
 
 #include "engine/convert/byte_source.h"
-#include "engine/convert/extract_objects.h"
 #include "engine/convert/input_kind.h"
 #include "engine/convert/svd.h"
 #include "engine/files/midi_file.h"
+#include "engine/library/patch_scan.h"
 #include "engine/sysex/models.h"
 #include "engine/sysex/roland.h"
 
+#include <algorithm>
 #include <climits>
 
 namespace orvex {
@@ -49,26 +50,6 @@ const char* PatchFileKindName(PatchFileKind kind) {
 
 namespace {
 
-// A DT1 message of the family whose bytes are all 7-bit and whose checksum is right. The
-// extraction takes messages by their length alone; a damaged patch must not enter the library.
-bool IsSoundMessage(ByteView m) {
-    if (m.size() < kDt1Overhead || m.front() != kSysExStart || m.back() != kSysExEnd ||
-        m[1] != kRolandId || m[3] != kModelId || m[4] != kCmdDt1) {
-        return false;
-    }
-    for (std::size_t i = 1; i + 1 < m.size(); ++i) {
-        if (m[i] > 0x7F) {
-            return false;
-        }
-    }
-    return RolandChecksum(m.first(m.size() - 2)) == m[m.size() - 2];
-}
-
-int ModelOfPatchLength(std::size_t length) {
-    int model = 0;
-    return IdentifyDumpArea(static_cast<std::int64_t>(length), model) == AreaPatch ? model : 0;
-}
-
 // True when some message starts F0 41 dev 46 12 (the older family's DT1).
 bool HoldsOldMessages(ByteView sysex) {
     for (std::size_t i = 0; i + 4 < sysex.size(); ++i) {
@@ -80,49 +61,48 @@ bool HoldsOldMessages(ByteView sysex) {
     return false;
 }
 
+int NextPosition(const FilePatches& found) {
+    return found.patches.empty() ? found.lastPosition + 1
+                                 : std::max(found.patches.back().position, found.lastPosition) + 1;
+}
+
 void Take(FilePatches& found, ByteView dump, int model) {
     const Bytes normal = NormalizePatch(dump);
+    const int position = NextPosition(found);
+    found.lastPosition = position;
     if (normal.size() != kPatchLength) {
         ++found.damaged;
+        found.damage += (found.damage.empty() ? "" : "; ") + std::string("patch ") +
+                        std::to_string(position) + " cannot be read";
         return;
     }
     FoundPatch p;
     p.image = BuildPatchDump(kDefaultSysExHeader, 0, normal);
     p.model = model;
-    p.position = static_cast<int>(found.patches.size()) + 1;
+    p.position = position;
     found.patches.push_back(std::move(p));
 }
 
-// SysEx of the family: the converter's patch extraction, without its limit of one bank.
+// SysEx of the family: the patches as the organizer finds them, numbered the same way, without
+// its limit of one bank. A damaged patch keeps its position and is named.
 void FromFamilySysEx(ByteView sysex, FilePatches& found) {
-    Bytes extracted;
-    if (ExtractObjects(sysex, PatchExtractTable(), INT_MAX, extracted) == 0) {
-        return;
+    const FoundPatches family = FindPatches(sysex, INT_MAX);
+    const int base = found.lastPosition;
+    for (std::size_t k = 0; k < family.images.size(); ++k) {
+        if (family.images[k].empty()) {
+            continue;
+        }
+        FoundPatch p;
+        p.image = BuildPatchDump(kDefaultSysExHeader, 0, family.images[k]);
+        p.model = family.models[k];
+        p.position = base + static_cast<int>(k) + 1;
+        found.patches.push_back(std::move(p));
     }
-    // The extraction appends each patch's five messages unchanged and nothing else.
-    std::size_t at = 0;
-    while (at < extracted.size()) {
-        std::size_t end = at;
-        bool sound = true;
-        for (int m = 0; m < 5; ++m) {
-            std::size_t stop = end;
-            while (stop < extracted.size() && extracted[stop] != kSysExEnd) {
-                ++stop;
-            }
-            if (stop == extracted.size()) {
-                return; // cannot happen: every object is complete
-            }
-            sound = sound && IsSoundMessage(ByteView(extracted).subspan(end, stop + 1 - end));
-            end = stop + 1;
-        }
-        const ByteView dump = ByteView(extracted).subspan(at, end - at);
-        const int model = ModelOfPatchLength(dump.size());
-        if (sound && model != 0) {
-            Take(found, dump, model);
-        } else {
-            ++found.damaged;
-        }
-        at = end;
+    found.lastPosition = base + static_cast<int>(family.images.size());
+    found.damaged += static_cast<int>(family.damaged.size());
+    found.cutOff = found.cutOff || family.cutOff;
+    if (const std::string text = DamageSummary(family); !text.empty()) {
+        found.damage += (found.damage.empty() ? "" : "; ") + text;
     }
 }
 
@@ -182,6 +162,16 @@ FilePatches FindFilePatches(ByteView content, const ExternalWaveAsker& ask) {
     case InputSvd:
         found.kind = PatchFileKind::Svd;
         FromSvd(content, found);
+        break;
+    case InputAny:
+        // A dump of the family cut off inside its last message (a partly received bank).
+        if (content.size() > 4 && content[0] == kSysExStart && content[1] == kRolandId &&
+            content[3] == kModelId) {
+            FromFamilySysEx(content, found);
+            if (!found.patches.empty() || found.damaged > 0) {
+                found.kind = PatchFileKind::SysEx;
+            }
+        }
         break;
     default:
         break;

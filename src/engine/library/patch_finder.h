@@ -32,22 +32,27 @@ const char* PatchFileKindName(PatchFileKind kind);
 struct FoundPatch {
     Bytes image;      // 645 bytes, JV-2080 layout, valid messages addressed to the temporary patch
     int model = 0;    // SourceModel
-    int position = 0; // 1-based, in the order the patches stand in the file
+    int position = 0; // 1-based, in the order the patches stand in the file, damaged ones counted
 };
 
 struct FilePatches {
     PatchFileKind kind = PatchFileKind::Unknown;
     std::vector<FoundPatch> patches;
-    // Patches of the file that were left out, each counted once.
-    int damaged = 0;                 // a message with a wrong checksum or a data byte over 7Fh
+    // Patches of the file that were left out, each counted once, and named by position in
+    // `damage` ("1 damaged patch left out: 50 (wrong checksum)"; DamageSummary's words).
+    int damaged = 0;
+    std::string damage;
+    bool cutOff = false;             // the file ends inside a patch
+    int lastPosition = 0;            // the last position taken, by a patch or a damaged one
     bool moreThanImportable = false; // a model-46h file of more patches than the import takes
     bool externalWaves = false;      // a model-46h tone uses a card or board wave
 };
 
 // Classifies `content` as the converter does and takes every patch from it: SysEx files of the
-// family by extraction (any number of patches, any model), MIDI files by their SysEx events
-// (whose patches may be of the family or of model 46h), XP-50 disk files by unpacking their
-// patch block, model-46h files by the import (external waves get the group `ask` answers).
+// family as the organizer finds them (FindPatches: any number of patches, any model, damaged
+// ones kept in their positions; also a dump cut off inside its last message), MIDI files by their
+// SysEx events (whose patches may be of the family or of model 46h), XP-50 disk files by unpacking
+// their patch block, model-46h files by the import (external waves get the group `ask` answers).
 FilePatches FindFilePatches(ByteView content, const ExternalWaveAsker& ask);
 
 } // namespace orvex

@@ -147,9 +147,10 @@ struct ImportReport {
     std::string error; // why the library could not store the import (then nothing changed)
     int filesFound = 0;
     int filesUsed = 0;
-    int patchesFound = 0; // patches in the files, repeats counted
-    int patchesNew = 0;   // sounds the library did not have
-    int namesNew = 0;     // names it did not have, new sounds' names included
+    int patchesFound = 0;   // patches in the files, repeats counted
+    int patchesNew = 0;     // sounds the library did not have
+    int namesNew = 0;       // names it did not have, new sounds' names included
+    int patchesLeftOut = 0; // damaged patches of the files, each named in `problems`
     std::vector<ImportProblem> problems;
 };
 
