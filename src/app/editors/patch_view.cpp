@@ -70,8 +70,11 @@ int ToneValueWidth(const QWidget& window) {
 }
 
 // The first tone row of each section of the GOTO menu.
-constexpr std::array<int, 8> kGotoRows{0, 0, 15, 44, 60, 79, 100, 118};
+// The GOTO menu's entries 1..7 and the tone grid's sections they go to.
 constexpr const char* kGotoNames[8] = {"", "Wave", "Control", "LFO", "Pitch", "TVF", "TVA", "Pan"};
+constexpr std::array<ParamSection, 8> kGotoSections{
+    ParamSection::None,  ParamSection::Wave, ParamSection::Control, ParamSection::Lfo,
+    ParamSection::Pitch, ParamSection::Tvf,  ParamSection::Tva,     ParamSection::Pan};
 
 QString FromLatin1(const std::string& s) {
     return QString::fromLatin1(s.data(), qsizetype(s.size()));
@@ -350,8 +353,9 @@ void PatchView::GotoToneSection(int entry) {
         return;
     }
     ShowSection(GridTones);
-    grids_[GridTones]->SetTopRow(kGotoRows[static_cast<std::size_t>(entry)]);
-    grids_[GridTones]->SetCurrentCell(kGotoRows[static_cast<std::size_t>(entry)], 1);
+    const int row = FirstRowOf(PatchToneParams, kGotoSections[static_cast<std::size_t>(entry)]);
+    grids_[GridTones]->SetTopRow(row);
+    grids_[GridTones]->SetCurrentCell(row, 1);
 }
 
 void PatchView::ShowRows(int rows) {
