@@ -521,23 +521,15 @@ SaveResult PatchView::SaveImage(std::string& lastFile, Dialogs& dialogs,
 }
 
 TransferRecord PatchView::PatchRecord() const {
-    TransferRecord r;
-    r.origin = RecordOrigin::PatchEditor;
-    r.originWindow = this;
-    r.part = 0;
-    r.channel = model_.Target().channel;
-    r.kind = AreaPatch;
-    r.data = model_.Image();
-    return r;
+    return RecordBuilder(RecordOrigin::PatchEditor, this, AreaPatch, model_.Image())
+        .Channel(model_.Target().channel);
 }
 
 TransferRecord PatchView::ToneRecord(int tone) const {
-    TransferRecord r = PatchRecord();
-    r.part = tone;
-    r.kind = AreaPatchTone;
-    r.label = model_.NameBytes(); // the question of the drop names the tone's patch
-    r.data = model_.ToneMessage(tone);
-    return r;
+    return RecordBuilder(RecordOrigin::PatchEditor, this, AreaPatchTone, model_.ToneMessage(tone))
+        .Part(tone)
+        .Channel(model_.Target().channel)
+        .Label(model_.NameBytes()); // the question of the drop names the tone's patch
 }
 
 bool PatchView::Accepts(const TransferRecord& record, int overTone) const {
