@@ -198,9 +198,13 @@ int main(int argc, char** argv) {
         },
         20000);
     watch.stop();
+    // One undo takes the whole drag back (the history is full by now, so its count says nothing).
+    first->UndoStack()->undo();
+    const bool oneStep = first->Model().GetParamValue({GridTones, 80, 1}) == 0;
     std::printf("drag through 128 values at wire pace: longest event-loop gap %lld ms (limit 50), "
-                "instrument at %d (expected 127)%s, %d undo step(s) for the drag\n",
-                worst, arrived, done ? "" : " - TIMED OUT", first->UndoStack()->count() - 201);
+                "instrument at %d (expected 127)%s, %s\n",
+                worst, arrived, done ? "" : " - TIMED OUT",
+                oneStep ? "one undo step takes the drag back" : "the drag is more than one step");
     first->close();
     window.hide();
     return done ? 0 : 1;
