@@ -237,6 +237,9 @@ public: // the table of windows opens them through the fixture
             HexText(BuildRq1(kDefaultSysExHeader, start, size)) +
             "\n[Virtual JV-2080]\nPacing=unthrottled\n";
         WriteFile(ini, Bytes(text.begin(), text.end()));
+        // A library there already: the window would first ask to make one at a path given.
+        std::string error;
+        ASSERT_TRUE(PatchLibrary::Open(dir.File("library.db"), error)) << error;
         ShellOptions options;
         options.configOption = ini;
         options.libraryPath = dir.File("library.db");

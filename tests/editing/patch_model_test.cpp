@@ -159,7 +159,11 @@ TEST(PatchModel, LoadCorrectsOutOfRangeValuesAndCountsThem) {
         Loaded l(patch);
         EXPECT_EQ(l.model.ErrorCount(), 1);
         EXPECT_EQ(l.model.EfxType(), 0);
-        EXPECT_FALSE(l.model.IsChanged()) << "the corrected image is the clean copy";
+        EXPECT_TRUE(l.model.IsChanged()) << "the clean copy is the data before the corrections";
+        EXPECT_EQ(l.model.CleanCopy(), patch);
+        EXPECT_EQ(l.model.Reference(), l.model.Image()) << "Compare plays the corrected patch";
+        l.model.MarkSaved();
+        EXPECT_FALSE(l.model.IsChanged());
     }
     WriteImageValue(patch, PatchEfxParams[0].pos, 1, 3);
     WriteImageValue(patch, PatchEfxParams[1].pos, 1, 126);                  // Phaser Manual: 0-125

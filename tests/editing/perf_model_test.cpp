@@ -641,6 +641,26 @@ TEST_F(PerfModelTest, DroppedPatchesAndRhythmSets) {
     EXPECT_FALSE(model.Apply(PerfReplaceRhythm{Bytes(4438, 0)}).applied);
 }
 
+TEST_F(PerfModelTest, APartViewersPatchIsTakenAsItStandsAndSendsNothing) {
+    Load(AreaPerfParts, PerformanceWithParts());
+    const Bytes same(model.PartPatch(3).begin(), model.PartPatch(3).end());
+    EXPECT_FALSE(model.TakePartPatch(3, same).applied) << "nothing new: nothing changed";
+    EXPECT_FALSE(model.IsChanged());
+
+    const Bytes edited = NamedPatch("Edited Four");
+    const PerfChange c = model.TakePartPatch(3, edited);
+    ASSERT_TRUE(c.applied);
+    EXPECT_TRUE(c.send.empty()) << "the viewer has sent its own edit";
+    EXPECT_EQ(c.partNames, std::vector<int>{3});
+    EXPECT_TRUE(c.changed);
+    EXPECT_EQ(model.CellText(3, 1), "Edited Four");
+    EXPECT_EQ(Bytes(model.PartPatch(3).begin(), model.PartPatch(3).end()), edited);
+
+    EXPECT_FALSE(model.TakePartPatch(kRhythmPart, edited).applied) << "part 10 holds a rhythm set";
+    Load(AreaPerformance, CleanPerformance());
+    EXPECT_FALSE(model.TakePartPatch(3, edited).applied) << "no part patches loaded";
+}
+
 TEST_F(PerfModelTest, SettingsFromAnotherWindow) {
     Load(AreaPerfParts, PerformanceWithParts());
     PerformanceModel other;

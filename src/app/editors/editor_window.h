@@ -183,6 +183,8 @@ protected:
     void SendWhole(ByteView image);
     void SetLinkedQuietly(bool on);
     bool OutputOpen() const;
+    // The test note down or up, as Test held does (the LED, the keys back home after).
+    void OnTest(bool down);
     void OnStep(int step);
     void OnSave();
     // A value grid's drags and steps come to the window.
@@ -243,7 +245,6 @@ protected:
 private:
     friend class EditorUndo;
 
-    void OnTest(bool down);
     void OnLinkedToggled(bool on);
     void Release();
     int GripRows(int globalY) const;

@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QDrag>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -115,17 +116,21 @@ public:
         setAlignment(Qt::AlignCenter);
         setAcceptDrops(true);
         setCursor(Qt::OpenHandCursor);
-        setToolTip(QObject::tr("Double-click switches the tone on or off; drag it to another "
-                               "tone to copy it"));
+        // A Tab stop of its own: Space switches the tone from the keyboard.
+        setFocusPolicy(Qt::TabFocus);
+        setToolTip(QObject::tr("Double-click or Space switches the tone on or off; drag it to "
+                               "another tone to copy it"));
         SetOn(true);
     }
     void SetOn(bool on) {
         on_ = on;
         setStyleSheet(
-            on ? QStringLiteral("QLabel { font-weight: bold; color: palette(text); "
-                                "border-bottom: 3px solid #3fbf7f; padding: 1px; }")
-               : QStringLiteral("QLabel { color: palette(mid); font-style: italic; "
-                                "border-bottom: 3px solid palette(mid); padding: 1px; }"));
+            (on ? QStringLiteral("QLabel { font-weight: bold; color: palette(text); "
+                                 "border-bottom: 3px solid #3fbf7f; padding: 1px; }")
+                : QStringLiteral("QLabel { color: palette(mid); font-style: italic; "
+                                 "border-bottom: 3px solid palette(mid); padding: 1px; }")) +
+            QStringLiteral("QLabel:focus { background: palette(highlight); "
+                           "color: palette(highlighted-text); }"));
     }
     bool IsOn() const { return on_; }
 
@@ -153,6 +158,7 @@ PatchView::PatchView(EditorHost& host, EditorLinks links, QWidget* parent)
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const TransferRecord record = SharedSession().Record();
     const LoadResult r = model_.Load(record.data, record.origin, record.part, record.channel);
+    partOf_ = PartOrigin(record);
     BuildControls();
     QApplication::restoreOverrideCursor();
     if (!r.ok()) {
@@ -180,7 +186,8 @@ void PatchView::BuildControls() {
     auto* root = MakeRootLayout(4);
     // Top row: drag handle, name, linked, the buttons and the LED.
     cmdCompare_ = Button(this, "cmdCompare", tr("Compare"));
-    cmdCompare_->setToolTip(tr("Hold to hear the patch as it was loaded or last saved"));
+    cmdCompare_->setToolTip(
+        tr("Hold to hear the patch as it was loaded or last saved: the test note plays it"));
     connect(cmdCompare_, &QPushButton::pressed, this, [this] { OnCompare(true); });
     connect(cmdCompare_, &QPushButton::released, this, [this] { OnCompare(false); });
 
@@ -197,7 +204,7 @@ void PatchView::BuildControls() {
     auto* sections = new QHBoxLayout;
     sections->setSpacing(4);
     cmdTones_ = Button(this, "cmdTones", tr("Tones"));
-    cmdTones_->setToolTip(tr("Tone parameters; right button: go to a section"));
+    cmdTones_->setToolTip(tr("Tone parameters; the right button or the menu key: go to a section"));
     cmdTones_->installEventFilter(this);
     cmdCommon_ = Button(this, "cmdCommon", tr("Common"));
     cmdEfx_ = Button(this, "cmdEFX", tr("Efx"));
@@ -298,7 +305,8 @@ void PatchView::BuildControls() {
 
     // Tab order: name, linked, the buttons, the sections, the grid.
     SetStandardTabOrder({}, {cmdCompare_},
-                        {cmdTones_, cmdCommon_, cmdEfx_, grids_[0], grids_[1], grids_[2]});
+                        {cmdTones_, cmdCommon_, cmdEfx_, lblTones_[0], lblTones_[1], lblTones_[2],
+                         lblTones_[3], grids_[0], grids_[1], grids_[2]});
 }
 
 void PatchView::FillAll() {
@@ -308,6 +316,7 @@ void PatchView::FillAll() {
     UpdateToneLabels();
     txtName_->setText(FromLatin1(model_.NameBytes()));
     Deselect();
+    CurrentGridView()->ChooseCurrentCell();
 }
 
 void PatchView::UpdateCaption() {
@@ -340,10 +349,10 @@ void PatchView::ShowSection(int section) {
     controls_->SetFocusHome(CurrentGridView());
     Deselect();
     ParamGrid* grid = CurrentGridView();
-    if (!grid->currentIndex().isValid()) {
-        grid->blockSignals(true);
+    if (grid->currentIndex().isValid()) {
+        grid->ChooseCurrentCell();
+    } else {
         grid->SetCurrentCell(0, 1);
-        grid->blockSignals(false);
     }
     grid->setFocus();
 }
@@ -354,8 +363,10 @@ void PatchView::GotoToneSection(int entry) {
     }
     ShowSection(GridTones);
     const int row = FirstRowOf(PatchToneParams, kGotoSections[static_cast<std::size_t>(entry)]);
-    grids_[GridTones]->SetTopRow(row);
-    grids_[GridTones]->SetCurrentCell(row, 1);
+    ParamGrid* grid = grids_[GridTones];
+    grid->SetTopRow(row);
+    // The same tone, at the section's first row.
+    grid->SetCurrentCell(row, std::max(grid->CurrentColumn(), 1));
 }
 
 void PatchView::ShowRows(int rows) {
@@ -463,6 +474,9 @@ void PatchView::ShowChange(const PatchChange& change) {
         }
     }
     SendLinked(change);
+    if (change.applied) {
+        emit imageEdited();
+    }
 }
 
 void PatchView::OnSetMenu(int row, int column, const QPoint& globalPos) {
@@ -497,9 +511,11 @@ void PatchView::OnCompare(bool down) {
         comparing_ = true;
         shpLed_->Pulse();
         (void)host_.Midi().SendLong(
-            BuildPatchDump(model_.Header(), model_.Target().DumpTarget(), model_.CleanCopy()));
+            BuildPatchDump(model_.Header(), model_.Target().DumpTarget(), model_.Reference()));
+        OnTest(true); // a mouse user hears the difference without a second hand
     } else if (comparing_) {
         comparing_ = false;
+        OnTest(false); // before the edit comes back, so the note is the old sound throughout
         SendWhole(WholeImage());
     }
 }
@@ -575,6 +591,7 @@ void PatchView::LoadDropped(const TransferRecord& record) {
     const QString caption = windowTitle();
     setWindowTitle(tr("Loading ..."));
     const LoadResult r = model_.Load(record.data, record.origin, record.part, record.channel);
+    partOf_ = PartOrigin(record);
     DialogOwnerScope owner(host_.UserDialogs(), this);
     if (!r.ok()) {
         setWindowTitle(caption);
@@ -587,9 +604,19 @@ void PatchView::LoadDropped(const TransferRecord& record) {
     RecordStep(before, tr("Drop patch"));
     MarkHistoryClean();
     HistoryChanged();
+    emit imageEdited();
     if (r.errors > 0) {
         host_.UserDialogs().ShowMessage(kPatchErrorsWarning);
     }
+}
+
+const void* PatchView::PartOrigin(const TransferRecord& record) {
+    return record.origin == RecordOrigin::PerformanceEditor ? record.originWindow : nullptr;
+}
+
+bool PatchView::EditsPartOf(const void* performance, int part) const {
+    return loaded_ && performance != nullptr && partOf_ == performance &&
+           model_.Target().partMode && model_.Target().part == part;
 }
 
 void PatchView::StartDrag(const TransferRecord& record, bool tone) {
@@ -620,6 +647,13 @@ bool PatchView::eventFilter(QObject* watched, QEvent* event) {
         mnuGoto_->popup(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
         return true;
     }
+    const auto* key = type == QEvent::KeyPress ? static_cast<QKeyEvent*>(event) : nullptr;
+    if (watched == cmdTones_ && key != nullptr &&
+        (key->key() == Qt::Key_Menu ||
+         (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier))) {
+        mnuGoto_->popup(cmdTones_->mapToGlobal(QPoint(0, cmdTones_->height())));
+        return true;
+    }
     // The tone labels: drag sources and drop places of one tone each.
     int tone = 0;
     for (int t = 1; t <= kPatchTones; ++t) {
@@ -628,7 +662,10 @@ bool PatchView::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     if (tone > 0) {
-        if (type == QEvent::MouseButtonDblClick) {
+        if (type == QEvent::MouseButtonDblClick ||
+            (key != nullptr && !key->isAutoRepeat() &&
+             (key->key() == Qt::Key_Space || key->key() == Qt::Key_Return ||
+              key->key() == Qt::Key_Enter))) {
             const int next = model_.ToneOn(tone) ? 0 : 1;
             const SetValueEdit edit{{GridTones, kToneSwitchRow, tone}, next};
             (void)Commit(edit, EditText(model_, edit));

@@ -4,6 +4,7 @@
 #include "app/common/transfer_drag.h"
 #include "app/editors/drag_pictures.h"
 #include "app/editors/editor_controls.h"
+#include "app/editors/patch_view.h"
 #include "app/editors/value_controls.h"
 #include "engine/editing/performance_files.h"
 #include "engine/params/efx_types.h"
@@ -446,6 +447,7 @@ void PerfView::FillAll() {
     UpdateCaption();
     Deselect();
     SetCurrentPart(currentPart_);
+    CurrentGridView()->ChooseCurrentCell();
 }
 
 void PerfView::FillBankList() {
@@ -482,7 +484,8 @@ void PerfView::SetCurrentPart(int part) {
     }
     currentPart_ = part;
     lblMode_->setText(FromUtf8(model_.CurrentPartText(part)));
-    host_.ReportChannel(model_.PartChannel(part));
+    reportedChannel_ = model_.PartChannel(part);
+    host_.ReportChannel(reportedChannel_);
 }
 
 void PerfView::SetHighlight(int row) {
@@ -510,10 +513,10 @@ void PerfView::ShowParts() {
     lstPara_->hide();
     Deselect();
     controls_->SetFocusHome(grids_[0]);
-    if (!grids_[0]->currentIndex().isValid()) {
-        grids_[0]->blockSignals(true);
+    if (grids_[0]->currentIndex().isValid()) {
+        grids_[0]->ChooseCurrentCell();
+    } else {
         grids_[0]->SetCurrentCell(currentPart_, 2);
-        grids_[0]->blockSignals(false);
     }
     grids_[0]->setFocus();
 }
@@ -533,6 +536,7 @@ void PerfView::ShowCommon() {
             g->blockSignals(false);
         }
     }
+    efx->ChooseCurrentCell(); // the keys start in the EFX grid
     efx->setFocus();
 }
 
@@ -631,6 +635,19 @@ void PerfView::ShowChange(const PerfChange& change) {
     if (!change.applied) {
         return;
     }
+    if (ownChange_) {
+        // An edit here that gave a part another patch (a drop, a move): its viewer no longer
+        // edits this part's patch.
+        std::erase_if(partEditors_, [this](const PartEditorLink& l) {
+            const ByteView now = model_.PartPatch(l.part);
+            const bool same =
+                l.viewer && std::equal(now.begin(), now.end(), l.taken.begin(), l.taken.end());
+            if (!same && l.viewer) {
+                disconnect(l.viewer, nullptr, this, nullptr);
+            }
+            return !same;
+        });
+    }
     if (change.partsRefilled) {
         grids_[0]->GridModel()->RefreshAll();
     }
@@ -658,6 +675,12 @@ void PerfView::ShowChange(const PerfChange& change) {
         UpdateCaption();
     }
     lblMode_->setText(FromUtf8(model_.CurrentPartText(currentPart_)));
+    // The current part now receives on another channel (an edit, undo, a drop): the main window
+    // follows it, as it does when the part becomes current.
+    if (model_.PartChannel(currentPart_) != reportedChannel_) {
+        reportedChannel_ = model_.PartChannel(currentPart_);
+        host_.ReportChannel(reportedChannel_);
+    }
     if (selected_) {
         const PerfParam p = *selected_;
         const PerfRange range = model_.Range(p);
@@ -727,7 +750,69 @@ void PerfView::OnPartDoubleClicked(int part, int column) {
                           part == kRhythmPart ? AreaRhythm : AreaPatch, model_.PartPatch(part))
                 .Part(part)
                 .Channel(model_.PartChannel(part));
-        (void)host_.OpenEditorFor();
+        if (host_.OpenEditorFor()) {
+            LinkPartEditors(part);
+        }
+    }
+}
+
+void PerfView::LinkPartEditors(int part) {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* viewer = qobject_cast<PatchView*>(w);
+        if (viewer == nullptr || !viewer->EditsPartOf(this, part) ||
+            std::any_of(partEditors_.begin(), partEditors_.end(),
+                        [viewer](const PartEditorLink& l) { return l.viewer == viewer; })) {
+            continue;
+        }
+        const ByteView now = model_.PartPatch(part);
+        partEditors_.push_back({viewer, part, Bytes(now.begin(), now.end())});
+        connect(viewer, &PatchView::imageEdited, this,
+                [this, viewer = QPointer<PatchView>(viewer), part] {
+                    if (viewer) {
+                        TakePartPatch(viewer, part);
+                    }
+                });
+    }
+}
+
+void PerfView::TakePartPatch(PatchView* viewer, int part) {
+    const auto link =
+        std::find_if(partEditors_.begin(), partEditors_.end(),
+                     [viewer](const PartEditorLink& l) { return l.viewer == viewer; });
+    if (link == partEditors_.end()) {
+        return;
+    }
+    if (!viewer->EditsPartOf(this, part)) {
+        disconnect(viewer, nullptr, this, nullptr); // it holds another patch now
+        partEditors_.erase(link);
+        return;
+    }
+    ownChange_ = false;
+    ShowChange(model_.TakePartPatch(part, viewer->Model().Image()));
+    ownChange_ = true;
+    const ByteView now = model_.PartPatch(part);
+    link->taken.assign(now.begin(), now.end());
+}
+
+void PerfView::ForgetPartEditors() {
+    for (const PartEditorLink& l : partEditors_) {
+        if (l.viewer) {
+            disconnect(l.viewer, nullptr, this, nullptr);
+        }
+    }
+    partEditors_.clear();
+}
+
+void PerfView::RestoreState(const PerfSnapshot& state) {
+    ownChange_ = false;
+    ModelEditor::RestoreState(state);
+    ownChange_ = true;
+    // An open viewer holds its part's patch as it is now: undo here does not take it back.
+    const std::vector<PartEditorLink> links = partEditors_;
+    for (const PartEditorLink& l : links) {
+        if (l.viewer) {
+            TakePartPatch(l.viewer, l.part);
+        }
     }
 }
 
@@ -745,8 +830,8 @@ void PerfView::ChooseColumn(int index, int row) {
     for (int part = 0; part < kPerfParts; ++part) {
         m->RefreshCell(part, column);
     }
-    if (selected_ && selected_->grid == PerfGrid::Parts && grids_[0]->CurrentColumn() == column) {
-        Deselect();
+    if (partsView_ && grids_[0]->CurrentColumn() == column) {
+        grids_[0]->ChooseCurrentCell(); // the column's new parameter is the selected one
     }
     if (Linked()) {
         SendEach(c.send);
@@ -798,6 +883,11 @@ void PerfView::RequestPartNames() {
     instrumentNames_ = shown;
     ParamGridModel* m = grids_[0]->GridModel();
     emit m->dataChanged(m->index(0, 1), m->index(kPerfParts - 1, 1));
+}
+
+void PerfView::SendAsLinked() {
+    SendWhole(WholeImage());
+    RequestPartNames();
 }
 
 void PerfView::LinkedChanged(bool on) {
@@ -859,6 +949,7 @@ void PerfView::SelectBankEntry(int index) {
         return;
     }
     NewHistory();
+    ForgetPartEditors();
     instrumentNames_.reset();
     FillAll();
     if (r.errors > 0) {
@@ -938,6 +1029,9 @@ void PerfView::DropRecord(const TransferRecord& record, bool partsGrid, int row)
     if (!plan.question.empty() &&
         !host_.UserDialogs().AskYesNo(plan.question, windowTitle().toStdString())) {
         SetHighlight(-1);
+        if (plan.resendWhenDeclined && Linked()) {
+            SendAsLinked();
+        }
         return;
     }
     if (plan.action == PerfDropPlan::Action::LoadPerformance) {
@@ -955,6 +1049,7 @@ void PerfView::LoadDropped(const TransferRecord& record, int kind) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const PerfLoadResult r = model_.Load(kind, record.data, host_.UserDialogs());
     NewHistory();
+    ForgetPartEditors();
     FillAll();
     QApplication::restoreOverrideCursor();
     if (r.errors > 0) {

@@ -10,11 +10,13 @@
 #include "engine/editing/performance_model.h"
 #include "engine/params/param_tables.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QLabel;
 class QMimeData;
@@ -23,6 +25,8 @@ class QPushButton;
 class QStackedWidget;
 
 namespace orvex {
+
+class PatchView;
 
 class PerfView;
 class ValueControls;
@@ -102,6 +106,7 @@ protected:
     void LinkedChanged(bool on) override;
     void Saved() override { FillBankList(); }
     void ShowChange(const PerfChange& change) override;
+    void RestoreState(const PerfSnapshot& state) override;
 
 private:
     friend class PerfGridSource;
@@ -116,6 +121,8 @@ private:
     void SetCurrentPart(int part);
     void RefreshPartCell(int part, int row);
     void RequestPartNames();
+    // What ticking "linked" sends: the whole performance, then the part names are asked.
+    void SendAsLinked();
     void SelectCell(PerfGrid grid, int row, int column);
     void Deselect();
     void OnSetMenu(PerfGrid grid, int row, int column, const QPoint& globalPos);
@@ -125,6 +132,12 @@ private:
     void StartDrag(const PerfDrag& drag, int picture);
     void SetHighlight(int row);
     void LoadDropped(const TransferRecord& record, int kind);
+    // The Part Viewers opened on a part's patch: what they edit is that part's patch here, taken
+    // outside this window's undo steps. An edit of this window that gives the part another patch,
+    // or another performance, ends the link; so does the viewer leaving the part.
+    void LinkPartEditors(int part);
+    void TakePartPatch(PatchView* viewer, int part);
+    void ForgetPartEditors();
     bool DragOverGrid(QDragMoveEvent* event, bool partsGrid, int row);
     std::optional<PerfParam> ParamAt(PerfGrid grid, int row, int column) const;
     ParamGrid* CurrentGridView() const;
@@ -132,6 +145,14 @@ private:
 
     bool partsView_ = true;
     int currentPart_ = 0;
+    int reportedChannel_ = -1; // the current part's channel as the main window was last told
+    struct PartEditorLink {
+        QPointer<PatchView> viewer;
+        int part = 0;
+        Bytes taken; // the part's patch here as last taken from the viewer
+    };
+    std::vector<PartEditorLink> partEditors_;
+    bool ownChange_ = true; // ShowChange shows an edit of this window (not a viewer's, not undo)
     int highlightRow_ = -1;
     int paraListFor_ = -1;
     std::optional<PerfParam> selected_;

@@ -125,6 +125,7 @@ NoteDirectory::NoteDirectory(const ParamGridSource& source, QWidget* parent)
     setTabKeyNavigation(false);
     setFocusPolicy(Qt::StrongFocus);
     setCornerButtonEnabled(false);
+    StyleEditorTable(this);
     setFixedWidth(kNoteWidth + kWaveWidth + verticalScrollBar()->sizeHint().width() +
                   2 * frameWidth());
 }
@@ -174,6 +175,11 @@ void NoteDirectory::keyPressEvent(QKeyEvent* event) {
         }
         event->accept();
         return;
+    case Qt::Key_F10:
+        if (event->modifiers() != Qt::ShiftModifier) {
+            break;
+        }
+        [[fallthrough]];
     case Qt::Key_Menu:
         if (before >= 0) {
             emit menuRequested(before,
@@ -358,6 +364,7 @@ void RhythmView::FillAll() {
     UpdateMode();
     UpdateCaption();
     Deselect();
+    grid_->ChooseCurrentCell();
 }
 
 void RhythmView::ShowName() {
@@ -423,6 +430,7 @@ void RhythmView::ShowRows(int rows) {
 // ---- notes and sets --------------------------------------------------------------------------
 
 void RhythmView::OnNotePressed(int note, Qt::MouseButton button, const QPoint& globalPos) {
+    directory_->setFocus(); // the arrow keys go on from the note clicked
     ChooseNote(note, button == Qt::LeftButton);
     if (button == Qt::RightButton) {
         PopupNoteMenu(note, globalPos);
@@ -432,10 +440,9 @@ void RhythmView::OnNotePressed(int note, Qt::MouseButton button, const QPoint& g
 void RhythmView::ChooseNote(int note, bool play) {
     if (note != model_.CurrentNote() && model_.SelectNote(note)) {
         RefillNote();
-        Deselect();
+        grid_->ChooseCurrentCell(); // the same parameter, now of this note
     }
     directory_->ShowNote(model_.CurrentNote());
-    grid_->setFocus();
     if (play) {
         PlayNote(model_.CurrentNote());
     }
@@ -461,7 +468,7 @@ void RhythmView::PopupNoteMenu(int note, const QPoint& globalPos) {
     QAction* copy = menu->addAction(FromUtf8(model_.CopyCaption(note)));
     copy->setObjectName("mnuNoteCopy");
     connect(copy, &QAction::triggered, this, [this, note] { CopyNote(note); });
-    const RhythmPasteItem item = model_.PasteItem(host_.SharedSession().Record());
+    const RhythmPasteItem item = model_.PasteItem(host_.SharedSession().CopiedNote());
     QAction* paste = menu->addAction(FromUtf8(item.caption));
     paste->setObjectName("mnuNotePaste");
     paste->setEnabled(item.enabled);
@@ -470,11 +477,12 @@ void RhythmView::PopupNoteMenu(int note, const QPoint& globalPos) {
 }
 
 void RhythmView::CopyNote(int note) {
-    host_.SharedSession().Record() = model_.CopyNote(note);
+    host_.SharedSession().Record() = host_.SharedSession().CopiedNote() = model_.CopyNote(note);
 }
 
 void RhythmView::PasteNote() {
-    const std::optional<RhythmPasteNote> edit = model_.PasteEdit(host_.SharedSession().Record());
+    const std::optional<RhythmPasteNote> edit =
+        model_.PasteEdit(host_.SharedSession().CopiedNote());
     if (!edit) {
         return;
     }
@@ -575,14 +583,7 @@ void RhythmView::ShowChange(const RhythmChange& change) {
     }
     const bool current = change.set == model_.CurrentSet();
     if (change.refillAll) {
-        const std::optional<int> keep = selected_;
-        FillAll();
-        if (keep) {
-            grid_->blockSignals(true);
-            grid_->SetCurrentCell(*keep, 1);
-            grid_->blockSignals(false);
-            SelectRow(*keep);
-        }
+        FillAll(); // the current cell, kept, is selected again
     } else if (current) {
         if (change.note == model_.CurrentNote()) {
             for (int row : change.rows) {

@@ -1,6 +1,7 @@
 // The value controls every editor shares: the scroll bar holding the selected parameter's range
 // and value (hscParm), the value list (lstParms, opened by cmdList or a click on lblParm), the
-// name, value and number labels, the SET menu, and the send LED.
+// name and value labels, the number box (lblNum: shows the raw value, takes a typed one on
+// Enter), the mouse wheel over them (one step a notch), the SET menu, and the send LED.
 #pragma once
 
 #include "app/common/lamp.h"
@@ -17,6 +18,7 @@
 
 class QGridLayout;
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QMenu;
 class QPushButton;
@@ -36,7 +38,7 @@ public:
     QListWidget* list() const { return lstParms_; }
     QLabel* nameLabel() const { return lblParmName_; }
     QLabel* valueLabel() const { return lblParm_; }
-    QLabel* numberLabel() const { return lblNum_; }
+    QLineEdit* numberBox() const { return lblNum_; }
 
     void SetFocusHome(QWidget* widget) { focusHome_ = widget; }
 
@@ -80,6 +82,10 @@ private:
     void UpdateLabels(int value);
     void OnScrollValue(int value);
     void PickListRow(int row);
+    // A value the user gave (typed, wheeled): kept in range, shown, and chosen when it differs.
+    void Choose(int value);
+    void OnNumberEntered();
+    void BackHome();
 
     QWidget* window_;
     QScrollBar* hscParm_;
@@ -87,7 +93,7 @@ private:
     QListWidget* lstParms_;
     QLabel* lblParmName_;
     QLabel* lblParm_;
-    QLabel* lblNum_;
+    QLineEdit* lblNum_;
     QPointer<QWidget> focusHome_;
     std::function<QString(int)> textOf_;
     std::function<QStringList()> entries_;
@@ -95,6 +101,7 @@ private:
     bool selected_ = false;
     bool inUpdate_ = false;
     int min_ = 0, max_ = 127, value_ = 0;
+    int wheelRest_ = 0; // wheel movement short of a whole notch
 };
 
 // The SET menu (mnuSET with its items mnusSET0..n) at `globalPos`; `pick` gets the value of the

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/common/transfer_drag.h"
+#include "app/editors/drag_pictures.h"
 #include "engine/library/patch_library.h"
 
 #include <QPointer>
@@ -84,7 +85,7 @@ public:
     std::function<std::vector<std::string>(bool folder)> choosePaths;
     // Starts a drag of the filled record; Qt's drag by default, replaced by tests (a drag runs
     // a loop of its own that an offscreen test cannot steer).
-    std::function<void(QWidget* source, DumpArea kind)> startDrag = StartTransferDrag;
+    std::function<void(QWidget* source, DumpArea kind)> startDrag = StartRecordDrag;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -98,6 +99,7 @@ private:
     void BuildControls();
     void FillTagList();
     LibraryQuery QueryFromControls() const;
+    void ShowFailure(const QString& error);
     void ShowCount();
     void ShowCurrent();
     void SetCurrentQuietly(int row);

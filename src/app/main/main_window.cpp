@@ -9,6 +9,7 @@
 #include "app/common/lamp.h"
 #include "app/common/transfer_drag.h"
 #include "app/common/widgets.h"
+#include "app/editors/drag_pictures.h"
 #include "app/main/channel_slider.h"
 #include "app/resources/app_icon.h"
 #include "engine/config/config.h"
@@ -1089,7 +1090,7 @@ void MainWindow::StartBufferDrag() {
         !FillRecordFromBuffer()) {
         return;
     }
-    StartTransferDrag(this, bufferArea_);
+    StartRecordDrag(this, bufferArea_);
 }
 
 // ---- instrument check ------------------------------------------------------------------------

@@ -89,6 +89,7 @@ PatchModel::PatchModel(SysExHeader header, const WaveCards& cards)
     : header_(header), cards_(&cards) {
     state_.image.assign(kPatchLength, 0);
     clean_ = state_.image;
+    reference_ = state_.image;
 }
 
 LoadResult PatchModel::Load(ByteView data, RecordOrigin origin, int part, int channel) {
@@ -122,6 +123,9 @@ LoadResult PatchModel::Load(ByteView data, RecordOrigin origin, int part, int ch
     }
     state_.image = std::move(image);
     state_.target = target;
+    // The clean copy is the data as they came: a load whose values had to be corrected is
+    // not what the file holds, so closing it asks.
+    clean_ = state_.image;
     errors_ = 0;
     // A name byte with the top bit set cannot travel in a DT1 (it would end the message): a
     // damaged file, corrected and counted like a value out of range.
@@ -146,7 +150,7 @@ LoadResult PatchModel::Load(ByteView data, RecordOrigin origin, int part, int ch
             ReadParamValid({GridTones, row, tone});
         }
     }
-    clean_ = state_.image;
+    reference_ = state_.image;
     r.status = LoadStatus::Loaded;
     r.errors = errors_;
     return r;

@@ -134,13 +134,16 @@ public:
     // when it comes from part 0-8 or 10-15 of a performance editor, every value checked
     // as the editor fills its grids (out-of-range values become Min, EFX slots their Default,
     // each counted), the EFX memory filled with the Defaults and the patch's slots, clean copy =
-    // image. A refused payload changes nothing.
+    // the data before those corrections, so a corrected load reads as changed. A refused payload
+    // changes nothing.
     LoadResult Load(ByteView data, RecordOrigin origin, int part, int channel);
 
     const Bytes& Image() const { return state_.image; }
     const Bytes& CleanCopy() const { return clean_; }
+    // What Compare plays: the patch as loaded (its values corrected) or last saved.
+    const Bytes& Reference() const { return reference_; }
     bool IsChanged() const { return state_.image != clean_; }
-    void MarkSaved() { clean_ = state_.image; }
+    void MarkSaved() { clean_ = reference_ = state_.image; }
     int ErrorCount() const { return errors_; }
     const PatchTarget& Target() const { return state_.target; }
     const SysExHeader& Header() const { return header_; }
@@ -206,6 +209,7 @@ private:
     const WaveCards* cards_;
     PatchState state_;
     Bytes clean_;
+    Bytes reference_;
     int errors_ = 0;
 };
 

@@ -805,6 +805,17 @@ PerfChange PerformanceModel::ReplacePartPatch(const PerfReplacePartPatch& e) {
     return change;
 }
 
+PerfChange PerformanceModel::TakePartPatch(int part, ByteView patch) {
+    const ByteView now = PartPatch(part);
+    if (std::equal(now.begin(), now.end(), patch.begin(), patch.end())) {
+        return {};
+    }
+    PerfChange change = ReplacePartPatch({part, Bytes(patch.begin(), patch.end())});
+    change.send.clear();
+    change.changed = IsChanged();
+    return change;
+}
+
 PerfChange PerformanceModel::ReplaceRhythm(const PerfReplaceRhythm& e) {
     PerfChange change;
     if (!HasParts() || e.rhythm.size() != static_cast<std::size_t>(kRhythmLength)) {
@@ -1011,6 +1022,7 @@ PerfDropPlan PerformanceModel::PlanDrop(const TransferRecord& record, bool fromT
         } else {
             plan.question = "Replace settings of part " + std::to_string(targetRow + 1) + "?";
             plan.edit = PerfReplacePartSettings{targetRow, record.data};
+            plan.resendWhenDeclined = true;
         }
         return plan;
     }

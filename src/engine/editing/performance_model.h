@@ -154,6 +154,9 @@ struct PerfDropPlan {
     std::string question;  // asked first when not empty; No cancels
     int loadKind = 0;      // LoadPerformance: the kind and data to Load
     PerfEdit edit;         // Edit: what to Apply
+    // The drop takes "linked" off while it runs and puts it back whatever the answer: after No
+    // too, a ticked linked sends the whole performance, as ticking it does.
+    bool resendWhenDeclined = false;
 };
 
 struct PerfLoadResult {
@@ -191,6 +194,11 @@ public:
     ByteView PartPatch(int part) const;
     const SysExHeader& Header() const { return header_; }
     PerfSnapshot State() const;
+
+    // A part's patch as the patch editor opened on it holds it now (mode 4, not part 10): taken
+    // as it stands and marked changed, outside any undo step and with nothing to send (that
+    // editor sends its own edits). Not applied when it is the part's patch already.
+    PerfChange TakePartPatch(int part, ByteView patch);
 
     // The 12 characters as stored (Latin-1 shown as UTF-8), and trimmed.
     std::string Name() const;
