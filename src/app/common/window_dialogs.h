@@ -5,6 +5,7 @@
 
 #include "engine/sysex/dialogs.h"
 
+#include <functional>
 #include <string>
 
 class QWidget;
@@ -20,6 +21,14 @@ public:
     virtual bool Busy() const = 0;
     // The folder a file dialog opens in when the caller has no file yet (PatchDir).
     virtual void SetPatchDir(const std::string& folder) = 0;
+
+    // Whoever keeps the files the windows write (the library's memory of every patch).
+    std::function<void(const std::string& path, ByteView bytes)> fileWritten;
+    void FileWritten(const std::string& path, ByteView bytes) override {
+        if (fileWritten) {
+            fileWritten(path, bytes);
+        }
+    }
 };
 
 // Opens the dialogs over `window` while it lives, then over the window they had before: a tool

@@ -89,9 +89,9 @@ struct LibraryWindow::ImportState {
 };
 
 LibraryWindow::LibraryWindow(EditorHost& host, std::unique_ptr<PatchLibrary> library,
-                             const WaveCards* cards)
+                             const WaveCards* cards, KeepEveryPatchSetting keep)
     : QWidget(host.MainWidget(), Qt::Window), host_(host), library_(std::move(library)),
-      cards_(cards) {
+      cards_(cards), keep_(std::move(keep)) {
     setObjectName(QStringLiteral("frmLibrary"));
     setWindowTitle(QString::fromLatin1(kLibraryCaption));
     setAcceptDrops(true);
@@ -225,6 +225,7 @@ void LibraryWindow::BuildControls() {
     marks->addWidget(lblTags);
     marks->addWidget(txtTags_, 1);
     outer->addLayout(marks);
+    BuildMemoryControls(outer);
 
     // The last import's files that could not be used.
     picReport_ = MakeStrip(this, "picReport");
@@ -431,6 +432,7 @@ void LibraryWindow::OnCurrentChanged() {
 
 // The favourite box and the tag box show the current result's marks.
 void LibraryWindow::ShowCurrent() {
+    ShowHistory();
     const std::optional<LibraryRow> row = results_->Row(CurrentRow());
     chkFavourite_->setEnabled(row.has_value() && !library_->Damaged());
     txtTags_->setEnabled(row.has_value() && !library_->Damaged());
@@ -932,9 +934,9 @@ void LibraryWindow::closeEvent(QCloseEvent* event) {
 // ---- opening ---------------------------------------------------------------------------------
 
 std::function<void()> LibraryOpener(EditorHost& host, const std::string& path,
-                                    const WaveCards* cards) {
+                                    const WaveCards* cards, KeepEveryPatchSetting keep) {
     auto window = std::make_shared<QPointer<LibraryWindow>>();
-    return [&host, path, cards, window] {
+    return [&host, path, cards, keep, window] {
         if (window->isNull()) {
             // A path the user named (--library) may be mistyped: a new library is only made
             // there when he says so. The default place is made without a question.
@@ -956,7 +958,7 @@ std::function<void()> LibraryOpener(EditorHost& host, const std::string& path,
                 host.UserDialogs().ShowMessage(error);
                 return;
             }
-            *window = new LibraryWindow(host, std::move(library), cards);
+            *window = new LibraryWindow(host, std::move(library), cards, keep);
             host.AddChildWindow(*window);
             host.PlaceWindow(Placement::Right, *window);
         }

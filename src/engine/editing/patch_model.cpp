@@ -243,16 +243,17 @@ std::string PatchModel::RowName(int grid, int row) const {
     return std::string(Def(grid, row).name);
 }
 
-ValueRange PatchModel::Range(int grid, int row) const {
-    if (IsEfxSlotRow(grid, row)) {
-        const int type = EfxType();
-        if (IsEfxSlot(type, row)) {
-            const EfxParamDef& d = GetEfxTables().Def(type, row);
-            return {d.min, d.max};
-        }
+ValueRange PatchRowRange(int grid, int row, int efxType) {
+    if (IsEfxSlotRow(grid, row) && IsEfxSlot(efxType, row)) {
+        const EfxParamDef& d = GetEfxTables().Def(efxType, row);
+        return {d.min, d.max};
     }
     const ParamDef& d = Def(grid, row);
     return {d.min, d.max};
+}
+
+ValueRange PatchModel::Range(int grid, int row) const {
+    return PatchRowRange(grid, row, EfxType());
 }
 
 std::string PatchModel::ParamText(const PatchParam& p, int value) const {

@@ -220,6 +220,8 @@ bool FramePatchImage(Bytes& image);
 // The image positions of a parameter (1-based) and its size.
 int PatchParamPos(const PatchParam& p);
 int PatchParamSize(const PatchParam& p);
+// The range of a row of a grid; EFX rows 1-12 take that of the slot of `efxType`.
+ValueRange PatchRowRange(int grid, int row, int efxType);
 
 static_assert(EditorModel<PatchModel>);
 

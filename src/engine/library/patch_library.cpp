@@ -6,6 +6,7 @@
 #include "engine/files/sysex_file.h"
 #include "engine/library/fingerprint.h"
 #include "engine/library/library_schema.h"
+#include "engine/library/patch_store.h"
 #include "engine/params/display_rules.h"
 #include "engine/params/internal_waves.h"
 #include "engine/params/value_texts.h"
@@ -428,6 +429,10 @@ bool PatchLibrary::Migrate(std::string& error) {
         if (!db_.Exec(steps[std::size_t(v)])) {
             return failed(v + 1);
         }
+    }
+    // The sounds of a library from before the vectors get theirs in the same transaction.
+    if (current >= 1 && current < 2 && !FillSoundVectors(db_)) {
+        return failed(2);
     }
     if (!db_.Exec("PRAGMA application_id=" + std::to_string(kApplicationId) +
                   "; PRAGMA user_version=" + std::to_string(kLibrarySchemaVersion)) ||

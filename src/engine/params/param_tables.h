@@ -12,6 +12,23 @@
 
 namespace orvex {
 
+// What part of a sound a patch row shapes, for tools that treat a sound by its parts (finding
+// similar sounds, varying some parts while others are held). Envelope times and levels are
+// Envelopes whatever stage they drive; the tone switch, wave and key or velocity ranges and the
+// structures are Waves; None is a row that is no part of the sound (the patch category).
+enum class ParamGroup : std::uint8_t {
+    None,
+    Waves,
+    Pitch,
+    Filter,
+    Amplifier,
+    Envelopes,
+    Lfos,
+    Controllers,
+    Output,
+    Effects, // the EFX type and its slots, chorus and reverb
+};
+
 // One parameter of a patch EFX block, patch common, patch tone or rhythm note. `pos` is the
 // 1-based position of its first byte in the image, for the first block of its kind (tone 1, the
 // first note); `offset` is its address inside the block. A 2-byte value is two 4-bit nibbles,
@@ -29,6 +46,7 @@ struct ParamDef {
     int size = 1;
     int pos = 0;
     ValueRule rule = ValueRule::Unset;
+    ParamGroup group = ParamGroup::None; // patch rows only
     ParamSection section = ParamSection::None;
     ParamEnvelope envelope = ParamEnvelope::None;
 };
