@@ -660,7 +660,7 @@ TEST(ExtractSysExFromMidiFile, SongsGiveTheirSysExAndNothingElse) {
                 const std::uint32_t deltas[] = {0, 5, 127, 128, 300, 20000, 2097152};
                 const Bytes delta = Vlq(deltas[rng() % 7]);
                 events.insert(events.end(), delta.begin(), delta.end());
-                const unsigned kind = rng() % 10;
+                const auto kind = rng() % 10;
                 if (kind < 7) {
                     const auto status =
                         static_cast<std::uint8_t>(0x80 + 0x10 * (rng() % 7) + rng() % 16);
