@@ -13,10 +13,62 @@
 #include <QTimer>
 
 #include <string>
+#include <string_view>
+
+namespace {
+
+struct CommandLine {
+    QCommandLineParser parser;
+    QCommandLineOption config{QStringLiteral("config"),
+                              QStringLiteral("Read the configuration from PATH."),
+                              QStringLiteral("PATH")};
+    QCommandLineOption library{
+        QStringLiteral("library"),
+        QStringLiteral("Use the patch library at PATH instead of the default one "
+                       "($XDG_DATA_HOME/orvex/library.db); asks before making a new one there."),
+        QStringLiteral("PATH")};
+
+    CommandLine() {
+        parser.setApplicationDescription(
+            QStringLiteral("Editor and librarian for JV-1080/JV-2080"));
+        parser.addHelpOption();
+        parser.addVersionOption();
+        parser.addOption(config);
+        parser.addOption(library);
+        parser.addPositionalArgument(QStringLiteral("file"),
+                                     QStringLiteral("A SysEx file to load into the buffer."),
+                                     QStringLiteral("[file]"));
+    }
+};
+
+// Whether the command line only asks for the help or the version text.
+bool AsksForTextOnly(int argc, char* argv[]) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        if (a == "--") {
+            return false;
+        }
+        if (a == "-h" || a == "--help" || a == "-?" || a == "--help-all" || a == "-v" ||
+            a == "--version") {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
 
 int main(int argc, char* argv[]) {
+    QCoreApplication::setApplicationName(QStringLiteral("orvex"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ORVEX_VERSION));
+    if (AsksForTextOnly(argc, argv)) {
+        // The texts need no display: without one the platform plugin would end the program.
+        QCoreApplication text(argc, argv);
+        CommandLine line;
+        line.parser.process(text); // prints the text and ends the program
+        return 0;
+    }
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("orvex"));
     // No application display name: Qt would add " — Orvex" to every title the window manager
     // shows, and the windows' titles are their own captions alone.
     QApplication::setWindowIcon(orvex::AppIcon());
@@ -24,21 +76,10 @@ int main(int argc, char* argv[]) {
     // desktop shows them for its windows.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.orvex.Orvex"));
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Editor and librarian for JV-1080/JV-2080"));
-    parser.addHelpOption();
-    const QCommandLineOption configOption(QStringLiteral("config"),
-                                          QStringLiteral("Read the configuration from PATH."),
-                                          QStringLiteral("PATH"));
-    parser.addOption(configOption);
-    const QCommandLineOption libraryOption(
-        QStringLiteral("library"),
-        QStringLiteral("Use the patch library at PATH instead of the default one."),
-        QStringLiteral("PATH"));
-    parser.addOption(libraryOption);
-    parser.addPositionalArgument(QStringLiteral("file"),
-                                 QStringLiteral("A SysEx file to load into the buffer."),
-                                 QStringLiteral("[file]"));
+    CommandLine line;
+    QCommandLineParser& parser = line.parser;
+    const QCommandLineOption& configOption = line.config;
+    const QCommandLineOption& libraryOption = line.library;
     parser.process(app);
     const std::string configPath = parser.value(configOption).toStdString();
     const QStringList files = parser.positionalArguments();

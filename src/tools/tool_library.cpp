@@ -1,6 +1,8 @@
 // orvex-tool library: import files into the patch library, search it, export a bank, count it.
 #include "engine/library/patch_library.h"
+#include "engine/params/wave_cards.h"
 #include "tool_commands.h"
+#include "tool_sheets.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -12,8 +14,8 @@ namespace orvex::tool {
 
 extern const char* const kLibraryHelp =
     "Usage: orvex-tool library [--library PATH] import PATH...\n"
-    "       orvex-tool library [--library PATH] search TEXT [--category C] [--tag T]\n"
-    "       orvex-tool library [--library PATH] export TEXT OUT.syx\n"
+    "       orvex-tool library [--library PATH] search TEXT [FILTERS]\n"
+    "       orvex-tool library [--library PATH] export TEXT OUT.syx [FILTERS]\n"
     "       orvex-tool library [--library PATH] stats\n"
     "The patch library: every patch of the files imported into it, each sound once.\n"
     "  import  takes every patch of the files and folder trees (SysEx files of the JV-1080\n"
@@ -23,14 +25,20 @@ extern const char* const kLibraryHelp =
     "  search  one line per patch whose name holds TEXT (any case; \"\" for every patch):\n"
     "          name, category, fingerprint and the first file it was found in (FILE:N for\n"
     "          its N-th patch), separated by tabs; favourites first, then by name.\n"
-    "          --category takes a \"Patch Category\" text or number, --tag a tag's name.\n"
     "          Exit status 1 when nothing matches.\n"
     "  export  the first 128 patches that search TEXT lists, as a bank addressed to user\n"
-    "          patches 1..n, written to OUT.syx; exit status 1 (nothing written) when\n"
-    "          nothing matches.\n"
+    "          patches 1..n, written to OUT.syx (says how many more matched and were left\n"
+    "          out); exit status 1 (nothing written) when nothing matches.\n"
     "  stats   the number of patches, names and files.\n"
+    "FILTERS, as the Library window has them, all of them together:\n"
+    "  --category C   a \"Patch Category\" text or number (0-38)\n"
+    "  --wave W       a switched-on tone plays a wave whose name holds W\n"
+    "  --source S     found in a file whose path holds S\n"
+    "  --tag T        carries the tag T\n"
+    "  --favourites   favourites only\n"
     "--library PATH (anywhere on the line) names the library file; by default it is\n"
-    "$XDG_DATA_HOME/orvex/library.db (~/.local/share/orvex/library.db).\n";
+    "$XDG_DATA_HOME/orvex/library.db (~/.local/share/orvex/library.db). Only import makes a\n"
+    "library where there is none; search, export and stats exit with status 2.\n";
 
 namespace {
 
@@ -49,9 +57,10 @@ std::string Field(std::string text) {
     return text;
 }
 
-std::unique_ptr<PatchLibrary> OpenLibrary() {
+// Only an import makes a library: a read of a mistyped path must not leave one behind.
+std::unique_ptr<PatchLibrary> OpenLibrary(LibraryCreate create, const WaveCards* cards = nullptr) {
     std::string error;
-    auto lib = PatchLibrary::Open(LibraryOption(), error);
+    auto lib = PatchLibrary::Open(LibraryOption(), error, cards, create);
     if (!lib) {
         Fail(error);
     }
@@ -62,7 +71,7 @@ int Import(const std::vector<std::string>& paths) {
     if (paths.empty()) {
         return Usage();
     }
-    auto lib = OpenLibrary();
+    auto lib = OpenLibrary(LibraryCreate::IfMissing);
     if (!lib) {
         return kExitUsage;
     }
@@ -100,27 +109,43 @@ int Import(const std::vector<std::string>& paths) {
     return kExitDone;
 }
 
-// TEXT, then --category C and --tag T in any order.
+// TEXT (and OUT), then the filters in any order. `cards` names the waves of the boards.
 bool ParseQuery(const std::vector<std::string>& args, std::size_t first, std::size_t textCount,
-                LibraryQuery& query, std::vector<std::string>& rest, std::string& error) {
+                const WaveCards& cards, LibraryQuery& query, std::vector<std::string>& rest,
+                std::string& error) {
+    std::vector<std::string> given;
     for (std::size_t i = first; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a == "--category" || a == "--tag") {
-            if (i + 1 >= args.size()) {
-                error = a + " needs a value";
-                return false;
-            }
-            const std::string& v = args[++i];
-            if (a == "--tag") {
-                query.tag = v;
-            } else if (const auto c = ParseCategory(v)) {
-                query.category = *c;
-            } else {
-                error = "unknown category '" + v + "'";
-                return false;
-            }
-        } else {
+        if (a == "--favourites") {
+            query.favouritesOnly = true;
+            continue;
+        }
+        if (a != "--category" && a != "--tag" && a != "--wave" && a != "--source") {
             rest.push_back(a);
+            continue;
+        }
+        if (std::find(given.begin(), given.end(), a) != given.end()) {
+            error = a + " is given twice";
+            return false;
+        }
+        given.push_back(a);
+        if (i + 1 >= args.size()) {
+            error = a + " needs a value";
+            return false;
+        }
+        const std::string& v = args[++i];
+        if (a == "--tag") {
+            query.tag = v;
+        } else if (a == "--source") {
+            query.source = v;
+        } else if (a == "--wave") {
+            // As the window's wave box: every wave whose name holds the text; none finds nothing.
+            query.waves = FindWaves(v, &cards);
+        } else if (const auto c = ParseCategory(v)) {
+            query.category = *c;
+        } else {
+            error = "unknown category '" + v + "'";
+            return false;
         }
     }
     if (rest.size() != textCount) {
@@ -132,13 +157,17 @@ bool ParseQuery(const std::vector<std::string>& args, std::size_t first, std::si
 }
 
 int Search(const std::vector<std::string>& args) {
+    const auto cards = LoadToolWaveCards(ConfigOption());
+    if (!cards) {
+        return kExitUsage;
+    }
     LibraryQuery query;
     std::vector<std::string> rest;
     std::string error;
-    if (!ParseQuery(args, 1, 1, query, rest, error)) {
+    if (!ParseQuery(args, 1, 1, *cards, query, rest, error)) {
         return error.empty() ? Usage() : Fail(error);
     }
-    auto lib = OpenLibrary();
+    auto lib = OpenLibrary(LibraryCreate::Never, &*cards);
     if (!lib) {
         return kExitUsage;
     }
@@ -159,15 +188,23 @@ int Search(const std::vector<std::string>& args) {
 }
 
 int Export(const std::vector<std::string>& args) {
+    const auto cards = LoadToolWaveCards(ConfigOption());
+    if (!cards) {
+        return kExitUsage;
+    }
     LibraryQuery query;
     std::vector<std::string> rest;
     std::string error;
-    if (!ParseQuery(args, 1, 2, query, rest, error)) {
+    if (!ParseQuery(args, 1, 2, *cards, query, rest, error)) {
         return error.empty() ? Usage() : Fail(error);
     }
-    auto lib = OpenLibrary();
+    auto lib = OpenLibrary(LibraryCreate::Never, &*cards);
     if (!lib) {
         return kExitUsage;
+    }
+    const std::int64_t matches = lib->Count(query);
+    if (matches < 0) {
+        return Fail(lib->LastError());
     }
     ConsoleDialogs dialogs;
     const int count = lib->ExportBank(query, rest[1], dialogs);
@@ -175,11 +212,17 @@ int Export(const std::vector<std::string>& args) {
         return kExitUsage;
     }
     if (count == 0) {
-        std::cerr << "orvex-tool: no patch name holds '" << rest[0] << "'; nothing written\n";
+        std::cerr << "orvex-tool: no patch matches; nothing written\n";
         return kExitNothing;
     }
     std::cout << "Exported " << count << (count == 1 ? " patch" : " patches") << " to " << rest[1]
-              << " (user patches 1.." << count << ").\n";
+              << " (user patches 1.." << count << ")";
+    // A bank holds 128: the user is told what did not fit, as the window asks before it.
+    if (matches > count) {
+        std::cout << "; " << (matches - count) << " more of the " << matches
+                  << " matching patches were left out: a bank holds " << kLibraryBankSize;
+    }
+    std::cout << ".\n";
     return kExitDone;
 }
 
@@ -187,11 +230,14 @@ int Stats(const std::vector<std::string>& args) {
     if (args.size() != 1) {
         return Usage();
     }
-    auto lib = OpenLibrary();
+    auto lib = OpenLibrary(LibraryCreate::Never);
     if (!lib) {
         return kExitUsage;
     }
     const LibraryStats s = lib->Stats();
+    if (!lib->LastError().empty()) {
+        return Fail(lib->LastError());
+    }
     std::cout << "patches: " << s.patches << "\nnames: " << s.names << "\nfiles: " << s.files
               << '\n';
     return kExitDone;

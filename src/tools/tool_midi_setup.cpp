@@ -158,6 +158,12 @@ bool TakeOption(std::vector<std::string>& args, const std::string& name, std::st
             present = true;
             args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
                        args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+            // A second one would be left over and reported as an unknown option.
+            if (std::find(args.begin() + static_cast<std::ptrdiff_t>(i), args.end(), name) !=
+                args.end()) {
+                error = name + " is given twice";
+                return false;
+            }
             return true;
         }
     }

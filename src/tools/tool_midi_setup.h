@@ -46,7 +46,8 @@ struct ToolMidi {
     bool Setup(const std::string& port, bool input, bool output);
 };
 
-// Takes "NAME VALUE" out of `args`; false (with `error`) when the value is missing.
+// Takes "NAME VALUE" out of `args`; false (with `error`) when the value is missing or NAME is
+// given twice.
 bool TakeOption(std::vector<std::string>& args, const std::string& name, std::string& value,
                 bool& present, std::string& error);
 // Takes "NAME" out of `args`; whether it was there.

@@ -117,6 +117,14 @@ Resolved ResolveValue(const SetSubject& s, const SetParamRef& p, const std::stri
         }
     }
     const auto number = WholeNumber(text);
+    const std::size_t sign = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+    if (!number && text.size() > sign &&
+        text.find_first_not_of("0123456789", sign) == std::string::npos) {
+        // A whole number too long for any row: out of range, not an unknown value text.
+        r.error = where + text + " is outside the range " + std::to_string(range.min) + "-" +
+                  std::to_string(range.max);
+        return r;
+    }
     if (!number) {
         if (raw) {
             r.error = where + "--raw needs a whole number, not '" + text + "'";

@@ -28,6 +28,7 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <memory>
@@ -587,34 +588,96 @@ TEST_F(LibraryWindowTest, TheImportAsksForTheCardOfAnOldPatchsWaveInTheWindow) {
     EXPECT_EQ(Text(lib, "lblCount"), "8 patches");
 }
 
-TEST(LibraryWindowOpen, AMissingLibraryIsCreatedEmptyWithItsFolder) {
-    TempDir dir;
-    const std::string text =
-        "[Tessaly]\nInput=Orvex Virtual JV-2080\nOutput=Orvex Virtual JV-2080\n";
-    WriteFile(dir.File("Tessaly.INI"), Bytes(text.begin(), text.end()));
-    const std::string path = (dir.Path() / "new folder" / "library.db").string();
-    ScriptedWindowDialogs dialogs;
-    Shell shell(dialogs);
-    ShellOptions options;
-    options.configOption = dir.File("Tessaly.INI");
-    options.libraryPath = path;
-    shell.Start(options);
-    Click(&shell.Window(), "cmdLibrary");
-    auto* lib = shell.Window().findChild<LibraryWindow*>();
+TEST(LibraryWindowOpen, AMissingLibraryAtAGivenPathIsMadeOnlyWhenTheUserSaysSo) {
+    for (const bool yes : {true, false}) {
+        TempDir dir;
+        const std::string text =
+            "[Tessaly]\nInput=Orvex Virtual JV-2080\nOutput=Orvex Virtual JV-2080\n";
+        WriteFile(dir.File("Tessaly.INI"), Bytes(text.begin(), text.end()));
+        const std::string path = (dir.Path() / "new folder" / "library.db").string();
+        ScriptedWindowDialogs dialogs;
+        dialogs.answers.push_back(yes);
+        Shell shell(dialogs);
+        ShellOptions options;
+        options.configOption = dir.File("Tessaly.INI");
+        options.libraryPath = path;
+        shell.Start(options);
+        Click(&shell.Window(), "cmdLibrary");
+        EXPECT_EQ(dialogs.questions,
+                  std::vector<std::string>{"There is no library at " + path +
+                                           ".\nMake a new, empty library there?"});
+        EXPECT_TRUE(dialogs.messages.empty());
+        auto* lib = shell.Window().findChild<LibraryWindow*>();
+        if (!yes) {
+            EXPECT_EQ(lib, nullptr);
+            EXPECT_FALSE(fs::exists(dir.Path() / "new folder"));
+            continue;
+        }
+        ASSERT_NE(lib, nullptr);
+        EXPECT_TRUE(fs::exists(path));
+        EXPECT_EQ(Text(lib, "lblCount"), "No patch found");
+        EXPECT_NE(Text(lib, "lblStatus").find("empty"), std::string::npos);
+        EXPECT_FALSE(Enabled(lib, "cmdExport"));
+        EXPECT_FALSE(Enabled(lib, "txtTags"));
+        // Keys on the empty list do nothing.
+        lib->ResultView()->setFocus();
+        QTest::keyClick(lib->ResultView(), Qt::Key_Down);
+        QTest::keyClick(lib->ResultView(), Qt::Key_Return);
+        EXPECT_FALSE(lib->OpenInEditor(0));
+        EXPECT_FALSE(lib->Audition(0));
+        lib->close();
+    }
+}
+
+TEST_F(LibraryWindowTest, ADamagedLibraryShowsItsErrorAndOffersNothingThatWrites) {
+    // The pages of the names and their index are overwritten: the patches can be counted, but
+    // no result can be read.
+    int pageSize = 0;
+    std::vector<int> roots;
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(libraryPath.c_str(), &raw), SQLITE_OK);
+        sqlite3_stmt* s = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(raw,
+                                     "SELECT rootpage, (SELECT page_size FROM pragma_page_size)"
+                                     " FROM sqlite_schema WHERE name IN ('names', 'names_order')",
+                                     -1, &s, nullptr),
+                  SQLITE_OK);
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            roots.push_back(sqlite3_column_int(s, 0));
+            pageSize = sqlite3_column_int(s, 1);
+        }
+        sqlite3_finalize(s);
+        sqlite3_close(raw);
+    }
+    ASSERT_EQ(roots.size(), 2u);
+    Bytes file = ReadFile(libraryPath);
+    for (const int root : roots) {
+        for (int k = 0; k < pageSize; ++k) {
+            file[std::size_t(root - 1) * std::size_t(pageSize) + std::size_t(k)] =
+                static_cast<std::uint8_t>(0x5A + k);
+        }
+    }
+    WriteFile(libraryPath, file);
+
+    LibraryWindow* lib = Open();
     ASSERT_NE(lib, nullptr);
-    EXPECT_TRUE(dialogs.messages.empty());
-    EXPECT_TRUE(fs::exists(path));
-    EXPECT_EQ(Text(lib, "lblCount"), "No patch found");
-    EXPECT_NE(Text(lib, "lblStatus").find("empty"), std::string::npos);
-    EXPECT_FALSE(Enabled(lib, "cmdExport"));
-    EXPECT_FALSE(Enabled(lib, "txtTags"));
-    // Keys on the empty list do nothing.
-    lib->ResultView()->setFocus();
-    QTest::keyClick(lib->ResultView(), Qt::Key_Down);
-    QTest::keyClick(lib->ResultView(), Qt::Key_Return);
-    EXPECT_FALSE(lib->OpenInEditor(0));
-    EXPECT_FALSE(lib->Audition(0));
+    ASSERT_TRUE(WaitFor([&] { return !Text(lib, "lblStatus").empty(); }));
+    EXPECT_EQ(Text(lib, "lblStatus"), "Can't search the library: the library is damaged "
+                                      "(database disk image is malformed). Nothing will be "
+                                      "written to it.");
+    EXPECT_EQ(Text(lib, "lblCount"), "Damaged library");
+    EXPECT_EQ(lib->Results()->rowCount(), 0); // no rows that look like nameless patches
+    for (const char* writes : {"cmdImportFiles", "cmdImportFolder", "chkFavourite", "txtTags"}) {
+        EXPECT_FALSE(Enabled(lib, writes)) << writes;
+    }
+    EXPECT_FALSE(lib->StartImport({bankFile}));
+    // A search typed afterwards says so again, and the file is left as it was.
+    Type(lib, "txtSearch", "pad");
+    EXPECT_NE(Text(lib, "lblStatus").find("damaged"), std::string::npos);
+    EXPECT_EQ(Text(lib, "lblCount"), "Damaged library");
     lib->close();
+    EXPECT_EQ(ReadFile(libraryPath), file);
 }
 
 TEST(LibraryWindowOpen, ALibraryThatCannotBeOpenedIsNamedAndNoWindowOpens) {

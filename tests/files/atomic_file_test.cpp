@@ -112,6 +112,77 @@ TEST(AtomicFile, ReadOnlyFilesAreRefusedAndKept) {
     EXPECT_EQ(RegularFiles(dir.Path()), 1);
 }
 
+TEST(AtomicFile, AReplacedFileKeepsItsOwnerModeAndEveryName) {
+    struct Case {
+        const char* what;
+        uid_t owner; // of the file; 0: the test's own user
+        gid_t group;
+        mode_t mode;
+        bool secondName; // a hard link beside it
+        uid_t saver;     // who saves; 0: the test's own user
+        Bytes before;
+    };
+    const Bytes after{0xF0, 0x41, 0x10, 0x6A, 0x12, 0x01, 0xF7};
+    const std::vector<Case> cases{
+        {"a user's file saved by root", 1234, 2345, 0640, false, 0, Bytes(3, 1)},
+        {"a file of two names, growing", 0, 0, 0604, true, 0, Bytes(3, 2)},
+        {"a file of two names, shrinking", 0, 0, 0600, true, 0, Bytes(4000, 3)},
+        {"another user's file its group may write", 4321, 4321, 0666, false, 1234, Bytes(5, 4)},
+    };
+    for (const Case& c : cases) {
+        if ((c.owner != 0 || c.saver != 0) && ::geteuid() != 0) {
+            continue; // files of other users are only made by root
+        }
+        TempDir dir;
+        ::chmod(dir.Path().c_str(), 0777); // the other user may make files in it
+        const std::string file = dir.File("bank.syx");
+        const std::string second = dir.File("same bank.syx");
+        WriteFile(file, c.before);
+        if (c.owner != 0) {
+            ASSERT_EQ(::chown(file.c_str(), c.owner, c.group), 0) << c.what;
+        }
+        ASSERT_EQ(::chmod(file.c_str(), c.mode), 0) << c.what;
+        if (c.secondName) {
+            std::filesystem::create_hard_link(file, second);
+        }
+        struct stat was {};
+        ASSERT_EQ(::stat(file.c_str(), &was), 0);
+
+        bool saved = false;
+        if (c.saver == 0) {
+            ScriptedDialogs dialogs;
+            saved = SaveBytesAtomically(after, file, dialogs);
+            EXPECT_TRUE(dialogs.messages.empty()) << c.what << ": " << dialogs.messages[0];
+        } else {
+            const pid_t pid = ::fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                ScriptedDialogs dialogs;
+                const bool ok = ::setresgid(c.saver, c.saver, c.saver) == 0 &&
+                                ::setresuid(c.saver, c.saver, c.saver) == 0 &&
+                                SaveBytesAtomically(after, file, dialogs);
+                ::_exit(ok ? 0 : 1);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            saved = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        }
+        EXPECT_TRUE(saved) << c.what;
+        struct stat now {};
+        ASSERT_EQ(::stat(file.c_str(), &now), 0);
+        EXPECT_EQ(ReadFile(file), after) << c.what;
+        EXPECT_EQ(now.st_uid, was.st_uid) << c.what;
+        EXPECT_EQ(now.st_gid, was.st_gid) << c.what;
+        EXPECT_EQ(now.st_mode, was.st_mode) << c.what;
+        if (c.secondName) {
+            EXPECT_EQ(now.st_ino, was.st_ino) << c.what;
+            EXPECT_EQ(now.st_nlink, 2u) << c.what;
+            EXPECT_EQ(ReadFile(second), after) << c.what;
+        }
+        EXPECT_EQ(RegularFiles(dir.Path()), c.secondName ? 2 : 1) << c.what; // no temporary left
+    }
+}
+
 TEST(AtomicFile, FileErrorsSayWhyWhereReasonsAreGiven) {
     TempDir dir;
     std::filesystem::create_directory(dir.File("folder.syx"));

@@ -18,10 +18,15 @@ extern char** environ;
 
 namespace orvex::testing {
 
+std::string ProgramPath(const std::string& program) {
+    const char* binDir = std::getenv("ORVEX_TEST_BIN_DIR");
+    return std::string(binDir != nullptr ? binDir : "build/bin") + "/" + program;
+}
+
 ToolResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                       SignalLater later, bool errOnTerminal, int limitSeconds) {
-    const char* binDir = std::getenv("ORVEX_TEST_BIN_DIR");
-    const std::string path = std::string(binDir != nullptr ? binDir : "build/bin") + "/" + program;
+    const std::string path =
+        program.find('/') != std::string::npos ? program : ProgramPath(program);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(path.c_str()));
     for (const std::string& a : args) {

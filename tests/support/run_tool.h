@@ -19,7 +19,8 @@ struct SignalLater {
     int afterMs = 0;
 };
 
-// Runs ${ORVEX_TEST_BIN_DIR}/<program> with `args` (no shell), standard input an empty pipe.
+// Runs ${ORVEX_TEST_BIN_DIR}/<program> (or `program` itself when it is a path) with `args` (no
+// shell), standard input an empty pipe.
 // With `errOnTerminal` its standard error is a terminal (a pseudo-terminal whose output lands in
 // `err`, line ends as "\r\n"), as for a user at a shell. A program still running after
 // `limitSeconds` is killed, so a hung program fails its test instead of stopping the run.
@@ -29,6 +30,9 @@ ToolResult RunProgram(const std::string& program, const std::vector<std::string>
 inline ToolResult RunTool(const std::vector<std::string>& args, SignalLater later = {}) {
     return RunProgram("orvex-tool", args, later);
 }
+// Where the project's programs are, for a test that starts one through another program.
+std::string ProgramPath(const std::string& program);
+
 inline ToolResult RunToolOnTerminal(const std::vector<std::string>& args) {
     return RunProgram("orvex-tool", args, {}, true);
 }

@@ -12,7 +12,9 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <future>
 #include <gtest/gtest.h>
+#include <latch>
 
 namespace orvex {
 namespace {
@@ -203,6 +205,214 @@ TEST_F(ToolLibrary, TheDefaultLibraryIsInTheUsersDataFolder) {
     ASSERT_NE(data, nullptr);
     EXPECT_TRUE(fs::exists(fs::path(data) / "orvex" / "library.db"));
     EXPECT_EQ(RunTool({"library", "stats"}).out, "patches: 5\nnames: 5\nfiles: 1\n");
+}
+
+// Runs every command line at the same moment, each on a thread of its own.
+std::vector<testing::ToolResult> RunTogether(const std::vector<std::vector<std::string>>& lines) {
+    std::latch start(static_cast<std::ptrdiff_t>(lines.size()));
+    std::vector<std::future<testing::ToolResult>> running;
+    for (const auto& line : lines) {
+        running.push_back(std::async(std::launch::async, [&start, line] {
+            start.arrive_and_wait();
+            return RunTool(line);
+        }));
+    }
+    std::vector<testing::ToolResult> out;
+    for (auto& r : running) {
+        out.push_back(r.get());
+    }
+    return out;
+}
+
+TEST_F(ToolLibrary, ProgramsStartingTogetherOnANewLibraryAllSucceed) {
+    const std::string bank = (in_ / "bank.syx").string();
+    // Nothing there yet, or a file that is no library yet (an empty one): every import
+    // succeeds; a search or stats either finds the library or, when it came before any import
+    // made it, says there is none; none sees a library half made.
+    for (const bool emptyFile : {false, true}) {
+        const std::string db = dir_.File(emptyFile ? "empty.db" : "new/folder/library.db");
+        if (emptyFile) {
+            WriteFile(db, Bytes{});
+        }
+        std::vector<std::vector<std::string>> lines;
+        for (int i = 0; i < 4; ++i) {
+            lines.push_back({"library", "--library", db, "import", bank});
+        }
+        for (int i = 0; i < 2; ++i) {
+            lines.push_back({"library", "--library", db, "search", ""});
+            lines.push_back({"library", "--library", db, "stats"});
+        }
+        const auto results = RunTogether(lines);
+        for (std::size_t i = 0; i < results.size(); ++i) {
+            const auto& r = results[i];
+            const std::string what = (emptyFile ? "empty file, " : "nothing there, ") + lines[i][3];
+            if (lines[i][3] == "import") {
+                EXPECT_EQ(r.exitCode, 0) << what << ": " << r.err;
+                EXPECT_NE(r.out.find("Imported 5 patches from 1 of 1 files"), std::string::npos)
+                    << what << ": " << r.out;
+                continue;
+            }
+            if (!emptyFile && r.exitCode == 2 &&
+                r.err == "orvex-tool: There is no library at " + db + "\n") {
+                continue;
+            }
+            // A search before the first import commits finds nothing (1); stats counts.
+            EXPECT_TRUE(r.exitCode == 0 || (r.exitCode == 1 && lines[i][3] == "search"))
+                << what << ": " << r.exitCode << " " << r.err;
+            EXPECT_EQ(r.err, "") << what;
+        }
+        EXPECT_EQ(RunTool({"library", "--library", db, "stats"}).out,
+                  "patches: 5\nnames: 5\nfiles: 1\n");
+    }
+}
+
+TEST_F(ToolLibrary, AnImportWaitingForAnotherOneSaysSo) {
+    ASSERT_EQ(Library({"import", (in_ / "bank.syx").string()}).exitCode, 0);
+    // Another import holds the library's write lock past the busy timeout.
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(db_.c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const auto second = Library({"import", (in_ / "old.syx").string()});
+    sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(raw);
+    EXPECT_EQ(second.exitCode, 2);
+    EXPECT_EQ(second.err, "orvex-tool: Can't write to the library " + db_ +
+                              ": another import into this library is running; try again when it "
+                              "is done (the library was left as it was)\n");
+    EXPECT_EQ(Library({"stats"}).out, "patches: 5\nnames: 5\nfiles: 1\n");
+}
+
+TEST_F(ToolLibrary, ReadingAMistypedLibraryMakesNone) {
+    const std::string typo = dir_.File("typo/libary.db");
+    const std::vector<std::vector<std::string>> reads{{"stats"},
+                                                      {"search", ""},
+                                                      {"search", "pad", "--category", "1"},
+                                                      {"export", "", dir_.File("out.syx")}};
+    for (const auto& args : reads) {
+        std::vector<std::string> line{"library", "--library", typo};
+        line.insert(line.end(), args.begin(), args.end());
+        const auto r = RunTool(line);
+        EXPECT_EQ(r.exitCode, 2) << args[0];
+        EXPECT_EQ(r.err, "orvex-tool: There is no library at " + typo + "\n") << args[0];
+        EXPECT_TRUE(r.out.empty()) << args[0];
+    }
+    EXPECT_FALSE(fs::exists(dir_.File("typo")));
+    EXPECT_FALSE(fs::exists(dir_.File("out.syx")));
+    // An import is what makes a library, folder and all.
+    const auto made =
+        RunTool({"library", "--library", typo, "import", (in_ / "bank.syx").string()});
+    EXPECT_EQ(made.exitCode, 0) << made.err;
+    EXPECT_EQ(RunTool({"library", "--library", typo, "stats"}).out,
+              "patches: 5\nnames: 5\nfiles: 1\n");
+}
+
+TEST_F(ToolLibrary, TheLibrarysOwnFilesAreNamedAsSkipped) {
+    ASSERT_EQ(Library({"import", (in_ / "bank.syx").string()}).exitCode, 0);
+    std::string error;
+    auto open = PatchLibrary::Open(db_, error); // keeps the log files in place
+    ASSERT_NE(open, nullptr) << error;
+    ASSERT_TRUE(fs::exists(db_ + "-wal") && fs::exists(db_ + "-shm"));
+    const auto r = Library({"import", db_, db_ + "-wal", db_ + "-shm"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, db_ + ": a file of the library itself, skipped\n" + db_ +
+                         "-wal: a file of the library itself, skipped\n" + db_ +
+                         "-shm: a file of the library itself, skipped\n"
+                         "Imported 0 patches from 0 of 0 files: 0 new sounds, 0 new names.\n");
+}
+
+TEST_F(ToolLibrary, SearchHasTheFiltersOfTheWindow) {
+    WriteFile((in_ / "waves.syx").string(),
+              testing::PlannedBank({{"Thump Keys", 2, 50, 1, 9}, {"Rhodes Keys", 2, 60, 1, 14}}));
+    ASSERT_EQ(Library({"import", in_.string()}).exitCode, 0);
+    {
+        std::string error;
+        auto lib = PatchLibrary::Open(db_, error);
+        ASSERT_NE(lib, nullptr) << error;
+        LibraryQuery q;
+        q.text = "bell";
+        ASSERT_TRUE(lib->SetFavourite(lib->Search(q, 1).at(0).id, true));
+        q.text = "thump";
+        ASSERT_TRUE(lib->SetFavourite(lib->Search(q, 1).at(0).id, true));
+    }
+    struct Case {
+        std::vector<std::string> filters;
+        std::vector<std::string> names; // as search lists them
+    };
+    const std::vector<Case> cases{
+        {{"--favourites"}, {"Bell Pad", "Thump Keys"}},
+        {{"--wave", "THUMP"}, {"Thump Keys"}},
+        {{"--wave", "no such wave"}, {}},
+        {{"--source", "waves.syx"}, {"Thump Keys", "Rhodes Keys"}}, // favourites first
+        {{"--category", "2", "--favourites"}, {"Thump Keys"}},
+        {{"--category", "0038"}, {}},
+        {{"--category", "0001", "--source", "song.mid"}, {"Grand Piano", "Piano Bright"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"search", ""};
+        args.insert(args.end(), c.filters.begin(), c.filters.end());
+        const auto r = Library(args);
+        std::vector<std::string> names;
+        for (const std::string& line : testing::Lines(r.out)) {
+            names.push_back(Fields(line)[0]);
+        }
+        EXPECT_EQ(names, c.names) << c.filters[0] << " " << r.err;
+        EXPECT_EQ(r.exitCode, c.names.empty() ? 1 : 0) << c.filters[0] << " " << r.err;
+    }
+    const auto twice = Library({"search", "", "--wave", "a", "--wave", "b"});
+    EXPECT_EQ(twice.exitCode, 2);
+    EXPECT_EQ(twice.err, "orvex-tool: --wave is given twice\n");
+}
+
+TEST_F(ToolLibrary, AnExportSaysHowManyMatchesWereLeftOut) {
+    std::vector<PatchPlan> plans;
+    for (int i = 0; i < 130; ++i) {
+        // Seeds repeat after 128; the category keeps the last two sounds apart.
+        plans.push_back({"Pad " + std::to_string(1000 + i), i < 128 ? 0 : 5, i});
+    }
+    WriteFile(dir_.File("first.syx"), testing::PlannedBank({plans.begin(), plans.begin() + 128}));
+    WriteFile(dir_.File("rest.syx"), testing::PlannedBank({plans.begin() + 128, plans.end()}));
+    ASSERT_EQ(Library({"import", dir_.File("first.syx"), dir_.File("rest.syx")}).exitCode, 0);
+    const std::string out = dir_.File("bank.syx");
+    const auto all = Library({"export", "", out});
+    EXPECT_EQ(all.exitCode, 0) << all.err;
+    EXPECT_EQ(all.out, "Exported 128 patches to " + out +
+                           " (user patches 1..128); 2 more of the 130 matching patches were "
+                           "left out: a bank holds 128.\n");
+    EXPECT_EQ(ReadFile(out).size(), 128u * 645);
+    const auto few = Library({"export", "", out, "--category", "5"});
+    EXPECT_EQ(few.out, "Exported 2 patches to " + out + " (user patches 1..2).\n");
+}
+
+TEST_F(ToolLibrary, AFullDiskIsNamedAndANewLibraryLeavesNothing) {
+    // A small file system of the test's own: a tmpfs mounted in a mount namespace of its own,
+    // which needs no privileges where user namespaces are allowed.
+    const std::string unshare = "/usr/bin/unshare";
+    if (!fs::exists(unshare)) {
+        GTEST_SKIP() << "no unshare(1) here";
+    }
+    const std::string disk = dir_.File("disk");
+    fs::create_directories(disk);
+    const std::string script = R"sh(
+T=$1; D=$2; B=$3
+mount -t tmpfs -o size=256k tmpfs "$D" || exit 77
+"$T" library --library "$D/lib/library.db" import "$B" >/dev/null || exit 3
+dd if=/dev/zero of="$D/fill" bs=4k 2>/dev/null
+"$T" library --library "$D/lib/library.db" stats 2>&1; echo "rc=$?"
+"$T" library --library "$D/lib/library.db" search pad 2>&1; echo "rc=$?"
+"$T" library --library "$D/new/library.db" import "$B" 2>&1; echo "rc=$?"
+ls -A "$D"
+)sh";
+    const auto r = testing::RunProgram(unshare, {"-rm", "sh", "-c", script, "sh",
+                                                 testing::ProgramPath("orvex-tool"), disk,
+                                                 (in_ / "bank.syx").string()});
+    if (r.exitCode == 77 || (r.exitCode != 0 && r.out.empty())) {
+        GTEST_SKIP() << "no tmpfs can be mounted here: " << r.err;
+    }
+    const std::string full =
+        "orvex-tool: Can't open the library " + disk + "/lib/library.db: the disk is full\nrc=2\n";
+    EXPECT_EQ(r.out, full + full + "orvex-tool: Can't create the library " + disk +
+                         "/new/library.db: the disk is full\nrc=2\nfill\nlib\n")
+        << r.err;
 }
 
 } // namespace

@@ -98,6 +98,13 @@ TEST(ToolSet, BadValuesAndUsage) {
     };
     const Case cases[] = {
         {{"Common", "Patch level", "200"}, 1, "200 is outside the range 0-127"},
+        {{"Common", "Patch level", "99999999999999"},
+         1,
+         "99999999999999 is outside the range 0-127"},
+        {{"Common", "Patch level", "-99999999999999999999"},
+         1,
+         "-99999999999999999999 is outside the range 0-127"},
+        {{"Tone 1", "Tone switch", "ON", "--part", "1", "--part", "2"}, 2, "--part is given twice"},
         {{"Common", "Key Assign Mode", "DUO"}, 1, "the choices are POLY, SOLO"},
         {{"Common", "Patch level", "loud", "--raw"}, 1, "--raw needs a whole number"},
         {{"Tone 5", "Tone switch", "ON"}, 2, "no parameter 'Tone switch' in section 'Tone 5'"},
@@ -223,6 +230,11 @@ TEST_F(ToolSetFile, FailuresWriteNothing) {
         EXPECT_FALSE(r.err.empty());
         EXPECT_EQ(ReadFile(bank), original);
     }
+    const auto twice =
+        RunTool({"set", bank, "Common", "Patch level", "1", "--index", "1", "--index", "2"});
+    EXPECT_EQ(twice.exitCode, 2);
+    EXPECT_EQ(twice.err.rfind("orvex-tool: --index is given twice\n", 0), 0u) << twice.err;
+    EXPECT_EQ(ReadFile(bank), original);
     // A dump of a kind set does not edit (the system settings) is refused and left alone.
     const std::string system = dir.File("system.syx");
     const Bytes systemDump = testing::MakeDt1({0x00, 0x00, 0x00, 0x00}, 64);

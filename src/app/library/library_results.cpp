@@ -23,17 +23,39 @@ bool LibraryResults::Run(const LibraryQuery& query) {
     query_ = query;
     pages_.clear();
     recent_.clear();
+    failed_.clear();
     const std::int64_t count = library_.Count(query_);
     count_ = std::clamp<std::int64_t>(count, 0, kMaxRows);
     endResetModel();
     return count >= 0;
 }
 
+void LibraryResults::Clear() {
+    beginResetModel();
+    pages_.clear();
+    recent_.clear();
+    failed_.clear();
+    count_ = 0;
+    endResetModel();
+}
+
 const std::vector<LibraryRow>* LibraryResults::Page(int page) const {
     auto it = pages_.find(page);
     if (it == pages_.end()) {
+        if (failed_.count(page) > 0) {
+            return nullptr; // said once; every paint would ask again otherwise
+        }
         std::vector<LibraryRow> rows = library_.Search(query_, kPageRows, page * kPageRows);
         if (rows.empty() && !library_.LastError().empty()) {
+            failed_.insert(page);
+            // Views ask for rows while they paint: the window hears of it afterwards.
+            QMetaObject::invokeMethod(
+                const_cast<LibraryResults*>(this),
+                [self = const_cast<LibraryResults*>(this),
+                 error = QString::fromStdString(library_.LastError())] {
+                    emit self->fetchFailed(error);
+                },
+                Qt::QueuedConnection);
             return nullptr;
         }
         it = pages_.emplace(page, std::move(rows)).first;
@@ -63,6 +85,7 @@ std::optional<LibraryRow> LibraryResults::Row(int row) const {
 
 void LibraryResults::Reread(int row) {
     const int page = row / kPageRows;
+    failed_.erase(page);
     if (pages_.erase(page) > 0) {
         recent_.remove(page);
     }

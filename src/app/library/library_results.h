@@ -10,6 +10,7 @@
 #include <list>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace orvex {
@@ -28,9 +29,13 @@ public:
     // failed (LastError says why); the list is then empty.
     bool Run(const LibraryQuery& query);
     const LibraryQuery& Query() const { return query_; }
+    // Shows no results (a library whose results cannot be read).
+    void Clear();
     std::int64_t Count() const { return count_; }
 
-    // The result in `row`, fetched when needed; nothing past the end or on a failed fetch.
+    // The result in `row`, fetched when needed; nothing past the end or on a failed fetch (then
+    // fetchFailed tells why, once for each page, and the page is not asked for again until the
+    // next Run).
     std::optional<LibraryRow> Row(int row) const;
     // A result changed in the library (favourite, tags): its page is read again.
     void Reread(int row);
@@ -45,6 +50,10 @@ public:
     static QString WavesText(const LibraryRow& row, const WaveCards* cards);
     static QString FoundInText(const LibraryRow& row);
 
+signals:
+    // A page of results could not be read; `error` is the library's text.
+    void fetchFailed(const QString& error);
+
 private:
     const std::vector<LibraryRow>* Page(int page) const;
 
@@ -55,6 +64,7 @@ private:
     // Fetched pages by number, and their use order (most recent first) for forgetting.
     mutable std::map<int, std::vector<LibraryRow>> pages_;
     mutable std::list<int> recent_;
+    mutable std::set<int> failed_; // pages whose fetch failed since the last Run
 };
 
 } // namespace orvex

@@ -38,6 +38,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <set>
 
 namespace orvex {
@@ -96,6 +97,7 @@ LibraryWindow::LibraryWindow(EditorHost& host, std::unique_ptr<PatchLibrary> lib
     setAcceptDrops(true);
     choosePaths = [this](bool folder) { return AskPaths(folder); };
     results_ = new LibraryResults(*library_, cards_, this);
+    connect(results_, &LibraryResults::fetchFailed, this, &LibraryWindow::ShowFailure);
     BuildControls();
 
     tmrSearch_.setObjectName(QStringLiteral("tmrSearch"));
@@ -112,7 +114,7 @@ LibraryWindow::LibraryWindow(EditorHost& host, std::unique_ptr<PatchLibrary> lib
 
     FillTagList();
     Search();
-    if (results_->Count() == 0) {
+    if (results_->Count() == 0 && library_->LastError().empty()) {
         lblStatus_->setText(tr("The library is empty: import files or folders of patches."));
     }
     resize(780, 540);
@@ -243,7 +245,8 @@ void LibraryWindow::BuildControls() {
     auto* status = new QHBoxLayout;
     status->setSpacing(6);
     lblCount_ = MakeLabel(this, "lblCount", "");
-    lblCount_->setMinimumWidth(ch * 16);
+    lblCount_->setMinimumWidth(
+        std::max(ch * 16, lblCount_->fontMetrics().horizontalAdvance(tr("Damaged library")) + ch));
     lblStatus_ = MakeLabel(this, "lblStatus", "");
     lblStatus_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     prgImport_ = MakeNamed<QProgressBar>("prgImport", this);
@@ -316,6 +319,9 @@ void LibraryWindow::FillTagList() {
     for (const std::string& t : library_->AllTags()) {
         all << Q(t);
     }
+    if (!library_->LastError().empty()) {
+        ShowFailure(Q(library_->LastError()));
+    }
     lstTag_->addItems(all);
     const int again = chosen.isEmpty() ? 0 : lstTag_->findText(chosen);
     lstTag_->setCurrentIndex(std::max(again, 0));
@@ -347,13 +353,40 @@ void LibraryWindow::Search() {
     tmrSearch_.stop();
     tmrAudition_.stop();
     if (!results_->Run(QueryFromControls())) {
-        lblStatus_->setText(Q(library_->LastError()));
+        ShowFailure(Q(library_->LastError()));
     }
     ShowCount();
     SetCurrentQuietly(results_->Count() > 0 ? 0 : -1);
 }
 
+// A query that failed says why, in the status line. A damaged library is only read from then
+// on: whatever would write to it (imports, favourites, tags) is switched off.
+void LibraryWindow::ShowFailure(const QString& error) {
+    if (!library_->Damaged()) {
+        lblStatus_->setText(error);
+        return;
+    }
+    lblStatus_->setText(error + tr(". Nothing will be written to it."));
+    lblStatus_->setToolTip(lblStatus_->text());
+    lblCount_->setText(tr("Damaged library"));
+    // Rows that cannot be read would look like patches without names.
+    if (results_->Count() > 0) {
+        results_->Clear();
+        ShowCurrent();
+        cmdExport_->setEnabled(false);
+    }
+    for (QWidget* w :
+         {static_cast<QWidget*>(cmdImportFiles_), static_cast<QWidget*>(cmdImportFolder_),
+          static_cast<QWidget*>(chkFavourite_), static_cast<QWidget*>(txtTags_)}) {
+        w->setEnabled(false);
+    }
+}
+
 void LibraryWindow::ShowCount() {
+    if (library_->Damaged()) {
+        lblCount_->setText(tr("Damaged library"));
+        return;
+    }
     const std::int64_t n = results_->Count();
     lblCount_->setText(n == 0   ? tr("No patch found")
                        : n == 1 ? tr("1 patch")
@@ -397,8 +430,8 @@ void LibraryWindow::OnCurrentChanged() {
 // The favourite box and the tag box show the current result's marks.
 void LibraryWindow::ShowCurrent() {
     const std::optional<LibraryRow> row = results_->Row(CurrentRow());
-    chkFavourite_->setEnabled(row.has_value());
-    txtTags_->setEnabled(row.has_value());
+    chkFavourite_->setEnabled(row.has_value() && !library_->Damaged());
+    txtTags_->setEnabled(row.has_value() && !library_->Damaged());
     shownTags_.clear();
     if (!row) {
         chkFavourite_->setChecked(false);
@@ -408,6 +441,9 @@ void LibraryWindow::ShowCurrent() {
     chkFavourite_->setChecked(row->favourite);
     for (const std::string& t : library_->Tags(row->id)) {
         shownTags_ << Q(t);
+    }
+    if (!library_->LastError().empty()) {
+        ShowFailure(Q(library_->LastError()));
     }
     txtTags_->setText(shownTags_.join(QStringLiteral(", ")));
 }
@@ -528,7 +564,7 @@ void LibraryWindow::ExportSelection() {
 
 void LibraryWindow::SetFavourite(bool on) {
     const std::vector<LibraryRow> rows = ChosenRows();
-    if (rows.empty()) {
+    if (rows.empty() || library_->Damaged()) {
         return;
     }
     const std::int64_t current = results_->Row(CurrentRow()).value_or(rows.front()).id;
@@ -545,7 +581,7 @@ void LibraryWindow::SetFavourite(bool on) {
 
 void LibraryWindow::ApplyTags(const QString& text) {
     const std::vector<LibraryRow> rows = ChosenRows();
-    if (rows.empty()) {
+    if (rows.empty() || library_->Damaged()) {
         return;
     }
     const QStringList wanted = SplitTags(text);
@@ -660,7 +696,8 @@ bool LibraryWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void LibraryWindow::dragEnterEvent(QDragEnterEvent* event) {
-    if (!importing_ && event->mimeData()->hasUrls() && FirstLocalFile(event->mimeData())) {
+    if (!importing_ && !library_->Damaged() && event->mimeData()->hasUrls() &&
+        FirstLocalFile(event->mimeData())) {
         event->acceptProposedAction();
     }
 }
@@ -706,7 +743,7 @@ std::vector<std::string> LibraryWindow::AskPaths(bool folder) {
 }
 
 bool LibraryWindow::StartImport(const std::vector<std::string>& paths) {
-    if (importing_ || paths.empty()) {
+    if (importing_ || paths.empty() || library_->Damaged()) {
         return false;
     }
     if (worker_.joinable()) {
@@ -827,8 +864,8 @@ void LibraryWindow::FinishImport() {
     importing_ = false;
     prgImport_->hide();
     cmdCancel_->hide();
-    cmdImportFiles_->setEnabled(true);
-    cmdImportFolder_->setEnabled(true);
+    cmdImportFiles_->setEnabled(!library_->Damaged());
+    cmdImportFolder_->setEnabled(!library_->Damaged());
     lastReport_ = report;
     FillTagList();
     Search();
@@ -903,6 +940,16 @@ std::function<void()> LibraryOpener(EditorHost& host, const std::string& path,
     auto window = std::make_shared<QPointer<LibraryWindow>>();
     return [&host, path, cards, window] {
         if (window->isNull()) {
+            // A path the user named (--library) may be mistyped: a new library is only made
+            // there when he says so. The default place is made without a question.
+            std::error_code ec;
+            if (!path.empty() && !std::filesystem::exists(path, ec)) {
+                if (!host.UserDialogs().AskYesNo("There is no library at " + path +
+                                                     ".\nMake a new, empty library there?",
+                                                 kLibraryCaption)) {
+                    return;
+                }
+            }
             std::string error;
             std::unique_ptr<PatchLibrary> library;
             {

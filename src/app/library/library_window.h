@@ -98,6 +98,7 @@ private:
     void BuildControls();
     void FillTagList();
     LibraryQuery QueryFromControls() const;
+    void ShowFailure(const QString& error);
     void ShowCount();
     void ShowCurrent();
     void SetCurrentQuietly(int row);

@@ -24,6 +24,24 @@ constexpr std::size_t kRandomPart = 6; // mkstemp's XXXXXX
 constexpr int kNoReader = -2;
 constexpr int kNotRegular = -3;
 
+// Writes all of `length` bytes at `offset`; false with errno set.
+bool WriteAllAt(int fd, const std::uint8_t* data, std::size_t length, std::uint64_t offset) {
+    while (length > 0) {
+        const ssize_t n = ::pwrite(fd, data, length, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            errno = n < 0 ? errno : ENOSPC;
+            return false;
+        }
+        data += n;
+        offset += static_cast<std::uint64_t>(n);
+        length -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 } // namespace
 
 AtomicFile::AtomicFile(const std::string& destination)
@@ -136,6 +154,10 @@ bool AtomicFile::Open() {
         if (::access(target_.c_str(), W_OK) != 0 || (old.st_mode & 0222) == 0) {
             return Fail(Failure::ReadOnly, EACCES);
         }
+        // A new file in its place would split the names of a file with several (hard links).
+        if (old.st_nlink > 1) {
+            return OpenForRewrite();
+        }
     }
     const fs::path folder = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
     const std::string prefix = TempPrefix(target_.filename().string());
@@ -149,6 +171,13 @@ bool AtomicFile::Open() {
     }
     (void)::flock(fd_, LOCK_EX | LOCK_NB);
     if (exists) {
+        // The new file gets the old one's owner and group (root saving a user's file), or, where
+        // that is not allowed (another user's file this one may write), the old file is written
+        // in place. The mode comes after: a change of owner clears the set-id bits.
+        if (::fchown(fd_, old.st_uid, old.st_gid) != 0) {
+            Discard();
+            return OpenForRewrite();
+        }
         (void)::fchmod(fd_, old.st_mode & 07777);
     } else {
         const mode_t mask = ::umask(0);
@@ -158,11 +187,56 @@ bool AtomicFile::Open() {
     return true;
 }
 
+bool AtomicFile::OpenForRewrite() {
+    fd_ = ::open(target_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd_ < 0) {
+        return Fail(errno == EACCES ? Failure::ReadOnly : Failure::Create, errno);
+    }
+    rewrite_ = true;
+    return true;
+}
+
+// The file keeps its inode: every name of it, its owner, group and mode. Room for the new bytes is
+// claimed before any byte changes, so a full disk fails with the file as it was; a write that
+// fails later puts the old bytes back. A kill cannot cut one write to a regular file short; a
+// power cut in it can, as for every program that writes in place.
+bool AtomicFile::Rewrite(ByteView bytes) {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) {
+        return Fail(Failure::Write, errno);
+    }
+    Bytes before(static_cast<std::size_t>(st.st_size));
+    for (std::size_t got = 0; got < before.size();) {
+        const ssize_t n = ::pread(fd_, before.data() + got, before.size() - got, off_t(got));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return Fail(Failure::Write, n < 0 ? errno : EIO);
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    if (bytes.size() > before.size() &&
+        ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, off_t(bytes.size())) != 0 && errno != EOPNOTSUPP &&
+        errno != ENOSYS) {
+        return Fail(Failure::Write, errno);
+    }
+    if (!WriteAllAt(fd_, bytes.data(), bytes.size(), 0) ||
+        ::ftruncate(fd_, off_t(bytes.size())) != 0 || ::fsync(fd_) != 0) {
+        const int e = errno;
+        (void)WriteAllAt(fd_, before.data(), before.size(), 0);
+        (void)::ftruncate(fd_, off_t(before.size()));
+        (void)::fsync(fd_);
+        return Fail(Failure::Write, e);
+    }
+    return true;
+}
+
 bool AtomicFile::Write(const std::uint8_t* data, std::size_t length) {
     if (fd_ < 0 || failure_ != Failure::None) {
         return Fail(Failure::Write, EBADF);
     }
-    if (inPlace_) {
+    if (Held()) {
         held_.insert(held_.end(), data, data + length);
         return true;
     }
@@ -184,26 +258,14 @@ bool AtomicFile::WriteAt(std::uint64_t offset, const std::uint8_t* data, std::si
     if (fd_ < 0 || failure_ != Failure::None) {
         return Fail(Failure::Write, EBADF);
     }
-    if (inPlace_) {
+    if (Held()) {
         if (held_.size() < offset + length) {
             held_.resize(static_cast<std::size_t>(offset + length));
         }
         std::memcpy(held_.data() + offset, data, length);
         return true;
     }
-    while (length > 0) {
-        const ssize_t n = ::pwrite(fd_, data, length, static_cast<off_t>(offset));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return Fail(Failure::Write, n < 0 ? errno : ENOSPC);
-        }
-        data += n;
-        offset += static_cast<std::uint64_t>(n);
-        length -= static_cast<std::size_t>(n);
-    }
-    return true;
+    return WriteAllAt(fd_, data, length, offset) || Fail(Failure::Write, errno);
 }
 
 bool AtomicFile::Rewind() {
@@ -211,16 +273,36 @@ bool AtomicFile::Rewind() {
         return Fail(Failure::Write, EBADF);
     }
     held_.clear();
-    if (!inPlace_ && (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0)) {
+    if (!Held() && (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0)) {
         return Fail(Failure::Write, errno);
     }
     return true;
 }
 
 bool AtomicFile::Commit() {
+    return Finish(true);
+}
+
+bool AtomicFile::CommitNew() {
+    return Finish(false);
+}
+
+bool AtomicFile::Finish(bool replace) {
     if (fd_ < 0 || failure_ != Failure::None) {
         Discard();
         return Fail(Failure::Write, EBADF);
+    }
+    if (Held() && !replace) {
+        Discard();
+        return Fail(Failure::Replace, EEXIST);
+    }
+    if (rewrite_) {
+        const Bytes bytes = std::move(held_);
+        held_.clear();
+        const bool ok = Rewrite(bytes);
+        ::close(fd_);
+        fd_ = -1;
+        return ok;
     }
     if (inPlace_) {
         const Bytes bytes = std::move(held_);
@@ -245,7 +327,19 @@ bool AtomicFile::Commit() {
         Fail(Failure::Write, errno);
     }
     fd_ = -1;
-    if (failure_ == Failure::None && ::rename(temp_.c_str(), target_.c_str()) != 0) {
+    if (failure_ == Failure::None && !replace) {
+        if (::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) !=
+            0) {
+            // A file system without that kind of rename: a hard link is made only where no name
+            // is, too.
+            if ((errno != EINVAL && errno != ENOSYS) ||
+                ::link(temp_.c_str(), target_.c_str()) != 0) {
+                Fail(Failure::Replace, errno);
+            } else {
+                (void)::unlink(temp_.c_str());
+            }
+        }
+    } else if (failure_ == Failure::None && ::rename(temp_.c_str(), target_.c_str()) != 0) {
         Fail(Failure::Replace, errno);
     }
     if (failure_ != Failure::None) {

@@ -25,12 +25,15 @@ public:
     // The file that will be replaced (the destination with any link resolved).
     const std::filesystem::path& Target() const { return target_; }
 
-    // Creates the temporary file with the permissions of the file it replaces, or the usual ones
-    // for a new file, and removes temporary files of earlier saves of the same destination that
-    // were cut off (a killed program). Refuses a folder (EISDIR), a file the user may not write
-    // (Failure::ReadOnly, EACCES) and special files other than character devices and pipes
-    // (ENOTSUP). A character device or pipe (/dev/stdout, a FIFO) is written in place instead:
-    // the bytes are kept until Commit, which writes them all; a pipe without a reader fails.
+    // Creates the temporary file with the owner, group and permissions of the file it replaces,
+    // or the usual ones for a new file, and removes temporary files of earlier saves of the same
+    // destination that were cut off (a killed program). A file with several names (hard links),
+    // or one whose owner a new file could not be given, is rewritten in place at Commit instead,
+    // so that it stays one file under every name and keeps its owner. Refuses a folder (EISDIR), a
+    // file the user may not write (Failure::ReadOnly, EACCES) and special files other than
+    // character devices and pipes (ENOTSUP). A character device or pipe (/dev/stdout, a FIFO) is
+    // written in place instead: the bytes are kept until Commit, which writes them all; a pipe
+    // without a reader fails.
     [[nodiscard]] bool Open();
     [[nodiscard]] bool Write(const std::uint8_t* data, std::size_t length);
     [[nodiscard]] bool Write(ByteView bytes) { return Write(bytes.data(), bytes.size()); }
@@ -39,6 +42,12 @@ public:
     [[nodiscard]] bool Rewind();
     // Flushes the bytes to the disk and puts the file in place of the destination.
     [[nodiscard]] bool Commit();
+    // The same, but only where no file has the destination's name yet: a file made meanwhile by
+    // someone else is kept (false, Failure::Replace with EEXIST) and the temporary file dropped.
+    [[nodiscard]] bool CommitNew();
+    // The temporary file the bytes go to until the commit (empty when written in place); others
+    // may write it too, e.g. a database engine building a new file.
+    const std::string& TempPath() const { return temp_; }
     // Drops the temporary file; the destination is not touched.
     void Discard();
 
@@ -56,6 +65,11 @@ public:
 
 private:
     bool Fail(Failure where, int error);
+    bool Finish(bool replace);
+    bool OpenForRewrite();
+    bool Rewrite(ByteView bytes);
+    // Whether the bytes are kept until Commit writes them to the destination itself.
+    bool Held() const { return inPlace_ || rewrite_; }
     void RemoveStaleTemporaries(const std::filesystem::path& folder, const std::string& prefix);
 
     std::filesystem::path destination_; // as given
@@ -63,7 +77,8 @@ private:
     std::string temp_;
     int fd_ = -1;
     bool inPlace_ = false;
-    Bytes held_; // what goes to a device or pipe at Commit
+    bool rewrite_ = false; // a regular file written in place
+    Bytes held_;           // what goes to a device or pipe at Commit
     Failure failure_ = Failure::None;
     int error_ = 0;
 };

@@ -51,7 +51,7 @@ public:
         for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
             struct stat st {};
             if (::stat((libraryPath + suffix).c_str(), &st) == 0) {
-                seen_.insert({st.st_dev, st.st_ino});
+                own_.insert({st.st_dev, st.st_ino});
             }
         }
     }
@@ -92,6 +92,11 @@ private:
             if (!seen_.insert(id).second) {
                 return;
             }
+            if (own_.count(id) > 0) {
+                // Named, so that an import of the library's own files does not look like nothing.
+                problems_.push_back({path, "a file of the library itself, skipped"});
+                return;
+            }
             std::error_code ec;
             const fs::path real = fs::canonical(path, ec);
             files_.push_back({path, ec ? fs::absolute(path, ec).string() : real.string()});
@@ -130,6 +135,7 @@ private:
     std::vector<ImportProblem>& problems_;
     std::set<FileId> dirs_;
     std::set<FileId> seen_;
+    std::set<FileId> own_; // the library's database and its log files
 };
 
 struct Snapshot {

@@ -2,6 +2,7 @@
 // statistics and bank export. The import is in library_import.cpp.
 #include "engine/library/patch_library.h"
 
+#include "engine/files/atomic_file.h"
 #include "engine/files/sysex_file.h"
 #include "engine/library/fingerprint.h"
 #include "engine/library/library_schema.h"
@@ -15,8 +16,14 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <unordered_set>
 
 namespace orvex {
@@ -47,10 +54,11 @@ std::optional<int> ParseCategory(const std::string& text) {
     if (t.empty()) {
         return std::nullopt;
     }
-    if (t.find_first_not_of("0123456789") == std::string::npos && t.size() <= 3) {
-        const int v = std::stoi(t);
-        if (v < common_list::PatchCategories.count) {
-            return v;
+    if (t.find_first_not_of("0123456789") == std::string::npos) {
+        // "0038" is 38, as "38" is; a number of any length is read without overflowing.
+        const std::string digits = t.substr(std::min(t.find_first_not_of('0'), t.size() - 1));
+        if (digits.size() <= 2 && std::stoi(digits) < common_list::PatchCategories.count) {
+            return std::stoi(digits);
         }
         return std::nullopt;
     }
@@ -242,24 +250,29 @@ int BindFilters(SqliteStatement& s, const Filters& f, int index) {
 } // namespace
 
 std::unique_ptr<PatchLibrary> PatchLibrary::Open(const std::string& path, std::string& error,
-                                                 const WaveCards* cards) {
+                                                 const WaveCards* cards, LibraryCreate create) {
     std::unique_ptr<PatchLibrary> lib(new PatchLibrary());
     lib->path_ = path.empty() ? DefaultLibraryPath() : path;
     lib->cards_ = cards;
-    const fs::path file(lib->path_);
-    std::error_code ec;
-    if (file.has_parent_path() && !fs::is_directory(file.parent_path(), ec)) {
-        fs::create_directories(file.parent_path(), ec);
-        if (ec) {
-            error = "Can't create the folder " + file.parent_path().string() + ": " + ec.message();
+    struct stat st {};
+    if (::stat(lib->path_.c_str(), &st) != 0) {
+        const int e = errno;
+        if (e != ENOENT && e != ENOTDIR) {
+            error = "Can't open the library " + lib->path_ + ": " + std::strerror(e);
             return nullptr;
         }
-    }
-    if (fs::exists(file, ec) && !fs::is_regular_file(file, ec)) {
+        if (create == LibraryCreate::Never) {
+            error = "There is no library at " + lib->path_;
+            return nullptr;
+        }
+        if (!lib->Create(error)) {
+            return nullptr;
+        }
+    } else if (!S_ISREG(st.st_mode)) {
         error = lib->path_ + " is not an Orvex library: it is not a file";
         return nullptr;
     }
-    if (!lib->db_.Open(lib->path_, true)) {
+    if (!lib->db_.Open(lib->path_, false)) {
         error = OpenFailure(lib->path_, lib->db_);
         return nullptr;
     }
@@ -272,13 +285,78 @@ std::unique_ptr<PatchLibrary> PatchLibrary::Open(const std::string& path, std::s
 
 PatchLibrary::~PatchLibrary() = default;
 
-bool PatchLibrary::Migrate(std::string& error) {
+bool PatchLibrary::Create(std::string& error) {
+    const fs::path file(path_);
+    // Folders made here go again when the library cannot be made.
+    std::vector<fs::path> made;
+    std::error_code ec;
+    for (fs::path f = file.parent_path(); !f.empty() && !fs::exists(f, ec); f = f.parent_path()) {
+        made.push_back(f);
+        if (f == f.parent_path()) {
+            break;
+        }
+    }
+    const auto removeMade = [&made] {
+        std::error_code ignored;
+        for (const fs::path& f : made) {
+            fs::remove(f, ignored); // only empty ones: another program may have used them
+        }
+    };
+    if (!made.empty() && !fs::create_directories(file.parent_path(), ec) && ec) {
+        error = "Can't create the folder " + file.parent_path().string() + ": " + ec.message();
+        removeMade();
+        return false;
+    }
+    AtomicFile fresh(path_);
+    if (!fresh.Open()) {
+        error = "Can't create the library " + path_ + ": " + fresh.Reason() +
+                " (the library's folder must be writable)";
+        removeMade();
+        return false;
+    }
+    const std::string temp = fresh.TempPath();
+    const auto dropTemp = [&temp] {
+        for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+            (void)::unlink((temp + suffix).c_str());
+        }
+    };
+    std::string ignored;
+    bool built =
+        db_.Open(temp, false) && Migrate(ignored) && db_.Exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    if (!built) {
+        error = "Can't create the library " + path_ + ": " + db_.Error();
+    }
+    db_.Close();
+    // The whole library is in its file once the log is gone; a log left behind holds part of it.
+    if (built && fs::exists(temp + "-wal", ec)) {
+        built = false;
+        error = "Can't create the library " + path_ + ": its log could not be written back";
+    }
+    if (!built) {
+        fresh.Discard();
+        dropTemp();
+        removeMade();
+        return false;
+    }
+    error.clear();
+    if (!fresh.CommitNew() && fresh.error() != EEXIST) {
+        error = "Can't create the library " + path_ + ": " + fresh.Reason();
+        dropTemp();
+        removeMade();
+        return false;
+    }
+    // EEXIST: another program made the library first; that one is opened.
+    dropTemp();
+    return true;
+}
+
+bool PatchLibrary::CheckVersion(std::int64_t& current, std::string& error) {
     SqliteStatement version(db_, "PRAGMA user_version");
     if (!version.Step()) {
         error = OpenFailure(path_, db_);
         return false;
     }
-    const std::int64_t current = version.Int(0);
+    current = version.Int(0);
     version = SqliteStatement();
     if (current > kLibrarySchemaVersion) {
         error = "The library " + path_ +
@@ -294,26 +372,63 @@ bool PatchLibrary::Migrate(std::string& error) {
                         "been changed.";
         return false;
     }
-    if (db_.QueryText("PRAGMA journal_mode=WAL") != "wal") {
-        error = OpenFailure(path_, db_);
-        return false;
+    return true;
+}
+
+bool PatchLibrary::Migrate(std::string& error) {
+    std::int64_t current = 0;
+    // Switching a file that is no library yet to write-ahead logging takes it for a moment;
+    // SQLite answers "busy" at once then, without waiting, to programs opening it meanwhile.
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+    for (;;) {
+        db_.ClearError();
+        error.clear();
+        if (CheckVersion(current, error)) {
+            if (db_.QueryText("PRAGMA journal_mode=WAL") == "wal") {
+                break;
+            }
+            error = OpenFailure(path_, db_);
+        }
+        if ((db_.ErrorCode() & 0xFF) != SQLITE_BUSY ||
+            std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     // A cache that holds the names and patches of a large library keeps searches off the disk.
     if (!db_.Exec("PRAGMA foreign_keys=ON; PRAGMA cache_size=-32768")) {
         error = OpenFailure(path_, db_);
         return false;
     }
+    if (current == kLibrarySchemaVersion) {
+        return true;
+    }
+    const auto failed = [this, &error](std::int64_t to) {
+        error = "Can't bring the library " + path_ + " to version " + std::to_string(to) + ": " +
+                db_.Error() + ". It has not been changed.";
+        (void)db_.Exec("ROLLBACK");
+        return false;
+    };
+    if (!db_.Exec("BEGIN IMMEDIATE")) {
+        return failed(current + 1);
+    }
+    // The version read above may be stale: another program may have migrated the library while
+    // this one waited for the write lock.
+    if (!CheckVersion(current, error)) {
+        (void)db_.Exec("ROLLBACK");
+        return false;
+    }
     const auto& steps = LibraryMigrations();
     for (std::int64_t v = current; v < kLibrarySchemaVersion; ++v) {
-        const std::string sql = "BEGIN IMMEDIATE;\n" + std::string(steps[std::size_t(v)]) +
-                                "\nPRAGMA application_id=" + std::to_string(kApplicationId) +
-                                ";\nPRAGMA user_version=" + std::to_string(v + 1) + ";\nCOMMIT;";
-        if (!db_.Exec(sql)) {
-            error = "Can't bring the library " + path_ + " to version " + std::to_string(v + 1) +
-                    ": " + db_.Error() + ". It has not been changed.";
-            (void)db_.Exec("ROLLBACK");
-            return false;
+        if (!db_.Exec(steps[std::size_t(v)])) {
+            return failed(v + 1);
         }
+    }
+    if (!db_.Exec("PRAGMA application_id=" + std::to_string(kApplicationId) +
+                  "; PRAGMA user_version=" + std::to_string(kLibrarySchemaVersion)) ||
+        !db_.Exec("COMMIT")) {
+        return failed(kLibrarySchemaVersion);
     }
     return true;
 }
@@ -431,6 +546,10 @@ std::vector<LibraryRow> PatchLibrary::Search(const LibraryQuery& query, int limi
             r.firstPosition = static_cast<int>(place.Int(1));
             r.firstModel = static_cast<int>(place.Int(2));
         }
+        if (waves.Failed() || place.Failed()) {
+            Fail("Can't search the library");
+            return {};
+        }
     }
     return rows;
 }
@@ -502,7 +621,14 @@ std::optional<LibraryPatch> PatchLibrary::Patch(std::int64_t id) {
     while (waves.Step()) {
         p.waves.push_back(WaveOfKey(waves.Int(0)));
     }
+    if (names.Failed() || places.Failed() || waves.Failed()) {
+        Fail("Can't read the library");
+        return std::nullopt;
+    }
     p.tags = Tags(id);
+    if (!error_.empty()) {
+        return std::nullopt;
+    }
     return p;
 }
 
@@ -562,6 +688,7 @@ bool PatchLibrary::SetTag(std::int64_t id, const std::string& tag, bool on) {
 }
 
 std::vector<std::string> PatchLibrary::Tags(std::int64_t id) {
+    error_.clear();
     std::vector<std::string> out;
     SqliteStatement s(db_, "SELECT t.name FROM patch_tags pt JOIN tags t ON t.id = pt.tag_id"
                            " WHERE pt.patch_id = ? ORDER BY t.name");
@@ -569,26 +696,44 @@ std::vector<std::string> PatchLibrary::Tags(std::int64_t id) {
     while (s.Step()) {
         out.push_back(s.Text(0));
     }
+    if (s.Failed()) {
+        Fail("Can't read the library");
+    }
     return out;
 }
 
 std::vector<std::string> PatchLibrary::AllTags() {
+    error_.clear();
     std::vector<std::string> out;
     SqliteStatement s(db_, "SELECT name FROM tags WHERE id IN (SELECT tag_id FROM patch_tags)"
                            " ORDER BY name");
     while (s.Step()) {
         out.push_back(s.Text(0));
     }
+    if (s.Failed()) {
+        Fail("Can't read the library");
+    }
     return out;
 }
 
 LibraryStats PatchLibrary::Stats() {
+    error_.clear();
     LibraryStats st;
-    st.patches = db_.QueryInt("SELECT count(*) FROM patches");
-    st.names = db_.QueryInt("SELECT count(*) FROM names");
-    st.files = db_.QueryInt("SELECT count(*) FROM files");
-    st.places = db_.QueryInt("SELECT count(*) FROM places");
-    st.tags = db_.QueryInt("SELECT count(*) FROM tags WHERE id IN (SELECT tag_id FROM patch_tags)");
+    const auto count = [this](const char* sql, std::int64_t& out) {
+        SqliteStatement s(db_, sql);
+        if (s.Step()) {
+            out = s.Int(0);
+            return true;
+        }
+        return Fail("Can't read the library");
+    };
+    if (!count("SELECT count(*) FROM patches", st.patches) ||
+        !count("SELECT count(*) FROM names", st.names) ||
+        !count("SELECT count(*) FROM files", st.files) ||
+        !count("SELECT count(*) FROM places", st.places) ||
+        !count("SELECT count(*) FROM tags WHERE id IN (SELECT tag_id FROM patch_tags)", st.tags)) {
+        return {};
+    }
     return st;
 }
 

@@ -154,13 +154,21 @@ struct ImportReport {
     std::vector<ImportProblem> problems;
 };
 
+// Whether opening a library may make a new one where none is.
+enum class LibraryCreate { IfMissing, Never };
+
 class PatchLibrary {
 public:
-    // Opens the library at `path` (created with its folder when missing); null with `error`
-    // set when it cannot be opened or created, is not a library, or was written by a newer
-    // Orvex. `cards` (may be null, must outlive the library) names card waves.
+    // Opens the library at `path`; null with `error` set when it cannot be opened, is not a
+    // library, or was written by a newer Orvex. A missing library is made with its folders
+    // (`create` IfMissing) or refused with "There is no library at PATH" (Never: a read must
+    // not leave a library behind where a path was mistyped). A new library only appears whole:
+    // it is built beside its place and put there when ready, so a failure (a full disk) leaves
+    // nothing, and several programs making it at once all open the one that got there first.
+    // `cards` (may be null, must outlive the library) names card waves.
     static std::unique_ptr<PatchLibrary> Open(const std::string& path, std::string& error,
-                                              const WaveCards* cards = nullptr);
+                                              const WaveCards* cards = nullptr,
+                                              LibraryCreate create = LibraryCreate::IfMissing);
     ~PatchLibrary();
     PatchLibrary(const PatchLibrary&) = delete;
     PatchLibrary& operator=(const PatchLibrary&) = delete;
@@ -168,6 +176,8 @@ public:
     const std::string& Path() const { return path_; }
     // The text of the last failure of a call that returned false, empty or nothing.
     const std::string& LastError() const { return error_; }
+    // Whether a query found the library's file damaged; nothing should be written to it then.
+    bool Damaged() const { return db_.Damaged(); }
 
     // Imports files and folder trees (recursively). Every patch of every file the converter
     // recognises is taken; files that cannot be read, are damaged, of an unknown kind, reached
@@ -211,7 +221,9 @@ public:
 
 private:
     PatchLibrary() = default;
+    bool Create(std::string& error);
     bool Migrate(std::string& error);
+    bool CheckVersion(std::int64_t& version, std::string& error);
     bool Fail(const std::string& what);
 
     SqliteDb db_;

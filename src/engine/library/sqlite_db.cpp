@@ -3,9 +3,32 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <utility>
 
 namespace orvex {
+
+namespace {
+
+// SQLite's own words say "disk I/O error" for a full disk and "database is locked" for a writer
+// that held the library past the busy timeout; the user is told the cause instead.
+std::string FailureText(sqlite3* db, int code, const char* sqliteText) {
+    const int primary = code & 0xFF;
+    const int systemError = db != nullptr ? sqlite3_system_errno(db) : 0;
+    if (primary == SQLITE_FULL ||
+        (primary == SQLITE_IOERR && (systemError == ENOSPC || systemError == EDQUOT))) {
+        return "the disk is full";
+    }
+    if (primary == SQLITE_CORRUPT) {
+        return "the library is damaged (" + std::string(sqlite3_errstr(SQLITE_CORRUPT)) + ")";
+    }
+    if (primary == SQLITE_BUSY) {
+        return "another import into this library is running; try again when it is done";
+    }
+    return sqliteText != nullptr ? sqliteText : sqlite3_errstr(code);
+}
+
+} // namespace
 
 SqliteStatement::SqliteStatement(SqliteDb& db, std::string_view sql) : db_(&db) {
     if (db.Handle() == nullptr) {
@@ -134,7 +157,7 @@ bool SqliteDb::Open(const std::string& path, bool create) {
                       SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
     const int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
-        error_ = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+        error_ = FailureText(db_, rc, db_ != nullptr ? sqlite3_errmsg(db_) : nullptr);
         errorCode_ = rc;
         sqlite3_close(db_);
         db_ = nullptr;
@@ -158,8 +181,8 @@ bool SqliteDb::Exec(std::string_view sql) {
     char* message = nullptr;
     const int rc = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &message);
     if (rc != SQLITE_OK) {
-        error_ = message != nullptr ? message : sqlite3_errstr(rc);
-        errorCode_ = rc;
+        const int code = sqlite3_extended_errcode(db_);
+        Note((code & 0xFF) == (rc & 0xFF) ? code : rc, message);
         sqlite3_free(message);
         return false;
     }
@@ -185,8 +208,15 @@ int SqliteDb::Changes() const {
 }
 
 void SqliteDb::NoteError(int code) {
+    Note(code, db_ != nullptr ? sqlite3_errmsg(db_) : nullptr);
+}
+
+void SqliteDb::Note(int code, const char* sqliteText) {
     errorCode_ = code;
-    error_ = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
+    error_ = FailureText(db_, code, sqliteText);
+    if ((code & 0xFF) == SQLITE_CORRUPT || (code & 0xFF) == SQLITE_NOTADB) {
+        damaged_ = true;
+    }
 }
 
 } // namespace orvex

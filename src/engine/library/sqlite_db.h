@@ -75,7 +75,8 @@ public:
     std::int64_t LastInsertId() const;
     int Changes() const;
 
-    // The text and SQLite code of the last failure.
+    // The text and SQLite code of the last failure. The text names the cause in the user's
+    // words where it is known: a full disk, a damaged file, another writer holding the library.
     const std::string& Error() const { return error_; }
     int ErrorCode() const { return errorCode_; }
     void NoteError(int code);
@@ -83,13 +84,18 @@ public:
         error_.clear();
         errorCode_ = 0;
     }
+    // Whether a failure so far showed the file to be damaged; nothing should write to it then.
+    bool Damaged() const { return damaged_; }
 
     sqlite3* Handle() const { return db_; }
 
 private:
+    void Note(int code, const char* sqliteText);
+
     sqlite3* db_ = nullptr;
     std::string error_;
     int errorCode_ = 0;
+    bool damaged_ = false;
 };
 
 } // namespace orvex
