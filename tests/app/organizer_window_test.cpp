@@ -209,26 +209,34 @@ TEST_F(OrganizerWindowTest, SeveralRowsAreSelectedWithShiftAndCtrlAndDraggedOrCl
     EXPECT_EQ(dst.Name(21), "Soft Pad    ");
     EXPECT_EQ(grdDst->SelectedRows(), (std::vector<int>{20, 21}));
 
+    // Three dropped on row 127 fill 127 and 128 from where they land; the question says so.
     ClickRow(grdSrc, 0);
     ClickRow(grdSrc, 2, Qt::ShiftModifier);
     DragRow(grdSrc, 1);
-    ASSERT_TRUE(DropOnRow(grdDst, 126)); // moved up so that all three fit
-    EXPECT_EQ(dst.Name(125), "Warm Pad    ");
-    EXPECT_EQ(dst.Name(127), "Soft Pad    ");
+    dialogs.questions.clear();
+    dialogs.answers = {true};
+    ASSERT_TRUE(DropOnRow(grdDst, 126));
+    EXPECT_EQ(dialogs.questions,
+              std::vector<std::string>{
+                  "Fill patches 127 to 128?\n1 of the 3 patches does not fit and is left out."});
+    EXPECT_FALSE(dst.HasPatch(125));
+    EXPECT_EQ(dst.Name(126), "Warm Pad    ");
+    EXPECT_EQ(dst.Name(127), "BRIGHT PIANO");
 
     // Rows 21-22 and 126 selected in the destination, then "Clear patch" clears them together.
     ClickRow(grdDst, 20);
     ClickRow(grdDst, 21, Qt::ShiftModifier);
-    ClickRow(grdDst, 125, Qt::ControlModifier);
-    org->OpenRowMenu(BankSide::Destination, 125);
+    ClickRow(grdDst, 126, Qt::ControlModifier);
+    org->OpenRowMenu(BankSide::Destination, 126);
+    dialogs.questions.clear();
     dialogs.answers = {true};
     org->GridAction(PatchOrganizer::GridClearPatch)->trigger();
     ASSERT_EQ(dialogs.questions.size(), 1u);
     EXPECT_EQ(dialogs.questions[0], "Clear 3 patches?");
     EXPECT_FALSE(dst.HasPatch(20));
     EXPECT_FALSE(dst.HasPatch(21));
-    EXPECT_FALSE(dst.HasPatch(125));
-    EXPECT_TRUE(dst.HasPatch(126));
+    EXPECT_FALSE(dst.HasPatch(126));
+    EXPECT_TRUE(dst.HasPatch(127));
 }
 
 TEST_F(OrganizerWindowTest, APatchFromAnotherWindowIsCopiedInNormalised) {
@@ -778,7 +786,12 @@ TEST_F(OrganizerWindowTest, ABankTheInstrumentDoesNotGiveBackIsNotReportedAsSent
     QTimer::singleShot(60, [org] { QTest::keyClick(org, Qt::Key_Escape); });
     org->BankAction(PatchOrganizer::BankSend)->trigger();
     EXPECT_TRUE(dialogs.messages.empty());
-    EXPECT_EQ(Text(org, "lblHelp"), "Bank not sent: stopped.");
+    // The line says which user patches were replaced before the stop, and they were.
+    const std::string said = Text(org, "lblHelp");
+    EXPECT_EQ(said.rfind("Bank not sent: stopped", 0), 0u) << said;
+    EXPECT_EQ(said.find("replaced user patch") != std::string::npos,
+              UserPatchName(4) == "Warm Pad    ")
+        << said;
     EXPECT_NE(UserPatchName(127), "BRIGHT PIANO");
     EXPECT_TRUE(session().Idle());
     EXPECT_FALSE(org->SendingBank());

@@ -254,6 +254,7 @@ void BankViewerWindow::FillRecord(RecordOrigin origin, int part) {
     record.kind = AreaPatch;
     record.label.clear();
     record.data = list_.Image(list_.Selected());
+    record.patches.clear();
 }
 
 void BankViewerWindow::StartDrag() {

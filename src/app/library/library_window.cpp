@@ -497,6 +497,7 @@ void LibraryWindow::HandOver(Bytes image) {
     record.kind = AreaPatch;
     record.label.clear();
     record.data = std::move(image);
+    record.patches.clear();
 }
 
 bool LibraryWindow::OpenInEditor(int row) {
@@ -518,11 +519,29 @@ void LibraryWindow::StartRowDrag(int row) {
     if (!r) {
         return;
     }
-    Bytes image = library_->ImageWithName(r->id, r->rawName);
-    if (image.size() != kPatchLength) {
+    // A press on one of the chosen rows drags them all, in the list's order; on another row,
+    // that row alone.
+    std::vector<LibraryRow> rows;
+    if (grdResults_->selectionModel()->isRowSelected(row, {})) {
+        rows = ChosenRows();
+    } else {
+        rows = {*r};
+        SetCurrentQuietly(row);
+    }
+    std::vector<Bytes> images;
+    for (const LibraryRow& chosen : rows) {
+        Bytes image = library_->ImageWithName(chosen.id, chosen.rawName);
+        if (image.size() == kPatchLength) {
+            images.push_back(std::move(image));
+        }
+    }
+    if (images.empty()) {
         return;
     }
-    HandOver(std::move(image));
+    HandOver(images.front());
+    if (images.size() > 1) {
+        host_.SharedSession().Record().patches = std::move(images);
+    }
     if (startDrag) {
         startDrag(grdResults_, AreaPatch);
     }
@@ -667,6 +686,16 @@ bool LibraryWindow::eventFilter(QObject* watched, QEvent* event) {
                             ? grdResults_->indexAt(e->position().toPoint()).row()
                             : -1;
             pressPos_ = e->position().toPoint();
+            selectOnRelease_ = false;
+            // A press on one of several chosen rows keeps them chosen, so that a drag takes
+            // them all; a release without a drag then chooses that row alone.
+            if (!replayingPress_ && pressRow_ >= 0 && e->modifiers() == Qt::NoModifier &&
+                grdResults_->selectionModel()->isRowSelected(pressRow_, {}) &&
+                grdResults_->selectionModel()->selectedRows().size() > 1) {
+                selectOnRelease_ = true;
+                grdResults_->setFocus(Qt::MouseFocusReason);
+                return true;
+            }
         } else if (event->type() == QEvent::MouseMove && pressRow_ >= 0) {
             auto* e = static_cast<QMouseEvent*>(event);
             if ((e->buttons() & Qt::LeftButton) &&
@@ -674,13 +703,24 @@ bool LibraryWindow::eventFilter(QObject* watched, QEvent* event) {
                     QApplication::startDragDistance()) {
                 const int row = pressRow_;
                 pressRow_ = -1;
+                selectOnRelease_ = false;
                 StartRowDrag(row);
                 static_cast<ResultTable*>(grdResults_)->EndSelecting();
                 return true;
             }
         } else if (event->type() == QEvent::MouseButtonRelease) {
-            // A click on the star column marks or unmarks that patch.
             auto* e = static_cast<QMouseEvent*>(event);
+            if (selectOnRelease_) {
+                selectOnRelease_ = false;
+                // The press held back, as the view would have taken it.
+                QMouseEvent press(QEvent::MouseButtonPress, QPointF(pressPos_),
+                                  grdResults_->viewport()->mapToGlobal(QPointF(pressPos_)),
+                                  Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+                replayingPress_ = true;
+                QApplication::sendEvent(grdResults_->viewport(), &press);
+                replayingPress_ = false;
+            }
+            // A click on the star column marks or unmarks that patch.
             const QModelIndex at = grdResults_->indexAt(e->position().toPoint());
             if (pressRow_ >= 0 && at.row() == pressRow_ &&
                 at.column() == LibraryResults::ColFavourite) {

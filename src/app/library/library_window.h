@@ -123,6 +123,8 @@ private:
     QStringList shownTags_;
     QPoint pressPos_;
     int pressRow_ = -1;
+    bool selectOnRelease_ = false;
+    bool replayingPress_ = false;
     bool choosing_ = false;
 
     bool importing_ = false;

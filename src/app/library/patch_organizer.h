@@ -21,6 +21,7 @@ class QLineEdit;
 class QMenu;
 class QProgressBar;
 class QMimeData;
+class QUndoStack;
 
 namespace orvex {
 
@@ -83,6 +84,12 @@ public:
     // Escape while the bank goes out: it stops after the current message, and is not verified.
     void StopSendingBank() { stopRequested_ = sending_; }
 
+    // The destination's changes (drops, moves, clears, inserts, deletes, reads, opens) as steps
+    // of one history: Ctrl+Z, Ctrl+Shift+Z or Ctrl+Y.
+    QUndoStack* UndoStack() const { return undo_; }
+    void Undo();
+    void Redo();
+
     // Starts a drag of the filled record; Qt's drag by default, replaced by tests (a drag runs
     // a loop of its own that an offscreen test cannot steer).
     std::function<void(QWidget* source, DumpArea kind)> startDrag = StartTransferDrag;
@@ -96,6 +103,9 @@ protected:
 private:
     void BuildControls();
     void BuildMenus();
+    // Runs a change of the destination and, when it changed, records it for undo.
+    bool Changing(const QString& text, const std::function<bool()>& change);
+    void RestoreDestination(const PatchBank& state);
     void ShowBank(BankSide side);
     void ShowFileName(BankSide side);
     void RunBankEntry(BankEntry entry);
@@ -129,9 +139,9 @@ private:
     bool sending_ = false;
     bool stopRequested_ = false;
     bool closingFind_ = false;
-    // The rows of a drag from the destination, and the images of a drag from the source.
+    // The rows of a drag from the destination.
     std::vector<int> draggedRows_;
-    std::vector<Bytes> draggedImages_;
+    QUndoStack* undo_ = nullptr;
 
     QLabel* lblSrc_ = nullptr;
     QLabel* lblSrcFile_ = nullptr;

@@ -1051,6 +1051,7 @@ bool MainWindow::FillRecordFromBuffer() {
     r.channel = kind == PatchEditor ? channels.patch : (kind == RhythmEditor ? channels.rhythm : 0);
     r.kind = bufferArea_;
     r.data = session_.Buffer().Data();
+    r.patches.clear();
     return true;
 }
 
