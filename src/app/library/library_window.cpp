@@ -203,8 +203,14 @@ void LibraryWindow::BuildControls() {
     header->resizeSection(LibraryResults::ColFavourite, ch * 4);
     header->resizeSection(LibraryResults::ColName, ch * 18);
     header->resizeSection(LibraryResults::ColCategory, ch * 14);
-    header->resizeSection(LibraryResults::ColWaves, ch * 30);
+    header->resizeSection(LibraryResults::ColWaves, ch * 26);
+    header->resizeSection(LibraryResults::ColTags, ch * 14);
     header->setStretchLastSection(true);
+    // A click on a column's header sorts by it; a second click the other way.
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(LibraryResults::ColName, Qt::AscendingOrder);
+    connect(header, &QHeaderView::sectionClicked, this, &LibraryWindow::SortBy);
     grdResults_->installEventFilter(this);
     grdResults_->viewport()->installEventFilter(this);
     outer->addWidget(grdResults_, 1);
@@ -219,10 +225,15 @@ void LibraryWindow::BuildControls() {
     txtTags_->setPlaceholderText(tr("tags of the chosen patches, separated by commas"));
     txtTags_->setToolTip(tr("Enter applies the tags to every chosen patch"));
     lblTags->setBuddy(txtTags_);
+    chkFavouritesFirst_ = MakeNamed<QCheckBox>("chkFavouritesFirst", tr("Favourites fi&rst"), this);
+    chkFavouritesFirst_->setToolTip(tr("List the favourites before the others, in every order"));
+    chkFavouritesFirst_->setChecked(true);
     marks->addWidget(chkFavourite_);
     marks->addSpacing(12);
     marks->addWidget(lblTags);
     marks->addWidget(txtTags_, 1);
+    marks->addSpacing(12);
+    marks->addWidget(chkFavouritesFirst_);
     outer->addLayout(marks);
 
     // The last import's files that could not be used.
@@ -291,7 +302,13 @@ void LibraryWindow::BuildControls() {
     connect(grdResults_, &QTableView::doubleClicked, this,
             [this](const QModelIndex& index) { (void)OpenInEditor(index.row()); });
     connect(chkFavourite_, &QCheckBox::clicked, this, &LibraryWindow::SetFavourite);
-    connect(txtTags_, &QLineEdit::returnPressed, this, [this] { ApplyTags(txtTags_->text()); });
+    // Enter, and leaving the box for anywhere else, apply what was typed.
+    connect(txtTags_, &QLineEdit::editingFinished, this, [this] { ApplyTags(txtTags_->text()); });
+    connect(chkFavouritesFirst_, &QCheckBox::toggled, this, [this](bool on) {
+        LibraryOrder order = results_->Order();
+        order.favouritesFirst = on;
+        SetOrder(order);
+    });
     connect(cmdHideReport_, &QPushButton::clicked, picReport_, &QWidget::hide);
     connect(cmdCancel_, &QPushButton::clicked, this, &LibraryWindow::CancelImport);
     connect(cmdImportFiles_, &QPushButton::clicked, this, [this] {
@@ -604,6 +621,9 @@ void LibraryWindow::ApplyTags(const QString& text) {
         return;
     }
     const QStringList wanted = SplitTags(text);
+    if (!txtTags_->isEnabled()) {
+        return;
+    }
     QStringList added, removed;
     for (const QString& t : wanted) {
         if (!shownTags_.contains(t, Qt::CaseInsensitive)) {
@@ -614,6 +634,9 @@ void LibraryWindow::ApplyTags(const QString& text) {
         if (!wanted.contains(t, Qt::CaseInsensitive)) {
             removed << t;
         }
+    }
+    if (added.isEmpty() && removed.isEmpty()) {
+        return; // nothing typed: the list and its selection stay as they are
     }
     const std::int64_t current = results_->Row(CurrentRow()).value_or(rows.front()).id;
     bool ok = true;
@@ -633,24 +656,58 @@ void LibraryWindow::ApplyTags(const QString& text) {
     RunAgainKeeping(current);
 }
 
-// The search again after a change of marks, with the patch `id` current where it now stands
-// (looked for on the first pages; elsewhere the row number stays).
+// The search again after a change of marks or of the order, with the patch `id` current and
+// the chosen patches still chosen where they now stand.
 void LibraryWindow::RunAgainKeeping(std::int64_t id) {
     const int before = CurrentRow();
+    std::vector<std::int64_t> chosen;
+    for (const LibraryRow& r : ChosenRows()) {
+        chosen.push_back(r.id);
+    }
     (void)results_->Run(QueryFromControls());
     ShowCount();
-    int row = -1;
-    const int look =
-        static_cast<int>(std::min<std::int64_t>(results_->Count(), 4 * LibraryResults::kPageRows));
-    for (int r = 0; r < look && row < 0; ++r) {
-        if (results_->Row(r)->id == id) {
-            row = r;
-        }
-    }
+    int row = results_->RowOf(id);
     if (row < 0 && results_->Count() > 0) {
         row = std::clamp<int>(before, 0, static_cast<int>(results_->Count()) - 1);
     }
     SetCurrentQuietly(row);
+    if (row < 0) {
+        return;
+    }
+    QItemSelection selection;
+    for (const std::int64_t c : chosen) {
+        const int r = results_->RowOf(c);
+        if (r >= 0) {
+            selection.select(results_->index(r, 0),
+                             results_->index(r, LibraryResults::Columns - 1));
+        }
+    }
+    quiet_ = true;
+    grdResults_->selectionModel()->select(selection, QItemSelectionModel::Select);
+    quiet_ = false;
+}
+
+void LibraryWindow::SortBy(int column) {
+    LibraryOrder order = results_->Order();
+    const LibrarySort by = LibraryResults::SortOf(column);
+    order.descending = order.by == by && !order.descending;
+    order.by = by;
+    SetOrder(order);
+}
+
+void LibraryWindow::SetOrder(const LibraryOrder& order) {
+    results_->SetOrder(order);
+    chkFavouritesFirst_->blockSignals(true);
+    chkFavouritesFirst_->setChecked(order.favouritesFirst);
+    chkFavouritesFirst_->blockSignals(false);
+    grdResults_->horizontalHeader()->setSortIndicator(LibraryResults::ColumnOf(order.by),
+                                                      order.descending ? Qt::DescendingOrder
+                                                                       : Qt::AscendingOrder);
+    const std::optional<LibraryRow> current = results_->Row(CurrentRow());
+    RunAgainKeeping(current ? current->id : -1);
+    if (current) {
+        grdResults_->scrollTo(grdResults_->currentIndex());
+    }
 }
 
 // ---- keys, mouse, drops ----------------------------------------------------------------------

@@ -65,6 +65,9 @@ public:
     bool OpenInEditor(int row);
     // "Export selection": the chosen results (at most 128) as a bank of user patches 1..n.
     void ExportSelection();
+    // The list in `order` (a header click: SortBy), the current and chosen patches kept.
+    void SetOrder(const LibraryOrder& order);
+    void SortBy(int column);
     // Sets or clears the favourite mark of the chosen results.
     void SetFavourite(bool on);
     // The tag box's text ("pad, warm") applied to the chosen results: tags added and removed
@@ -144,6 +147,7 @@ private:
     QCheckBox* chkFavourites_ = nullptr;
     QTableView* grdResults_ = nullptr;
     QCheckBox* chkFavourite_ = nullptr;
+    QCheckBox* chkFavouritesFirst_ = nullptr;
     QLineEdit* txtTags_ = nullptr;
     QLabel* lblCount_ = nullptr;
     QLabel* lblStatus_ = nullptr;
