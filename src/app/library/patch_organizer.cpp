@@ -789,6 +789,20 @@ void PatchOrganizer::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    // The keys of the undo actions, also when their shortcuts do not reach the window.
+    const QKeyCombination key = event->keyCombination();
+    if (event->matches(QKeySequence::Undo)) {
+        Undo();
+        event->accept();
+        return;
+    }
+    if (key == QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z) ||
+        key == QKeyCombination(Qt::ControlModifier, Qt::Key_Y) ||
+        event->matches(QKeySequence::Redo)) {
+        Redo();
+        event->accept();
+        return;
+    }
     QWidget::keyPressEvent(event);
 }
 
