@@ -23,6 +23,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTableView>
@@ -543,21 +544,21 @@ TEST_F(LibraryWindowTest, HeaderClicksSortAndTheOrderOutlastsSearches) {
     ASSERT_NE(lib, nullptr);
     QHeaderView* header = lib->ResultView()->horizontalHeader();
     const auto clickHeader = [header](int column) {
-        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                          QPoint(header->sectionViewportPosition(column) +
-                                     header->sectionSize(column) / 2,
-                                 header->height() / 2));
+        QTest::mouseClick(
+            header->viewport(), Qt::LeftButton, {},
+            QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                   header->height() / 2));
     };
     using V = std::vector<std::string>;
     // Categories 29, 1, 1, 13, 23, 4.
     clickHeader(LibraryResults::ColCategory);
-    EXPECT_EQ(Names(lib),
-              (V{"Grand Piano", "Piano Bright", "Bell Pad", "Synth Bass", "Sine Lead", "Warm Pad"}));
+    EXPECT_EQ(Names(lib), (V{"Grand Piano", "Piano Bright", "Bell Pad", "Synth Bass", "Sine Lead",
+                             "Warm Pad"}));
     EXPECT_EQ(header->sortIndicatorSection(), LibraryResults::ColCategory);
     EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
     clickHeader(LibraryResults::ColCategory);
-    EXPECT_EQ(Names(lib),
-              (V{"Warm Pad", "Sine Lead", "Synth Bass", "Bell Pad", "Grand Piano", "Piano Bright"}));
+    EXPECT_EQ(Names(lib), (V{"Warm Pad", "Sine Lead", "Synth Bass", "Bell Pad", "Grand Piano",
+                             "Piano Bright"}));
     EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
     Type(lib, "txtSearch", QStringLiteral("pad"));
     EXPECT_EQ(Names(lib), (V{"Warm Pad", "Bell Pad"}));
@@ -584,6 +585,90 @@ TEST_F(LibraryWindowTest, HeaderClicksSortAndTheOrderOutlastsSearches) {
     EXPECT_EQ(m->data(m->index(3, LibraryResults::ColTags)).toString().toStdString(), "lead");
     EXPECT_EQ(m->headerData(LibraryResults::ColTags, Qt::Horizontal).toString().toStdString(),
               "Tags");
+}
+
+// The details beside the list name every name and place of the current sound, once each; the
+// context menu reaches every command on the chosen results.
+TEST_F(LibraryWindowTest, DetailsAndTheContextMenuOfTheResults) {
+    // "Warm Pad" once more, renamed, in a second file, and again in the first one's copy.
+    PatchPlan renamed = SixPlans()[0];
+    renamed.name = "My Warm Pad";
+    const std::string second = (dir.Path() / "in" / "mine.syx").string();
+    WriteFile(second, PlannedPatch(renamed, 7));
+    {
+        std::string error;
+        auto l = PatchLibrary::Open(libraryPath, error);
+        ASSERT_TRUE(l && l->Import({second}).committed);
+    }
+    LibraryWindow* lib = Open();
+    ASSERT_NE(lib, nullptr);
+    Type(lib, "txtSearch", QStringLiteral("my warm"));
+    ASSERT_EQ(Names(lib), std::vector<std::string>{"My Warm Pad"});
+    // Found by that name, it is shown with the file that calls it so.
+    const QAbstractItemModel* m = lib->Results();
+    EXPECT_EQ(m->data(m->index(0, LibraryResults::ColFoundIn)).toString().toStdString(),
+              "mine.syx:1");
+    const std::string details = Text(lib, "lblDetails");
+    EXPECT_EQ(details, "Names:\n  Warm Pad\n  My Warm Pad\n\nFound in:\n  " + bankFile +
+                           ", patch 1, JV2080 as \"Warm Pad\"\n  " + second +
+                           ", patch 1, JV2080 as \"My Warm Pad\"");
+    Type(lib, "txtSearch", QString());
+
+    QMenu* menu = lib->ResultMenu();
+    std::vector<std::string> shown;
+    for (QAction* a : menu->actions()) {
+        shown.push_back(a->isSeparator() ? "-" : a->text().remove(QLatin1Char('&')).toStdString());
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"Open in editor", "Audition", "Add to organizer",
+                                               "-", "Favourite", "Tags...", "Export selection...",
+                                               "-", "Show file location", "Remove from library"}));
+    // A right click on a row not chosen chooses it; on one of the chosen keeps them.
+    QTableView* view = lib->ResultView();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, RowPoint(view, 1));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ShiftModifier, RowPoint(view, 2));
+    lib->OpenResultMenu(2);
+    EXPECT_EQ(view->selectionModel()->selectedRows().size(), 2);
+    // Add to organizer: after the organizer's last patch.
+    lib->MenuAction(LibraryWindow::MenuAddToOrganizer)->trigger();
+    auto* org = window->findChild<PatchOrganizer*>();
+    ASSERT_NE(org, nullptr);
+    EXPECT_EQ(org->Engine().Destination().TrimmedName(0), "Grand Piano");
+    EXPECT_EQ(org->Engine().Destination().TrimmedName(1), "My Warm Pad"); // the name it has here
+    lib->MenuAction(LibraryWindow::MenuAddToOrganizer)->trigger();
+    EXPECT_EQ(org->Engine().Destination().TrimmedName(2), "Grand Piano");
+    EXPECT_EQ(org->Engine().Destination().TrimmedName(3), "My Warm Pad");
+    org->Engine().Destination().SetDirty(false);
+    org->close();
+    // Favourite marks both.
+    lib->OpenResultMenu(2);
+    lib->MenuAction(LibraryWindow::MenuFavourite)->trigger();
+    EXPECT_TRUE(lib->Results()->Row(0)->favourite);
+    EXPECT_TRUE(lib->Results()->Row(1)->favourite);
+    // Show file location names the file the current result was found in.
+    std::vector<std::string> shownFiles;
+    lib->showFile = [&shownFiles](const std::string& path) { shownFiles.push_back(path); };
+    lib->OpenResultMenu(0);
+    lib->MenuAction(LibraryWindow::MenuShowFile)->trigger();
+    EXPECT_EQ(shownFiles, std::vector<std::string>{bankFile});
+    // Remove from library: asked first; the entries go, the file stays as it was.
+    const Bytes file = ReadFile(bankFile);
+    lib->SelectRow(0);
+    lib->OpenResultMenu(0);
+    dialogs.answers = {false};
+    lib->MenuAction(LibraryWindow::MenuRemove)->trigger();
+    EXPECT_EQ(lib->Results()->rowCount(), 6);
+    dialogs.questions.clear();
+    dialogs.answers = {true};
+    const std::string name = lib->Results()->Row(0)->name;
+    lib->MenuAction(LibraryWindow::MenuRemove)->trigger();
+    ASSERT_EQ(dialogs.questions.size(), 1u);
+    EXPECT_EQ(dialogs.questions[0], "Remove \"" + name +
+                                        "\" from the library?\nThe files they were found in are "
+                                        "not changed.");
+    EXPECT_EQ(lib->Results()->rowCount(), 5);
+    EXPECT_EQ(lib->Library().Count({}), 5);
+    EXPECT_EQ(ReadFile(bankFile), file);
+    EXPECT_EQ(Text(lib, "lblStatus"), "1 patch removed from the library");
 }
 
 TEST_F(LibraryWindowTest, ExportSelectionWritesABankOfUserPatches) {

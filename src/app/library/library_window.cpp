@@ -6,6 +6,7 @@
 #include "app/common/editor_host.h"
 #include "app/common/widgets.h"
 #include "app/library/library_results.h"
+#include "app/library/patch_organizer.h"
 #include "engine/files/paths.h"
 #include "engine/sysex/roland.h"
 
@@ -14,6 +15,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCompleter>
+#include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QEventLoop>
@@ -28,10 +30,12 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTableView>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -213,7 +217,33 @@ void LibraryWindow::BuildControls() {
     connect(header, &QHeaderView::sectionClicked, this, &LibraryWindow::SortBy);
     grdResults_->installEventFilter(this);
     grdResults_->viewport()->installEventFilter(this);
-    outer->addWidget(grdResults_, 1);
+    grdResults_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grdResults_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        const QModelIndex index = grdResults_->indexAt(at);
+        if (index.isValid()) {
+            const QPoint global = grdResults_->viewport()->mapToGlobal(at);
+            OpenResultMenu(index.row(), &global);
+        }
+    });
+
+    // Every name and place the library keeps for the current result, beside the list.
+    lblDetails_ = MakeLabel(this, "lblDetails", "");
+    lblDetails_->setObjectName(QStringLiteral("lblDetails"));
+    lblDetails_->setWordWrap(true);
+    lblDetails_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblDetails_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblDetails_->setTextFormat(Qt::PlainText);
+    lblDetails_->setMargin(6);
+    lblDetails_->setFrameShape(QFrame::StyledPanel);
+    lblDetails_->setMinimumWidth(ch * 26);
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    split->setObjectName(QStringLiteral("splResults"));
+    split->addWidget(grdResults_);
+    split->addWidget(lblDetails_);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 1);
+    split->setChildrenCollapsible(false);
+    outer->addWidget(split, 1);
 
     // The current result's marks.
     auto* marks = new QHBoxLayout;
@@ -326,6 +356,151 @@ void LibraryWindow::BuildControls() {
     connect(cmdExport_, &QPushButton::clicked, this, &LibraryWindow::ExportSelection);
     connect(cmdClose_, &QPushButton::clicked, this, &QWidget::close);
     cmdExport_->setEnabled(false);
+    BuildMenu();
+}
+
+void LibraryWindow::BuildMenu() {
+    mnuResults_ = MakeNamed<QMenu>("mnuResults", this);
+    const std::array<const char*, MenuEntries> texts{"&Open in editor",
+                                                     "&Audition",
+                                                     "Add to o&rganizer",
+                                                     "&Favourite",
+                                                     "&Tags...",
+                                                     "&Export selection...",
+                                                     "Show file &location",
+                                                     "Re&move from library"};
+    for (int e = 0; e < MenuEntries; ++e) {
+        if (e == MenuFavourite || e == MenuShowFile) {
+            mnuResults_->addSeparator();
+        }
+        QAction* a = mnuResults_->addAction(tr(texts[e]));
+        a->setObjectName(QStringLiteral("mnuResults_%1").arg(e));
+        connect(a, &QAction::triggered, this, [this, e] { RunMenuEntry(MenuEntry(e)); });
+        menuActions_[e] = a;
+    }
+    menuActions_[MenuFavourite]->setCheckable(true);
+    showFile = [](const std::string& path) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(Q(path)).absolutePath()));
+    };
+}
+
+void LibraryWindow::OpenResultMenu(int row, const QPoint* globalPos) {
+    const std::optional<LibraryRow> r = results_->Row(row);
+    if (!r) {
+        return;
+    }
+    if (!grdResults_->selectionModel()->isRowSelected(row, {})) {
+        SetCurrentQuietly(row);
+    } else {
+        quiet_ = true;
+        grdResults_->selectionModel()->setCurrentIndex(
+            results_->index(row, LibraryResults::ColName), QItemSelectionModel::NoUpdate);
+        quiet_ = false;
+        ShowCurrent();
+    }
+    const bool writable = !library_->Damaged() && !importing_;
+    const Session& session = host_.SharedSession();
+    menuActions_[MenuAudition]->setEnabled(session.Idle() && host_.Midi().SelectedOutput() >= 0);
+    menuActions_[MenuAddToOrganizer]->setEnabled(static_cast<bool>(openOrganizer));
+    menuActions_[MenuFavourite]->setEnabled(writable);
+    menuActions_[MenuFavourite]->setChecked(r->favourite);
+    menuActions_[MenuTags]->setEnabled(writable);
+    menuActions_[MenuExport]->setEnabled(!importing_);
+    menuActions_[MenuShowFile]->setEnabled(!r->firstFile.empty());
+    menuActions_[MenuRemove]->setEnabled(writable);
+    if (globalPos != nullptr) {
+        mnuResults_->popup(*globalPos);
+    }
+}
+
+void LibraryWindow::RunMenuEntry(MenuEntry entry) {
+    const int row = CurrentRow();
+    switch (entry) {
+    case MenuOpen:
+        (void)OpenInEditor(row);
+        break;
+    case MenuAudition:
+        (void)Audition(row);
+        break;
+    case MenuAddToOrganizer:
+        (void)AddToOrganizer();
+        break;
+    case MenuFavourite:
+        SetFavourite(menuActions_[MenuFavourite]->isChecked());
+        break;
+    case MenuTags:
+        txtTags_->setFocus(Qt::OtherFocusReason);
+        txtTags_->selectAll();
+        break;
+    case MenuExport:
+        ExportSelection();
+        break;
+    case MenuShowFile:
+        if (const auto r = results_->Row(row); r && showFile) {
+            showFile(r->firstFile);
+        }
+        break;
+    case MenuRemove:
+        (void)RemoveChosen();
+        break;
+    case MenuEntries:
+        break;
+    }
+}
+
+bool LibraryWindow::AddToOrganizer() {
+    if (!openOrganizer) {
+        return false;
+    }
+    std::vector<LibraryRow> rows = ChosenRows();
+    std::vector<Bytes> images;
+    for (const LibraryRow& r : rows) {
+        Bytes image = library_->ImageWithName(r.id, r.rawName);
+        if (image.size() == kPatchLength) {
+            images.push_back(std::move(image));
+        }
+    }
+    if (images.empty()) {
+        return false;
+    }
+    PatchOrganizer* organizer = openOrganizer();
+    return organizer != nullptr && organizer->AddPatches(images);
+}
+
+bool LibraryWindow::RemoveChosen() {
+    const std::vector<LibraryRow> rows = ChosenRows();
+    if (rows.empty() || library_->Damaged() || importing_) {
+        return false;
+    }
+    DialogOwnerScope owner(host_.UserDialogs(), this);
+    const std::string what = rows.size() == 1 ? "\"" + rows.front().name + "\""
+                                              : std::to_string(rows.size()) + " patches";
+    if (!host_.UserDialogs().AskYesNo("Remove " + what +
+                                          " from the library?\nThe files they were found in are "
+                                          "not changed.",
+                                      Caption())) {
+        return false;
+    }
+    std::vector<std::int64_t> ids;
+    for (const LibraryRow& r : rows) {
+        ids.push_back(r.id);
+    }
+    const int before = CurrentRow();
+    if (!library_->Remove(ids)) {
+        host_.UserDialogs().ShowMessage(library_->LastError());
+        return false;
+    }
+    FillTagList();
+    (void)results_->Run(QueryFromControls());
+    ShowCount();
+    SetCurrentQuietly(results_->Count() == 0
+                          ? -1
+                          : std::clamp<int>(before, 0, static_cast<int>(results_->Count()) - 1));
+    lblStatus_->setText(
+        rows.size() == 1
+            ? tr("1 patch removed from the library")
+            : tr("%1 patches removed from the library").arg(static_cast<int>(rows.size())));
+    return true;
 }
 
 void LibraryWindow::FillTagList() {
@@ -450,6 +625,7 @@ void LibraryWindow::ShowCurrent() {
     chkFavourite_->setEnabled(row.has_value() && !library_->Damaged());
     txtTags_->setEnabled(row.has_value() && !library_->Damaged());
     shownTags_.clear();
+    ShowDetails(row);
     if (!row) {
         chkFavourite_->setChecked(false);
         txtTags_->clear();
@@ -463,6 +639,52 @@ void LibraryWindow::ShowCurrent() {
         ShowFailure(Q(library_->LastError()));
     }
     txtTags_->setText(shownTags_.join(QStringLiteral(", ")));
+}
+
+// Every name of the sound and every place the library knows it from, each once.
+void LibraryWindow::ShowDetails(const std::optional<LibraryRow>& row) {
+    if (!row || library_->Damaged()) {
+        lblDetails_->clear();
+        return;
+    }
+    const std::optional<LibraryPatch> patch = library_->Patch(row->id);
+    if (!patch) {
+        lblDetails_->setText(Q(library_->LastError()));
+        return;
+    }
+    QStringList lines;
+    lines << tr("Names:");
+    QStringList names;
+    for (const std::string& n : patch->names) {
+        if (!names.contains(Q(n))) {
+            names << Q(n);
+        }
+    }
+    for (const QString& n : names) {
+        lines << QStringLiteral("  ") + n;
+    }
+    lines << QString() << tr("Found in:");
+    QStringList places;
+    for (const LibraryPlace& p : patch->places) {
+        const std::string model = SourceModelName(p.model);
+        const QString line = tr("  %1, patch %2%3 as \"%4\"")
+                                 .arg(Q(p.file))
+                                 .arg(p.position)
+                                 .arg(model.empty() ? QString() : QStringLiteral(", ") + Q(model))
+                                 .arg(Q(p.name));
+        if (!places.contains(line)) {
+            places << line;
+        }
+    }
+    lines << places;
+    if (!patch->tags.empty()) {
+        QStringList tags;
+        for (const std::string& t : patch->tags) {
+            tags << Q(t);
+        }
+        lines << QString() << tr("Tags: %1").arg(tags.join(QStringLiteral(", ")));
+    }
+    lblDetails_->setText(lines.join(QLatin1Char('\n')));
 }
 
 std::vector<LibraryRow> LibraryWindow::ChosenRows() const {
@@ -733,6 +955,15 @@ bool LibraryWindow::eventFilter(QObject* watched, QEvent* event) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if ((key == Qt::Key_Return || key == Qt::Key_Enter) && CurrentRow() >= 0) {
             (void)OpenInEditor(CurrentRow());
+            return true;
+        }
+        if ((key == Qt::Key_Menu ||
+             (key == Qt::Key_F10 &&
+              static_cast<QKeyEvent*>(event)->modifiers() == Qt::ShiftModifier)) &&
+            CurrentRow() >= 0) {
+            const QPoint at = grdResults_->viewport()->mapToGlobal(
+                grdResults_->visualRect(grdResults_->currentIndex()).center());
+            OpenResultMenu(CurrentRow(), &at);
             return true;
         }
     }
@@ -1033,9 +1264,10 @@ void LibraryWindow::closeEvent(QCloseEvent* event) {
 // ---- opening ---------------------------------------------------------------------------------
 
 std::function<void()> LibraryOpener(EditorHost& host, const std::string& path,
-                                    const WaveCards* cards) {
+                                    const WaveCards* cards,
+                                    std::function<PatchOrganizer*()> openOrganizer) {
     auto window = std::make_shared<QPointer<LibraryWindow>>();
-    return [&host, path, cards, window] {
+    return [&host, path, cards, window, openOrganizer] {
         if (window->isNull()) {
             // A path the user named (--library) may be mistyped: a new library is only made
             // there when he says so. The default place is made without a question.
@@ -1058,6 +1290,7 @@ std::function<void()> LibraryOpener(EditorHost& host, const std::string& path,
                 return;
             }
             *window = new LibraryWindow(host, std::move(library), cards);
+            (*window)->openOrganizer = openOrganizer;
             host.AddChildWindow(*window);
             host.PlaceWindow(Placement::Right, *window);
         }

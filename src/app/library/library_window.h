@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -27,6 +28,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QMenu;
 class QProgressBar;
 class QPushButton;
 class QTableView;
@@ -35,6 +37,7 @@ namespace orvex {
 
 class EditorHost;
 class LibraryResults;
+class PatchOrganizer;
 struct WaveCards;
 
 inline constexpr const char* kLibraryCaption = "Patch Library";
@@ -74,6 +77,34 @@ public:
     // against the ones the box showed.
     void ApplyTags(const QString& text);
 
+    // The entries of the result list's context menu, as mnuResults_<n>.
+    enum MenuEntry : int {
+        MenuOpen = 0,
+        MenuAudition,
+        MenuAddToOrganizer,
+        MenuFavourite,
+        MenuTags,
+        MenuExport,
+        MenuShowFile,
+        MenuRemove,
+        MenuEntries
+    };
+    QMenu* ResultMenu() const { return mnuResults_; }
+    QAction* MenuAction(MenuEntry entry) const { return menuActions_[entry]; }
+    // The menu as a right click on `row` opens it (the row chosen first unless it is one of
+    // the chosen), popped up at `globalPos` unless it is null.
+    void OpenResultMenu(int row, const QPoint* globalPos = nullptr);
+    // "Add to organizer": the chosen results after the organizer's last patch.
+    bool AddToOrganizer();
+    // "Remove from library": the chosen results' entries, after a question; files stay as
+    // they are.
+    bool RemoveChosen();
+
+    // Opens the organizer for "Add to organizer" (set by the shell; unset: the entry is off).
+    std::function<PatchOrganizer*()> openOrganizer;
+    // Shows a file in the desktop's file manager (its folder); replaced by tests.
+    std::function<void(const std::string& path)> showFile;
+
     // Imports files and folder trees on the worker thread; false when one runs already.
     bool StartImport(const std::vector<std::string>& paths);
     bool Importing() const { return importing_; }
@@ -104,6 +135,9 @@ private:
     void ShowFailure(const QString& error);
     void ShowCount();
     void ShowCurrent();
+    void ShowDetails(const std::optional<LibraryRow>& row);
+    void BuildMenu();
+    void RunMenuEntry(MenuEntry entry);
     void SetCurrentQuietly(int row);
     void RunAgainKeeping(std::int64_t id);
     std::vector<LibraryRow> ChosenRows() const;
@@ -156,6 +190,9 @@ private:
     QFrame* picReport_ = nullptr;
     QLabel* lblReport_ = nullptr;
     QListWidget* lstReport_ = nullptr;
+    QLabel* lblDetails_ = nullptr;
+    QMenu* mnuResults_ = nullptr;
+    std::array<QAction*, MenuEntries> menuActions_{};
     QPushButton* cmdHideReport_ = nullptr;
     QPushButton* cmdImportFiles_ = nullptr;
     QPushButton* cmdImportFolder_ = nullptr;
@@ -167,6 +204,7 @@ private:
 // first use, or brings the open window to the front. A library that cannot be opened is named
 // with the reason, and nothing opens.
 std::function<void()> LibraryOpener(EditorHost& host, const std::string& path,
-                                    const WaveCards* cards);
+                                    const WaveCards* cards,
+                                    std::function<PatchOrganizer*()> openOrganizer = {});
 
 } // namespace orvex

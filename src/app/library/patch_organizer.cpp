@@ -913,7 +913,32 @@ void PatchOrganizer::VerifySentBank() {
 
 // ---- opening ---------------------------------------------------------------------------------
 
+bool PatchOrganizer::AddPatches(const std::vector<Bytes>& patches) {
+    if (sending_ || patches.empty()) {
+        return false;
+    }
+    DialogOwnerScope owner(host_.UserDialogs(), this);
+    const int row = std::min(organizer_.Destination().LastUsed() + 1, kBankSlots - 1);
+    const int fits = organizer_.Destination().CopyInFits(row, static_cast<int>(patches.size()));
+    if (!Changing(tr("Add"), [&] { return organizer_.DropPatches(row, patches); })) {
+        return false;
+    }
+    ShowBank(BankSide::Destination);
+    std::vector<int> landed;
+    for (int k = 0; k < fits; ++k) {
+        landed.push_back(row + k);
+    }
+    grdDst_->SelectRows(landed);
+    grdDst_->scrollTo(grdDst_->model()->index(row, 1));
+    return true;
+}
+
 std::function<void()> OrganizerOpener(EditorHost& host) {
+    auto open = OrganizerWindowOpener(host);
+    return [open] { (void)open(); };
+}
+
+std::function<PatchOrganizer*()> OrganizerWindowOpener(EditorHost& host) {
     auto window = std::make_shared<QPointer<PatchOrganizer>>();
     return [&host, window] {
         if (window->isNull()) {
@@ -925,6 +950,7 @@ std::function<void()> OrganizerOpener(EditorHost& host) {
         w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
         w->raise();
         w->activateWindow();
+        return w;
     };
 }
 

@@ -90,6 +90,10 @@ public:
     void Undo();
     void Redo();
 
+    // "Add to organizer" of another window: the patches into the destination after its last
+    // patch, as a drop there (with its question when they do not all fit). False when refused.
+    bool AddPatches(const std::vector<Bytes>& patches);
+
     // Starts a drag of the filled record; Qt's drag by default, replaced by tests (a drag runs
     // a loop of its own that an offscreen test cannot steer).
     std::function<void(QWidget* source, DumpArea kind)> startDrag = StartTransferDrag;
@@ -160,5 +164,7 @@ private:
 
 // The main window's Organizer button: opens the organizer, or brings the open one to the front.
 std::function<void()> OrganizerOpener(EditorHost& host);
+// The same, giving the window to the caller.
+std::function<PatchOrganizer*()> OrganizerWindowOpener(EditorHost& host);
 
 } // namespace orvex

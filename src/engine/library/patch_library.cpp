@@ -1183,4 +1183,28 @@ std::vector<LibraryRow> PatchLibrary::Rows(const std::vector<LibraryKey>& keys) 
     return rows;
 }
 
+bool PatchLibrary::Remove(const std::vector<std::int64_t>& ids) {
+    error_.clear();
+    if (!db_.Exec("SAVEPOINT remove")) {
+        return Fail("Can't remove from the library");
+    }
+    static constexpr const char* kSteps[] = {
+        "DELETE FROM patch_tags WHERE patch_id = ?", "DELETE FROM waves WHERE patch_id = ?",
+        "DELETE FROM places WHERE patch_id = ?",     "DELETE FROM names WHERE patch_id = ?",
+        "DELETE FROM images WHERE patch_id = ?",     "DELETE FROM patches WHERE id = ?"};
+    for (const char* sql : kSteps) {
+        SqliteStatement s(db_, sql);
+        for (const std::int64_t id : ids) {
+            s.Reset();
+            s.Bind(1, id);
+            if (!s.Run()) {
+                Fail("Can't remove from the library");
+                (void)db_.Exec("ROLLBACK TO remove; RELEASE remove");
+                return false;
+            }
+        }
+    }
+    return db_.Exec("RELEASE remove") || Fail("Can't remove from the library");
+}
+
 } // namespace orvex

@@ -233,6 +233,10 @@ public:
     std::vector<std::string> Tags(std::int64_t id);
     std::vector<std::string> AllTags();
 
+    // Takes the patches out of the library: their names, places, tags and data. The files they
+    // were found in are never touched (an import of them brings the patches back).
+    [[nodiscard]] bool Remove(const std::vector<std::int64_t>& ids);
+
     LibraryStats Stats();
 
     // Lets the database file grow to about `bytes` at most (for small media); an import that
