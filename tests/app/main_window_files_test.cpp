@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QUrl>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -387,6 +388,94 @@ TEST(FileDialogs, FiltersAndPreselection) {
     }
 }
 
+// Errors and questions look like warnings and questions, success like information; each box
+// keeps its caption.
+TEST(FileDialogs, MessageBoxesShowWhatKindOfMessageTheyAre) {
+    QtDialogs dialogs;
+    struct Case {
+        const char* what;
+        std::function<void()> show;
+        QMessageBox::Icon icon;
+        const char* caption;
+    };
+    const Case cases[] = {
+        {"an error", [&] { dialogs.ShowMessage("File is empty!"); }, QMessageBox::Warning, AppName},
+        {"a success", [&] { dialogs.ShowInformation("Conversion done."); },
+         QMessageBox::Information, AppName},
+        {"a question", [&] { (void)dialogs.AskYesNo("Throw SysEx Buffer?", "SysEx Manager"); },
+         QMessageBox::Question, "SysEx Manager"},
+    };
+    for (const Case& c : cases) {
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QString caption;
+        QTimer::singleShot(50, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                icon = box->icon();
+                caption = box->windowTitle();
+                box->reject();
+            }
+        });
+        c.show();
+        EXPECT_EQ(icon, c.icon) << c.what;
+        EXPECT_EQ(caption.toStdString(), c.caption) << c.what;
+    }
+}
+
+// A save dialog suggests the name it was given, in the folder last chosen for that kind of
+// file, and a name typed without an extension gets the chosen filter's, in small letters.
+TEST(FileDialogs, SaveDialogsSuggestANameInTheLastFolderOfTheirKind) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.Path() / "banks");
+    QtDialogs dialogs;
+    dialogs.SetPatchDir(dir.Path().string());
+    const auto save = [&](FileKindSet kinds, const std::function<void(QFileDialog*)>& act) {
+        QTimer::singleShot(50, [&] {
+            if (auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                act(d);
+            }
+        });
+        return dialogs.SelectFile("Save Bank", NoFile, DialogMode::Save, kinds);
+    };
+    QString folder, name;
+    dialogs.SuggestFileName("Warm / Pad ");
+    const std::string first = save(FileKindSet::SysEx, [&](QFileDialog* d) {
+        folder = d->directory().absolutePath();
+        name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+        d->setDirectory(QString::fromStdString((dir.Path() / "banks").string()));
+        d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText("mine");
+        QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
+    });
+    EXPECT_EQ(folder.toStdString(), dir.Path().string());
+    EXPECT_EQ(name.toStdString(), "Warm  Pad.syx");
+    EXPECT_EQ(first, (dir.Path() / "banks" / "mine.syx").string());
+    // The next SysEx dialog opens where the last one chose; a MIDI filter gives ".mid".
+    const std::string second = save(FileKindSet::SysExMidi, [&](QFileDialog* d) {
+        d->selectNameFilter(QStringLiteral("Midi files (*.MID)"));
+        emit d->filterSelected(QStringLiteral("Midi files (*.MID)"));
+        d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText("song");
+        QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
+    });
+    EXPECT_EQ(second, dir.File("song.mid"));
+    save(FileKindSet::SysEx, [&](QFileDialog* d) {
+        folder = d->directory().absolutePath();
+        name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+        d->reject();
+    });
+    EXPECT_EQ(folder.toStdString(), (dir.Path() / "banks").string());
+    EXPECT_EQ(name.toStdString(), ""); // a suggestion is used once
+
+    // Opening a bank lists SysEx and MIDI files together first.
+    QString filter;
+    QTimer::singleShot(50, [&] {
+        if (auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            filter = d->selectedNameFilter();
+            d->reject();
+        }
+    });
+    (void)dialogs.SelectFile("Open Bank", NoFile, DialogMode::Open, FileKindSet::SysExMidi);
+    EXPECT_EQ(filter.toStdString(), "Sysex and Midi files (*.SYX *.MID)");
+}
+
 TEST(FileDialogs, ANameTypedWithoutExtensionTakesTheCurrentFilesOne) {
     TempDir dir;
     QtDialogs dialogs;
@@ -397,7 +486,7 @@ TEST(FileDialogs, ANameTypedWithoutExtensionTakesTheCurrentFilesOne) {
         const char* filter;
     };
     const Case cases[] = {
-        {NoFile, FileKindSet::SysEx, "SYX", "Sysex files (*.SYX)"},
+        {NoFile, FileKindSet::SysEx, "syx", "Sysex files (*.SYX)"},
         {dir.File("*.mid"), FileKindSet::SysExMidi, "mid", "Midi files (*.MID)"},
         {dir.File("bank.syx"), FileKindSet::SysExMidi, "syx", "Sysex files (*.SYX)"},
         {dir.File("notes"), FileKindSet::SysEx, "", "All files (*.*)"},

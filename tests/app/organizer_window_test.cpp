@@ -4,11 +4,15 @@
 // verified against the instrument's memory.
 #include "library_fixture.h"
 
+#include "app/library/library_window.h"
 #include "engine/library/organizer.h"
 #include "engine/library/patch_bank.h"
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
+
+#include <deque>
 
 namespace orvex::testing {
 namespace {
@@ -698,6 +702,50 @@ TEST_F(OrganizerWindowTest, AnUnsavedBankKeepsTheProgramOpenWhenTheUserSaysNo) {
     EXPECT_TRUE(window->close());
 }
 
+// Quitting asks every question first and closes nothing until all were answered to go on.
+TEST_F(OrganizerWindowTest, QuittingAsksEveryQuestionBeforeAnyWindowCloses) {
+    ReceiveUserBank(); // a received bank no file holds
+    BankViewerWindow* viewer = OpenViewer();
+    PatchOrganizer* org = OpenOrganizer(); // filled from that buffer: not saved either
+    Click(window, "cmdLibrary");
+    QPointer<LibraryWindow> library = window->findChild<LibraryWindow*>();
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_NE(org, nullptr);
+    ASSERT_FALSE(library.isNull());
+    ASSERT_TRUE(org->Engine().Destination().Dirty());
+    const std::string quit = "Bank not saved. Quit anyway?";
+    const std::string buffer = "Throw SysEx Buffer?";
+    struct Case {
+        const char* what;
+        std::deque<bool> answers;
+        std::vector<std::string> asked;
+        bool saveDialog;
+    };
+    const Case cases[] = {
+        {"No to the bank", {false}, {quit}, false},
+        {"Yes, then No to the buffer and a cancelled save", {true, false}, {quit, buffer}, true},
+    };
+    for (const Case& c : cases) {
+        dialogs.questions.clear();
+        dialogs.fileTitles.clear();
+        dialogs.answers = c.answers;
+        EXPECT_FALSE(window->close()) << c.what;
+        EXPECT_EQ(dialogs.questions, c.asked) << c.what;
+        EXPECT_EQ(dialogs.fileTitles.size(), c.saveDialog ? 1u : 0u) << c.what;
+        for (QWidget* w : {static_cast<QWidget*>(window), static_cast<QWidget*>(viewer),
+                           static_cast<QWidget*>(org), static_cast<QWidget*>(library.data())}) {
+            EXPECT_TRUE(w->isVisible()) << c.what << " " << w->objectName().toStdString();
+        }
+    }
+    // Yes to both: everything closes, each question asked once.
+    dialogs.questions.clear();
+    dialogs.answers = {true, true};
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(dialogs.questions, (std::vector<std::string>{quit, buffer}));
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(library.isNull() || !library->isVisible());
+}
+
 TEST_F(OrganizerWindowTest, SendAsTempPlaysThePatchOnTheInstrument) {
     PatchOrganizer* org = OpenWithSource();
     Choose(window, "lstEditMode", 1); // performance mode
@@ -749,6 +797,7 @@ TEST_F(OrganizerWindowTest, SendBankGoesToTheUserPatchesAndIsVerifiedAgainstTheI
     EXPECT_FALSE(progress->isVisible());
     EXPECT_TRUE(session().Idle());
     ASSERT_EQ(dialogs.messages, std::vector<std::string>{"Bank sent and verified: 128 patches."});
+    EXPECT_EQ(dialogs.informations, dialogs.messages); // a success, shown as information
     EXPECT_EQ(Text(org, "lblHelp"), "Bank sent and verified: 128 patches.");
     for (int slot = 0; slot < 128; ++slot) {
         ASSERT_EQ(UserPatchName(slot), dst.Name(slot)) << slot;

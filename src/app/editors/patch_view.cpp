@@ -1,6 +1,7 @@
 // The patch editor window.
 #include "app/editors/patch_view.h"
 
+#include "app/common/close_question.h"
 #include "app/common/transfer_drag.h"
 #include "app/editors/drag_pictures.h"
 #include "app/editors/editor_controls.h"
@@ -150,6 +151,12 @@ PatchView::PatchView(EditorHost& host, EditorLinks links, QWidget* parent)
              host.SharedSession().ParameterTables().cards) {
     setObjectName("frmPatchView");
     setAttribute(Qt::WA_DeleteOnClose);
+    SetCloseQuestion(this, [this] {
+        DialogOwnerScope owner(host_.UserDialogs(), this);
+        return !loaded_ || !model_.IsChanged() ||
+               host_.UserDialogs().AskYesNo("Patch changed. Quit anyway?",
+                                            windowTitle().toStdString());
+    });
     setAcceptDrops(true);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     slot_ = host_.TakeEditorInstance(PatchEditor);
@@ -944,15 +951,11 @@ void PatchView::changeEvent(QEvent* event) {
 }
 
 void PatchView::closeEvent(QCloseEvent* event) {
-    if (loaded_ && model_.IsChanged()) {
-        DialogOwnerScope owner(host_.UserDialogs(), this);
-        if (!host_.UserDialogs().AskYesNo("Patch changed. Quit anyway?",
-                                          windowTitle().toStdString())) {
-            event->ignore();
-            host_.SetCloseRefused(); // a shutdown stops here too
-            CurrentGridView()->setFocus();
-            return;
-        }
+    if (!MayCloseWindow(this)) {
+        event->ignore();
+        host_.SetCloseRefused(); // a shutdown stops here too
+        CurrentGridView()->setFocus();
+        return;
     }
     if (testSounding_) {
         OnTest(false);

@@ -2,6 +2,7 @@
 #include "app/editors/perf_view.h"
 
 #include "app/common/busy_pointer.h"
+#include "app/common/close_question.h"
 #include "app/common/progress_send.h"
 #include "app/common/transfer_drag.h"
 #include "app/editors/drag_pictures.h"
@@ -144,6 +145,12 @@ PerfView::PerfView(EditorHost& host, EditorLinks links, QWidget* parent)
              &host.SharedSession().ParameterTables().cards) {
     setObjectName("frmPerfView");
     setAttribute(Qt::WA_DeleteOnClose);
+    SetCloseQuestion(this, [this] {
+        DialogOwnerScope owner(host_.UserDialogs(), this);
+        return SharedSession().Idle() &&
+               (!model_.Changed() || host_.UserDialogs().AskYesNo(kPerformanceChangedQuestion,
+                                                                  windowTitle().toStdString()));
+    });
     setAcceptDrops(true);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     slot_ = host_.TakeEditorInstance(PerformanceEditor);
@@ -191,15 +198,11 @@ void PerfView::closeEvent(QCloseEvent* event) {
         host_.SetCloseRefused();
         return;
     }
-    if (model_.Changed()) {
-        DialogOwnerScope owner(host_.UserDialogs(), this);
-        if (!host_.UserDialogs().AskYesNo(kPerformanceChangedQuestion,
-                                          windowTitle().toStdString())) {
-            event->ignore();
-            host_.SetCloseRefused(); // a shutdown stops here too
-            CurrentGridView()->setFocus();
-            return;
-        }
+    if (!MayCloseWindow(this)) {
+        event->ignore();
+        host_.SetCloseRefused(); // a shutdown stops here too
+        CurrentGridView()->setFocus();
+        return;
     }
     if (testSounding_) {
         OnTest(false);

@@ -1,6 +1,7 @@
 // The rhythm-set editor window.
 #include "app/editors/rhythm_view.h"
 
+#include "app/common/close_question.h"
 #include "app/common/progress_send.h"
 #include "app/common/transfer_drag.h"
 #include "app/common/window_dialogs.h"
@@ -230,6 +231,11 @@ RhythmView::RhythmView(EditorHost& host, EditorLinks links, QWidget* parent)
       dirSource_(model_), paramSource_(model_) {
     setObjectName("frmRhythmView");
     setAttribute(Qt::WA_DeleteOnClose);
+    SetCloseQuestion(this, [this] {
+        DialogOwnerScope owner(host_.UserDialogs(), this);
+        return !model_.IsChanged() ||
+               UserDialogs().AskYesNo(kRhythmAskQuit, windowTitle().toStdString());
+    });
     setAcceptDrops(true);
     model_.SetOwner(this);
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -985,13 +991,10 @@ void RhythmView::changeEvent(QEvent* event) {
 }
 
 void RhythmView::closeEvent(QCloseEvent* event) {
-    if (model_.IsChanged()) {
-        DialogOwnerScope owner(host_.UserDialogs(), this);
-        if (!UserDialogs().AskYesNo(kRhythmAskQuit, windowTitle().toStdString())) {
-            event->ignore();
-            grid_->setFocus();
-            return;
-        }
+    if (!MayCloseWindow(this)) {
+        event->ignore();
+        grid_->setFocus();
+        return;
     }
     if (testSounding_) {
         OnTest(false);

@@ -3,12 +3,14 @@
 #include "app/library/library_window.h"
 
 #include "app/common/busy_pointer.h"
+#include "app/common/close_question.h"
 #include "app/common/editor_host.h"
 #include "app/common/widgets.h"
 #include "app/library/library_results.h"
 #include "app/library/patch_organizer.h"
 #include "engine/files/paths.h"
 #include "engine/sysex/roland.h"
+#include "engine/sysex/text.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -116,6 +118,17 @@ LibraryWindow::LibraryWindow(EditorHost& host, std::unique_ptr<PatchLibrary> lib
     tmrImport_.setInterval(kImportPollMs);
     connect(&tmrImport_, &QTimer::timeout, this, &LibraryWindow::PollImport);
 
+    SetCloseQuestion(this, [this] {
+        if (choosing_) {
+            return false;
+        }
+        if (!importing_) {
+            return true;
+        }
+        DialogOwnerScope owner(host_.UserDialogs(), this);
+        return host_.UserDialogs().AskYesNo(
+            "An import is running.\nStop it? Nothing of it is kept.", Caption());
+    });
     FillTagList();
     Search();
     if (results_->Count() == 0 && library_->LastError().empty()) {
@@ -804,6 +817,11 @@ void LibraryWindow::ExportSelection() {
         }
         rows.resize(kLibraryBankSize);
     }
+    // One patch under its name; several under what was searched for.
+    const std::string search = TrimSpaces(txtSearch_->text().toStdString());
+    dialogs.SuggestFileName(rows.size() == 1 ? rows.front().name
+                            : search.empty() ? std::string("Library selection")
+                                             : search);
     const std::string path =
         dialogs.SelectFile("Export selection", NoFile, DialogMode::Save, FileKindSet::SysEx);
     if (path == NoFile) {
@@ -1237,19 +1255,12 @@ void LibraryWindow::ShowReport(const ImportReport& report) {
 }
 
 void LibraryWindow::closeEvent(QCloseEvent* event) {
-    if (choosing_) {
+    if (!MayCloseWindow(this)) {
         event->ignore();
         host_.SetCloseRefused();
         return;
     }
     if (importing_) {
-        DialogOwnerScope owner(host_.UserDialogs(), this);
-        if (!host_.UserDialogs().AskYesNo("An import is running.\nStop it? Nothing of it is kept.",
-                                          Caption())) {
-            event->ignore();
-            host_.SetCloseRefused();
-            return;
-        }
         CancelImport();
         // The import stops at its next file and rolls back; the events go on meanwhile.
         while (importing_) {

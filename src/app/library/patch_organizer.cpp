@@ -4,6 +4,7 @@
 
 #include "app/common/buffer_guard.h"
 #include "app/common/busy_pointer.h"
+#include "app/common/close_question.h"
 #include "app/common/editor_host.h"
 #include "app/common/event_wait.h"
 #include "app/common/widgets.h"
@@ -29,6 +30,7 @@
 #include <QUndoStack>
 
 #include <algorithm>
+#include <filesystem>
 
 namespace orvex {
 
@@ -97,6 +99,14 @@ PatchOrganizer::PatchOrganizer(EditorHost& host, QWidget* parent)
     }
     ShowBank(BankSide::Source);
     ShowBank(BankSide::Destination);
+    SetCloseQuestion(this, [this] {
+        if (sending_) {
+            return false;
+        }
+        CloseFind();
+        DialogOwnerScope ask(host_.UserDialogs(), this);
+        return organizer_.MayClose();
+    });
 }
 
 PatchOrganizer::~PatchOrganizer() = default;
@@ -362,6 +372,10 @@ void PatchOrganizer::RunBankEntry(BankEntry entry) {
             host_.UserDialogs().ShowMessage("No data to save!");
             break;
         }
+        // A bank no file holds yet is offered under the name of the bank it was read from.
+        const std::string& source = organizer_.Source().FileName();
+        host_.UserDialogs().SuggestFileName(
+            source == NoFile ? std::string("Bank") : std::filesystem::path(source).stem().string());
         const std::string path = host_.UserDialogs().SelectFile(
             kSaveBankTitle, bank.FileName(), DialogMode::Save, FileKindSet::SysEx);
         if (path == NoFile) {
@@ -807,18 +821,12 @@ void PatchOrganizer::keyPressEvent(QKeyEvent* event) {
 }
 
 void PatchOrganizer::closeEvent(QCloseEvent* event) {
-    if (sending_) {
+    if (sending_ || !MayCloseWindow(this)) {
         event->ignore();
         host_.SetCloseRefused();
         return;
     }
     CloseFind();
-    DialogOwnerScope owner(host_.UserDialogs(), this);
-    if (!organizer_.MayClose()) {
-        event->ignore();
-        host_.SetCloseRefused();
-        return;
-    }
     event->accept();
 }
 
@@ -908,7 +916,11 @@ void PatchOrganizer::VerifySentBank() {
     }
     const BankVerification verification = VerifyBank(bank, readBack.answer);
     lblHelp_->setText(Q(verification.text));
-    host_.UserDialogs().ShowMessage(verification.text);
+    if (verification.verified) {
+        host_.UserDialogs().ShowInformation(verification.text);
+    } else {
+        host_.UserDialogs().ShowMessage(verification.text);
+    }
 }
 
 // ---- opening ---------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 
 #include "app/common/buffer_guard.h"
 #include "app/common/busy_pointer.h"
+#include "app/common/close_question.h"
 #include "app/common/event_wait.h"
 #include "app/common/transfer_drag.h"
 #include "app/common/widgets.h"
@@ -14,6 +15,7 @@
 #include "engine/files/paths.h"
 #include "engine/files/sysex_file.h"
 #include "engine/instrument/memory_map.h"
+#include "engine/library/patch_bank.h"
 #include "engine/session/instrument_check.h"
 #include "engine/sysex/models.h"
 
@@ -31,6 +33,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -545,6 +548,15 @@ bool MainWindow::SaveBuffer() {
     if (session_.Buffer().Size() == 0) {
         dialogs_.ShowMessage("Buffer contains no data.");
         return false;
+    }
+    // A patch is suggested under its name, anything else under what it is.
+    int model = kTargetModel;
+    const int area = IdentifyDumpArea(session_.Buffer().Size(), model);
+    if (area == AreaPatch) {
+        dialogs_.SuggestFileName(PatchName(session_.Buffer().Data()));
+    } else if (area > 0) {
+        dialogs_.SuggestFileName(std::string(ModelName(model)) + " " +
+                                 std::string(DumpAreaName(static_cast<DumpArea>(area))));
     }
     const std::string path = dialogs_.SelectFile("Save SysEx Data", session_.BufferFileName(),
                                                  DialogMode::Save, FileKindSet::SysEx);
@@ -1129,28 +1141,43 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     closeRefused_ = false;
+    // The open windows, newest first, then the editors.
+    std::vector<QPointer<QWidget>> open;
     for (auto it = childWindows_.rbegin(); it != childWindows_.rend(); ++it) {
-        QWidget* w = *it;
-        if (w == nullptr || !w->isVisible()) {
-            continue;
-        }
-        if (!w->close() || closeRefused_) {
-            event->ignore();
-            return;
+        if (*it != nullptr && (*it)->isVisible()) {
+            open.emplace_back(*it);
         }
     }
     for (int kind = PatchEditor; kind <= RhythmEditor; ++kind) {
         for (int slot = 1; slot >= 0; --slot) {
             QWidget* w = pool_.Window(static_cast<EditorKind>(kind), slot);
-            if (w != nullptr && w->isVisible() && (!w->close() || closeRefused_)) {
-                event->ignore();
-                return;
+            if (w != nullptr && w->isVisible()) {
+                open.emplace_back(w);
             }
+        }
+    }
+    const auto stay = [&open, event] {
+        for (QWidget* w : open) {
+            ForgetCloseAnswer(w);
+        }
+        event->ignore();
+    };
+    // Every question first: a No, or a cancelled save of the buffer, leaves all windows open.
+    for (QWidget* w : open) {
+        if (w != nullptr && !AskCloseQuestion(w)) {
+            stay();
+            return;
         }
     }
     if (session_.Buffer().Size() > 0 && session_.BufferFileName() == NoFile) {
         if (!dialogs_.AskYesNo("Throw SysEx Buffer?", Caption()) && !SaveBuffer()) {
-            event->ignore();
+            stay();
+            return;
+        }
+    }
+    for (QWidget* w : open) {
+        if (w != nullptr && w->isVisible() && (!w->close() || closeRefused_)) {
+            stay();
             return;
         }
     }
