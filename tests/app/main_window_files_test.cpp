@@ -247,16 +247,22 @@ TEST_F(FilesTest, OpenOfAMidiFileLoadsTheSysExItCarries) {
     EXPECT_EQ(Text(&window, "lblBufCont"), "SysEx Buffer: JV2080 patch bank");
     EXPECT_EQ(window.StatusText(),
               " 640 SysEx message(s) taken from the Standard MIDI File bank.mid.");
-    // The buffer is not the MIDI file: a save asks for a SysEx file of its own, and closing
-    // asks before throwing it away.
+    // The buffer is not the MIDI file: a save asks for a SysEx file of its own. But its data
+    // is in that file: replacing it asks nothing.
     EXPECT_EQ(session.BufferFileName(), NoFile);
 
     // A MIDI file without SysEx leaves the buffer as it was and says so.
     const std::string song = Put("song.mid", BuildMidiFileFromSysEx("song", Bytes{}, quiet));
-    dialogs.answers.push_back(true);
     window.LoadFile(song, false);
+    EXPECT_TRUE(dialogs.questions.empty());
     EXPECT_EQ(dialogs.messages.back(), "Sorry, no SysEx data found.");
     EXPECT_EQ(session.Buffer().Data(), bank);
+    // Execute replaces it without "Throw SysEx Buffer?"; what it receives is new and unsaved.
+    Choose(&window, "lstCmd", 0);
+    Click(&window, "cmdExec");
+    EXPECT_TRUE(dialogs.questions.empty());
+    EXPECT_FALSE(session.Idle());
+    Click(&window, "cmdExec");
 }
 
 TEST_F(FilesTest, NothingIsDroppedWhileReceiving) {

@@ -444,6 +444,7 @@ void MainWindow::RefreshBufferInfo() {
     }
     const QString base = lblBufCont_->property("tag").toString();
     lblBufCont_->setText(kind.empty() ? base : base + QStringLiteral(": ") + Q(kind));
+    emit bufferShown();
 }
 
 bool MainWindow::ViewerAvailable(DumpArea area) const {
@@ -524,6 +525,7 @@ void MainWindow::LoadFile(const std::string& path, bool ask) {
         // The buffer holds the MIDI file's SysEx, not the file: saving must ask for a SysEx file
         // of its own rather than write over the MIDI file.
         session_.SetBufferFileName(NoFile);
+        session_.SetBufferKeptIn(chosen); // nothing to lose: the MIDI file holds it
         ShowStatus(tr("%n SysEx message(s) taken from the Standard MIDI File %1.", "",
                       static_cast<int>(load.messages))
                        .arg(name));
@@ -1169,7 +1171,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
             return;
         }
     }
-    if (session_.Buffer().Size() > 0 && session_.BufferFileName() == NoFile) {
+    if (BufferUnsaved(session_)) {
         if (!dialogs_.AskYesNo("Throw SysEx Buffer?", Caption()) && !SaveBuffer()) {
             stay();
             return;
