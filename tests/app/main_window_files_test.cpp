@@ -125,6 +125,31 @@ TEST_F(FilesTest, LoadingAPatchNamesItAndEnablesSendSaveAndViewer) {
     opened->close();
 }
 
+// With both patch editors open, Viewer says why no editor takes the buffer.
+TEST_F(FilesTest, ViewerWithBothPatchEditorsOpenSaysWhy) {
+    Start();
+    std::vector<QWidget*> opened;
+    window.SetEditorFactory(PatchEditor, [&](EditorHost& host, int) {
+        host.TakeEditorInstance(PatchEditor);
+        opened.push_back(new QWidget);
+        opened.back()->setAttribute(Qt::WA_DeleteOnClose);
+        return opened.back();
+    });
+    window.LoadFile(Put("one.syx", MakePatch(ModelJV2080)), false);
+    Click(&window, "cmdViewer");
+    Click(&window, "cmdViewer");
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_TRUE(dialogs.messages.empty());
+    Click(&window, "cmdViewer");
+    EXPECT_EQ(opened.size(), 2u);
+    EXPECT_EQ(dialogs.messages,
+              std::vector<std::string>{
+                  "Both patch editors are open: close one of them to open another."});
+    for (QWidget* w : opened) {
+        w->close();
+    }
+}
+
 TEST_F(FilesTest, BytesOfNoKnownSizeShowNoKind) {
     Start();
     window.LoadFile(Put("odd.syx", Bytes(1000, 0x41)), false);

@@ -1070,6 +1070,16 @@ bool MainWindow::FillRecordFromBuffer() {
 }
 
 bool MainWindow::OpenEditorFor() {
+    // Both windows of the kind hold their own data: the record would go nowhere, and the
+    // user is told so rather than shown one of them as if it had opened.
+    const EditorKind kind = EditorKindFor(session_.Record().kind);
+    if (kind != NoEditor && pool_.OpenMask(kind) == 3) {
+        static const char* const kKinds[] = {"", "patch editors", "performance editors",
+                                             "rhythm-set editors"};
+        dialogs_.ShowMessage(std::string("Both ") + kKinds[kind] +
+                             " are open: close one of them to open another.");
+        return false;
+    }
     return pool_.OpenEditorFor();
 }
 
