@@ -851,9 +851,8 @@ TEST_F(OrganizerWindowTest, ABankTheInstrumentDoesNotGiveBackIsNotReportedAsSent
     // The line says which user patches were replaced before the stop, and they were.
     const std::string said = Text(org, "lblHelp");
     EXPECT_EQ(said.rfind("Bank not sent: stopped", 0), 0u) << said;
-    EXPECT_EQ(said.find("replaced user patch") != std::string::npos,
-              UserPatchName(4) == "Warm Pad    ")
-        << said;
+    // Patch 21 is named, whole or in part, exactly when it went out.
+    EXPECT_EQ(said.find(" 21") != std::string::npos, UserPatchName(20) == "BRIGHT PIANO") << said;
     EXPECT_NE(UserPatchName(127), "BRIGHT PIANO");
     EXPECT_TRUE(session().Idle());
     EXPECT_FALSE(org->SendingBank());

@@ -1189,11 +1189,12 @@ void LibraryWindow::PollImport() {
     if (progress.filesTotal > 0) {
         prgImport_->setRange(0, progress.filesTotal);
         prgImport_->setValue(progress.filesDone);
-        lblStatus_->setText(tr("%1 patches in %2 of %3 files: %4")
+        const QString file = QFileInfo(Q(progress.path)).fileName();
+        lblStatus_->setText(tr("%1 patches in %2 of %3 files")
                                 .arg(Thousands(progress.patchesFound))
                                 .arg(progress.filesDone)
-                                .arg(progress.filesTotal)
-                                .arg(QFileInfo(Q(progress.path)).fileName()));
+                                .arg(progress.filesTotal) +
+                            (file.isEmpty() ? QString() : QStringLiteral(": ") + file));
     }
 }
 

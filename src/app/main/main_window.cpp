@@ -797,6 +797,10 @@ void MainWindow::ShowReceiveProgress() {
     if (expectedAnswer_ > 0) {
         prgReceive_->setValue(
             static_cast<int>(std::min<std::int64_t>(session_.Buffer().Size(), expectedAnswer_)));
+    } else if (session_.Buffer().Size() > 0) {
+        // A dump started on the instrument has no known end: the user ends it.
+        ShowStatus(tr("Receiving a dump: %1 so far. Stop ends it.")
+                       .arg(Q(FormatByteCount(session_.Buffer().Size())).trimmed()));
     }
 }
 
