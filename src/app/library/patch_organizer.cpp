@@ -663,6 +663,11 @@ void PatchOrganizer::CloseFind() {
     Grid(side)->Model()->SetHighlight(-1);
     lblSrc_->setText(QString::fromLatin1(kSourceTitle));
     lblDst_->setText(QString::fromLatin1(kDestinationTitle));
+    // The find box's own lines go with it.
+    if (!sending_ && (lblHelp_->text() == QLatin1String(kHelpFind) ||
+                      lblHelp_->text().startsWith(QStringLiteral("No name contains")))) {
+        lblHelp_->clear();
+    }
     closingFind_ = false;
 }
 
