@@ -1,6 +1,7 @@
 // Clicks, the context menu, hovering and keyboard use of the converter's clickable labels.
 #include "app/convert/chooser_label.h"
 
+#include <QAccessibleActionInterface>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -17,6 +18,32 @@ ChooserLabel::ChooserLabel(QWidget* parent) : QLabel(parent) {
 
 void ChooserLabel::SetKeyboardReachable(bool on) {
     setFocusPolicy(on ? Qt::StrongFocus : Qt::NoFocus);
+}
+
+QString ChooserLabel::AccessibleText(QAccessible::Text which) const {
+    const QString shown = text().trimmed();
+    if (which == QAccessible::Name) {
+        return !accessibleName().isEmpty() ? accessibleName()
+               : !shown.isEmpty()          ? shown
+                                           : toolTip();
+    }
+    if (which == QAccessible::Description) {
+        return !accessibleName().isEmpty() && !shown.isEmpty() ? shown : toolTip();
+    }
+    return {};
+}
+
+QStringList ChooserLabel::AccessibleActions() const {
+    return {QAccessibleActionInterface::pressAction(),
+            QAccessibleActionInterface::showMenuAction()};
+}
+
+void ChooserLabel::DoAccessibleAction(const QString& action) {
+    if (action == QAccessibleActionInterface::showMenuAction()) {
+        emit menuRequested(mapToGlobal(rect().center()));
+    } else {
+        emit clicked();
+    }
 }
 
 void ChooserLabel::mousePressEvent(QMouseEvent* event) {

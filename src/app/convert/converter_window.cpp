@@ -261,6 +261,7 @@ void ConverterWindow::BuildControls() {
         img->setObjectName(KindImageName(choice));
         img->setPixmap(KindPicture(p.icon, p.model));
         img->setToolTip(KindDescription(choice));
+        img->setAccessibleName(KindDescription(choice));
         img->hide();
     }
 

@@ -155,6 +155,8 @@ QLabel* MakeDragHandle(QWidget* window, DragPicture picture, const QString& tool
     handle->setPixmap(EditorDragPicture(picture, window->devicePixelRatioF()));
     handle->setCursor(Qt::OpenHandCursor);
     handle->setToolTip(toolTip);
+    handle->setAccessibleName(QObject::tr("Drag handle"));
+    handle->setAccessibleDescription(toolTip);
     handle->installEventFilter(window);
     return handle;
 }
@@ -165,6 +167,8 @@ QLabel* MakeSizeGrip(QWidget* window) {
     grip->setFixedSize(16, 16);
     grip->setCursor(Qt::SizeVerCursor);
     grip->setToolTip(QObject::tr("Drag to show more or fewer rows"));
+    grip->setAccessibleName(QObject::tr("Size grip"));
+    grip->setAccessibleDescription(grip->toolTip());
     const qreal dpr = window->devicePixelRatioF();
     QPixmap picture(int(16 * dpr), int(16 * dpr));
     picture.setDevicePixelRatio(dpr);

@@ -1,12 +1,14 @@
 // Drawing of the envelope, velocity curve and structure pictures.
 #include "app/editors/guide_pictures.h"
 
+#include <QAccessibleActionInterface>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <cmath>
+#include <cstring>
 
 namespace orvex {
 
@@ -34,6 +36,56 @@ void EnvelopeView::SetEnvelope(EnvelopeKind kind, const QString& member,
     member_ = member;
     shape_ = shape;
     update();
+    AccessibleChanged(this, QAccessible::NameChanged);
+    AccessibleChanged(this, QAccessible::DescriptionChanged);
+}
+
+QString EnvelopeView::Title() const {
+    switch (kind_) {
+    case EnvelopeKind::Pitch:
+        return tr("Pitch envelope of %1").arg(member_);
+    case EnvelopeKind::Tvf:
+        return tr("TVF envelope of %1").arg(member_);
+    case EnvelopeKind::Tva:
+        return tr("TVA envelope of %1").arg(member_);
+    case EnvelopeKind::None:
+        break;
+    }
+    return tr("Envelope");
+}
+
+QString EnvelopeView::Stages() const {
+    if (kind_ == EnvelopeKind::None) {
+        return tr("no envelope selected");
+    }
+    // Back from the drawing's units: 4 per time step, 4 per level step downward.
+    QStringList parts;
+    const int zeroLevel = 127 - shape_.zeroY / 4;
+    for (int i = 1; i <= 4; ++i) {
+        parts << QStringLiteral("T%1 %2").arg(i).arg((shape_.x[i] - shape_.x[i - 1]) / 4);
+        const bool fixedEnd = kind_ == EnvelopeKind::Tva && i == 4; // ends at level 0
+        if (!fixedEnd) {
+            const int level = 127 - shape_.y[i] / 4;
+            // The pitch envelope's levels go both ways from its zero line.
+            const QString text = kind_ == EnvelopeKind::Pitch
+                                     ? QStringLiteral("%1%2")
+                                           .arg(level > zeroLevel ? QStringLiteral("+") : QString())
+                                           .arg(level - zeroLevel)
+                                     : QString::number(level);
+            parts << QStringLiteral("L%1 %2").arg(i).arg(text);
+        }
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+QString EnvelopeView::AccessibleText(QAccessible::Text which) const {
+    if (which == QAccessible::Name) {
+        return Title();
+    }
+    if (which == QAccessible::Description) {
+        return Title() + QStringLiteral(": ") + Stages();
+    }
+    return {};
 }
 
 QLineF EnvelopeView::Line(int i) const {
@@ -136,8 +188,41 @@ double CurveLabel::Level(int curve, double x) {
 }
 
 void CurveLabel::SetHighlighted(bool on) {
-    highlighted_ = on;
+    if (on != highlighted_) {
+        highlighted_ = on;
+        QAccessible::State changed;
+        changed.checked = true;
+        if (QAccessible::isActive()) {
+            QAccessibleStateChangeEvent event(this, changed);
+            QAccessible::updateAccessibility(&event);
+        }
+    }
     update();
+}
+
+QString CurveLabel::AccessibleText(QAccessible::Text which) const {
+    if (which == QAccessible::Name) {
+        return tr("Velocity curve %1").arg(curve_ + 1);
+    }
+    if (which == QAccessible::Description) {
+        return tr("Chooses this curve for the selected velocity curve parameter");
+    }
+    return {};
+}
+
+QAccessible::State CurveLabel::AccessibleState() const {
+    QAccessible::State s;
+    s.checkable = true;
+    s.checked = highlighted_;
+    return s;
+}
+
+QStringList CurveLabel::AccessibleActions() const {
+    return {QAccessibleActionInterface::pressAction()};
+}
+
+void CurveLabel::DoAccessibleAction(const QString&) {
+    emit clicked(curve_);
 }
 
 void CurveLabel::paintEvent(QPaintEvent*) {
@@ -184,6 +269,10 @@ VelocityCurves::VelocityCurves(QWidget* parent) : QWidget(parent) {
         connect(labels_[static_cast<std::size_t>(c)], &CurveLabel::clicked, this,
                 &VelocityCurves::curveClicked);
     }
+}
+
+QString VelocityCurves::AccessibleText(QAccessible::Text which) const {
+    return which == QAccessible::Name ? tr("Velocity curves") : QString();
 }
 
 void VelocityCurves::Highlight(int curve) {
@@ -236,6 +325,43 @@ StructureDiagram::StructureDiagram(int type, QWidget* parent) : QWidget(parent),
 void StructureDiagram::SetFirstTone(int tone) {
     firstTone_ = tone;
     update();
+    AccessibleChanged(this, QAccessible::DescriptionChanged);
+}
+
+QString StructureDiagram::Wiring() const {
+    const StructureWiring& s = kStructures[std::clamp(type_, 0, 9)];
+    const int t1 = firstTone_, t2 = firstTone_ + 1;
+    auto chain = [](const char* stages, int tone) {
+        QStringList names;
+        for (const char* c = stages; *c; ++c) {
+            names << StageName(*c, tone);
+        }
+        return names.join(QStringLiteral(", "));
+    };
+    if (s.junction == Junction::None) {
+        return tr("%1 to the output; %2 to the output").arg(chain(s.upper, t1), chain(s.lower, t2));
+    }
+    const QString junction = s.junction == Junction::Ring      ? tr("the ring modulator")
+                             : s.junction == Junction::Booster ? tr("the booster")
+                                                               : tr("a mix");
+    QString text = tr("%1 and %2 into %3").arg(chain(s.upper, t1), chain(s.lower, t2), junction);
+    text +=
+        s.after[0] ? tr(", then %1 to the output").arg(chain(s.after, t2)) : tr(" to the output");
+    if (s.direct[0]) {
+        text += tr("; %1 also through %2 to the output")
+                    .arg(StageName(s.upper[std::strlen(s.upper) - 1], t1), chain(s.direct, t1));
+    }
+    return text;
+}
+
+QString StructureDiagram::AccessibleText(QAccessible::Text which) const {
+    if (which == QAccessible::Name) {
+        return tr("Structure type %1").arg(type_ + 1);
+    }
+    if (which == QAccessible::Description) {
+        return tr("Structure type %1: %2").arg(type_ + 1).arg(Wiring());
+    }
+    return {};
 }
 
 void StructureDiagram::paintEvent(QPaintEvent*) {

@@ -1,8 +1,10 @@
 // The guide pictures of the editors, drawn with QPainter: an envelope (picEnvelope with its
 // lines lnEnv0..5), the seven velocity curves (picCurves with the clickable lblCurve0..6), and a
 // structure diagram (picWav) for each of the ten ways a tone pair is wired.
+// Each tells a screen reader what it shows ("TVA envelope of tone 2: T1 12, L1 110, ...").
 #pragma once
 
+#include "app/common/accessibility.h"
 #include "engine/editing/patch_model.h"
 
 #include <QLabel>
@@ -13,7 +15,7 @@
 
 namespace orvex {
 
-class EnvelopeView : public QWidget {
+class EnvelopeView : public QWidget, public AccessibleControl {
     Q_OBJECT
 public:
     explicit EnvelopeView(QWidget* parent = nullptr);
@@ -25,6 +27,12 @@ public:
     QLineF Line(int i) const;
     EnvelopeKind Kind() const { return kind_; }
     QSize sizeHint() const override { return {300, 120}; }
+    // "TVA envelope of tone 2", and its stages: "T1 12, L1 110, T2 50, ...".
+    QString Title() const;
+    QString Stages() const;
+
+    QAccessible::Role AccessibleRole() const override { return QAccessible::Graphic; }
+    QString AccessibleText(QAccessible::Text which) const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -36,7 +44,7 @@ private:
 };
 
 // One curve of the seven, shown as a small picture that can be clicked.
-class CurveLabel : public QLabel {
+class CurveLabel : public QLabel, public AccessibleControl {
     Q_OBJECT
 public:
     CurveLabel(int curve, QWidget* parent = nullptr);
@@ -45,6 +53,12 @@ public:
     QSize sizeHint() const override { return {40, 40}; }
     // The curve's level (0..1) at velocity x (0..1).
     static double Level(int curve, double x);
+
+    QAccessible::Role AccessibleRole() const override { return QAccessible::RadioButton; }
+    QString AccessibleText(QAccessible::Text which) const override;
+    QAccessible::State AccessibleState() const override;
+    QStringList AccessibleActions() const override;
+    void DoAccessibleAction(const QString& action) override;
 
 signals:
     void clicked(int curve);
@@ -58,13 +72,17 @@ private:
     bool highlighted_ = false;
 };
 
-class VelocityCurves : public QWidget {
+class VelocityCurves : public QWidget, public AccessibleControl {
     Q_OBJECT
 public:
     explicit VelocityCurves(QWidget* parent = nullptr);
     void Highlight(int curve);
     int Highlighted() const { return highlighted_; }
     CurveLabel* Label(int curve) const { return labels_[static_cast<std::size_t>(curve)]; }
+
+    QAccessible::Role AccessibleRole() const override { return QAccessible::Grouping; }
+    QString AccessibleText(QAccessible::Text which) const override;
+    bool AccessibleHidesChildren() const override { return false; }
 
 signals:
     void curveClicked(int curve);
@@ -76,7 +94,7 @@ private:
 
 // How the two tones of a pair pass through wave generator, filter and amplifier, and where the
 // booster or the ring modulator joins them, for structure type 0..9 ("Type 1".."Type 10").
-class StructureDiagram : public QWidget {
+class StructureDiagram : public QWidget, public AccessibleControl {
     Q_OBJECT
 public:
     StructureDiagram(int type, QWidget* parent = nullptr);
@@ -84,6 +102,11 @@ public:
     // The first tone of the pair (1 or 3), for the block labels.
     void SetFirstTone(int tone);
     QSize sizeHint() const override { return {320, 110}; }
+    // "WG1, TVF1 and WG2, TVF2 into the ring modulator, then TVA2 to the output".
+    QString Wiring() const;
+
+    QAccessible::Role AccessibleRole() const override { return QAccessible::Graphic; }
+    QString AccessibleText(QAccessible::Text which) const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -4,6 +4,7 @@
 #include "engine/editing/value_rules.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -42,12 +43,36 @@ QVariant ParamGridModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::ToolTipRole && index.column() == 0) {
         return source_.RowName(index.row());
     }
+    if (role == Qt::AccessibleTextRole) {
+        // A cell read alone says where it is: "TVA ENV time T2, tone 2: 50".
+        const int row = index.row();
+        const int column = index.column();
+        if (column == 0) {
+            return source_.RowTitle(row);
+        }
+        const QString member = source_.ColumnName(column);
+        const QString value = source_.CellText(row, column).trimmed();
+        return source_.RowTitle(row) +
+               (member.isEmpty() ? QString() : QStringLiteral(", ") + member) +
+               QStringLiteral(": ") + value;
+    }
     return {};
+}
+
+QVariant ParamGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role != Qt::DisplayRole || section < 0) {
+        return {};
+    }
+    if (orientation == Qt::Vertical) {
+        return section < source_.GridRows() ? source_.RowTitle(section) : QVariant();
+    }
+    return section >= 1 && section <= source_.ValueColumns() ? source_.ColumnName(section)
+                                                             : QVariant();
 }
 
 void ParamGridModel::RefreshCell(int row, int column) {
     const QModelIndex i = index(row, column);
-    emit dataChanged(i, i, {Qt::DisplayRole});
+    emit dataChanged(i, i, {Qt::DisplayRole, Qt::AccessibleTextRole});
 }
 
 void ParamGridModel::RefreshRowName(int row) {
@@ -82,6 +107,8 @@ ParamGrid::ParamGrid(const ParamGridSource& source, int nameWidth, int valueWidt
     setTabKeyNavigation(false); // Tab goes on to the next control
     setFocusPolicy(Qt::StrongFocus);
     setCornerButtonEnabled(false);
+    setAccessibleDescription(tr("Enter selects a value; plus and minus step it; the menu key "
+                                "opens its list of settings"));
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
             [this] { emit topRowChanged(TopRow()); });
     setFixedWidth(nameWidth + valueWidth * source.ValueColumns() +
@@ -139,6 +166,20 @@ void ParamGrid::keyPressEvent(QKeyEvent* event) {
         break;
     }
     QTableView::keyPressEvent(event);
+}
+
+void ParamGrid::contextMenuEvent(QContextMenuEvent* event) {
+    // The right button's SET menu from the keyboard's menu key, at the current cell.
+    const QModelIndex cur = currentIndex();
+    if (event->reason() != QContextMenuEvent::Keyboard || !cur.isValid() ||
+        !IsValueColumn(cur.column())) {
+        QTableView::contextMenuEvent(event);
+        return;
+    }
+    emit cellChosen(cur.row(), cur.column());
+    emit setMenuRequested(cur.row(), cur.column(),
+                          viewport()->mapToGlobal(visualRect(cur).center()));
+    event->accept();
 }
 
 void ParamGrid::mousePressEvent(QMouseEvent* event) {

@@ -21,6 +21,10 @@ public:
     // Any other role of a cell (column 0 the name): a highlighted row's colours, an alignment.
     // An invalid QVariant keeps the grid's default.
     virtual QVariant CellData(int /*row*/, int /*column*/, int /*role*/) const { return {}; }
+    // What a screen reader says with a cell: the member a value column holds ("tone 2"; empty
+    // where one column holds the values), and the row's title (its name unless told).
+    virtual QString ColumnName(int /*valueColumn*/) const { return {}; }
+    virtual QString RowTitle(int row) const { return RowName(row); }
 };
 
 class ParamGridModel : public QAbstractTableModel {
@@ -31,6 +35,8 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
+    // The rows' titles and the value columns' members, for a screen reader's headers.
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
     // The source changed: one cell, one row's name, or everything.
     void RefreshCell(int row, int column);
@@ -74,7 +80,8 @@ signals:
     void currentCellMoved(int row, int column);
     // "+" or "-" on a value cell.
     void stepRequested(int step);
-    // A right click on a value cell (the cell is current and chosen first).
+    // A right click on a value cell, or the menu key on the current one (the cell is current
+    // and chosen first).
     void setMenuRequested(int row, int column, const QPoint& globalPos);
     // Vertical value drag: started on a value cell with the value at button-down, then every
     // move with the whole value, then the end.
@@ -86,6 +93,7 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

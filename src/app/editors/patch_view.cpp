@@ -145,6 +145,10 @@ QString PatchGridSource::CellText(int row, int valueColumn) const {
     return FromUtf8(model_.ValueText({grid_, row, grid_ == GridTones ? valueColumn : 0}));
 }
 
+QString PatchGridSource::ColumnName(int valueColumn) const {
+    return grid_ == GridTones ? QObject::tr("tone %1").arg(valueColumn) : QString();
+}
+
 PatchView::PatchView(EditorHost& host, EditorLinks links, QWidget* parent)
     : QWidget(parent, Qt::Window), host_(host), links_(std::move(links)),
       model_(MakeSysExHeader(host.SharedSession().Configuration().unitId),
@@ -214,6 +218,7 @@ void PatchView::BuildControls() {
         MakeDragHandle(this, DragPicture::DragPatch, tr("Drag the whole patch to another window"));
     txtPatch_ = new QLineEdit(this);
     txtPatch_->setObjectName("txtPatch");
+    txtPatch_->setAccessibleName(tr("Patch name"));
     txtPatch_->setMaxLength(12);
     txtPatch_->setToolTip(tr("Patch name; Enter stores it, Escape goes back to the grid"));
     txtPatch_->setFixedWidth(txtPatch_->fontMetrics().horizontalAdvance(QStringLiteral("W")) * 13);
@@ -329,6 +334,9 @@ void PatchView::BuildControls() {
                                    g == GridTones ? kNameWidthTones : kNameWidthOther,
                                    g == GridTones ? ToneValueWidth(*this) : kValueWidthOther, this);
         grid->setObjectName(QStringLiteral("grdParms%1").arg(g));
+        grid->setAccessibleName(g == GridTones    ? tr("Tone parameters")
+                                : g == GridCommon ? tr("Patch parameters")
+                                                  : tr("Effects parameters"));
         grid->setFixedHeight(grid->HeightForRows(visibleRows_));
         grid->dragValueOf = [this, g](int row, int column, int& value) {
             if (!selected_ || !(ParamAt(g, row, column) == *selected_)) {

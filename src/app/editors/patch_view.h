@@ -43,6 +43,7 @@ public:
     int ValueColumns() const override { return grid_ == GridTones ? kPatchTones : 1; }
     QString RowName(int row) const override;
     QString CellText(int row, int valueColumn) const override;
+    QString ColumnName(int valueColumn) const override;
 
 private:
     const PatchModel& model_;

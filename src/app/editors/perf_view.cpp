@@ -111,6 +111,22 @@ QString PerfGridSource::CellText(int row, int valueColumn) const {
     return FromUtf8(m.Text({grid_, row, 0}));
 }
 
+QString PerfGridSource::ColumnName(int valueColumn) const {
+    if (grid_ != PerfGrid::Parts) {
+        return {};
+    }
+    // The headers over the columns, as the window shows them.
+    const QLabel* header = valueColumn < kFirstChoosableColumn
+                               ? view_.lbl1_[std::size_t(valueColumn)]
+                               : view_.lblPara_[std::size_t(valueColumn - kFirstChoosableColumn)];
+    return header != nullptr ? header->text().trimmed() : QString();
+}
+
+QString PerfGridSource::RowTitle(int row) const {
+    return grid_ == PerfGrid::Parts ? QObject::tr("Part %1").arg(RowName(row).trimmed())
+                                    : RowName(row);
+}
+
 QVariant PerfGridSource::CellData(int row, int column, int role) const {
     if (grid_ != PerfGrid::Parts) {
         return {};
@@ -240,6 +256,7 @@ void PerfView::BuildControls() {
                               tr("Drag the whole performance to another window"));
     txtPerf_ = new QLineEdit(this);
     txtPerf_->setObjectName("txtPerf");
+    txtPerf_->setAccessibleName(tr("Performance name"));
     txtPerf_->setMaxLength(12);
     txtPerf_->setToolTip(tr("Performance name; Enter stores it, Escape goes back to the grid"));
     QFont mono = txtPerf_->font();
@@ -371,6 +388,7 @@ void PerfView::BuildControls() {
     // The bank list and the parameter list float over the grids.
     lstBank_ = new QListWidget(this);
     lstBank_->setObjectName("lstBank");
+    lstBank_->setAccessibleName(tr("Patch banks"));
     lstBank_->hide();
     lstBank_->installEventFilter(this);
     connect(lstBank_, &QListWidget::itemClicked, this,
@@ -402,6 +420,7 @@ QWidget* PerfView::BuildPartsPanel() {
     sources_[0] = new PerfGridSource(*this, PerfGrid::Parts);
     auto* grid = new ParamGrid(*sources_[0], kPartColumnWidths[0], kPartColumnWidths[2], panel);
     grid->setObjectName("grdParms0");
+    grid->setAccessibleName(tr("Part parameters"));
     grid->SetFirstValueColumn(2);
     int width = 0;
     for (int c = 0; c < kPartColumns; ++c) {
@@ -443,6 +462,7 @@ QWidget* PerfView::BuildPartsPanel() {
         label->installEventFilter(this);
         auto* button = new QPushButton(QStringLiteral("\u25BE"), cell);
         button->setObjectName(QStringLiteral("cmdPara%1").arg(i));
+        button->setAccessibleName(tr("Parameter of column %1").arg(i + 1));
         button->setAutoDefault(false);
         button->setFlat(true);
         button->setFocusPolicy(Qt::TabFocus);
@@ -461,6 +481,7 @@ QWidget* PerfView::BuildPartsPanel() {
 
     lstPara_ = new QListWidget(this);
     lstPara_->setObjectName("lstPara");
+    lstPara_->setAccessibleName(tr("Column parameters"));
     for (int row = kFirstChoosableRow; row < kPerfPartRows; ++row) {
         auto* item = new QListWidgetItem(FromUtf8(model_.RowName(PerfGrid::Parts, row)), lstPara_);
         item->setData(Qt::UserRole, row);
@@ -523,6 +544,8 @@ QWidget* PerfView::BuildCommonPanel() {
         sources_[i] = new PerfGridSource(*this, g);
         auto* grid = new ParamGrid(*sources_[i], kCommonNameWidth, kCommonValueWidth, panel);
         grid->setObjectName(QStringLiteral("grdParms%1").arg(int(g)));
+        grid->setAccessibleName(g == PerfGrid::Common ? tr("Performance parameters")
+                                                      : tr("Effects parameters"));
         if (g == PerfGrid::Common) {
             grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             grid->setFixedWidth(kCommonNameWidth + kCommonValueWidth + 2 * grid->frameWidth());

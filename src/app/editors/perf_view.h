@@ -44,6 +44,8 @@ public:
     QString RowName(int row) const override;
     QString CellText(int row, int valueColumn) const override;
     QVariant CellData(int row, int column, int role) const override;
+    QString ColumnName(int valueColumn) const override;
+    QString RowTitle(int row) const override;
 
 private:
     const PerfView& view_;

@@ -292,6 +292,7 @@ void RhythmView::BuildControls() {
         MakeDragHandle(this, DragPicture::DragRhythm, tr("Drag the rhythm set to another window"));
     txtRhythm_ = new QLineEdit(this);
     txtRhythm_->setObjectName("txtRhythm");
+    txtRhythm_->setAccessibleName(tr("Rhythm set name"));
     txtRhythm_->setMaxLength(kRhythmNameLength);
     txtRhythm_->setToolTip(tr("Rhythm set name; Enter stores it, Escape goes back to the grid"));
     QFont mono = txtRhythm_->font();
@@ -393,6 +394,7 @@ void RhythmView::BuildControls() {
 
     directory_ = new NoteDirectory(dirSource_, this);
     directory_->setObjectName("grdDir");
+    directory_->setAccessibleName(tr("Notes"));
     directory_->setToolTip(tr("Click a note to play it, right-click to copy or paste it; the "
                               "arrow keys play each note they reach"));
     directory_->setFixedHeight(directory_->HeightForRows(visibleRows_));
@@ -408,6 +410,7 @@ void RhythmView::BuildControls() {
     controls_ = new ValueControls(this);
     grid_ = new ParamGrid(paramSource_, kNameWidth, kValueWidth, this);
     grid_->setObjectName("grdParms0");
+    grid_->setAccessibleName(tr("Note parameters"));
     grid_->setFixedHeight(grid_->HeightForRows(visibleRows_));
     grid_->dragValueOf = [this](int row, int, int& value) {
         if (!selected_ || *selected_ != row) {

@@ -25,6 +25,9 @@ ValueControls::ValueControls(QWidget* window)
     lblParmName_->setObjectName("lblParmName");
     lblParm_->setObjectName("lblParm");
     lblNum_->setObjectName("lblNum");
+    cmdList_->setAccessibleName(tr("All values"));
+    lstParms_->setAccessibleName(tr("Values"));
+    lstParms_->setAccessibleDescription(tr("Every value of the selected parameter"));
 
     // The thumb's drag only shows the value; it is applied when the thumb is let go.
     hscParm_->setTracking(false);
@@ -71,6 +74,7 @@ void ValueControls::Select(const QString& name, int min, int max, int value,
     listBuilt_ = false;
     lstParms_->hide();
     lblParmName_->setText(name);
+    hscParm_->setAccessibleName(tr("Value of %1").arg(name));
     inUpdate_ = true;
     hscParm_->setRange(min, max);
     hscParm_->setPageStep(std::max(1, (max - min + 1) / 16));
@@ -89,6 +93,8 @@ void ValueControls::Deselect(const QString& idleName) {
     lblParm_->clear();
     lblNum_->clear();
     lblParmName_->setText(idleName);
+    hscParm_->setAccessibleName(tr("Value"));
+    hscParm_->setAccessibleDescription(tr("The selected parameter's value"));
     lstParms_->hide();
     textOf_ = nullptr;
     entries_ = nullptr;
@@ -106,8 +112,10 @@ void ValueControls::ShowValue(int value) {
 }
 
 void ValueControls::UpdateLabels(int value) {
-    lblParm_->setText(QStringLiteral(" ") + (textOf_ ? textOf_(value) : QString::number(value)));
+    const QString text = textOf_ ? textOf_(value) : QString::number(value);
+    lblParm_->setText(QStringLiteral(" ") + text);
     lblNum_->setText(QString::number(value));
+    hscParm_->setAccessibleDescription(text.trimmed());
 }
 
 void ValueControls::OnScrollValue(int value) {
@@ -236,6 +244,9 @@ QMenu* PopupSetMenu(QWidget* parent, const std::vector<SetMenuItem>& items, cons
 
 SendLed::SendLed(QWidget* parent) : Lamp(kOn, kOff, parent) {
     setObjectName("shpLed");
+    setAccessibleName(tr("Send light"));
+    setToolTip(tr("Lights while the editor sends to the instrument"));
+    SetStateWords(tr("sending"), tr("idle"));
     timer_.setObjectName("Timer1");
     timer_.setSingleShot(true);
     timer_.setInterval(100);

@@ -47,6 +47,23 @@ void BankSurface::SetLayout(const ViewerLayout& layout) {
     update();
 }
 
+void BankSurface::SelectionShown() {
+    AccessibleChanged(this, QAccessible::NameChanged);
+}
+
+QString BankSurface::AccessibleText(QAccessible::Text which) const {
+    if (which == QAccessible::Name) {
+        return list_.Count() == 0
+                   ? tr("Patch bank")
+                   : tr("Patch bank: %1")
+                         .arg(QString::fromStdString(list_.EntryText(list_.Selected())).trimmed());
+    }
+    if (which == QAccessible::Description) {
+        return tr("The arrow keys, Home and End choose a patch; Enter opens it in a patch editor");
+    }
+    return {};
+}
+
 void BankSurface::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     p.setPen(palette().color(QPalette::Text));
@@ -159,6 +176,7 @@ void BankViewerWindow::BuildControls() {
     lblSelect_->setFixedSize(cellWidth_, cellHeight_);
 
     hscList_ = MakeNamed<QScrollBar>("hscList", Qt::Horizontal, this);
+    hscList_->setAccessibleName(tr("Bank columns"));
     // The scroll bar never keeps the focus: the surface has it.
     hscList_->setFocusPolicy(Qt::NoFocus);
     hscList_->setSingleStep(1);
@@ -220,6 +238,7 @@ void BankViewerWindow::PlaceSelection() {
     lblSelect_->setText(QString::fromStdString(list_.SelectionText(k)));
     lblSelect_->show();
     lblSelect_->raise();
+    picPat_->SelectionShown();
 }
 
 void BankViewerWindow::Select(int entry) {

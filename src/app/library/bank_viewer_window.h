@@ -3,6 +3,7 @@
 // temporary patch.
 #pragma once
 
+#include "app/common/accessibility.h"
 #include "app/common/transfer_drag.h"
 #include "engine/library/bank_viewer.h"
 #include "engine/sysex/transfer.h"
@@ -21,12 +22,18 @@ namespace orvex {
 
 class EditorHost;
 
-// picPat: the drawn entries, as wide as all columns; the viewer moves it to scroll.
-class BankSurface : public QWidget {
+// picPat: the drawn entries, as wide as all columns; the viewer moves it to scroll. A screen
+// reader hears it as the patch bank with the selected patch.
+class BankSurface : public QWidget, public AccessibleControl {
     Q_OBJECT
 public:
     BankSurface(const BankViewerList& list, QWidget* parent);
     void SetLayout(const ViewerLayout& layout);
+    // The selection moved: a screen reader says the new patch.
+    void SelectionShown();
+
+    QAccessible::Role AccessibleRole() const override { return QAccessible::List; }
+    QString AccessibleText(QAccessible::Text which) const override;
 
 signals:
     void pressed(const QPoint& pos, Qt::MouseButton button);

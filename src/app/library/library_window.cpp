@@ -200,6 +200,7 @@ void LibraryWindow::BuildControls() {
 
     // The results.
     grdResults_ = MakeNamed<ResultTable>("grdResults", this);
+    grdResults_->setAccessibleName(tr("Library results"));
     grdResults_->setModel(results_);
     grdResults_->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdResults_->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -287,6 +288,7 @@ void LibraryWindow::BuildControls() {
     lblReport_->setWordWrap(true);
     cmdHideReport_ = MakeButton(picReport_, "cmdHideReport", "&Hide");
     lstReport_ = MakeNamed<QListWidget>("lstReport", picReport_);
+    lstReport_->setAccessibleName(tr("Import report"));
     lstReport_->setMaximumHeight(lstReport_->fontMetrics().height() * 6);
     report->addWidget(lblReport_, 0, 0);
     report->addWidget(cmdHideReport_, 0, 1, Qt::AlignTop);

@@ -135,8 +135,10 @@ void PatchOrganizer::BuildControls() {
 
     grdSrc_ = new BankGrid(organizer_.Source(), this);
     grdSrc_->setObjectName(QStringLiteral("grdSrc"));
+    grdSrc_->setAccessibleName(tr("Source bank"));
     grdDst_ = new BankGrid(organizer_.Destination(), this);
     grdDst_->setObjectName(QStringLiteral("grdDst"));
+    grdDst_->setAccessibleName(tr("Destination bank"));
     grdDst_->acceptsDrop = [this](const QMimeData* mime) { return AcceptsDrop(mime); };
     grdDst_->dropped = [this](int row, const QMimeData* mime) { Drop(row, mime); };
 
@@ -153,6 +155,7 @@ void PatchOrganizer::BuildControls() {
     }
 
     txtFind_ = MakeNamed<QLineEdit>("txtFind", this);
+    txtFind_->setAccessibleName(tr("Find"));
     txtFind_->setMaxLength(kFindTextLength);
     txtFind_->hide();
     txtFind_->installEventFilter(this);

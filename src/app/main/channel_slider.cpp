@@ -3,6 +3,7 @@
 
 #include "app/main/lamp.h"
 
+#include <QAccessibleActionInterface>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -76,7 +77,11 @@ void ChannelSlider::LayOut() {
 }
 
 void ChannelSlider::ShowChannel(int channel) {
+    const bool moved = channel != channel_;
     channel_ = channel;
+    if (moved) {
+        AccessibleValueChanged(this, channel + 1);
+    }
     const int centre = ScaleMinimum() + static_cast<int>(channel * ScaleRange() / 15.0 + 0.5);
     knob_->setGeometry(centre - kKnobWidth / 2, 1, kKnobWidth, height() - 2);
     knob_->raise();
@@ -96,6 +101,7 @@ void ChannelSlider::Follow(int x) {
     const int ch = ChannelAt(x);
     if (ch != channel_) {
         channel_ = ch;
+        AccessibleValueChanged(this, ch + 1);
         emit channelChosen(ch);
     }
 }
@@ -142,10 +148,44 @@ void ChannelSlider::keyPressEvent(QKeyEvent* event) {
         QWidget::keyPressEvent(event);
         return;
     }
-    if (ch != channel_) {
-        ShowChannel(ch);
-        emit channelChosen(ch);
+    Choose(ch);
+}
+
+void ChannelSlider::Choose(int channel) {
+    channel = channel < 0 ? 0 : (channel > 15 ? 15 : channel);
+    if (channel != channel_) {
+        ShowChannel(channel);
+        emit channelChosen(channel);
     }
+}
+
+QString ChannelSlider::AccessibleText(QAccessible::Text which) const {
+    switch (which) {
+    case QAccessible::Name:
+        return tr("Transmit channel");
+    case QAccessible::Value:
+        return tr("Channel %1").arg(channel_ + 1);
+    case QAccessible::Description:
+        return tr("The arrow keys move it a channel; Home and End go to channels 1 and 16");
+    default:
+        return {};
+    }
+}
+
+bool ChannelSlider::AccessibleRange(int& min, int& max, int& step) const {
+    min = 1;
+    max = 16;
+    step = 1;
+    return true;
+}
+
+QStringList ChannelSlider::AccessibleActions() const {
+    return {QAccessibleActionInterface::increaseAction(),
+            QAccessibleActionInterface::decreaseAction()};
+}
+
+void ChannelSlider::DoAccessibleAction(const QString& action) {
+    Choose(channel_ + (action == QAccessibleActionInterface::increaseAction() ? 1 : -1));
 }
 
 } // namespace orvex

@@ -1,6 +1,8 @@
 // The transmit-channel slider: a knob on a scale of 16 positions, dragged with the mouse or moved
-// with the arrow keys.
+// with the arrow keys; a slider of channels 1..16 to a screen reader.
 #pragma once
+
+#include "app/common/accessibility.h"
 
 #include <QWidget>
 
@@ -9,7 +11,7 @@ class QFrame;
 
 namespace orvex {
 
-class ChannelSlider : public QWidget {
+class ChannelSlider : public QWidget, public AccessibleControl {
     Q_OBJECT
 public:
     explicit ChannelSlider(QWidget* parent = nullptr);
@@ -24,6 +26,14 @@ public:
     int ScaleRange() const { return width() - 2 * kMargin; }
 
     QSize sizeHint() const override { return {96, 22}; }
+
+    QAccessible::Role AccessibleRole() const override { return QAccessible::Slider; }
+    QString AccessibleText(QAccessible::Text which) const override;
+    bool AccessibleRange(int& min, int& max, int& step) const override;
+    int AccessibleValue() const override { return channel_ + 1; }
+    void SetAccessibleValue(int value) override { Choose(value - 1); }
+    QStringList AccessibleActions() const override;
+    void DoAccessibleAction(const QString& action) override;
 
 signals:
     // The user moved the knob to another channel.
@@ -40,6 +50,8 @@ private:
     void LayOut();
     void Follow(int x);
     void SetDragging(bool on);
+    // Moves the knob to `channel` and tells the window, as a key does.
+    void Choose(int channel);
 
     static constexpr int kMargin = 5;
     static constexpr int kKnobWidth = 9;

@@ -17,8 +17,44 @@ void Lamp::SetOn(bool on) {
 
 void Lamp::SetFill(unsigned colour) {
     if (colour != fill_) {
+        const QString before = StateText();
         fill_ = colour;
         update();
+        SayIfChanged(before);
+    }
+}
+
+void Lamp::SetStateWords(const QString& on, const QString& off) {
+    const QString before = StateText();
+    onWord_ = on;
+    offWord_ = off;
+    SayIfChanged(before);
+}
+
+void Lamp::HoldState(const QString& state) {
+    const QString before = StateText();
+    held_ = state;
+    SayIfChanged(before);
+}
+
+QString Lamp::StateText() const {
+    return !held_.isEmpty() ? held_ : (IsOn() ? onWord_ : offWord_);
+}
+
+QString Lamp::AccessibleText(QAccessible::Text which) const {
+    if (which == QAccessible::Name) {
+        const QString name = accessibleName();
+        return name.isEmpty() ? StateText() : name + QStringLiteral(": ") + StateText();
+    }
+    if (which == QAccessible::Description) {
+        return toolTip();
+    }
+    return {};
+}
+
+void Lamp::SayIfChanged(const QString& before) {
+    if (StateText() != before) {
+        AccessibleChanged(this, QAccessible::NameChanged);
     }
 }
 

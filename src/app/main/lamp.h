@@ -1,12 +1,15 @@
-// An activity lamp: a small rectangle filled with its current colour.
+// An activity lamp: a small rectangle filled with its current colour. A screen reader hears its
+// name and its state in words ("IN: receiving").
 #pragma once
+
+#include "app/common/accessibility.h"
 
 #include <QColor>
 #include <QWidget>
 
 namespace orvex {
 
-class Lamp : public QWidget {
+class Lamp : public QWidget, public AccessibleControl {
     Q_OBJECT
 public:
     // Colours as 24-bit values in the window system's order: red in the low byte (0x0000FF is red).
@@ -20,13 +23,28 @@ public:
 
     QSize sizeHint() const override { return {16, 10}; }
 
+    // The words for the lamp lit and dark ("receiving", "idle"); its name is accessibleName.
+    void SetStateWords(const QString& on, const QString& off);
+    // A state that holds while the lamp blinks with the data (a whole receive reads
+    // "receiving", not a flicker of words); empty lets the lamp's colour speak again.
+    void HoldState(const QString& state);
+    QString StateText() const;
+
+    QAccessible::Role AccessibleRole() const override { return QAccessible::StatusBar; }
+    QString AccessibleText(QAccessible::Text which) const override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void SayIfChanged(const QString& before);
+
     unsigned on_;
     unsigned off_;
     unsigned fill_;
+    QString onWord_ = tr("on");
+    QString offWord_ = tr("off");
+    QString held_;
 };
 
 // 0x00BBGGRR to a QColor.

@@ -2,6 +2,7 @@
 // lock, thru, the test note, the sound mode, the instrument check and shutdown.
 #include "app/main/main_window.h"
 
+#include "app/common/accessibility.h"
 #include "app/common/buffer_guard.h"
 #include "app/common/busy_pointer.h"
 #include "app/common/close_question.h"
@@ -124,6 +125,15 @@ void MainWindow::BuildControls() {
     ledOut_->setObjectName(QStringLiteral("shpLED_1"));
     ledThru_ = new Lamp(kThruOn, kThruOff, this);
     ledThru_->setObjectName(QStringLiteral("shpLED_3"));
+    ledIn_->setAccessibleName(tr("IN"));
+    ledIn_->setToolTip(tr("Lights while MIDI data arrives"));
+    ledIn_->SetStateWords(tr("receiving"), tr("idle"));
+    ledOut_->setAccessibleName(tr("OUT"));
+    ledOut_->setToolTip(tr("Lights while MIDI data goes out"));
+    ledOut_->SetStateWords(tr("sending"), tr("idle"));
+    ledThru_->setAccessibleName(tr("THRU"));
+    ledThru_->setToolTip(tr("Lights while incoming notes are passed through"));
+    ledThru_->SetStateWords(tr("passing data through"), tr("idle"));
     chkThru_ = new QCheckBox(this);
     chkThru_->setObjectName(QStringLiteral("chkThru"));
     chkThru_->setToolTip(tr("Pass incoming notes and controllers through to the output"));
@@ -544,6 +554,7 @@ void MainWindow::ShowStatus(const QString& text) {
     lblStatus_->setText(QLatin1Char(' ') + text);
     lblStatus_->setToolTip(text);
     picStatus_->setCurrentWidget(lblStatus_);
+    AnnounceStatus(lblStatus_, tr("Status"), text);
 }
 
 bool MainWindow::SaveBuffer() {
@@ -637,6 +648,7 @@ void MainWindow::SendBuffer() {
         return;
     }
     sending_ = true;
+    ledOut_->HoldState(tr("sending"));
     stopRequested_ = false;
     cmdSave_->setEnabled(false);
     cmdSend_->setText(QStringLiteral("Sto&p"));
@@ -664,6 +676,7 @@ void MainWindow::SendBuffer() {
     const double seconds = static_cast<double>(MillisecondClock() - startMs) / 1000.0;
 
     sending_ = false;
+    ledOut_->HoldState({});
     cmdSend_->setText(QStringLiteral("S&end"));
     ShowIdle();
     // How it ended, in words that tell a stopped or failed send from a finished one.
@@ -715,6 +728,7 @@ void MainWindow::StartReceiving() {
     if (!receiving_) {
         return;
     }
+    ledIn_->HoldState(tr("waiting for data"));
     lstCmd_->setEnabled(false);
     cmdExec_->setText(QStringLiteral("Sto&p"));
     EnableMainPanel(false);
@@ -758,6 +772,7 @@ void MainWindow::StopReceiving() {
     }
     receiving_.Release();
     ledIn_->SetOn(false);
+    ledIn_->HoldState({});
     cmdExec_->setText(QStringLiteral("E&xecute"));
     lstCmd_->setEnabled(true);
     ShowIdle();
@@ -782,6 +797,7 @@ bool MainWindow::TakeAnswer(const Bytes& data) {
     }
     if (!answerStarted_) {
         answerStarted_ = true;
+        ledIn_->HoldState(tr("receiving"));
         bufferArea_ = AreaEmpty;
         session_.Buffer().Clear();
         lblBuffer_->setText(Q(FormatByteCount(0)));

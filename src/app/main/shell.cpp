@@ -1,6 +1,7 @@
 // Start-up order of the program and the device dialog's apply step.
 #include "app/main/shell.h"
 
+#include "app/common/accessibility.h"
 #include "app/convert/converter_window.h"
 #include "app/dialogs/midi_device_dialog.h"
 #include "app/editors/patch_view.h"
@@ -18,6 +19,7 @@
 namespace orvex {
 
 Shell::Shell(WindowDialogs& dialogs) : dialogs_(dialogs), midi_(dialogs) {
+    InstallAccessibleInterfaces();
     link_ = std::make_unique<EngineMidiLink>(midi_);
     window_ = std::make_unique<MainWindow>(session_, dialogs_, *link_);
 }

@@ -4,6 +4,7 @@
 #include "app/editors/value_controls.h"
 #include "engine/params/display_rules.h"
 
+#include <QAccessibleActionInterface>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -13,6 +14,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -163,6 +165,7 @@ MidiPad::MidiPad(EditorHost& host, QWidget* parent) : QWidget(parent, Qt::Window
     // The pop-up lists, normally hidden.
     lstCC_ = new QListWidget(this);
     lstCC_->setObjectName("lstCC");
+    lstCC_->setAccessibleName(tr("Controllers"));
     for (const PadController& c : kPadControllers) {
         lstCC_->addItem(QString::fromLatin1(c.text.data(), qsizetype(c.text.size())));
     }
@@ -172,6 +175,7 @@ MidiPad::MidiPad(EditorHost& host, QWidget* parent) : QWidget(parent, Qt::Window
             [this](QListWidgetItem* item) { ChooseController(lstCC_->row(item)); });
     lstSndBrush_ = new QListWidget(this);
     lstSndBrush_->setObjectName("lstSndBrush");
+    lstSndBrush_->setAccessibleName(tr("Sound brushes"));
     for (const PadBrush& b : kPadBrushes) {
         lstSndBrush_->addItem(QString::fromLatin1(b.text.data(), qsizetype(b.text.size())));
     }
@@ -187,7 +191,11 @@ MidiPad::MidiPad(EditorHost& host, QWidget* parent) : QWidget(parent, Qt::Window
     lblPitch_->setText(QString::fromStdString(NoteName(0)));
     lblVelo_->setText(QStringLiteral("0"));
     lblChn_->setText(QStringLiteral("Ch.%1").arg(Channel() + 1));
-    setTabOrder(picSound_, sliderLabels_[1]);
+    setTabOrder(picSound_, tracks_[0]);
+    for (int i = 1; i < kPadSliders; ++i) {
+        setTabOrder(tracks_[static_cast<std::size_t>(i - 1)], tracks_[static_cast<std::size_t>(i)]);
+    }
+    setTabOrder(tracks_[kPadSliders - 1], sliderLabels_[1]);
     setTabOrder(sliderLabels_[1], sliderLabels_[2]);
     setTabOrder(sliderLabels_[2], sliderLabels_[3]);
     setTabOrder(sliderLabels_[3], lblSndBrush_);
@@ -275,6 +283,53 @@ void MidiPad::KnobRelease(int slider) {
     const PadOutput out = model_.KnobRelease(slider, Channel());
     tracks_[static_cast<std::size_t>(slider)]->PlaceKnob(model_.Slider(slider).knobTop);
     Play(out);
+}
+
+int MidiPad::SliderValueOf(int slider) const {
+    const PadSlider& s = model_.Slider(slider);
+    return SliderValue(s.knobTop, s.topLimit, s.Range());
+}
+
+void MidiPad::MoveSlider(int slider, int value, bool letGo) {
+    const PadSlider& s = model_.Slider(slider);
+    const int target =
+        s.topLimit +
+        static_cast<int>(std::lround((127 - std::clamp(value, 0, 127)) * s.Range() / 127.0));
+    // As a drag does it: grab the knob at its top, move it by the difference, let go.
+    const int channel = Channel();
+    Play(model_.KnobPress(slider, 0, PadLeft, channel));
+    Play(model_.KnobMove(slider, target - s.knobTop, PadLeft, channel));
+    if (letGo) {
+        Play(model_.KnobRelease(slider, channel));
+    }
+    PadSliderTrack* track = tracks_[static_cast<std::size_t>(slider)];
+    track->PlaceKnob(model_.Slider(slider).knobTop);
+    AccessibleValueChanged(track, SliderValueOf(slider));
+}
+
+void MidiPad::MoveKeyNote(int noteStep, int velocityStep) {
+    keyNote_ = std::clamp(keyNote_ + noteStep, 0, 127);
+    keyVelocity_ = std::clamp(keyVelocity_ + velocityStep, 1, 127);
+    const double x = keyNote_, y = 127.0 - keyVelocity_;
+    if (keyNoteDown_) {
+        Play(model_.Move(x, y, PadRight));
+    }
+    ShowReadOuts(x, y);
+    picSound_->update();
+    AccessibleChanged(picSound_, QAccessible::NameChanged);
+}
+
+void MidiPad::KeyNote(bool down) {
+    if (down == keyNoteDown_) {
+        return;
+    }
+    keyNoteDown_ = down;
+    if (down) {
+        Play(model_.Press(keyNote_, 127.0 - keyVelocity_, PadRight, Channel()));
+        ShowReadOuts(keyNote_, 127.0 - keyVelocity_);
+    } else {
+        Play(model_.Release(PadRight));
+    }
 }
 
 void MidiPad::Panic() {
@@ -439,6 +494,8 @@ void PadArea::paintEvent(QPaintEvent*) {
         p.setPen(QPen(palette().color(QPalette::Highlight), 2));
         p.setBrush(Qt::NoBrush);
         p.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+        // The note the keys play.
+        p.drawEllipse(ToPixel(QPointF(pad_.KeyNoteNumber(), 127.0 - pad_.KeyVelocity())), 4, 4);
     }
 }
 
@@ -461,11 +518,69 @@ void PadArea::mouseDoubleClickEvent(QMouseEvent*) {
     pad_.PadDoubleClick();
 }
 
+void PadArea::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Left:
+        pad_.MoveKeyNote(-1, 0);
+        break;
+    case Qt::Key_Right:
+        pad_.MoveKeyNote(1, 0);
+        break;
+    case Qt::Key_PageDown:
+        pad_.MoveKeyNote(-12, 0);
+        break;
+    case Qt::Key_PageUp:
+        pad_.MoveKeyNote(12, 0);
+        break;
+    case Qt::Key_Up:
+        pad_.MoveKeyNote(0, 8);
+        break;
+    case Qt::Key_Down:
+        pad_.MoveKeyNote(0, -8);
+        break;
+    case Qt::Key_Space:
+        if (!event->isAutoRepeat()) {
+            pad_.KeyNote(true);
+        }
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
 void PadArea::keyReleaseEvent(QKeyEvent* event) {
     if (event->isAutoRepeat()) {
         return;
     }
+    if (event->key() == Qt::Key_Space) {
+        pad_.KeyNote(false);
+        return;
+    }
     pad_.PadKeyRelease();
+}
+
+QString PadArea::AccessibleText(QAccessible::Text which) const {
+    const QString note = QString::fromStdString(NoteName(pad_.KeyNoteNumber()));
+    if (which == QAccessible::Name) {
+        return tr("Note pad: %1, velocity %2").arg(note).arg(pad_.KeyVelocity());
+    }
+    if (which == QAccessible::Description) {
+        return tr("Space plays the note while held; left and right choose a semitone, page up "
+                  "and page down an octave, up and down the velocity");
+    }
+    return {};
+}
+
+QStringList PadArea::AccessibleActions() const {
+    return {QAccessibleActionInterface::pressAction()};
+}
+
+void PadArea::DoAccessibleAction(const QString&) {
+    // A screen reader's press: the note sounds for as long as a short key press.
+    pad_.KeyNote(true);
+    QTimer::singleShot(300, this, [this] { pad_.KeyNote(false); });
 }
 
 PadSliderTrack::PadSliderTrack(MidiPad& pad, int slider, QWidget* parent)
@@ -480,6 +595,86 @@ PadSliderTrack::PadSliderTrack(MidiPad& pad, int slider, QWidget* parent)
     pal.setColor(QPalette::Window, QColor(190, 196, 204));
     knob_->setPalette(pal);
     knob_->installEventFilter(this);
+    setFocusPolicy(Qt::TabFocus);
+}
+
+QString PadSliderTrack::AccessibleText(QAccessible::Text which) const {
+    const int listIndex = pad_.Model().Slider(slider_).listIndex;
+    const int value = AccessibleValue();
+    switch (which) {
+    case QAccessible::Name:
+        if (listIndex < 0) {
+            return tr("Pitch bend");
+        }
+        return QString::fromLatin1(kPadControllers[static_cast<std::size_t>(listIndex)].text.data(),
+                                   qsizetype(kPadControllers[std::size_t(listIndex)].text.size()));
+    case QAccessible::Value:
+        return listIndex < 0 ? QString::asprintf("%+d", value - 64) : QString::number(value);
+    case QAccessible::Description:
+        return listIndex < 0 ? tr("Springs back to the middle when let go") : QString();
+    default:
+        return {};
+    }
+}
+
+bool PadSliderTrack::AccessibleRange(int& min, int& max, int& step) const {
+    min = 0;
+    max = 127;
+    step = 1;
+    return true;
+}
+
+int PadSliderTrack::AccessibleValue() const {
+    return pad_.SliderValueOf(slider_);
+}
+
+void PadSliderTrack::SetAccessibleValue(int value) {
+    pad_.MoveSlider(slider_, value, true);
+}
+
+QStringList PadSliderTrack::AccessibleActions() const {
+    return {QAccessibleActionInterface::increaseAction(),
+            QAccessibleActionInterface::decreaseAction()};
+}
+
+void PadSliderTrack::DoAccessibleAction(const QString& action) {
+    const int step = action == QAccessibleActionInterface::increaseAction() ? 1 : -1;
+    pad_.MoveSlider(slider_, AccessibleValue() + step, true);
+}
+
+void PadSliderTrack::keyPressEvent(QKeyEvent* event) {
+    int step = 0;
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Right:
+        step = 1;
+        break;
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+        step = -1;
+        break;
+    case Qt::Key_PageUp:
+        step = 8;
+        break;
+    case Qt::Key_PageDown:
+        step = -8;
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    // The bend is held while the key is down, and springs back when it is let go.
+    pad_.MoveSlider(slider_, AccessibleValue() + step, slider_ != 0);
+    event->accept();
+}
+
+void PadSliderTrack::keyReleaseEvent(QKeyEvent* event) {
+    if (slider_ == 0 && !event->isAutoRepeat()) {
+        pad_.KnobRelease(0);
+        AccessibleValueChanged(this, AccessibleValue());
+        return;
+    }
+    QWidget::keyReleaseEvent(event);
 }
 
 void PadSliderTrack::PlaceKnob(int knobTop) {
@@ -498,6 +693,11 @@ void PadSliderTrack::paintEvent(QPaintEvent*) {
     for (int y : {kMarkTop, kMarkMiddle, kMarkBottom}) {
         p.drawLine(QPointF(2, y), QPointF(8, y));
         p.drawLine(QPointF(width() - 8, y), QPointF(width() - 2, y));
+    }
+    if (hasFocus()) {
+        p.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
     }
 }
 

@@ -2,6 +2,7 @@
 // a sound brush of chord intervals, four sliders for bend, aftertouch and controllers, and Panic.
 #pragma once
 
+#include "app/common/accessibility.h"
 #include "app/common/editor_host.h"
 #include "engine/editing/pad_model.h"
 
@@ -40,6 +41,15 @@ public:
     void KnobMove(int slider, int yInKnob, int buttons);
     void KnobRelease(int slider);
     void Panic();
+    // A slider moved from the keyboard or a screen reader: to `value` (0..127) and sent; with
+    // `letGo` the knob is let go as after a drag (the bend springs back).
+    void MoveSlider(int slider, int value, bool letGo);
+    int SliderValueOf(int slider) const;
+    // The note the pad's keys play, and its velocity; Space sounds it while held.
+    void MoveKeyNote(int noteStep, int velocityStep);
+    void KeyNote(bool down);
+    int KeyNoteNumber() const { return keyNote_; }
+    int KeyVelocity() const { return keyVelocity_; }
 
     // A click on slider label 1..3: shows the controller list for it, or hides it again.
     void ToggleControllerList(int slider);
@@ -72,6 +82,9 @@ private:
     QPushButton* cmdPanic_ = nullptr;
     QPushButton* cmdClose_ = nullptr;
     int listSlider_ = 0;
+    int keyNote_ = 60;
+    int keyVelocity_ = 100;
+    bool keyNoteDown_ = false;
     bool suppressListClick_ = false;
     bool placed_ = false;
 };
@@ -81,7 +94,9 @@ private:
 std::function<void()> MidiPadOpener(EditorHost& host);
 
 // picSound: the pad, drawn with its octave lines (lnPitch0..9) and velocity lines (lnVelo0..2).
-class PadArea : public QWidget {
+// From the keyboard the arrows choose a note (left and right a semitone, up and down the
+// velocity) and Space plays it while held.
+class PadArea : public QWidget, public AccessibleControl {
     Q_OBJECT
 public:
     explicit PadArea(MidiPad& pad, QWidget* parent);
@@ -90,20 +105,28 @@ public:
     QPointF ToPixel(QPointF pad) const;
     QSize sizeHint() const override { return {256, 256}; }
 
+    QAccessible::Role AccessibleRole() const override { return QAccessible::PushButton; }
+    QString AccessibleText(QAccessible::Text which) const override;
+    QStringList AccessibleActions() const override;
+    void DoAccessibleAction(const QString& action) override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
     MidiPad& pad_;
 };
 
-// One slider: the track with its marks (lnScale0..2) and the knob (picSlider).
-class PadSliderTrack : public QWidget {
+// One slider: the track with its marks (lnScale0..2) and the knob (picSlider). Tab reaches it;
+// the arrows move it a step, Page Up and Page Down eight (the bend springs back when the key is
+// let go, as when the mouse lets go).
+class PadSliderTrack : public QWidget, public AccessibleControl {
     Q_OBJECT
 public:
     static constexpr int kKnobHeight = 16;
@@ -114,9 +137,19 @@ public:
     void PlaceKnob(int knobTop);
     QSize sizeHint() const override { return {34, kTrackHeight}; }
 
+    QAccessible::Role AccessibleRole() const override { return QAccessible::Slider; }
+    QString AccessibleText(QAccessible::Text which) const override;
+    bool AccessibleRange(int& min, int& max, int& step) const override;
+    int AccessibleValue() const override;
+    void SetAccessibleValue(int value) override;
+    QStringList AccessibleActions() const override;
+    void DoAccessibleAction(const QString& action) override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
     MidiPad& pad_;

@@ -162,14 +162,28 @@ bool AtomicFile::Open() {
     const fs::path folder = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
     const std::string prefix = TempPrefix(target_.filename().string());
     RemoveStaleTemporaries(folder, prefix);
-    temp_ = (folder / (prefix + std::string(kRandomPart, 'X'))).string();
-    fd_ = ::mkostemp(temp_.data(), O_CLOEXEC);
-    if (fd_ < 0) {
-        const int e = errno;
-        temp_.clear();
-        return Fail(Failure::Create, e);
+    // Another save of the same name may take the new file for a stale one in the moment before
+    // it is locked, and remove it: then another one is made.
+    for (int attempt = 0;; ++attempt) {
+        temp_ = (folder / (prefix + std::string(kRandomPart, 'X'))).string();
+        fd_ = ::mkostemp(temp_.data(), O_CLOEXEC);
+        if (fd_ < 0) {
+            const int e = errno;
+            temp_.clear();
+            return Fail(Failure::Create, e);
+        }
+        // Waits while such a save holds it, until that one has removed it or let it be.
+        (void)::flock(fd_, LOCK_EX);
+        struct stat mine {};
+        struct stat named {};
+        if ((::fstat(fd_, &mine) == 0 && ::stat(temp_.c_str(), &named) == 0 &&
+             mine.st_dev == named.st_dev && mine.st_ino == named.st_ino) ||
+            attempt == 8) {
+            break;
+        }
+        ::close(fd_);
+        fd_ = -1;
     }
-    (void)::flock(fd_, LOCK_EX | LOCK_NB);
     if (exists) {
         // The new file gets the old one's owner and group (root saving a user's file), or, where
         // that is not allowed (another user's file this one may write), the old file is written

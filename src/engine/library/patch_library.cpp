@@ -353,12 +353,18 @@ bool PatchLibrary::Create(std::string& error) {
 }
 
 bool PatchLibrary::CheckVersion(std::int64_t& current, std::string& error) {
-    SqliteStatement version(db_, "PRAGMA user_version");
+    // One statement, so one snapshot: read one by one, the three could straddle another
+    // program's migration and make a new library look like some other database.
+    SqliteStatement version(db_, "SELECT (SELECT user_version FROM pragma_user_version),"
+                                 " (SELECT application_id FROM pragma_application_id),"
+                                 " (SELECT count(*) FROM sqlite_schema)");
     if (!version.Step()) {
         error = OpenFailure(path_, db_);
         return false;
     }
     current = version.Int(0);
+    const std::int64_t app = version.Int(1);
+    const std::int64_t objects = version.Int(2);
     version = SqliteStatement();
     if (current > kLibrarySchemaVersion) {
         error = "The library " + path_ +
@@ -367,8 +373,6 @@ bool PatchLibrary::CheckVersion(std::int64_t& current, std::string& error) {
                 std::to_string(kLibrarySchemaVersion) + "). It has not been changed.";
         return false;
     }
-    const std::int64_t app = db_.QueryInt("PRAGMA application_id", -1);
-    const std::int64_t objects = db_.QueryInt("SELECT count(*) FROM sqlite_schema", -1);
     if (app != kApplicationId && (current != 0 || objects != 0)) {
         error = path_ + " is not an Orvex library (it is some other SQLite database). It has not "
                         "been changed.";
