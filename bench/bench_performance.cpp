@@ -77,8 +77,7 @@ void BM_LinkedValueEdit(benchmark::State& state) {
     (void)model.Load(AreaPerformance, Performance(1), dialogs);
     int v = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(
-            model.Apply(PerfSetValue{{PerfGrid::Parts, 1, 2}, v}).sysex.data());
+        benchmark::DoNotOptimize(model.Apply(PerfSetValue{{PerfGrid::Parts, 1, 2}, v}).send.data());
         v = (v + 1) & 0x7F;
     }
 }
@@ -91,7 +90,7 @@ void BM_EfxTypeSwitch(benchmark::State& state) {
     int type = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(
-            model.Apply(PerfSetValue{{PerfGrid::Efx, kPerfEfxTypeRow, 0}, type}).sysex.data());
+            model.Apply(PerfSetValue{{PerfGrid::Efx, kPerfEfxTypeRow, 0}, type}).send.data());
         type = (type + 1) % 40;
     }
 }
@@ -102,7 +101,7 @@ void BM_MovePartWithParts(benchmark::State& state) {
     PerformanceModel model;
     (void)model.Load(AreaPerfParts, WithParts(), dialogs);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(model.Apply(PerfMovePart{11, 4}).sysex.data());
+        benchmark::DoNotOptimize(model.Apply(PerfMovePart{11, 4}).send.data());
     }
 }
 BENCHMARK(BM_MovePartWithParts)->Unit(benchmark::kMicrosecond);

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <optional>
 
 namespace orvex::tool {
 
@@ -75,12 +76,89 @@ SlotChoice ParseSlot(const std::string& text) {
     return choice;
 }
 
+// Patch `index` (1-based) of what FindPatches found in `path`; null with `why` set when there is
+// no such patch, or it is damaged or an empty slot.
+const Bytes* PatchAt(const FoundPatches& found, const std::string& path, int index,
+                     std::string& why) {
+    const auto count = static_cast<int>(found.images.size());
+    if (index > count) {
+        why = path + ": holds " +
+              (found.extraIgnored ? "more than 128 patches; a bank takes the first 128"
+                                  : std::to_string(count) + (count == 1 ? " patch" : " patches")) +
+              ", so there is no patch " + std::to_string(index);
+        return nullptr;
+    }
+    const auto at = static_cast<std::size_t>(index - 1);
+    if (found.images[at].empty()) {
+        const auto damaged =
+            std::find_if(found.damaged.begin(), found.damaged.end(),
+                         [&](const DamagedPatch& d) { return d.position == index; });
+        why = path + ": patch " + std::to_string(index) +
+              (damaged == found.damaged.end()
+                   ? std::string(" is an empty slot of the bank")
+                   : " is damaged (" +
+                         std::string(damaged->cut ? "cut off" : PatchDamageText(damaged->damage)) +
+                         ") and left out");
+        return nullptr;
+    }
+    return &found.images[at];
+}
+
+// The patches of a regular file as the organizer finds them; nothing with `why` set.
+std::optional<FoundPatches> FilePatchesOf(const std::string& path, std::string& why) {
+    // Regular files only: a named pipe would wait for a writer.
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        why = path + ": is a folder, not a file";
+        return std::nullopt;
+    }
+    FileSource source;
+    if (!source.Open(path)) {
+        why = path + ": cannot be read";
+        return std::nullopt;
+    }
+    FoundPatches found = FindPatches(source);
+    if (found.readFailed) {
+        why = path + ": read error";
+        return std::nullopt;
+    }
+    const std::string damage = DamageSummary(found);
+    if (found.WholeCount() == 0) {
+        why = path + ": Not a valid patch group!" + (damage.empty() ? "" : " (" + damage + ")");
+        return std::nullopt;
+    }
+    if (!damage.empty()) {
+        std::fprintf(stderr, "orvex-tool: %s: %s\n", path.c_str(), damage.c_str());
+    }
+    return found;
+}
+
 bool SameFile(const std::string& a, const std::string& b) {
     std::error_code ec;
     return std::filesystem::equivalent(a, b, ec) && !ec;
 }
 
 } // namespace
+
+std::optional<Bytes> ReadPatchArgument(const std::string& text) {
+    const SlotChoice choice = ParseSlot(text);
+    if (!choice.error.empty()) {
+        Fail(choice.error);
+        return std::nullopt;
+    }
+    if (choice.path.empty() || choice.index < 1) {
+        Fail(choice.path.empty() ? "'_' names no patch" : text + ": patches are numbered from 1");
+        return std::nullopt;
+    }
+    std::string why;
+    const auto found = FilePatchesOf(choice.path, why);
+    const Bytes* image = found ? PatchAt(*found, choice.path, choice.index, why) : nullptr;
+    if (image == nullptr) {
+        Fail(why);
+        return std::nullopt;
+    }
+    return *image;
+}
 
 int RunBank(const std::vector<std::string>& args) {
     if (args.size() < 2 || args[0].empty() || (args[0].size() > 1 && args[0].front() == '-')) {
@@ -117,53 +195,21 @@ int RunBank(const std::vector<std::string>& args) {
         }
         auto it = files.find(choice.path);
         if (it == files.end()) {
-            // Regular files only: a named pipe would wait for a writer.
-            std::error_code ec;
-            if (std::filesystem::is_directory(choice.path, ec)) {
-                return Fail(choice.path + ": is a folder, not a file");
+            std::string why;
+            auto found = FilePatchesOf(choice.path, why);
+            if (!found) {
+                return Fail(why);
             }
-            FileSource source;
-            if (!source.Open(choice.path)) {
-                return Fail(choice.path + ": cannot be read");
-            }
-            FoundPatches found = FindPatches(source);
-            if (found.readFailed) {
-                return Fail(choice.path + ": read error");
-            }
-            const std::string damage = DamageSummary(found);
-            if (found.WholeCount() == 0) {
-                return Fail(choice.path + ": Not a valid patch group!" +
-                            (damage.empty() ? "" : " (" + damage + ")"));
-            }
-            if (!damage.empty()) {
-                std::fprintf(stderr, "orvex-tool: %s: %s\n", choice.path.c_str(), damage.c_str());
-            }
-            it = files.emplace(choice.path, std::move(found)).first;
+            it = files.emplace(choice.path, std::move(*found)).first;
         }
-        const FoundPatches& found = it->second;
-        const auto count = static_cast<int>(found.images.size());
-        if (choice.index > count) {
-            return Fail(choice.path + ": holds " +
-                        (found.extraIgnored
-                             ? "more than 128 patches; a bank takes the first 128"
-                             : std::to_string(count) + (count == 1 ? " patch" : " patches")) +
-                        ", so there is no patch " + std::to_string(choice.index));
+        std::string why;
+        const Bytes* image = PatchAt(it->second, choice.path, choice.index, why);
+        if (image == nullptr) {
+            // A damaged or empty slot is within the file: the bank would have been written.
+            const bool within = choice.index <= static_cast<int>(it->second.images.size());
+            return Fail(why + (within ? "; nothing written" : ""));
         }
-        const auto at = static_cast<std::size_t>(choice.index - 1);
-        if (found.images[at].empty()) {
-            const auto damaged =
-                std::find_if(found.damaged.begin(), found.damaged.end(),
-                             [&](const DamagedPatch& d) { return d.position == choice.index; });
-            return Fail(choice.path + ": patch " + std::to_string(choice.index) +
-                        (damaged == found.damaged.end()
-                             ? std::string(" is an empty slot of the bank")
-                             : " is damaged (" +
-                                   std::string(damaged->cut ? "cut off"
-                                                            : PatchDamageText(damaged->damage)) +
-                                   ") and left out") +
-                        "; nothing written");
-        }
-        images.push_back(found.images[at]);
+        images.push_back(*image);
     }
 
     ConsoleDialogs dialogs;

@@ -43,6 +43,10 @@ std::string& LibraryOption();
 // Takes "--library PATH" or "--library=PATH" out of `args`; false (with `error`) without PATH.
 bool TakeLibraryOption(std::vector<std::string>& args, std::string& error);
 
+// The patch a FILE or FILE:N argument names, as orvex-tool bank reads its slots; nothing after
+// a message.
+std::optional<Bytes> ReadPatchArgument(const std::string& text);
+
 // Prints "orvex-tool: <text>" on standard error and returns kExitUsage.
 int Fail(const std::string& text);
 

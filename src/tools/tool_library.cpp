@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <limits>
 #include <unistd.h>
@@ -17,6 +18,7 @@ extern const char* const kLibraryHelp =
     "       orvex-tool library [--library PATH] search TEXT [FILTERS]\n"
     "       orvex-tool library [--library PATH] export TEXT OUT.syx [FILTERS]\n"
     "       orvex-tool library [--library PATH] stats\n"
+    "       orvex-tool library [--library PATH] similar FILE[:N]|FINGERPRINT [--limit K]\n"
     "The patch library: every patch of the files imported into it, each sound once.\n"
     "  import  takes every patch of the files and folder trees (SysEx files of the JV-1080\n"
     "          family, Standard MIDI Files, XP-50 disk files, model-46h SysEx files); prints\n"
@@ -30,6 +32,12 @@ extern const char* const kLibraryHelp =
     "          patches 1..n, written to OUT.syx (says how many more matched and were left\n"
     "          out); exit status 1 (nothing written) when nothing matches.\n"
     "  stats   the number of patches, names and files.\n"
+    "  similar the K sounds of the library (10 by default) made most like patch N of FILE\n"
+    "          (the first when :N is left out; FILE:N as orvex-tool bank reads it) or like\n"
+    "          the library's sound with that FINGERPRINT (as search prints it, or its first 6\n"
+    "          or more digits): one line each, nearest first: distance (0 the same sound, 1\n"
+    "          nothing alike), name, category and FILE:N, separated by tabs. The sound itself,\n"
+    "          or a renamed copy, comes first at 0.000 when the library holds it.\n"
     "FILTERS, as the Library window has them, all of them together:\n"
     "  --category C   a \"Patch Category\" text or number (0-38)\n"
     "  --wave W       a switched-on tone plays a wave whose name holds W\n"
@@ -243,6 +251,84 @@ int Stats(const std::vector<std::string>& args) {
     return kExitDone;
 }
 
+bool IsFingerprintText(const std::string& text) {
+    return text.size() >= 6 && text.size() <= 32 &&
+           text.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+}
+
+std::string FoundInField(const LibraryRow& r) {
+    if (r.firstFile.empty()) {
+        return "(received)";
+    }
+    std::string text = Field(r.firstFile);
+    if (r.firstPosition > 0) {
+        text += ":" + std::to_string(r.firstPosition);
+    }
+    return text;
+}
+
+int Similar(const std::vector<std::string>& args) {
+    std::string subject;
+    int limit = 10;
+    bool limitGiven = false;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--limit") {
+            if (limitGiven) {
+                return Fail("--limit is given twice");
+            }
+            limitGiven = true;
+            const std::string v = i + 1 < args.size() ? args[++i] : std::string();
+            if (v.empty() || v.size() > 6 ||
+                v.find_first_not_of("0123456789") != std::string::npos || std::stoi(v) < 1) {
+                return Fail("--limit needs a number of sounds from 1 to 999999");
+            }
+            limit = std::stoi(v);
+        } else if (subject.empty() && !args[i].empty()) {
+            subject = args[i];
+        } else {
+            return Usage();
+        }
+    }
+    if (subject.empty()) {
+        return Usage();
+    }
+    auto lib = OpenLibrary(LibraryCreate::Never);
+    if (!lib) {
+        return kExitUsage;
+    }
+    Bytes image;
+    // A fingerprint unless a file of that name is there.
+    std::error_code ec;
+    if (IsFingerprintText(subject) && !std::filesystem::exists(subject, ec)) {
+        const auto id = lib->FindFingerprint(subject);
+        if (!id) {
+            return Fail(lib->LastError());
+        }
+        const auto patch = lib->Patch(*id);
+        if (!patch) {
+            return Fail(lib->LastError());
+        }
+        image = patch->image;
+    } else {
+        auto read = ReadPatchArgument(subject);
+        if (!read) {
+            return kExitUsage;
+        }
+        image = std::move(*read);
+    }
+    const auto similar = lib->Similar(image, limit);
+    if (!lib->LastError().empty()) {
+        return Fail(lib->LastError());
+    }
+    for (const SimilarSound& s : similar) {
+        char distance[16];
+        std::snprintf(distance, sizeof distance, "%.3f", s.distance);
+        std::cout << distance << '\t' << Field(s.row.name) << '\t' << CategoryText(s.row.category)
+                  << '\t' << FoundInField(s.row) << '\n';
+    }
+    return similar.empty() ? kExitNothing : kExitDone;
+}
+
 } // namespace
 
 std::string& LibraryOption() {
@@ -296,6 +382,9 @@ int RunLibrary(const std::vector<std::string>& argsIn) {
     }
     if (what == "stats") {
         return Stats(args);
+    }
+    if (what == "similar") {
+        return Similar(args);
     }
     return Fail("unknown library command '" + what + "'");
 }

@@ -56,8 +56,8 @@ const std::vector<Command>& Commands() {
         {"convert", "the converter: extract, unpack SVD, import model-46h patches, to MIDI",
          kConvertHelp, RunConvert},
         {"bank", "build a bank of user patches from patches of other files", kBankHelp, RunBank},
-        {"library", "the patch library: import, search, export a bank, stats", kLibraryHelp,
-         RunLibrary},
+        {"library", "the patch library: import, search, export a bank, stats, similar sounds",
+         kLibraryHelp, RunLibrary},
     };
     return commands;
 }

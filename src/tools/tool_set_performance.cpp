@@ -123,10 +123,10 @@ public:
     std::string NameText() const override { return ImageName(model_.Image()); }
 
     Bytes SetValue(const SetParamRef& p, int value) override {
-        return model_.Apply(PerfSetValue{Param(p), value}).sysex;
+        return model_.Apply(PerfSetValue{Param(p), value}).send;
     }
     Bytes SetName(const std::string& latin1) override {
-        return model_.Apply(PerfSetName{latin1}).sysex;
+        return model_.Apply(PerfSetName{latin1}).send;
     }
 
     Bytes FramedImage() const override {

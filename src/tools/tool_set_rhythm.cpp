@@ -47,11 +47,9 @@ public:
                     std::to_string(kRhythmLength) + " expected)";
             return std::nullopt;
         }
-        TransferRecord record;
-        record.origin = RecordOrigin::MainWindow;
-        record.kind = AreaRhythm;
-        record.channel = kRhythmChannel;
-        record.data.assign(image.begin(), image.end());
+        const TransferRecord record =
+            RecordBuilder(RecordOrigin::MainWindow, nullptr, AreaRhythm, image)
+                .Channel(kRhythmChannel);
         SilentDialogs dialogs;
         model_.Load(record, dialogs);
         return model_.ErrorCount();
@@ -109,7 +107,7 @@ public:
     std::string NameText() const override { return ImageName(model_.CurrentImage()); }
 
     Bytes SetValue(const SetParamRef& p, int value) override {
-        return model_.Apply(RhythmSetValue{model_.CurrentSet(), p.member, p.row, value}).dt1;
+        return model_.Apply(RhythmSetValue{model_.CurrentSet(), p.member, p.row, value}).send;
     }
     Bytes SetName(const std::string& latin1) override {
         RhythmSetName edit{model_.CurrentSet(), {}};
@@ -118,7 +116,7 @@ public:
             const auto c = static_cast<std::uint8_t>(latin1[k]);
             edit.name[k] = c < 0x20 || c == 0x7F ? ' ' : c; // as the editor's name box takes it
         }
-        return model_.Apply(edit).dt1;
+        return model_.Apply(edit).send;
     }
 
     Bytes FramedImage() const override {

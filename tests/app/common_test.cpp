@@ -2,6 +2,7 @@
 // the owner scope of the dialogs.
 #include "app/common/transfer_drag.h"
 #include "app/common/window_dialogs.h"
+#include "app/editors/drag_pictures.h"
 #include "app_fixture.h"
 
 #include <QMimeData>
@@ -30,15 +31,31 @@ TEST(TransferDrag, ADragOfOursNamesItsKindAndOthersNameNone) {
     EXPECT_FALSE(TransferKindOf(nullptr));
 }
 
-TEST(TransferDrag, EachEditorKindHasItsOwnPicture) {
-    const QImage patch = TransferDragPicture(PatchEditor).toImage();
-    const QImage perf = TransferDragPicture(PerformanceEditor).toImage();
-    const QImage rhythm = TransferDragPicture(RhythmEditor).toImage();
+TEST(TransferDrag, EveryPayloadDragsWithThePicturesOfTheEditorThatShowsIt) {
+    using P = DragPicture;
+    const struct {
+        DumpArea kind;
+        P drag, drop;
+    } cases[] = {
+        {AreaPatch, P::DragPatch, P::DropPatch},        {AreaPatchBank, P::DragPatch, P::DropPatch},
+        {AreaPatchTone, P::DragTone, P::DropTone},      {AreaPerformance, P::DragPerf, P::DropPerf},
+        {AreaPerfParts, P::DragPerf, P::DropPerf},      {AreaPerfBank, P::DragPerf, P::DropPerf},
+        {AreaPerfPart, P::DragPart, P::DropPart},       {AreaRhythm, P::DragRhythm, P::DropRhythm},
+        {AreaRhythmBank, P::DragRhythm, P::DropRhythm},
+    };
+    for (const auto& c : cases) {
+        const auto pictures = DragPicturesOf(c.kind);
+        ASSERT_TRUE(pictures.has_value()) << c.kind;
+        EXPECT_EQ(pictures->first, c.drag) << c.kind;
+        EXPECT_EQ(pictures->second, c.drop) << c.kind;
+    }
+    EXPECT_FALSE(DragPicturesOf(AreaSystem)) << "no editor shows it: Qt's own pointer";
+    EXPECT_FALSE(DragPicturesOf(AreaFullDump));
+    const QImage patch = EditorDragPicture(P::DragPatch).toImage();
     ASSERT_FALSE(patch.isNull());
-    EXPECT_NE(patch, perf);
-    EXPECT_NE(perf, rhythm);
-    EXPECT_NE(patch, rhythm);
-    EXPECT_TRUE(TransferDragPicture(NoEditor).isNull());
+    EXPECT_NE(patch, EditorDragPicture(P::DropPatch).toImage());
+    EXPECT_NE(patch, EditorDragPicture(P::DragPerf).toImage());
+    EXPECT_NE(patch, EditorDragPicture(P::DragRhythm).toImage());
 }
 
 TEST(DropHelpers, TheFirstLocalFileIsTaken) {

@@ -116,6 +116,7 @@ protected:
         Click(window, "cmdOrganizer");
         PatchOrganizer* org = OrganizerWindow();
         if (org != nullptr) {
+            ownDrag = org->startDrag;
             org->startDrag = [this](QWidget* source, DumpArea kind) {
                 drags.push_back({source, kind});
             };
@@ -126,6 +127,7 @@ protected:
         Click(window, "cmdViewer");
         BankViewerWindow* v = Viewer();
         if (v != nullptr) {
+            ownDrag = v->startDrag;
             v->startDrag = [this](QWidget* source, DumpArea kind) {
                 drags.push_back({source, kind});
             };
@@ -199,6 +201,14 @@ protected:
     Shell shell{dialogs};
     MainWindow* window = nullptr;
     std::vector<StartedDrag> drags;
+    // The drag the window last opened would have started itself, before the test caught it.
+    std::function<void(QWidget*, DumpArea)> ownDrag;
+    // Whether that is the drag with the editors' pictures.
+    bool OwnDragShowsTheEditorsPictures() const {
+        using Start = void (*)(QWidget*, DumpArea);
+        const Start* start = ownDrag.target<Start>();
+        return start != nullptr && *start == &StartRecordDrag;
+    }
 };
 
 } // namespace orvex::testing

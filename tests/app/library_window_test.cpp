@@ -359,7 +359,9 @@ TEST_F(LibraryWindowTest, EnterOpensThePatchInTheEditorThroughTheRecord) {
     EXPECT_EQ(record.kind, AreaPatch);
     EXPECT_EQ(record.originWindow, lib);
     EXPECT_EQ(record.data.size(), static_cast<std::size_t>(kPatchLength));
-    editor->close();
+    // The test patches carry values out of range: corrected, they differ from what was loaded.
+    dialogs.answers.push_back(true);
+    EXPECT_TRUE(editor->close());
 
     Type(lib, "txtSearch", QString());
     lib->ResultView()->setFocus();
@@ -368,7 +370,8 @@ TEST_F(LibraryWindowTest, EnterOpensThePatchInTheEditorThroughTheRecord) {
     editor = OpenPatchEditor();
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(FromLatin1Name(editor), "Warm Pad");
-    editor->close();
+    dialogs.answers.push_back(true);
+    EXPECT_TRUE(editor->close());
 }
 
 TEST_F(LibraryWindowTest, DraggedResultLandsInTheOrganizerAndInAPatchEditor) {

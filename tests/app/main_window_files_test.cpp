@@ -517,8 +517,10 @@ TEST(FileDialogs, ANameTypedWithoutExtensionTakesTheCurrentFilesOne) {
         const char* filter;
     };
     const Case cases[] = {
+        // The extension added is always lower case, as the program writes its own names.
         {NoFile, FileKindSet::SysEx, "syx", "Sysex files (*.SYX)"},
         {dir.File("*.mid"), FileKindSet::SysExMidi, "mid", "Midi files (*.MID)"},
+        {dir.File("SONG.MID"), FileKindSet::SysExMidi, "mid", "Midi files (*.MID)"},
         {dir.File("bank.syx"), FileKindSet::SysExMidi, "syx", "Sysex files (*.SYX)"},
         {dir.File("notes"), FileKindSet::SysEx, "", "All files (*.*)"},
     };

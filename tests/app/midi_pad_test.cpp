@@ -62,12 +62,29 @@ TEST_F(MidiPadTest, ClicksPlayOnTheChannelOfTheMoment) {
     EXPECT_EQ(static_cast<QLabel*>(Child("lblVelo"))->text().toInt(), host.link.sent[0][2]);
 }
 
-TEST_F(MidiPadTest, ActivationShowsTheTransmitChannel) {
-    host.session.Channel().tx = 11;
-    QApplication::setActiveWindow(nullptr);
+TEST_F(MidiPadTest, ActivationShowsTheTransmitChannelOneToSixteen) {
+    auto* lblChn = static_cast<QLabel*>(Child("lblChn"));
+    EXPECT_EQ(lblChn->text(), QStringLiteral("1"));
+    for (const auto& [tx, shown] : {std::pair{11, "12"}, std::pair{15, "16"}, std::pair{0, "1"}}) {
+        host.session.Channel().tx = tx;
+        QApplication::setActiveWindow(nullptr);
+        QApplication::setActiveWindow(&pad);
+        EXPECT_TRUE(testing::WaitFor([&] { return lblChn->text() == QLatin1String(shown); }))
+            << "channel " << tx << " shows " << lblChn->text().toStdString();
+    }
+}
+
+TEST_F(MidiPadTest, EscapeClosesThePadButFirstAnOpenList) {
     QApplication::setActiveWindow(&pad);
-    EXPECT_TRUE(testing::WaitFor(
-        [&] { return static_cast<QLabel*>(Child("lblChn"))->text() == QStringLiteral("Ch.12"); }));
+    QTest::mouseClick(Child("lblSndBrush"), Qt::LeftButton);
+    auto* brushes = static_cast<QListWidget*>(Child("lstSndBrush"));
+    ASSERT_TRUE(brushes->isVisible());
+    QTest::keyClick(brushes, Qt::Key_Escape);
+    EXPECT_FALSE(brushes->isVisible());
+    EXPECT_TRUE(pad.isVisible()) << "the first Escape closes only the list";
+    QTest::keyPress(pad.Pad(), Qt::Key_Escape); // its release goes to the next window
+    EXPECT_FALSE(pad.isVisible());
+    EXPECT_EQ(host.link.sent.size(), 0u) << "closing sends nothing";
 }
 
 TEST_F(MidiPadTest, SliderLabelTogglesTheControllerList) {

@@ -78,6 +78,21 @@ TEST_F(OrganizerWindowTest, OpensFilledFromTheReceivedUserBank) {
     EXPECT_EQ(window->findChildren<PatchOrganizer*>().size(), 1);
 }
 
+// Regression: the organizer's and the bank viewer's row drags showed pictures of their own, not
+// the patch pictures of the editors.
+TEST_F(OrganizerWindowTest, RowDragsShowTheEditorsPatchPictures) {
+    ASSERT_NE(OpenOrganizer(), nullptr);
+    EXPECT_TRUE(OwnDragShowsTheEditorsPictures());
+    ownDrag = nullptr;
+    SetBuffer(ThreePatches());
+    ASSERT_NE(OpenViewer(), nullptr);
+    EXPECT_TRUE(OwnDragShowsTheEditorsPictures());
+    const auto patch = DragPicturesOf(AreaPatch);
+    ASSERT_TRUE(patch.has_value());
+    EXPECT_EQ(patch->first, DragPicture::DragPatch);
+    EXPECT_EQ(patch->second, DragPicture::DropPatch);
+}
+
 TEST_F(OrganizerWindowTest, OpensEmptyWithoutAPatchBankInTheBuffer) {
     SetBuffer(NamedPatch("ALONE"));
     PatchOrganizer* org = OpenOrganizer();

@@ -22,6 +22,7 @@
 #include <QStyle>
 #include <QTest>
 #include <QUndoStack>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -84,7 +85,137 @@ protected:
         }
         return nullptr;
     }
+    // What lblParmName shows for a selected parameter.
+    QString Named(int grid, int row, int tone = 0) {
+        const QString name = QString::fromStdString(view->Model().RowName(grid, row));
+        return tone > 0 ? name + QStringLiteral("  (tone %1)").arg(tone) : name;
+    }
+    QString ShownName() { return Child<QLabel>(view.get(), "lblParmName")->text(); }
+    bool ValueControlsOn() { return Child(view.get(), "hscParm")->isEnabled(); }
+    void Wheel(QWidget* over, int angle) {
+        const QPointF at(over->width() / 2.0, over->height() / 2.0);
+        QWheelEvent e(at, over->mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton, {},
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(over, &e);
+    }
 };
+
+// Regression: moving with the arrow keys, opening the editor or a GOTO jump made a cell current
+// while the value controls said "Controller section" and stayed off, and the picture went.
+TEST_F(PatchViewTest, TheCurrentCellIsTheSelectedParameterHoweverItWasReached) {
+    Open(CleanPatch());
+    ParamGrid* tones = view->Grid(GridTones);
+    EXPECT_EQ(ShownName(), Named(GridTones, 0, 1)) << "opening";
+    QTest::keyClick(tones, Qt::Key_Down);
+    QTest::keyClick(tones, Qt::Key_Right);
+    EXPECT_EQ(ShownName(), Named(GridTones, 1, 2)) << "the arrow keys";
+    EXPECT_TRUE(ValueControlsOn());
+    EXPECT_EQ(Child<QLineEdit>(view.get(), "lblNum")->text().toInt(),
+              view->Model().GetParamValue({GridTones, 1, 2}));
+
+    view->GotoToneSection(4); // Pitch
+    EXPECT_EQ(ShownName(), Named(GridTones, 60, 2)) << "GOTO keeps the tone";
+    ASSERT_NE(EnvelopeOfRow(69), EnvelopeKind::None);
+    for (int k = 0; k < 9; ++k) {
+        QTest::keyClick(tones, Qt::Key_Down);
+    }
+    EXPECT_EQ(ShownName(), Named(GridTones, 69, 2));
+    EXPECT_TRUE(Child(view.get(), "picEnvelope")->isVisible()) << "the picture follows the keys";
+
+    // The name column holds no value: nothing is selected there.
+    QTest::keyClick(tones, Qt::Key_Left);
+    QTest::keyClick(tones, Qt::Key_Left);
+    EXPECT_EQ(ShownName(), QStringLiteral("Controller section"));
+    EXPECT_FALSE(ValueControlsOn());
+    EXPECT_FALSE(Child(view.get(), "picEnvelope")->isVisible());
+
+    // Another section: its current cell, the first one at first.
+    QTest::mouseClick(Child(view.get(), "cmdCommon"), Qt::LeftButton);
+    EXPECT_EQ(ShownName(), Named(GridCommon, 0));
+    EXPECT_TRUE(ValueControlsOn());
+    QTest::keyClick(view->Grid(GridCommon), Qt::Key_PageDown);
+    const int row = view->Grid(GridCommon)->CurrentRow();
+    EXPECT_GT(row, 0);
+    EXPECT_EQ(ShownName(), Named(GridCommon, row));
+    QTest::mouseClick(Child(view.get(), "cmdTones"), Qt::LeftButton);
+    QTest::mouseClick(Child(view.get(), "cmdCommon"), Qt::LeftButton);
+    EXPECT_EQ(ShownName(), Named(GridCommon, row)) << "back where it was";
+}
+
+TEST_F(PatchViewTest, TheMenuKeyAndShiftF10OpenTheSetMenuOfTheCurrentCell) {
+    Open(CleanPatch());
+    Link();
+    ParamGrid* tones = view->Grid(GridTones);
+    const struct {
+        int tone;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int item, value;
+    } cases[] = {{1, Qt::Key_Menu, Qt::NoModifier, 2, 64},
+                 {3, Qt::Key_F10, Qt::ShiftModifier, 4, 127}};
+    for (const auto& c : cases) {
+        tones->SetCurrentCell(126, c.tone); // chorus send level, 0-127
+        QTest::keyClick(tones, c.key, c.modifiers);
+        QMenu* menu = OpenMenu("mnuSET");
+        ASSERT_NE(menu, nullptr) << "tone " << c.tone;
+        EXPECT_EQ(menu->actions().size(), 5);
+        QAction* item = menu->actions().at(c.item);
+        menu->close();
+        item->trigger();
+        EXPECT_EQ(host.link.TempPatchByte(c.tone, 0x7F), c.value) << "tone " << c.tone;
+    }
+    QApplication::processEvents(); // the closed menus go
+    QTest::keyClick(tones, Qt::Key_F10);
+    EXPECT_EQ(OpenMenu("mnuSET"), nullptr) << "F10 alone is not the menu";
+    tones->SetCurrentCell(126, 0);
+    QTest::keyClick(tones, Qt::Key_Menu);
+    EXPECT_EQ(OpenMenu("mnuSET"), nullptr) << "a name cell has no values to offer";
+}
+
+TEST_F(PatchViewTest, ANumberTypedInTheValueBoxAndTheWheelOverTheControlsSetTheValue) {
+    Open(CleanPatch());
+    Link();
+    ClickCell(126, 2); // tone 2 chorus send level, 0-127, at 0
+    auto* box = Child<QLineEdit>(view.get(), "lblNum");
+    const struct {
+        const char* typed;
+        int value;
+    } typed[] = {{"77", 77}, {"500", 127}, {"-3", 0}, {"", 0}, {"12", 12}};
+    for (const auto& t : typed) {
+        box->setFocus();
+        box->setText(QString::fromLatin1(t.typed));
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_EQ(view->Model().GetParamValue({GridTones, 126, 2}), t.value) << t.typed;
+        EXPECT_EQ(host.link.TempPatchByte(2, 0x7F), t.value) << t.typed;
+        EXPECT_EQ(box->text(), QString::number(t.value)) << t.typed;
+    }
+    // Escape, or leaving the box, keeps the value.
+    box->setText(QStringLiteral("99"));
+    QTest::keyClick(box, Qt::Key_Escape);
+    EXPECT_EQ(box->text(), QStringLiteral("12"));
+    EXPECT_EQ(view->Model().GetParamValue({GridTones, 126, 2}), 12);
+
+    // One wheel notch is one step, over any of the value controls; a fine wheel adds up.
+    const int undoSteps = view->UndoStack()->count();
+    Wheel(Child(view.get(), "hscParm"), 120);
+    EXPECT_EQ(host.link.TempPatchByte(2, 0x7F), 13);
+    Wheel(Child(view.get(), "lblParm"), -240);
+    EXPECT_EQ(host.link.TempPatchByte(2, 0x7F), 11);
+    Wheel(box, 60);
+    EXPECT_EQ(host.link.TempPatchByte(2, 0x7F), 11) << "half a notch";
+    Wheel(box, 60);
+    EXPECT_EQ(host.link.TempPatchByte(2, 0x7F), 12);
+    EXPECT_EQ(view->UndoStack()->count(), undoSteps + 3);
+    view->UndoStack()->undo();
+    EXPECT_EQ(view->Model().GetParamValue({GridTones, 126, 2}), 11);
+
+    // Nothing selected: the wheel and the box do nothing.
+    ClickCell(126, 0);
+    ASSERT_FALSE(ValueControlsOn());
+    EXPECT_FALSE(box->isEnabled());
+    Wheel(Child(view.get(), "hscParm"), 120);
+    EXPECT_EQ(view->Model().GetParamValue({GridTones, 126, 2}), 11);
+}
 
 TEST_F(PatchViewTest, OpensWithCaptionGridsAndLinkedSetting) {
     PatchView& v = Open(CleanPatch("Soft Pad"));
@@ -98,9 +229,10 @@ TEST_F(PatchViewTest, OpensWithCaptionGridsAndLinkedSetting) {
     EXPECT_TRUE(v.Grid(GridTones)->isVisible());
     EXPECT_FALSE(v.Grid(GridCommon)->isVisible());
     EXPECT_EQ(Child<QLabel>(&v, "lblTones3")->text(), QStringLiteral("TONE 3"));
-    EXPECT_EQ(Child<QLabel>(&v, "lblParmName")->text(), QStringLiteral("Controller section"));
-    EXPECT_FALSE(Child(&v, "hscParm")->isEnabled());
-    EXPECT_FALSE(Child(&v, "cmdList")->isEnabled());
+    // The grid opens on its first cell, and that is the selected parameter.
+    EXPECT_EQ(Child<QLabel>(&v, "lblParmName")->text(), Named(GridTones, 0, 1));
+    EXPECT_TRUE(Child(&v, "hscParm")->isEnabled());
+    EXPECT_TRUE(Child(&v, "cmdList")->isEnabled());
     EXPECT_FALSE(Child<QCheckBox>(&v, "chkLinked")->isChecked());
     EXPECT_TRUE(host.dialogs.messages.empty());
     EXPECT_EQ(host.openMask[0], 1);
@@ -139,6 +271,10 @@ TEST_F(PatchViewTest, BadPatchesWarnOrAreRefused) {
     Open(patch);
     EXPECT_EQ(host.dialogs.messages, (std::vector<std::string>{"Warning, patch had some errors."}));
     EXPECT_EQ(view->Model().EfxType(), 0);
+    // The corrected patch is not what was loaded: closing it asks.
+    host.dialogs.answers = {false};
+    EXPECT_FALSE(view->close());
+    EXPECT_EQ(host.dialogs.questions, (std::vector<std::string>{"Patch changed. Quit anyway?"}));
 
     host.dialogs.messages.clear();
     host.OfferPatch(Bytes(300, 0xF0));
@@ -180,7 +316,7 @@ TEST_F(PatchViewTest, EveryValueControlReachesTheInstrumentWhenLinked) {
     EXPECT_EQ(host.link.TempPatchByte(3, 0x80), 1);
     EXPECT_EQ(host.link.sent.back(),
               (Bytes{0xF0, 0x41, 0x10, 0x6A, 0x12, 0x03, 0x00, 0x15, 0x00, 0x01, 0x67, 0xF7}));
-    EXPECT_EQ(Child<QLabel>(view.get(), "lblNum")->text(), QStringLiteral("1"));
+    EXPECT_EQ(Child<QLineEdit>(view.get(), "lblNum")->text(), QStringLiteral("1"));
     EXPECT_EQ(CellText(127, 3), QStringLiteral("1"));
 
     // "+" and "-" in the grid.
@@ -407,16 +543,20 @@ TEST_F(PatchViewTest, CompareSendsTheCleanCopyWhileHeld) {
     ClickCell(100, 1); // TVA tone level
     view->CommitValue(90);
     auto* compare = Child<QPushButton>(view.get(), "cmdCompare");
+    host.link.notes.clear();
     QTest::mousePress(compare, Qt::LeftButton);
     EXPECT_EQ(host.link.TempPatchByte(1, 0x65), 0) << "the original";
+    EXPECT_EQ(host.link.notes, (std::vector<int>{0x90})) << "the test note sounds while held";
     QTest::mouseRelease(compare, Qt::LeftButton);
     EXPECT_EQ(host.link.TempPatchByte(1, 0x65), 90) << "the edit again";
+    EXPECT_EQ(host.link.notes, (std::vector<int>{0x90, -0x90}));
     {
         TransferLock busy = host.session.TryLock(TransferMode::Sending);
         const std::size_t sent = host.link.sent.size();
         QTest::mousePress(compare, Qt::LeftButton);
         QTest::mouseRelease(compare, Qt::LeftButton);
         EXPECT_EQ(host.link.sent.size(), sent) << "only while idle";
+        EXPECT_EQ(host.link.notes.size(), 2u) << "and no note alone";
     }
 }
 
@@ -492,6 +632,31 @@ TEST_F(PatchViewTest, TestNoteSectionsGotoAndClosing) {
     EXPECT_EQ(host.openMask[0], 0) << "the viewer number is given back";
 }
 
+// Regression: the GOTO menu and a tone's switch needed the mouse.
+TEST_F(PatchViewTest, TheGotoMenuAndATonesSwitchWithoutTheMouse) {
+    Open(CleanPatch());
+    Link();
+    QWidget* tones = Child(view.get(), "cmdTones");
+    for (const auto& [key, modifiers] :
+         {std::pair{Qt::Key_Menu, Qt::KeyboardModifiers{}},
+          std::pair{Qt::Key_F10, Qt::KeyboardModifiers{Qt::ShiftModifier}}}) {
+        QTest::keyClick(tones, key, modifiers);
+        QMenu* gotoMenu = OpenMenu("mnuGOTO");
+        ASSERT_NE(gotoMenu, nullptr) << key;
+        gotoMenu->close();
+    }
+    // The tone labels are Tab stops; Space switches the tone, as a double click does.
+    auto* label = Child<QLabel>(view.get(), "lblTones3");
+    EXPECT_EQ(label->focusPolicy(), Qt::TabFocus);
+    ASSERT_FALSE(view->Model().ToneOn(3));
+    QTest::keyClick(label, Qt::Key_Space);
+    EXPECT_TRUE(view->Model().ToneOn(3));
+    EXPECT_EQ(host.link.TempPatchByte(3, 0x00), 1);
+    QTest::keyClick(label, Qt::Key_Return);
+    EXPECT_FALSE(view->Model().ToneOn(3));
+    EXPECT_EQ(view->UndoStack()->count(), 2);
+}
+
 TEST_F(PatchViewTest, ToneLabelDoubleClickAndTheSizeGrip) {
     Open(CleanPatch());
     Link();
@@ -527,15 +692,15 @@ TEST_F(PatchViewTest, EveryControlIsReachedWithTab) {
     auto* name = Child<QLineEdit>(view.get(), "txtPatch");
     name->setFocus();
     QStringList reached;
-    for (int k = 0; k < 16; ++k) {
+    for (int k = 0; k < 24; ++k) {
         QWidget* w = QApplication::focusWidget();
         ASSERT_NE(w, nullptr);
         reached << w->objectName();
         QTest::keyClick(w, Qt::Key_Tab);
     }
-    for (const char* control :
-         {"txtPatch", "chkLinked", "cmdUndo", "cmdRedo", "cmdSend", "cmdTest", "cmdCompare",
-          "cmdSave", "cmdClose", "cmdTones", "cmdCommon", "cmdEFX", "grdParms0"}) {
+    for (const char* control : {"txtPatch", "chkLinked", "cmdUndo", "cmdRedo", "cmdSend", "cmdTest",
+                                "cmdCompare", "cmdSave", "cmdClose", "cmdTones", "cmdCommon",
+                                "cmdEFX", "lblTones1", "lblTones4", "grdParms0"}) {
         EXPECT_TRUE(reached.contains(QString::fromLatin1(control))) << control;
     }
     // The arrows move between cells.

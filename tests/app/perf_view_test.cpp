@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -307,7 +308,7 @@ TEST_F(PerfViewTest, PartLevelEditedLinkedReachesTheInstrumentAndUndoes) {
     EXPECT_EQ(TempPerfByte(host.answering.jv, 2, 0x06), 99);
     v.UndoStack()->undo();
     EXPECT_EQ(TempPerfByte(host.answering.jv, 2, 0x06), 100);
-    EXPECT_FALSE(v.Model().Changed());
+    EXPECT_FALSE(v.Model().IsChanged());
     v.UndoStack()->redo();
     EXPECT_EQ(Cell(2, 3), "99");
     // The value it already has: sent again while linked, but no step to undo.
@@ -352,7 +353,7 @@ TEST_F(PerfViewTest, PatchFromAPatchEditorDropsOnPart3AndPartSettingsMove) {
     EXPECT_EQ(host.dialogs.questions.back(), "Replace part 3\nwith Dropped In?");
     EXPECT_EQ(Cell(2, 1), "Dropped In");
     EXPECT_EQ(v.HighlightedRow(), -1) << "every drop ends with the highlight off";
-    EXPECT_TRUE(v.Model().Changed());
+    EXPECT_TRUE(v.Model().IsChanged());
     ASSERT_FALSE(host.answering.sent.empty());
     EXPECT_EQ(host.answering.sent.front()[5], 0x02) << "sent to the temporary patch of part 3";
     EXPECT_EQ(host.answering.sent.front()[6], 0x02);
@@ -400,23 +401,136 @@ TEST_F(PerfViewTest, PatchFromAPatchEditorDropsOnPart3AndPartSettingsMove) {
     const TransferRecord foreign = other.RecordOf(other.Model().DragPartSettings(0));
     Linked()->click();
     const Bytes before = v.Model().Image();
+    // Whether the whole performance went out since the last look: linked put back sends it.
+    const auto sentWholePerformance = [&] {
+        const bool sent =
+            std::any_of(host.answering.sent.begin(), host.answering.sent.end(), [](const Bytes& m) {
+                return m.size() > 9 && m[4] == 0x12 && m[5] == 0x01 && m[6] == 0x00 &&
+                       m[7] == 0x00 && m[8] == 0x00;
+            });
+        host.answering.sent.clear();
+        return sent;
+    };
+    host.answering.sent.clear();
     host.dialogs.answers = {false};
     EXPECT_TRUE(DragOverPart(foreign, 6, true));
     EXPECT_EQ(host.dialogs.questions.back(), "Replace settings of part 7?");
     EXPECT_EQ(v.Model().Image(), before);
     EXPECT_TRUE(Linked()->isChecked());
+    EXPECT_TRUE(sentWholePerformance()) << "after No, linked is put back as after Yes";
     host.dialogs.answers = {true};
     EXPECT_TRUE(DragOverPart(foreign, 6, true));
     EXPECT_EQ(Cell(6, 1), "Patch 1");
     EXPECT_TRUE(Linked()->isChecked()) << "restored after the drop";
+    EXPECT_TRUE(sentWholePerformance());
+    Linked()->click();
+    host.dialogs.answers = {false};
+    EXPECT_TRUE(DragOverPart(foreign, 6, true));
+    EXPECT_TRUE(host.answering.sent.empty()) << "unlinked, nothing goes out";
 
     // A whole performance from another window replaces this one, unlinked.
     const TransferRecord perf = other.RecordOf(other.Model().DragPerformance());
     EXPECT_TRUE(DragOverPart(perf, 0, true));
     EXPECT_EQ(Cell(9, 1), "Other Kit");
     EXPECT_FALSE(Linked()->isChecked());
-    EXPECT_FALSE(v.Model().Changed());
+    EXPECT_FALSE(v.Model().IsChanged());
     EXPECT_EQ(v.UndoStack()->count(), 0);
+}
+
+// Regression: a new "Part channel" of the current part reached the part display but not the
+// main window, so the transmit channel stayed on the old one.
+TEST_F(PerfViewTest, EditingTheCurrentPartsChannelTellsTheMainWindow) {
+    PerfView& v = Open(AreaPerfParts, PerformanceWithParts());
+    ClickCell(Parts(), 2, 2); // part 3, "Chn"
+    ASSERT_EQ(host.channels.back(), 2);
+    host.channels.clear();
+    v.CommitValue(5);
+    EXPECT_EQ(Child<QLabel>(&v, "lblMode")->text(), " Part 3 / Ch.6");
+    EXPECT_EQ(host.channels, (std::vector<int>{5}));
+    v.UndoStack()->undo();
+    EXPECT_EQ(host.channels, (std::vector<int>{5, 2})) << "undo puts the channel back there too";
+    ClickCell(Parts(), 2, 3);
+    v.CommitValue(90); // the level: the channel stays, nothing more to tell
+    EXPECT_EQ(host.channels, (std::vector<int>{5, 2}));
+}
+
+// Regression: values and a dropped tone changed in a Part Viewer reached the instrument but not
+// the performance, so Save wrote the old part patch and the file gave another sound.
+TEST_F(PerfViewTest, WhatAPartViewerEditsIsThePerformancesPartPatch) {
+    testing::TempDir dir;
+    PerfView& v = Open(AreaPerfParts, PerformanceWithParts());
+    std::unique_ptr<PatchView> viewer;
+    host.openEditor = [&] {
+        viewer = std::make_unique<PatchView>(host, host.Links());
+        viewer->setAttribute(Qt::WA_DeleteOnClose, false);
+        viewer->show();
+        return true;
+    };
+    // A tone parameter of part `part`'s patch as the performance holds it.
+    const auto partValue = [&](const PerformanceModel& m, int part, int row, int tone) {
+        PatchModel patch(kDefaultSysExHeader, host.session.ParameterTables().cards);
+        EXPECT_TRUE(patch.Load(m.PartPatch(part), RecordOrigin::PerformanceEditor, part, 0).ok());
+        return patch.GetParamValue({GridTones, row, tone});
+    };
+    DoubleClickCell(Parts(), 3, 1);
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->windowTitle(), QStringLiteral("Part Viewer #1: Patch 4     "));
+    ASSERT_FALSE(v.Model().IsChanged());
+
+    // A value, then a tone dropped from another tone of the same patch.
+    viewer->Grid(GridTones)->SetCurrentCell(100, 1); // TVA level of tone 1
+    viewer->CommitValue(77);
+    EXPECT_EQ(partValue(v.Model(), 3, 100, 1), 77);
+    EXPECT_TRUE(v.Model().IsChanged()) << "the performance shows itself changed";
+    host.dialogs.answers = {true};
+    viewer->DropRecord(viewer->ToneRecord(1), 2);
+    EXPECT_EQ(partValue(v.Model(), 3, 100, 2), 77);
+
+    // Undo in the viewer: the performance follows. Undo here leaves the viewer's patch alone.
+    viewer->UndoStack()->undo();
+    EXPECT_NE(partValue(v.Model(), 3, 100, 2), 77);
+    ClickCell(Parts(), 0, 3);
+    v.CommitValue(90);
+    v.UndoStack()->undo();
+    EXPECT_EQ(partValue(v.Model(), 3, 100, 1), 77) << "still what the viewer shows";
+    EXPECT_EQ(viewer->Model().GetParamValue({GridTones, 100, 1}), 77);
+
+    // Save writes the edited part patch; re-opened, the file gives the edited sound.
+    host.dialogs.files = {dir.File("perf.syx")};
+    QTest::mouseClick(Child(&v, "cmdSave"), Qt::LeftButton);
+    host.Offer(AreaPerfParts, testing::ReadFile(dir.File("perf.syx")));
+    PerfView reread(host, host.Links());
+    EXPECT_EQ(partValue(reread.Model(), 3, 100, 1), 77);
+    EXPECT_FALSE(v.Model().IsChanged());
+
+    // Another patch dropped on the part here ends the link: the viewer's edits stay its own.
+    host.OfferPatch(NamedPatch("Dropped In"));
+    PatchView source(host);
+    host.dialogs.answers = {true};
+    EXPECT_TRUE(DragOverPart(source.PatchRecord(), 3, true));
+    EXPECT_EQ(Cell(3, 1), "Dropped In");
+    viewer->CommitValue(11);
+    EXPECT_EQ(Cell(3, 1), "Dropped In");
+    EXPECT_NE(partValue(v.Model(), 3, 100, 1), 11);
+}
+
+TEST_F(PerfViewTest, TheKeysSelectWhatTheyReachInTheMixerAndTheCommonView) {
+    PerfView& v = Open(AreaPerfParts, PerformanceWithParts());
+    const auto shown = [&] { return Child<QLabel>(&v, "lblParmName")->text(); };
+    const auto on = [&] { return Child(&v, "hscParm")->isEnabled(); };
+    EXPECT_TRUE(on()) << "opening: part 1's channel";
+    QTest::keyClick(Parts(), Qt::Key_Down);
+    QTest::keyClick(Parts(), Qt::Key_Right);
+    EXPECT_EQ(v.CurrentPart(), 1);
+    EXPECT_EQ(shown(), QString::fromStdString(v.Model().RowName(PerfGrid::Parts, 1)) +
+                           QStringLiteral("  (part 2)"));
+    EXPECT_TRUE(on());
+    QTest::keyClick(Parts(), Qt::Key_Left);
+    QTest::keyClick(Parts(), Qt::Key_Left); // the part's name: no value
+    EXPECT_FALSE(on());
+    QTest::mouseClick(Child(&v, "cmdCommon"), Qt::LeftButton);
+    EXPECT_EQ(shown(), QString::fromStdString(v.Model().RowName(PerfGrid::Efx, 0)));
+    EXPECT_TRUE(on());
 }
 
 TEST_F(PerfViewTest, SavesSysExAndMidiAndReadsThemBack) {
@@ -429,7 +543,7 @@ TEST_F(PerfViewTest, SavesSysExAndMidiAndReadsThemBack) {
     EXPECT_EQ(host.dialogs.fileTitles.back(), "Save Performance");
     const Bytes syx = testing::ReadFile(dir.File("perf.syx"));
     EXPECT_EQ(syx, v.Model().SendBytes());
-    EXPECT_FALSE(v.Model().Changed());
+    EXPECT_FALSE(v.Model().IsChanged());
     EXPECT_TRUE(v.UndoStack()->isClean());
     host.Offer(AreaPerfParts, syx);
     PerfView reread(host, host.Links());
@@ -455,12 +569,13 @@ TEST_F(PerfViewTest, SavesSysExAndMidiAndReadsThemBack) {
     EXPECT_EQ(host.dialogs.owners.back(), view.get()) << "the message opens over the editor";
     EXPECT_FALSE(std::filesystem::exists(dir.File("none.mid")));
 
-    // Nothing is saved while a transfer runs.
+    // Saving sends nothing, so it works whatever the main window is doing.
     {
         TransferLock busy = host.session.TryLock(TransferMode::Receiving);
-        const std::size_t asked = host.dialogs.fileTitles.size();
+        host.dialogs.files = {dir.File("busy.syx")};
         QTest::mouseClick(Child(view.get(), "cmdSave"), Qt::LeftButton);
-        EXPECT_EQ(host.dialogs.fileTitles.size(), asked);
+        EXPECT_TRUE(std::filesystem::exists(dir.File("busy.syx")));
+        EXPECT_FALSE(view->Model().IsChanged());
     }
 }
 

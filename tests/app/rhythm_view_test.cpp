@@ -251,7 +251,7 @@ TEST_F(RhythmViewTest, AReceivedSetOpensFromTheViewerAndAClickedNotePlays) {
     EXPECT_EQ(Text(v, "lblMode"), "Note 5 / Ch.10");
     EXPECT_EQ(v->Model().CurrentNote(), 4);
     EXPECT_EQ(Cell(v->Grid(), 3, 1).toStdString(), v->Model().WaveText(4));
-    EXPECT_TRUE(v->Grid()->hasFocus());
+    EXPECT_TRUE(v->Directory()->hasFocus()) << "the arrow keys go on from the clicked note";
 }
 
 TEST_F(RhythmViewTest, ClickingANotePlaysItsNoteOnAndOff) {
@@ -304,6 +304,44 @@ TEST_F(RhythmViewTest, ArrowKeysInTheDirectorySelectAndPlayEachNote) {
     EXPECT_EQ(Cell(v->Grid(), 3, 1).toStdString(), v->Model().WaveText(0));
 }
 
+// Regression: the note list and the parameter grid drew their current cells alike, so the place
+// of the keys could not be told, and a click on a note sent the keys away from the list.
+TEST_F(RhythmViewTest, TheTableWithTheKeysIsDrawnApartAndAClickedNoteKeepsThem) {
+    RhythmView* v = Open(ValidKit("Focus Kit"));
+    ASSERT_NE(v, nullptr);
+    QApplication::setActiveWindow(v);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(v));
+    ClickValue(v, 40); // the level
+    ASSERT_TRUE(v->Grid()->hasFocus());
+    ClickNote(v, 3);
+    EXPECT_TRUE(v->Directory()->hasFocus()) << "the click leaves the keys in the note list";
+    EXPECT_EQ(v->SelectedRow(), std::optional<int>(40)) << "the same parameter, of note 4";
+    EXPECT_EQ(Text(v, "lblParmName"), RhythmModel::ParamName(40));
+    QTest::keyClick(v->Directory(), Qt::Key_Down);
+    EXPECT_EQ(v->Model().CurrentNote(), 4);
+    EXPECT_EQ(v->SelectedRow(), std::optional<int>(40));
+
+    // A cell's shade beside its text.
+    const auto shade = [](QAbstractItemView* table, int row) {
+        const QRect r = table->visualRect(table->model()->index(row, 1));
+        return table->viewport()->grab().toImage().pixelColor(r.right() - 5, r.center().y());
+    };
+    const QColor listWithKeys = shade(v->Directory(), 4);
+    const QColor gridWithout = shade(v->Grid(), 40);
+    v->Grid()->setFocus();
+    const QColor listWithout = shade(v->Directory(), 4);
+    const QColor gridWithKeys = shade(v->Grid(), 40);
+    const auto alike = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                   std::abs(a.blue() - b.blue()) <
+               12;
+    };
+    EXPECT_FALSE(alike(listWithKeys, listWithout)) << listWithKeys.name().toStdString();
+    EXPECT_FALSE(alike(gridWithKeys, gridWithout)) << gridWithKeys.name().toStdString();
+    EXPECT_TRUE(alike(listWithKeys, gridWithKeys)) << "the keys' place looks the same in both";
+    EXPECT_TRUE(alike(listWithout, gridWithout)) << listWithout.name().toStdString();
+}
+
 TEST_F(RhythmViewTest, ALinkedLevelEditIsWhatTheInstrumentSendsBack) {
     ReceiveTempRhythm();
     RhythmView* v = View();
@@ -333,12 +371,8 @@ TEST_F(RhythmViewTest, ALinkedLevelEditIsWhatTheInstrumentSendsBack) {
 
 TEST_F(RhythmViewTest, ANoteCopiedInOneEditorIsPastedInAnother) {
     RhythmView* a = Open(ValidKit("Kit A", 0));
-    RhythmView* b = Open(ValidKit("Kit B", 7));
     ASSERT_NE(a, nullptr);
-    ASSERT_NE(b, nullptr);
-    ASSERT_NE(a, b);
     EXPECT_EQ(a->windowTitle(), "Rhythm #1: Kit A");
-    EXPECT_EQ(b->windowTitle(), "Rhythm #2: Kit B");
 
     const QString wave = QString::fromStdString(a->Model().WaveText(4));
     ClickNote(a, 4, Qt::RightButton);
@@ -348,6 +382,13 @@ TEST_F(RhythmViewTest, ANoteCopiedInOneEditorIsPastedInAnother) {
     Trigger(menu, 0);
     EXPECT_EQ(session().Record().kind, AreaRhythmNote);
     EXPECT_EQ(session().Record().label, ("Paste " + wave + " [note 5 of Kit A]").toStdString());
+
+    // The second editor opens through the record after the copy: the note stays on offer.
+    RhythmView* b = Open(ValidKit("Kit B", 7));
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(a, b);
+    EXPECT_EQ(b->windowTitle(), "Rhythm #2: Kit B");
+    EXPECT_EQ(session().Record().kind, AreaRhythm) << "the record carried the opened set";
 
     // In the same window and set the caption is cut before " of ".
     ClickNote(a, 6, Qt::RightButton);
@@ -443,10 +484,15 @@ TEST_F(RhythmViewTest, TheValueListNumbersWaveGroupsAndWavesAndTheEnvelopeFollow
     }
     ClickValue(v, 10);
     EXPECT_NE(stack->currentWidget(), picture);
-    // Moving to another cell ends the selection.
-    ClickValue(v, 17);
+    // The row the keys reach is the selected one: the picture follows it in and out.
+    ClickValue(v, 16);
+    EXPECT_NE(stack->currentWidget(), picture);
     QTest::keyClick(v->Grid(), Qt::Key_Down);
-    EXPECT_FALSE(v->SelectedRow().has_value());
+    EXPECT_EQ(v->SelectedRow(), std::optional<int>(17));
+    EXPECT_EQ(stack->currentWidget(), picture);
+    ClickValue(v, 24);
+    QTest::keyClick(v->Grid(), Qt::Key_Down);
+    EXPECT_EQ(v->SelectedRow(), std::optional<int>(25));
     EXPECT_NE(stack->currentWidget(), picture);
 }
 
@@ -745,9 +791,13 @@ TEST_F(RhythmViewTest, TheSizeHandleChangesTheRowsOfBothGrids) {
     EXPECT_EQ(v->Directory()->height(), v->Directory()->HeightForRows(15));
     QApplication::processEvents();
     EXPECT_EQ(v->height(), height + 3 * rowHeight);
-    // Never fewer rows than at opening.
-    v->SetVisibleRows(4);
-    EXPECT_EQ(v->VisibleRows(), 12);
+    // Dragged up past the opening size, the rows follow: the handle has no floor there.
+    QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(8, 8));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(8, 8 - 11 * rowHeight - 2));
+    EXPECT_EQ(v->VisibleRows(), 4);
+    EXPECT_EQ(v->Grid()->height(), v->Grid()->HeightForRows(4));
+    v->SetVisibleRows(0);
+    EXPECT_EQ(v->VisibleRows(), 1) << "one row at least";
 }
 
 TEST_F(RhythmViewTest, OutOfRangeValuesAreWarnedOnceAndShownCorrected) {

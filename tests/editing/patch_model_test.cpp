@@ -159,7 +159,11 @@ TEST(PatchModel, LoadCorrectsOutOfRangeValuesAndCountsThem) {
         Loaded l(patch);
         EXPECT_EQ(l.model.ErrorCount(), 1);
         EXPECT_EQ(l.model.EfxType(), 0);
-        EXPECT_FALSE(l.model.IsChanged()) << "the corrected image is the clean copy";
+        EXPECT_TRUE(l.model.IsChanged()) << "the clean copy is the data before the corrections";
+        EXPECT_EQ(l.model.CleanCopy(), patch);
+        EXPECT_EQ(l.model.Reference(), l.model.Image()) << "Compare plays the corrected patch";
+        l.model.MarkSaved();
+        EXPECT_FALSE(l.model.IsChanged());
     }
     WriteImageValue(patch, PatchEfxParams[0].pos, 1, 3);
     WriteImageValue(patch, PatchEfxParams[1].pos, 1, 126);                  // Phaser Manual: 0-125
@@ -252,7 +256,7 @@ TEST(PatchModel, ToneReplaceCopiesTheToneAndSendsTheWholePatch) {
     EXPECT_EQ(c.cells.size(), 128u);
     EXPECT_EQ(c.send, target.model.PatchDump());
     EXPECT_EQ(c.send.size(), 645u);
-    EXPECT_TRUE(c.wholePatch);
+    EXPECT_TRUE(c.wholeImage);
     EXPECT_TRUE(target.model.Apply(ReplaceToneEdit{4, Bytes(20, 0)}).cells.empty());
 }
 
@@ -289,8 +293,8 @@ TEST(PatchModel, RestoreAcrossADropSendsTheWholePatchToTheRestoredTarget) {
     EXPECT_TRUE(l.model.Target().partMode);
     const PatchChange undo = l.model.Restore(before);
     EXPECT_FALSE(l.model.Target().partMode);
-    EXPECT_TRUE(undo.everything);
-    EXPECT_TRUE(undo.wholePatch);
+    EXPECT_TRUE(undo.refillAll);
+    EXPECT_TRUE(undo.wholeImage);
     ASSERT_EQ(undo.send.size(), 645u);
     EXPECT_EQ(undo.send[5], 0x03) << "back to the temporary patch";
     EXPECT_EQ(l.model.TrimmedName(), "Before");

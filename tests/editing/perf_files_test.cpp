@@ -91,7 +91,7 @@ TEST_F(PerfFilesTest, AWholeBankOfThreeGoesToUserPerformances1To3) {
     }
     // The performance being edited stands for its entry.
     EXPECT_EQ(std::string(file.begin() + 671 + 9, file.begin() + 671 + 21), "Edited 2    ");
-    EXPECT_FALSE(model.Changed());
+    EXPECT_FALSE(model.IsChanged());
     EXPECT_EQ(model.BankEntries()[1], "02. Edited 2    ");
 }
 
@@ -211,14 +211,14 @@ TEST_F(PerfFilesTest, MidiExportOnlyWithPartsAndAfterTheQuestion) {
     EXPECT_FALSE(SavePerformanceFile(model, upper, false, dialogs, "Performance #2: With Parts"));
     EXPECT_FALSE(std::filesystem::exists(upper));
     model.Apply(PerfSetValue{{PerfGrid::Parts, 1, 0}, 10});
-    EXPECT_TRUE(model.Changed());
+    EXPECT_TRUE(model.IsChanged());
     EXPECT_TRUE(SavePerformanceFile(model, upper, false, dialogs, "Performance #2: With Parts"));
     EXPECT_EQ(dialogs.questions,
               (std::vector<std::string>{"Export Performance as MIDI Format 1?",
                                         "Export Performance as MIDI Format 1?"}));
     EXPECT_EQ(dialogs.captions.back(), "Performance #2: With Parts");
     EXPECT_EQ(ReadFile(upper), BuildPerformanceMidiFile(model));
-    EXPECT_FALSE(model.Changed());
+    EXPECT_FALSE(model.IsChanged());
 }
 
 TEST_F(PerfFilesTest, OnlyRegularFilesTheUserMayWriteAreReplaced) {
@@ -245,7 +245,7 @@ TEST_F(PerfFilesTest, AReadOnlyFileIsNotReplaced) {
     EXPECT_FALSE(SavePerformanceFile(model, locked, false, dialogs, ""));
     EXPECT_EQ(dialogs.messages.back(), "Can't create file " + locked);
     EXPECT_EQ(ReadFile(locked), (Bytes{0xF0, 0xF7}));
-    EXPECT_TRUE(model.Changed());
+    EXPECT_TRUE(model.IsChanged());
 }
 
 TEST_F(PerfFilesTest, SaveOfOnePerformanceAndCancel) {

@@ -40,7 +40,7 @@ TEST_F(PerfModelTest, Part3VolumeTo100IsOneDt1) {
     Load(AreaPerformance, CleanPerformance());
     const PerfChange c = Set(PerfGrid::Parts, 1, 2, 100);
     EXPECT_TRUE(c.applied);
-    EXPECT_EQ(c.sysex,
+    EXPECT_EQ(c.send,
               (Bytes{0xF0, 0x41, 0x10, 0x6A, 0x12, 0x01, 0x00, 0x12, 0x06, 0x64, 0x03, 0xF7}));
     EXPECT_EQ(c.values, (std::vector<PerfParam>{{PerfGrid::Parts, 1, 2}}));
 }
@@ -49,7 +49,7 @@ TEST_F(PerfModelTest, TheHeaderCarriesTheUnit) {
     PerformanceModel unit20(MakeSysExHeader(20));
     ASSERT_EQ(unit20.Load(AreaPerformance, CleanPerformance(), dialogs).errors, 0);
     const PerfChange c = unit20.Apply(PerfSetValue{{PerfGrid::Parts, 1, 2}, 100});
-    EXPECT_EQ(c.sysex[2], 0x13);
+    EXPECT_EQ(c.send[2], 0x13);
 }
 
 TEST_F(PerfModelTest, ReceiveMidiToggleShowsThePartNumberAndSendsOn) {
@@ -65,10 +65,10 @@ TEST_F(PerfModelTest, ReceiveMidiToggleShowsThePartNumberAndSendsOn) {
         EXPECT_EQ(model.CellText(c.part, 0), OffText) << c.part;
         const PerfChange on = model.Apply(PerfToggleReceiveMidi{c.part});
         EXPECT_EQ(model.CellText(c.part, 0), std::to_string(c.part + 1));
-        EXPECT_EQ(on.sysex, (Bytes{0xF0, 0x41, 0x10, 0x6A, 0x12, 0x01, 0x00, c.a3, 0x00, 0x01,
-                                   c.checksum, 0xF7}));
+        EXPECT_EQ(on.send, (Bytes{0xF0, 0x41, 0x10, 0x6A, 0x12, 0x01, 0x00, c.a3, 0x00, 0x01,
+                                  c.checksum, 0xF7}));
         const PerfChange off = model.Apply(PerfToggleReceiveMidi{c.part});
-        EXPECT_EQ(off.sysex[9], 0x00);
+        EXPECT_EQ(off.send[9], 0x00);
         EXPECT_EQ(model.CellText(c.part, 0), OffText);
     }
 }
@@ -100,13 +100,13 @@ TEST_F(PerfModelTest, VoiceReserveIsCutToTheVoicesLeft) {
         EXPECT_EQ(model.VoicesLeftText(), c.left);
         // In the common: address 00 30 + part.
         const std::uint8_t v = static_cast<std::uint8_t>(c.stored);
-        EXPECT_EQ(ch.sysex,
+        EXPECT_EQ(ch.send,
                   (Bytes{0xF0, 0x41, 0x10, 0x6A, 0x12, 0x01, 0x00, 0x00, 0x30, v,
                          static_cast<std::uint8_t>((128 - (0x31 + v) % 128) % 128), 0xF7}));
     }
     // Part 16's reserve lives at 00 3F.
     Load(AreaPerformance, CleanPerformance());
-    EXPECT_EQ(Addresses(Set(PerfGrid::Parts, kVoiceReserveRow, 15, 8).sysex).front(),
+    EXPECT_EQ(Addresses(Set(PerfGrid::Parts, kVoiceReserveRow, 15, 8).send).front(),
               (std::array<std::uint8_t, 4>{0x01, 0x00, 0x00, 0x3F}));
 }
 
@@ -127,8 +127,8 @@ TEST_F(PerfModelTest, KeyRangeEndsCannotPassEachOther) {
         Load(AreaPerformance, perf);
         const PerfChange ch = Set(PerfGrid::Parts, c.row, 4, c.asked);
         EXPECT_EQ(Part(c.row, 4), c.stored) << c.row << " " << c.asked;
-        EXPECT_EQ(ch.sysex[9], c.stored);
-        EXPECT_EQ(ch.sysex[7], 0x14); // part 5
+        EXPECT_EQ(ch.send[9], c.stored);
+        EXPECT_EQ(ch.send[7], 0x14); // part 5
     }
 }
 
@@ -148,14 +148,14 @@ TEST_F(PerfModelTest, ValuesOutsideTheRowAreRefused) {
 TEST_F(PerfModelTest, DefaultTempoIsTwoNibblesInOneMessage) {
     Load(AreaPerformance, CleanPerformance());
     const PerfChange c = Set(PerfGrid::Common, 1, 0, 120);
-    EXPECT_EQ(c.sysex, (Bytes{0xF0, 0x41, 0x10, 0x6A, 0x12, 0x01, 0x00, 0x00, 0x2D, 0x07, 0x08,
-                              0x43, 0xF7}));
+    EXPECT_EQ(c.send, (Bytes{0xF0, 0x41, 0x10, 0x6A, 0x12, 0x01, 0x00, 0x00, 0x2D, 0x07, 0x08, 0x43,
+                             0xF7}));
     EXPECT_EQ(model.Text({PerfGrid::Common, 1, 0}), "120");
     const PerfChange c250 = Set(PerfGrid::Common, 1, 0, 250);
-    EXPECT_EQ(Bytes(c250.sysex.begin() + 9, c250.sysex.begin() + 11), (Bytes{0x0F, 0x0A}));
+    EXPECT_EQ(Bytes(c250.send.begin() + 9, c250.send.begin() + 11), (Bytes{0x0F, 0x0A}));
     // Transmit Volume, a part's two-nibble row: 128 shows OffText.
     const PerfChange tx = Set(PerfGrid::Parts, 20, 0, 128);
-    EXPECT_EQ(Bytes(tx.sysex.begin() + 7, tx.sysex.begin() + 11), (Bytes{0x10, 0x17, 0x08, 0x00}));
+    EXPECT_EQ(Bytes(tx.send.begin() + 7, tx.send.begin() + 11), (Bytes{0x10, 0x17, 0x08, 0x00}));
     EXPECT_EQ(model.Text({PerfGrid::Parts, 20, 0}), OffText);
 }
 
@@ -170,11 +170,11 @@ TEST_F(PerfModelTest, EfxBlockSitsOneByteLaterThanAPatchs) {
                           Case{31, 100, 0x2C}}) {
         const PerfChange ch = Set(PerfGrid::Efx, c.row, 0, c.value);
         ASSERT_TRUE(ch.applied) << c.row;
-        EXPECT_EQ(Addresses(ch.sysex).front(), (std::array<std::uint8_t, 4>{1, 0, 0, c.offset}));
+        EXPECT_EQ(Addresses(ch.send).front(), (std::array<std::uint8_t, 4>{1, 0, 0, c.offset}));
         EXPECT_EQ(model.Image()[9 + c.offset], c.value);
     }
     // The common's own rows stay where they are.
-    EXPECT_EQ(Addresses(Set(PerfGrid::Common, 0, 0, 2).sysex).front(),
+    EXPECT_EQ(Addresses(Set(PerfGrid::Common, 0, 0, 2).send).front(),
               (std::array<std::uint8_t, 4>{1, 0, 0, 0x0C}));
 }
 
@@ -190,9 +190,9 @@ TEST_F(PerfModelTest, EfxMemoryKeepsTheLoadTimeValues) {
     Set(PerfGrid::Efx, 1, 0, 17); // edited; not remembered
     const PerfChange to7 = Set(PerfGrid::Efx, kPerfEfxTypeRow, 0, 7);
     EXPECT_TRUE(to7.efxLabelsChanged);
-    ASSERT_EQ(MessageCount(to7.sysex), 13u); // the type, then slots 1-12
-    EXPECT_EQ(Addresses(to7.sysex)[0][3], 0x0D);
-    EXPECT_EQ(Addresses(to7.sysex)[12][3], 0x19);
+    ASSERT_EQ(MessageCount(to7.send), 13u); // the type, then slots 1-12
+    EXPECT_EQ(Addresses(to7.send)[0][3], 0x0D);
+    EXPECT_EQ(Addresses(to7.send)[12][3], 0x19);
     const std::array<int, 12> rotary{39, 39, 121, 121, 0, 10, 10, 127, 127, 127, 127, 0};
     for (int s = 1; s <= 12; ++s) {
         EXPECT_EQ(model.Value({PerfGrid::Efx, s, 0}), rotary[static_cast<std::size_t>(s - 1)]) << s;
@@ -239,7 +239,7 @@ TEST_F(PerfModelTest, OutOfRangeValuesAreReplacedByMinAndCounted) {
     const PerfChange c = model.SetChoosableColumn(0, 3);
     EXPECT_EQ(model.Columns()[5], 3);
     EXPECT_EQ(model.Image()[PartIndex(5, 0x0A)], 0);
-    EXPECT_EQ(Addresses(c.sysex), (std::vector<std::array<std::uint8_t, 4>>{{1, 0, 0x15, 0x0A}}));
+    EXPECT_EQ(Addresses(c.send), (std::vector<std::array<std::uint8_t, 4>>{{1, 0, 0x15, 0x0A}}));
     EXPECT_EQ(model.ErrorCount(), 4);
     EXPECT_EQ(model.CellText(5, 5), "MIX");
 }
@@ -447,7 +447,7 @@ TEST_F(PerfModelTest, MovingAPartLeavesPart10InPlace) {
         EXPECT_TRUE(model.ExtraChanged());
         EXPECT_TRUE(ch.partsRefilled);
         EXPECT_TRUE(ch.askPartNames);
-        EXPECT_EQ(ch.sysex, model.SendBytes());
+        EXPECT_EQ(ch.send, model.SendBytes());
     }
     for (const auto& [from, to] : {std::pair{9, 3}, std::pair{3, 9}, std::pair{3, 3}}) {
         Load(AreaPerformance, CleanPerformance());
@@ -499,10 +499,10 @@ TEST_F(PerfModelTest, NameIsPaddedCutAndSevenBit) {
     const PerfChange c = model.Apply(PerfSetName{"Strings \xE9 and more"});
     EXPECT_TRUE(c.nameChanged);
     EXPECT_EQ(model.Name(), "Strings ? an");
-    ASSERT_EQ(c.sysex.size(), 23u);
-    EXPECT_EQ(Bytes(c.sysex.begin(), c.sysex.begin() + 9),
+    ASSERT_EQ(c.send.size(), 23u);
+    EXPECT_EQ(Bytes(c.send.begin(), c.send.begin() + 9),
               (Bytes{0xF0, 0x41, 0x10, 0x6A, 0x12, 0x01, 0x00, 0x00, 0x00}));
-    EXPECT_TRUE(testing::IsValidRolandMessage(c.sysex));
+    EXPECT_TRUE(testing::IsValidRolandMessage(c.send));
     model.Apply(PerfSetName{"Pad"});
     EXPECT_EQ(model.Name(), "Pad         ");
 }
@@ -624,21 +624,41 @@ TEST_F(PerfModelTest, DroppedPatchesAndRhythmSets) {
     EXPECT_EQ(model.CellText(2, 1), "Old Piano");
     EXPECT_EQ(p.partNames, std::vector<int>{2});
     EXPECT_EQ(
-        Addresses(p.sysex),
+        Addresses(p.send),
         (std::vector<std::array<std::uint8_t, 4>>{
             {2, 2, 0, 0}, {2, 2, 0x10, 0}, {2, 2, 0x12, 0}, {2, 2, 0x14, 0}, {2, 2, 0x16, 0}}));
     EXPECT_TRUE(model.ExtraChanged());
-    EXPECT_TRUE(model.Changed());
+    EXPECT_TRUE(model.IsChanged());
 
     const PerfChange r = model.Apply(PerfReplaceRhythm{NamedRhythm("Jazz Kit")});
     ASSERT_TRUE(r.applied);
-    EXPECT_TRUE(r.longSend);
+    EXPECT_TRUE(r.wholeImage);
     EXPECT_EQ(model.CellText(9, 1), "Jazz Kit");
-    EXPECT_EQ(MessageCount(r.sysex), 65u);
-    EXPECT_EQ(Addresses(r.sysex).front(), (std::array<std::uint8_t, 4>{2, 9, 0, 0}));
+    EXPECT_EQ(MessageCount(r.send), 65u);
+    EXPECT_EQ(Addresses(r.send).front(), (std::array<std::uint8_t, 4>{2, 9, 0, 0}));
 
     EXPECT_FALSE(model.Apply(PerfReplacePartPatch{9, NamedPatch("No")}).applied);
     EXPECT_FALSE(model.Apply(PerfReplaceRhythm{Bytes(4438, 0)}).applied);
+}
+
+TEST_F(PerfModelTest, APartViewersPatchIsTakenAsItStandsAndSendsNothing) {
+    Load(AreaPerfParts, PerformanceWithParts());
+    const Bytes same(model.PartPatch(3).begin(), model.PartPatch(3).end());
+    EXPECT_FALSE(model.TakePartPatch(3, same).applied) << "nothing new: nothing changed";
+    EXPECT_FALSE(model.IsChanged());
+
+    const Bytes edited = NamedPatch("Edited Four");
+    const PerfChange c = model.TakePartPatch(3, edited);
+    ASSERT_TRUE(c.applied);
+    EXPECT_TRUE(c.send.empty()) << "the viewer has sent its own edit";
+    EXPECT_EQ(c.partNames, std::vector<int>{3});
+    EXPECT_TRUE(c.changed);
+    EXPECT_EQ(model.CellText(3, 1), "Edited Four");
+    EXPECT_EQ(Bytes(model.PartPatch(3).begin(), model.PartPatch(3).end()), edited);
+
+    EXPECT_FALSE(model.TakePartPatch(kRhythmPart, edited).applied) << "part 10 holds a rhythm set";
+    Load(AreaPerformance, CleanPerformance());
+    EXPECT_FALSE(model.TakePartPatch(3, edited).applied) << "no part patches loaded";
 }
 
 TEST_F(PerfModelTest, SettingsFromAnotherWindow) {
@@ -654,7 +674,7 @@ TEST_F(PerfModelTest, SettingsFromAnotherWindow) {
     EXPECT_EQ(Part(1, 1), 33);
     EXPECT_EQ(Part(kPartChannelRow, 1), 6);
     EXPECT_EQ(model.CellText(1, 1), "Patch 7"); // the patch came along
-    EXPECT_EQ(c.sysex, model.SendBytes());
+    EXPECT_EQ(c.send, model.SendBytes());
     EXPECT_TRUE(model.ExtraChanged());
     // Only the settings when the data is the part message alone.
     const PerfChange s = model.Apply(
@@ -668,42 +688,47 @@ TEST_F(PerfModelTest, UndoRestoresAndSendsWhatDiffers) {
     Load(AreaPerformance, CleanPerformance());
     const Bytes original = model.Image();
 
+    const PerfSnapshot loaded = model.State();
     const PerfChange tempo = Set(PerfGrid::Common, 1, 0, 200);
-    const PerfChange undo = model.Apply(PerfRestore{tempo.before});
+    const PerfSnapshot edited = model.State();
+    const PerfChange undo = model.Apply(PerfRestore{loaded});
     EXPECT_EQ(model.Image(), original);
-    EXPECT_EQ(undo.sysex, (Bytes{0xF0, 0x41, 0x10, 0x6A, 0x12, 0x01, 0x00, 0x00, 0x2D, 0x07, 0x08,
-                                 0x43, 0xF7}));
+    EXPECT_EQ(undo.send, (Bytes{0xF0, 0x41, 0x10, 0x6A, 0x12, 0x01, 0x00, 0x00, 0x2D, 0x07, 0x08,
+                                0x43, 0xF7}));
     EXPECT_EQ(undo.values, (std::vector<PerfParam>{{PerfGrid::Common, 1, 0}}));
-    const PerfChange redo = model.Apply(PerfRestore{undo.before});
+    const PerfChange redo = model.Restore(edited);
     EXPECT_EQ(model.Value({PerfGrid::Common, 1, 0}), 200);
-    EXPECT_EQ(redo.sysex, tempo.sysex);
+    EXPECT_EQ(redo.send, tempo.send);
 
     // A move: the parts whose patch changed are sent whole, the rest by parameter.
     Bytes perf = CleanPerformance();
     perf[PartIndex(2, 3)] = 3; // part 3 plays Preset-A
     Load(AreaPerformance, perf);
     const Bytes beforeMove = model.Image();
+    const PerfSnapshot unmoved = model.State();
     const PerfChange move = model.Apply(PerfMovePart{2, 0});
+    ASSERT_TRUE(move.applied);
     EXPECT_TRUE(model.ExtraChanged());
-    EXPECT_FALSE(move.before.extraChanged);
+    EXPECT_FALSE(unmoved.extraChanged);
     EXPECT_EQ(model.CellText(0, 1), "Preset-A : 001");
-    const PerfChange back = model.Apply(PerfRestore{move.before});
+    const PerfChange back = model.Restore(unmoved);
     EXPECT_FALSE(model.ExtraChanged());
     EXPECT_EQ(model.Image(), beforeMove);
     EXPECT_EQ(model.CellText(2, 1), "Preset-A : 001");
     EXPECT_TRUE(back.askPartNames);
     // Places 1 and 3 play other patches again: whole messages; place 2 only its channel.
-    EXPECT_EQ(Addresses(back.sysex), (std::vector<std::array<std::uint8_t, 4>>{
-                                         {1, 0, 0x10, 0}, {1, 0, 0x11, 0x01}, {1, 0, 0x12, 0}}));
+    EXPECT_EQ(Addresses(back.send), (std::vector<std::array<std::uint8_t, 4>>{
+                                        {1, 0, 0x10, 0}, {1, 0, 0x11, 0x01}, {1, 0, 0x12, 0}}));
     EXPECT_EQ(back.partNames, (std::vector<int>{0, 2}));
     // Undoing a dropped patch sends the old patch again.
     Load(AreaPerfParts, PerformanceWithParts());
-    const PerfChange drop = model.Apply(PerfReplacePartPatch{4, NamedPatch("Dropped")});
-    const PerfChange undrop = model.Apply(PerfRestore{drop.before});
+    const PerfSnapshot undropped = model.State();
+    ASSERT_TRUE(model.Apply(PerfReplacePartPatch{4, NamedPatch("Dropped")}).applied);
+    const PerfChange undrop = model.Apply(PerfRestore{undropped});
     EXPECT_EQ(model.CellText(4, 1), "Patch 5");
     EXPECT_EQ(undrop.partNames, std::vector<int>{4});
-    EXPECT_EQ(MessageCount(undrop.sysex), 5u);
-    EXPECT_FALSE(model.Changed());
+    EXPECT_EQ(MessageCount(undrop.send), 5u);
+    EXPECT_FALSE(model.IsChanged());
 }
 
 TEST_F(PerfModelTest, PartNameRequestsAndAnswers) {

@@ -235,7 +235,7 @@ TEST_F(RhythmModelTest, WaveName255IsStoredAsTwoNibblesAndListedAs256) {
     EXPECT_EQ(model.CurrentImage()[35], 0x0F);
     EXPECT_EQ(model.CurrentImage()[36], 0x0F);
     const std::uint8_t data[] = {0x0F, 0x0F};
-    EXPECT_EQ(c.dt1, ExpectedDt1({0x02, 0x09, 0x23, 0x03}, data));
+    EXPECT_EQ(c.send, ExpectedDt1({0x02, 0x09, 0x23, 0x03}, data));
 
     const std::vector<std::string> waves = model.ValueList(3);
     ASSERT_EQ(waves.size(), 256u);
@@ -295,8 +295,8 @@ TEST_F(RhythmModelTest, ValueEditsSendOneDt1ToTheNotesBlock) {
         model.SelectNote(c.note);
         const RhythmChange change = model.Apply(model.ValueEdit(c.row, c.value));
         ASSERT_TRUE(change.applied);
-        EXPECT_EQ(change.dt1, c.dt1) << "note " << c.note << " row " << c.row;
-        EXPECT_FALSE(change.wholeSet);
+        EXPECT_EQ(change.send, c.dt1) << "note " << c.note << " row " << c.row;
+        EXPECT_FALSE(change.wholeImage);
         EXPECT_EQ(change.note, c.note);
         EXPECT_EQ(model.Value(c.note, c.row), c.value);
     }
@@ -306,7 +306,7 @@ TEST_F(RhythmModelTest, ValueEditsSendOneDt1ToTheNotesBlock) {
 TEST_F(RhythmModelTest, TheUnitIdFramesEveryMessage) {
     RhythmModel unit18(cards, MakeSysExHeader(18));
     unit18.Load(Record(AreaRhythm, ValidKit("Kit")), dialogs);
-    const Bytes dt1 = unit18.Apply(unit18.ValueEdit(40, 100)).dt1;
+    const Bytes dt1 = unit18.Apply(unit18.ValueEdit(40, 100)).send;
     EXPECT_EQ(dt1, (Bytes{0xF0, 0x41, 0x11, 0x6A, 0x12, 0x02, 0x09, 0x23, 0x29, 0x64, 0x45, 0xF7}));
     EXPECT_EQ(unit18.SendData()[2], 0x11);
 }
@@ -333,8 +333,7 @@ TEST_F(RhythmModelTest, RefusedEditsChangeNothing) {
     for (const RhythmEdit& e : refused) {
         const RhythmChange c = model.Apply(e);
         EXPECT_FALSE(c.applied) << "edit kind " << e.index();
-        EXPECT_TRUE(c.dt1.empty());
-        EXPECT_FALSE(c.undo.has_value());
+        EXPECT_TRUE(c.send.empty());
     }
     EXPECT_EQ(model.State().sets, before.sets);
     EXPECT_EQ(model.State().saved, before.saved);
@@ -344,12 +343,11 @@ TEST_F(RhythmModelTest, EveryEditsUndoRestoresTheImage) {
     LoadBank();
     const RhythmState before = model.State();
     model.SelectNote(7);
-    std::vector<RhythmEdit> undos;
+    std::vector<RhythmState> undos;
     auto apply = [&](const RhythmEdit& e) {
+        undos.push_back(model.State());
         RhythmChange c = model.Apply(e);
         ASSERT_TRUE(c.applied);
-        ASSERT_TRUE(c.undo.has_value());
-        undos.push_back(*c.undo);
     };
     apply(model.ValueEdit(3, 255));
     apply(model.ValueEdit(40, 1));
@@ -397,7 +395,7 @@ TEST_F(RhythmModelTest, NameIsPaddedOrCutTo12AndSentTo0000) {
     ASSERT_TRUE(c.applied);
     EXPECT_TRUE(c.name);
     const Bytes name = {'C', 'a', 'f', 0xE9, ' ', 'K', 'i', 't', ' ', ' ', ' ', ' '};
-    EXPECT_EQ(c.dt1, ExpectedDt1({0x02, 0x09, 0x00, 0x00}, name));
+    EXPECT_EQ(c.send, ExpectedDt1({0x02, 0x09, 0x00, 0x00}, name));
     EXPECT_EQ(model.Caption(2), "Rhythm #2: Café Kit");
     model.Apply(model.NameEdit("A name far longer than twelve"));
     EXPECT_EQ(model.Name(), "A name far l");
@@ -506,14 +504,14 @@ TEST_F(RhythmModelTest, CopyNote5AndPasteOnNote7) {
     EXPECT_EQ(c.rows.size(), 57u);
     EXPECT_TRUE(c.directoryCell);
     const ByteView data = ByteView(record.data).subspan(9, 58);
-    EXPECT_EQ(c.dt1, ExpectedDt1({0x02, 0x09, 0x29, 0x00}, data));
-    EXPECT_EQ(c.dt1.size(), 69u);
+    EXPECT_EQ(c.send, ExpectedDt1({0x02, 0x09, 0x29, 0x00}, data));
+    EXPECT_EQ(c.send.size(), 69u);
     EXPECT_EQ(model.WaveText(6), "Lite Kick");
     EXPECT_EQ(model.NoteTexts(6), model.NoteTexts(4));
     // The send rebuilds every address: note 7's block goes to 02 09 29 00.
     const Bytes send = model.SendData();
     const ByteView note7 = RhythmModel::NoteMessage(send, 6);
-    EXPECT_EQ(Bytes(note7.begin(), note7.end()), c.dt1);
+    EXPECT_EQ(Bytes(note7.begin(), note7.end()), c.send);
 }
 
 TEST_F(RhythmModelTest, PasteCaptionNamesTheSetWhenTheNoteCameFromElsewhere) {
@@ -565,7 +563,7 @@ TEST_F(RhythmModelTest, APastedNoteIsRangeCheckedBeforeItIsSent) {
     const RhythmChange c = model.Apply(*model.PasteEdit(record));
     EXPECT_EQ(c.corrections, 1);
     EXPECT_EQ(model.Value(1, 12), 0);
-    EXPECT_EQ(c.dt1[9 + 0x0D], 0);
+    EXPECT_EQ(c.send[9 + 0x0D], 0);
 }
 
 // --- Sets, Send and drops ----------------------------------------------------------------------
@@ -590,10 +588,10 @@ TEST_F(RhythmModelTest, SendAddressesTheCurrentSetToTheTemporaryRhythmSet) {
 
     const RhythmChange c = model.SelectSet(1);
     ASSERT_TRUE(c.applied);
-    EXPECT_TRUE(c.all);
-    EXPECT_TRUE(c.wholeSet);
-    EXPECT_EQ(c.dt1, model.SendData());
-    check(c.dt1, "Second Kit");
+    EXPECT_TRUE(c.refillAll);
+    EXPECT_TRUE(c.wholeImage);
+    EXPECT_EQ(c.send, model.SendData());
+    check(c.send, "Second Kit");
     EXPECT_EQ(model.Caption(1), "Rhythm #1: Second Kit");
     EXPECT_FALSE(model.SelectSet(1).applied); // already current
     EXPECT_FALSE(model.SelectSet(2).applied);
@@ -601,7 +599,7 @@ TEST_F(RhythmModelTest, SendAddressesTheCurrentSetToTheTemporaryRhythmSet) {
     // An edit of the set not current changes it but sends nothing: the instrument holds set 2.
     const RhythmChange other = model.Apply(RhythmSetValue{0, 3, 40, 9});
     EXPECT_TRUE(other.applied);
-    EXPECT_TRUE(other.dt1.empty());
+    EXPECT_TRUE(other.send.empty());
     EXPECT_EQ(Peek(model.State().sets[0], 3, 40), 9);
 }
 
@@ -613,9 +611,10 @@ TEST_F(RhythmModelTest, DropOfASetReplacesTheCurrentSetAndItsSavedPart) {
     drop.origin = RecordOrigin::MainWindow;
     const auto state = model.DropState(drop, dialogs);
     ASSERT_TRUE(state.has_value());
+    const RhythmState beforeDrop = model.State();
     const RhythmChange c = model.Apply(*state);
     ASSERT_TRUE(c.applied);
-    EXPECT_TRUE(c.all);
+    EXPECT_TRUE(c.refillAll);
     EXPECT_TRUE(model.IsBank());
     EXPECT_EQ(model.CurrentSet(), 1);
     EXPECT_EQ(model.Name(), "Dropped");
@@ -624,7 +623,7 @@ TEST_F(RhythmModelTest, DropOfASetReplacesTheCurrentSetAndItsSavedPart) {
     EXPECT_EQ(Bytes(model.State().saved.begin(), model.State().saved.begin() + 4439),
               ValidKit("First Kit", 0));
 
-    ASSERT_TRUE(model.Apply(*c.undo).applied);
+    ASSERT_TRUE(model.Apply(beforeDrop).applied);
     EXPECT_EQ(model.Name(), "Second Kit");
     EXPECT_EQ(model.Channel(), 9);
     EXPECT_TRUE(model.IsChanged()); // the level edit is back
@@ -701,21 +700,39 @@ TEST_F(RhythmRestoreTest, RestoringSendsTheParametersThatDiffer) {
     model.Apply(model.ValueEdit(40, 100));
     model.Apply(model.NameEdit("Renamed"));
     model.Apply(RhythmSetValue{1, 3, 40, 5}); // the other set: the instrument does not hold it
+    const RhythmState edited = model.State();
 
     const RhythmChange c = model.Restore(before);
     ASSERT_TRUE(c.applied);
-    EXPECT_FALSE(c.wholeSet);
+    EXPECT_FALSE(c.wholeImage);
     Bytes expected = ExpectedDt1({0x02, 0x09, 0x00, 0x00}, ByteView(before.sets[0]).subspan(9, 12));
     const Bytes level =
         ExpectedDt1({0x02, 0x09, 0x26, 0x29}, Bytes{static_cast<std::uint8_t>(oldLevel)});
     expected.insert(expected.end(), level.begin(), level.end());
-    EXPECT_EQ(c.dt1, expected);
+    EXPECT_EQ(c.send, expected);
     EXPECT_EQ(model.State().sets, before.sets);
     EXPECT_FALSE(model.IsChanged());
-    ASSERT_TRUE(c.undo.has_value()); // redo
-    const RhythmChange redo = model.Restore(std::get<RhythmState>(*c.undo));
+    const RhythmChange redo = model.Restore(edited); // redo
     EXPECT_EQ(model.Name(), "Renamed");
-    EXPECT_EQ(redo.dt1.size(), 23u + 12u);
+    EXPECT_EQ(redo.send.size(), 23u + 12u);
+}
+
+TEST_F(RhythmRestoreTest, UndoPastASaveReadsAsChangedAndRedoBackAsSaved) {
+    const RhythmState loaded = model.State();
+    model.Apply(model.ValueEdit(40, 100));
+    const RhythmState edited = model.State();
+    model.MarkSaved(true); // the file now holds the edit
+    ASSERT_FALSE(model.IsChanged());
+
+    const RhythmChange undo = model.Restore(loaded);
+    EXPECT_TRUE(undo.changed);
+    EXPECT_TRUE(model.IsChanged()) << "the window no longer shows what the file holds";
+    Bytes written = edited.sets[0];
+    written.insert(written.end(), edited.sets[1].begin(), edited.sets[1].end());
+    EXPECT_EQ(model.State().saved, written) << "the saved copy stays what the save wrote";
+    const RhythmChange redo = model.Restore(edited);
+    EXPECT_FALSE(redo.changed);
+    EXPECT_FALSE(model.IsChanged());
 }
 
 TEST_F(RhythmRestoreTest, ManyChangesOrAnotherSetSendTheWholeSet) {
@@ -724,14 +741,14 @@ TEST_F(RhythmRestoreTest, ManyChangesOrAnotherSetSendTheWholeSet) {
         model.Apply(RhythmSetValue{0, note, 40, 1});
     }
     RhythmChange c = model.Restore(before);
-    EXPECT_TRUE(c.wholeSet);
-    EXPECT_EQ(c.dt1, model.SendData());
+    EXPECT_TRUE(c.wholeImage);
+    EXPECT_EQ(c.send, model.SendData());
 
     model.SelectSet(1);
     c = model.Restore(before); // set 1 current again
-    EXPECT_TRUE(c.wholeSet);
+    EXPECT_TRUE(c.wholeImage);
     EXPECT_EQ(model.CurrentSet(), 0);
-    EXPECT_EQ(c.dt1, model.SendData());
+    EXPECT_EQ(c.send, model.SendData());
 
     EXPECT_FALSE(model.Restore(RhythmState{}).applied);
 }

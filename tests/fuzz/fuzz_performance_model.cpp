@@ -68,24 +68,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const int a = data[at + 1] % 40 - 4;
         const int b = data[at + 2] % 40 - 4;
         const int v = data[at + 3] * 2 - 20;
+        const orvex::PerfSnapshot before = model.State();
         orvex::PerfChange change;
         switch (op % 8) {
         case 0:
             change = model.Apply(
                 orvex::PerfSetValue{{static_cast<orvex::PerfGrid>(op / 8 % 3), a, b}, v});
-            CheckMessages(change.sysex);
+            CheckMessages(change.send);
             break;
         case 1:
             change = model.Apply(orvex::PerfMovePart{a, b});
             break;
         case 2:
             change = model.Apply(orvex::PerfToggleReceiveMidi{a});
-            CheckMessages(change.sysex);
+            CheckMessages(change.send);
             break;
         case 3:
             change = model.Apply(
                 orvex::PerfSetName{std::string(reinterpret_cast<const char*>(data + at), 4)});
-            CheckMessages(change.sysex);
+            CheckMessages(change.send);
             break;
         case 4:
             (void)model.SetChoosableColumn(a % 4, b);
@@ -113,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         }
         if (change.applied) {
-            undo.push_back(change.before);
+            undo.push_back(before);
         }
         Check(model.Image().size() == static_cast<std::size_t>(orvex::kPerformanceLength));
         Check(model.VoicesLeft() >= 0 && model.VoicesLeft() <= orvex::kPerfVoices);

@@ -64,6 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         model.SelectNote(data[k + 1] % 70);
         const int row = data[k + 2] % 60;
         const int value = data[k + 3] * 2 - 10;
+        const orvex::RhythmState before = model.State();
         orvex::RhythmChange c;
         switch (data[k] >> 5) {
         case 0:
@@ -89,9 +90,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         }
         }
-        Check(!c.applied || c.dt1.empty() || (c.dt1.front() == 0xF0 && c.dt1.back() == 0xF7));
-        if (c.undo) {
-            undos.push_back(*c.undo);
+        Check(!c.applied || c.send.empty() || (c.send.front() == 0xF0 && c.send.back() == 0xF7));
+        if (c.applied) {
+            undos.push_back(before);
         }
         CheckModel(model);
     }

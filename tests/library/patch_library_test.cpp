@@ -744,14 +744,14 @@ TEST(LibraryOpen, ANewerLibraryIsRefusedAndLeftAlone) {
     ASSERT_TRUE(OpenOrDie(db));
     sqlite3* raw = nullptr;
     ASSERT_EQ(sqlite3_open(db.c_str(), &raw), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(raw, "PRAGMA user_version=2", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw, "PRAGMA user_version=3", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(raw);
     const Bytes before = ReadFile(db);
     std::string error;
     EXPECT_EQ(PatchLibrary::Open(db, error), nullptr);
     EXPECT_EQ(error, "The library " + db +
-                         " was written by a newer version of Orvex (library version 2; this "
-                         "version reads up to version 1). It has not been changed.");
+                         " was written by a newer version of Orvex (library version 3; this "
+                         "version reads up to version 2). It has not been changed.");
     EXPECT_EQ(ReadFile(db), before);
 }
 

@@ -1,6 +1,8 @@
-// orvex-tool library: import, search, export and stats, run as a user runs them.
+// orvex-tool library: import, search, export, stats and similar, run as a user runs them.
+#include "engine/editing/patch_model.h"
 #include "engine/files/midi_file.h"
 #include "engine/library/patch_library.h"
+#include "engine/params/param_tables.h"
 #include "engine/sysex/roland.h"
 #include "support/dumps.h"
 #include "support/lines.h"
@@ -413,6 +415,87 @@ ls -A "$D"
     EXPECT_EQ(r.out, full + full + "orvex-tool: Can't create the library " + disk +
                          "/new/library.db: the disk is full\nrc=2\nfill\nlib\n")
         << r.err;
+}
+
+} // namespace
+} // namespace orvex
+
+namespace orvex {
+namespace {
+
+// A patch whose one tone row `rowName` of tone 1 holds `value`, checksums mended.
+Bytes WithToneValue(Bytes patch, std::string_view rowName, int value) {
+    for (int r = 0; r < kPatchToneRows; ++r) {
+        if (PatchToneParams[std::size_t(r)].name == rowName) {
+            WriteImageValue(patch, PatchParamPos({GridTones, r, 1}), 1, value);
+        }
+    }
+    testing::Reframe(patch);
+    return patch;
+}
+
+TEST_F(ToolLibrary, SimilarRanksTheSoundItselfAndItsCopiesFirst) {
+    // A sound, a renamed copy, the same sound with its filter a little further open, and
+    // sounds on other waves made of other values.
+    const Bytes base = testing::PlannedPatch({"BASE", 5, 50, 1, 12}, 1);
+    Bytes copy = testing::PlannedPatch({"COPY OF BASE", 9, 50, 1, 12}, 2);
+    const Bytes opened =
+        WithToneValue(testing::PlannedPatch({"OPENED", 5, 50, 1, 12}, 3), "TVF Cutoff freq", 100);
+    Bytes fixture = base;
+    for (const Bytes& more : {copy, opened, testing::PlannedPatch({"OTHER A", 5, 7, 2, 100}, 4),
+                              testing::PlannedPatch({"OTHER B", 5, 90, 2, 30}, 5)}) {
+        fixture.insert(fixture.end(), more.begin(), more.end());
+    }
+    const std::string file = (in_ / "fixture.syx").string();
+    WriteFile(file, fixture);
+    ASSERT_EQ(Library({"import", file}).exitCode, 0);
+
+    const auto r = Library({"similar", file + ":1", "--limit", "4"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto lines = testing::Lines(r.out);
+    ASSERT_EQ(lines.size(), 4u) << r.out;
+    EXPECT_EQ(lines[0], "0.000\tBASE\tMallet\t" + file + ":1");
+    EXPECT_EQ(lines[1], "0.000\tCOPY OF BASE\tAc. Guitar\t" + file + ":2");
+    const auto third = Fields(lines[2]);
+    EXPECT_EQ(third[1], "OPENED");
+    EXPECT_GT(std::stod(third[0]), 0.0);
+    EXPECT_EQ(Fields(lines[3])[1].substr(0, 5), "OTHER");
+    EXPECT_LT(std::stod(third[0]), std::stod(Fields(lines[3])[0]));
+
+    // By fingerprint (a prefix as search prints it), and the default of 10.
+    const auto search = Library({"search", "OPENED"});
+    const std::string fingerprint = Fields(testing::Lines(search.out).at(0))[2];
+    const auto byPrint = Library({"similar", fingerprint.substr(0, 10)});
+    ASSERT_EQ(byPrint.exitCode, 0) << byPrint.err;
+    const auto printLines = testing::Lines(byPrint.out);
+    EXPECT_EQ(printLines.size(), 5u);
+    EXPECT_EQ(printLines.at(0), "0.000\tOPENED\tMallet\t" + file + ":3");
+}
+
+TEST_F(ToolLibrary, SimilarRefusesWhatNamesNoSound) {
+    ASSERT_EQ(Library({"import", (in_ / "bank.syx").string()}).exitCode, 0);
+    struct Case {
+        std::vector<std::string> args;
+        std::string error;
+    };
+    const std::string bank = (in_ / "bank.syx").string();
+    const std::vector<Case> cases{
+        {{"similar", bank + ":9"}, "holds 5 patches, so there is no patch 9"},
+        {{"similar", bank, "--limit", "0"}, "--limit needs a number"},
+        {{"similar", bank, "--limit", "x"}, "--limit needs a number"},
+        {{"similar", bank, "--limit", "2", "--limit", "3"}, "--limit is given twice"},
+        {{"similar", "abcdef0123"}, "No sound in the library has the fingerprint abcdef0123"},
+        {{"similar", (in_ / "notes.txt").string()}, "Not a valid patch group!"},
+    };
+    for (const Case& c : cases) {
+        const auto r = Library(c.args);
+        EXPECT_EQ(r.exitCode, 2) << c.args[1];
+        EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+    }
+    const std::string none = dir_.File("none.db");
+    const auto missing = RunTool({"library", "--library", none, "similar", bank});
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_FALSE(fs::exists(none));
 }
 
 } // namespace

@@ -1,21 +1,19 @@
 // Drag and drop between the program's windows and from the desktop: the private MIME type that
-// says "the transfer record holds a payload of this kind", our own drag pictures for patches,
-// performances and rhythm sets, and the helpers drop targets use.
+// says "the transfer record holds a payload of this kind" and the helpers drop targets use.
 //
-// A sender fills the session's TransferRecord, then calls StartTransferDrag; a target checks
-// TransferKindOf(mime) in its dragEnterEvent and reads the record in its dropEvent.
+// A sender fills the session's TransferRecord, then starts the drag with the editors' pictures
+// (StartRecordDrag, app/editors/drag_pictures.h); a target checks TransferKindOf(mime) in its
+// dragEnterEvent and reads the record in its dropEvent.
 #pragma once
 
 #include "app/common/editor_kind.h"
 
-#include <QPixmap>
 #include <QString>
 
 #include <optional>
 #include <string>
 
 class QMimeData;
-class QWidget;
 
 namespace orvex {
 
@@ -24,11 +22,6 @@ inline constexpr const char* kTransferMimeType = "application/x-orvex-transfer";
 
 // The MIME data of a drag of the record's payload of `kind` (the caller owns it).
 QMimeData* MakeTransferMimeData(DumpArea kind);
-// The picture dragged with a payload the editor of `kind` shows; a null picture for NoEditor.
-QPixmap TransferDragPicture(EditorKind kind);
-// Starts a drag of the record's payload of dump-area `kind` from `source` and returns when it
-// ended (Qt runs the drag in a nested loop). The record must be filled before.
-void StartTransferDrag(QWidget* source, DumpArea kind);
 // The record kind a drag of ours carries; nothing for any other drag.
 std::optional<DumpArea> TransferKindOf(const QMimeData* mime);
 

@@ -5,6 +5,7 @@
 
 #include "engine/sysex/dialogs.h"
 
+#include <functional>
 #include <string>
 
 class QWidget;
@@ -23,6 +24,14 @@ public:
     // The name the next save dialog without a current file suggests ("Warm Pad", made a file
     // name there); used once.
     virtual void SuggestFileName(const std::string& name) { (void)name; }
+
+    // Whoever keeps the files the windows write (the library's memory of every patch).
+    std::function<void(const std::string& path, ByteView bytes)> fileWritten;
+    void FileWritten(const std::string& path, ByteView bytes) override {
+        if (fileWritten) {
+            fileWritten(path, bytes);
+        }
+    }
 };
 
 // Opens the dialogs over `window` while it lives, then over the window they had before: a tool

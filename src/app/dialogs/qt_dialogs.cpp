@@ -55,7 +55,7 @@ QString DefaultSuffix(const std::string& fileName) {
     if (fileName == NoFile) {
         return QStringLiteral("syx");
     }
-    return QFileInfo(QString::fromStdString(fileName)).suffix();
+    return QFileInfo(QString::fromStdString(fileName)).suffix().toLower();
 }
 
 QString FilterSuffix(const QString& filter) {

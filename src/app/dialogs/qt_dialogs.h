@@ -21,8 +21,8 @@ QStringList FileFilters(FileKindSet kinds);
 // then ".MID", ".SVD", anything else; an index past the list becomes the last filter.
 int PreselectedFilter(const std::string& fileName, FileKindSet kinds);
 
-// The extension a typed name without one gets: "SYX" for NoFile, else the current file's own
-// (empty when it has none), so a "*.mid" suggestion saves "song" as song.mid.
+// The extension a typed name without one gets, in lower case: "syx" for NoFile, else the current
+// file's own (empty when it has none), so a "*.mid" suggestion saves "song" as song.mid.
 QString DefaultSuffix(const std::string& fileName);
 // The extension of a filter's files in small letters ("mid" for "Midi files (*.MID)"); empty
 // for "All files (*.*)".

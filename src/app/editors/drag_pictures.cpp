@@ -4,7 +4,6 @@
 #include "app/common/transfer_drag.h"
 
 #include <QDrag>
-#include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
 #include <QWidget>
@@ -80,14 +79,46 @@ QPixmap EditorDragPicture(DragPicture which, qreal dpr) {
 }
 
 void StartEditorDrag(QWidget* source, DumpArea kind, DragPicture drag, DragPicture drop) {
-    auto* mime = new QMimeData;
-    // The same data as every window's drag: the record's kind; the record is the session's.
-    mime->setData(QString::fromLatin1(kTransferMimeType), QByteArray::number(int{kind}));
     auto* d = new QDrag(source);
-    d->setMimeData(mime);
+    // The same data as every window's drag: the record's kind; the record is the session's.
+    d->setMimeData(MakeTransferMimeData(kind));
     const qreal dpr = source->devicePixelRatioF();
     d->setPixmap(EditorDragPicture(drag, dpr));
     d->setDragCursor(EditorDragPicture(drop, dpr), Qt::CopyAction);
+    d->exec(Qt::CopyAction);
+}
+
+std::optional<std::pair<DragPicture, DragPicture>> DragPicturesOf(DumpArea kind) {
+    switch (kind) {
+    case AreaPatch:
+    case AreaPatchBank:
+    case AreaPatchCommon:
+        return std::pair{DragPicture::DragPatch, DragPicture::DropPatch};
+    case AreaPatchTone:
+        return std::pair{DragPicture::DragTone, DragPicture::DropTone};
+    case AreaPerformance:
+    case AreaPerfParts:
+    case AreaPerfBank:
+    case AreaPerfCommon:
+        return std::pair{DragPicture::DragPerf, DragPicture::DropPerf};
+    case AreaPerfPart:
+        return std::pair{DragPicture::DragPart, DragPicture::DropPart};
+    case AreaRhythm:
+    case AreaRhythmNote:
+    case AreaRhythmBank:
+        return std::pair{DragPicture::DragRhythm, DragPicture::DropRhythm};
+    default:
+        return std::nullopt;
+    }
+}
+
+void StartRecordDrag(QWidget* source, DumpArea kind) {
+    if (const auto pictures = DragPicturesOf(kind)) {
+        StartEditorDrag(source, kind, pictures->first, pictures->second);
+        return;
+    }
+    auto* d = new QDrag(source);
+    d->setMimeData(MakeTransferMimeData(kind));
     d->exec(Qt::CopyAction);
 }
 

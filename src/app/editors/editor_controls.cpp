@@ -13,7 +13,6 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
-#include <QUndoStack>
 
 namespace orvex {
 
@@ -111,18 +110,16 @@ private:
 
 } // namespace
 
-UndoButtons MakeUndoButtons(QWidget* window, QUndoStack* stack) {
+UndoButtons MakeUndoButtons(QWidget* window, QAction* undoAction, QAction* redoAction) {
     UndoButtons b;
     b.undo = new QToolButton(window);
     b.undo->setObjectName("cmdUndo");
-    QAction* undoAction = stack->createUndoAction(window, QObject::tr("Undo"));
     undoAction->setIcon(QIcon::fromTheme(QStringLiteral("edit-undo"),
                                          window->style()->standardIcon(QStyle::SP_ArrowBack)));
     undoAction->setShortcut(QKeySequence::Undo);
     b.undo->setDefaultAction(undoAction);
     b.redo = new QToolButton(window);
     b.redo->setObjectName("cmdRedo");
-    QAction* redoAction = stack->createRedoAction(window, QObject::tr("Redo"));
     redoAction->setIcon(QIcon::fromTheme(QStringLiteral("edit-redo"),
                                          window->style()->standardIcon(QStyle::SP_ArrowForward)));
     redoAction->setShortcuts(
@@ -143,10 +140,12 @@ void HandleTestButton(QPushButton* button, std::function<void(bool down)> play,
     button->installEventFilter(new TestButtonFilter(button, std::move(play), std::move(openPad)));
 }
 
-void HandleNameBox(QLineEdit* box, std::function<QString()> storedName, std::function<void()> enter,
-                   std::function<void()> backToGrid) {
-    box->installEventFilter(
-        new NameBoxFilter(box, std::move(storedName), std::move(enter), std::move(backToGrid)));
+QObject* HandleNameBox(QLineEdit* box, std::function<QString()> storedName,
+                       std::function<void()> enter, std::function<void()> backToGrid) {
+    auto* filter =
+        new NameBoxFilter(box, std::move(storedName), std::move(enter), std::move(backToGrid));
+    box->installEventFilter(filter);
+    return filter;
 }
 
 QLabel* MakeDragHandle(QWidget* window, DragPicture picture, const QString& toolTip) {

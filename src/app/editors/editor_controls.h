@@ -11,8 +11,8 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QAction;
 class QToolButton;
-class QUndoStack;
 class QWidget;
 
 namespace orvex {
@@ -22,9 +22,9 @@ struct UndoButtons {
     QToolButton* redo = nullptr; // cmdRedo
 };
 
-// cmdUndo and cmdRedo over `stack`, children of `window` (laid out by the caller). Their
-// shortcuts (Ctrl+Z; Ctrl+Shift+Z and Ctrl+Y) work anywhere in the window.
-UndoButtons MakeUndoButtons(QWidget* window, QUndoStack* stack);
+// cmdUndo and cmdRedo over the window's undo and redo actions, children of `window` (laid out by
+// the caller). Their shortcuts (Ctrl+Z; Ctrl+Shift+Z and Ctrl+Y) work anywhere in the window.
+UndoButtons MakeUndoButtons(QWidget* window, QAction* undoAction, QAction* redoAction);
 
 // The Test button: the left button, Space or Return held down sounds the test note (`play(true)`
 // on press, `play(false)` on release, key repeats ignored); the right button, a double click
@@ -34,9 +34,9 @@ void HandleTestButton(QPushButton* button, std::function<void(bool down)> play,
 
 // The name box: it shows `storedName()` whenever focus enters or leaves it, and selects all on
 // entering; Enter or Return calls `enter`; Escape shows the stored name again and calls
-// `backToGrid`.
-void HandleNameBox(QLineEdit* box, std::function<QString()> storedName, std::function<void()> enter,
-                   std::function<void()> backToGrid);
+// `backToGrid`. Returns the box's event filter (deleting it ends the handling).
+QObject* HandleNameBox(QLineEdit* box, std::function<QString()> storedName,
+                       std::function<void()> enter, std::function<void()> backToGrid);
 
 // The drag handle (imgDrag) with `picture` and `toolTip`, a child of `window` that filters its
 // events (the drag itself is the window's own business).

@@ -45,7 +45,14 @@ public:
 
 private:
     const ParamGridSource& source_;
+    int shownRows_; // the shape the views were last told of
+    int shownColumns_;
 };
+
+// The look every editor table shares: the current cell of the table that has the keys is framed
+// and filled in the highlight colour; a table without the keys shows its selection muted, so two
+// tables side by side never look alike.
+void StyleEditorTable(QTableView* table);
 
 class ParamGrid : public QTableView {
     Q_OBJECT
@@ -58,7 +65,11 @@ public:
 
     int CurrentRow() const;
     int CurrentColumn() const;
+    // Makes a cell current; on a value column that also chooses its parameter (cellChosen).
     void SetCurrentCell(int row, int column);
+    // The current cell's parameter is the selected one however the cell was reached: after the
+    // editor itself moved the cell quietly, or refilled the grid, it says so again.
+    void ChooseCurrentCell();
     int TopRow() const;
     // Scrolls so that `row` is the top row (or the last page shows when it is near the end).
     void SetTopRow(int row);
@@ -74,25 +85,29 @@ public:
     std::function<bool(int row, int column, int& value)> dragValueOf;
 
 signals:
-    // A value cell was clicked, or Enter was pressed on one: select its parameter.
+    // A value cell became current (by the mouse, the keys or the program), was clicked, or
+    // Enter was pressed on it: select its parameter. Follows currentCellMoved.
     void cellChosen(int row, int column);
-    // The current cell moved: deselect.
+    // The current cell moved: deselect (cellChosen follows when the cell holds a value).
     void currentCellMoved(int row, int column);
     // "+" or "-" on a value cell.
     void stepRequested(int step);
-    // A right click on a value cell, or the menu key on the current one (the cell is current
-    // and chosen first).
+    // A right click on a value cell, or the menu key or Shift+F10 on the current one (the cell
+    // is current and chosen first).
     void setMenuRequested(int row, int column, const QPoint& globalPos);
     // Vertical value drag: started on a value cell with the value at button-down, then every
     // move with the whole value, then the end.
     void valueDragStarted(int row, int column);
     void valueDragged(int value);
     void valueDragFinished();
+    // Escape while dragging: the value goes back to where the drag started.
+    void valueDragCancelled();
     // The grid scrolled: `row` is the new top row.
     void topRowChanged(int row);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -100,6 +115,9 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
+    // The SET menu of the current cell from the keyboard, under the cell.
+    void RequestSetMenuHere();
+
     ParamGridModel* model_;
     int firstValueColumn_ = 1;
     bool dragging_ = false;

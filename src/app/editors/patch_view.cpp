@@ -1,16 +1,15 @@
 // The patch editor window.
 #include "app/editors/patch_view.h"
 
-#include "app/common/close_question.h"
 #include "app/common/transfer_drag.h"
 #include "app/editors/drag_pictures.h"
 #include "app/editors/editor_controls.h"
 #include "app/editors/guide_pictures.h"
-#include "app/editors/linked_send.h"
 #include "app/editors/value_controls.h"
+#include "app/editors/variations_panel.h"
+#include "engine/editing/editor_save.h"
 #include "engine/editing/value_rules.h"
 #include "engine/files/midi_file.h"
-#include "engine/files/sysex_file.h"
 #include "engine/params/display_rules.h"
 #include "engine/params/efx_types.h"
 #include "engine/params/param_tables.h"
@@ -18,32 +17,29 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QDrag>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QShortcut>
 #include <QStackedLayout>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
-#include <QUndoStack>
 #include <QVBoxLayout>
 
 namespace orvex {
 
 namespace {
 
-constexpr int kNameWidthTones = 178;
-constexpr int kValueWidthTones = 86;
-constexpr int kNameWidthOther = 230;
-constexpr int kValueWidthOther = 130;
-constexpr int kOpeningRows = 12;
+// Name and value columns: of the tone grid, and of the common and EFX grids.
+constexpr int kNameWidthTones = 178, kValueWidthTones = 86;
+constexpr int kNameWidthOther = 230, kValueWidthOther = 130;
 
 // The tone grid's value columns: at least as wide as the longest text a tone row shows with the
 // internal waves ("Pitch LFO 1 depth" of the controller destinations, wave names) in the window's
@@ -77,8 +73,11 @@ int ToneValueWidth(const QWidget& window) {
 }
 
 // The first tone row of each section of the GOTO menu.
-constexpr std::array<int, 8> kGotoRows{0, 0, 15, 44, 60, 79, 100, 118};
+// The GOTO menu's entries 1..7 and the tone grid's sections they go to.
 constexpr const char* kGotoNames[8] = {"", "Wave", "Control", "LFO", "Pitch", "TVF", "TVA", "Pan"};
+constexpr std::array<ParamSection, 8> kGotoSections{
+    ParamSection::None,  ParamSection::Wave, ParamSection::Control, ParamSection::Lfo,
+    ParamSection::Pitch, ParamSection::Tvf,  ParamSection::Tva,     ParamSection::Pan};
 
 QString FromLatin1(const std::string& s) {
     return QString::fromLatin1(s.data(), qsizetype(s.size()));
@@ -119,17 +118,21 @@ public:
         setAlignment(Qt::AlignCenter);
         setAcceptDrops(true);
         setCursor(Qt::OpenHandCursor);
-        setToolTip(QObject::tr("Double-click switches the tone on or off; drag it to another "
-                               "tone to copy it"));
+        // A Tab stop of its own: Space switches the tone from the keyboard.
+        setFocusPolicy(Qt::TabFocus);
+        setToolTip(QObject::tr("Double-click or Space switches the tone on or off; drag it to "
+                               "another tone to copy it"));
         SetOn(true);
     }
     void SetOn(bool on) {
         on_ = on;
         setStyleSheet(
-            on ? QStringLiteral("QLabel { font-weight: bold; color: palette(text); "
-                                "border-bottom: 3px solid #3fbf7f; padding: 1px; }")
-               : QStringLiteral("QLabel { color: palette(mid); font-style: italic; "
-                                "border-bottom: 3px solid palette(mid); padding: 1px; }"));
+            (on ? QStringLiteral("QLabel { font-weight: bold; color: palette(text); "
+                                 "border-bottom: 3px solid #3fbf7f; padding: 1px; }")
+                : QStringLiteral("QLabel { color: palette(mid); font-style: italic; "
+                                 "border-bottom: 3px solid palette(mid); padding: 1px; }")) +
+            QStringLiteral("QLabel:focus { background: palette(highlight); "
+                           "color: palette(highlighted-text); }"));
     }
     bool IsOn() const { return on_; }
 
@@ -150,23 +153,14 @@ QString PatchGridSource::ColumnName(int valueColumn) const {
 }
 
 PatchView::PatchView(EditorHost& host, EditorLinks links, QWidget* parent)
-    : QWidget(parent, Qt::Window), host_(host), links_(std::move(links)),
-      model_(MakeSysExHeader(host.SharedSession().Configuration().unitId),
-             host.SharedSession().ParameterTables().cards) {
-    setObjectName("frmPatchView");
-    setAttribute(Qt::WA_DeleteOnClose);
-    SetCloseQuestion(this, [this] {
-        DialogOwnerScope owner(host_.UserDialogs(), this);
-        return !loaded_ || !model_.IsChanged() ||
-               host_.UserDialogs().AskYesNo("Patch changed. Quit anyway?",
-                                            windowTitle().toStdString());
-    });
-    setAcceptDrops(true);
+    : ModelEditor(host, std::move(links), EditorSpecOf(PatchEditor),
+                  PatchModel(MakeSysExHeader(host.SharedSession().Configuration().unitId),
+                             host.SharedSession().ParameterTables().cards),
+                  parent) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    slot_ = host_.TakeEditorInstance(PatchEditor);
     const TransferRecord record = SharedSession().Record();
     const LoadResult r = model_.Load(record.data, record.origin, record.part, record.channel);
-    undo_ = new QUndoStack(this);
+    partOf_ = PartOrigin(record);
     BuildControls();
     QApplication::restoreOverrideCursor();
     if (!r.ok()) {
@@ -180,103 +174,31 @@ PatchView::PatchView(EditorHost& host, EditorLinks links, QWidget* parent)
     }
     UpdateCaption();
     ShowSection(GridTones);
-    // Placed once only the tone grid is shown, at the size the window opens with. The second
-    // editor opens beside the first instead of on top of it.
-    host_.PlaceWindow(slot_ == 0 ? Placement::Below : Placement::LowerRight, this);
-    chkLinked_->blockSignals(true);
-    chkLinked_->setChecked(!model_.Target().partMode && links_.linkedSetting &&
-                           links_.linkedSetting());
-    chkLinked_->blockSignals(false);
+    // Placed once only the tone grid is shown, at the size the window opens with.
+    FinishOpening(Placement::Below, !model_.Target().partMode);
 }
 
-PatchView::~PatchView() {
-    // The name box goes first: focus leaving it as it goes asks for the stored name.
-    delete txtPatch_;
-    if (!released_) {
-        host_.ReleaseEditorInstance(PatchEditor, slot_);
-    }
-    for (PatchGridSource* s : sources_) {
-        delete s;
-    }
-}
+PatchView::~PatchView() = default;
 
-bool PatchView::Linked() const {
-    return chkLinked_->isChecked();
+QString PatchView::StoredName() const {
+    return FromLatin1(model_.NameBytes());
 }
 
 void PatchView::BuildControls() {
-    auto* root = new QVBoxLayout(this);
-    // The window keeps the size of its contents; the size grip changes the rows shown.
-    root->setSizeConstraint(QLayout::SetFixedSize);
-    root->setContentsMargins(8, 8, 8, 4);
-    root->setSpacing(6);
-
+    auto* root = MakeRootLayout(4);
     // Top row: drag handle, name, linked, the buttons and the LED.
-    auto* top = new QHBoxLayout;
-    top->setSpacing(6);
-    imgDrag_ =
-        MakeDragHandle(this, DragPicture::DragPatch, tr("Drag the whole patch to another window"));
-    txtPatch_ = new QLineEdit(this);
-    txtPatch_->setObjectName("txtPatch");
-    txtPatch_->setAccessibleName(tr("Patch name"));
-    txtPatch_->setMaxLength(12);
-    txtPatch_->setToolTip(tr("Patch name; Enter stores it, Escape goes back to the grid"));
-    txtPatch_->setFixedWidth(txtPatch_->fontMetrics().horizontalAdvance(QStringLiteral("W")) * 13);
-    QFont mono = txtPatch_->font();
-    mono.setStyleHint(QFont::TypeWriter);
-    mono.setFamily(QStringLiteral("Monospace"));
-    txtPatch_->setFont(mono);
-    HandleNameBox(
-        txtPatch_, [this] { return FromLatin1(model_.NameBytes()); }, [this] { OnNameEntered(); },
-        [this] { CurrentGridView()->setFocus(); });
-    chkLinked_ = new QCheckBox(tr("linked"), this);
-    chkLinked_->setObjectName("chkLinked");
-    chkLinked_->setToolTip(tr("Send every change to the instrument at once"));
-    connect(chkLinked_, &QCheckBox::toggled, this, &PatchView::OnLinkedToggled);
-    cmdSend_ = Button(this, "cmdSend", tr("Send"));
-    cmdSend_->setToolTip(tr("Send the whole patch to the instrument"));
-    connect(cmdSend_, &QPushButton::clicked, this, &PatchView::SendWholePatch);
-    cmdTest_ = Button(this, "cmdTest", tr("Test"));
-    cmdTest_->setToolTip(
-        tr("Hold to play a test note; the right button or the menu key opens the MIDI pad"));
-    HandleTestButton(
-        cmdTest_, [this](bool down) { OnTest(down); },
-        [this] {
-            if (links_.openMidiPad) {
-                links_.openMidiPad();
-            }
-        });
     cmdCompare_ = Button(this, "cmdCompare", tr("Compare"));
-    cmdCompare_->setToolTip(tr("Hold to hear the patch as it was loaded or last saved"));
+    cmdCompare_->setToolTip(
+        tr("Hold to hear the patch as it was loaded or last saved: the test note plays it"));
     connect(cmdCompare_, &QPushButton::pressed, this, [this] { OnCompare(true); });
     connect(cmdCompare_, &QPushButton::released, this, [this] { OnCompare(false); });
-    cmdSave_ = Button(this, "cmdSave", tr("Save"));
-    cmdSave_->setToolTip(tr("Save as a SysEx file, or export as a MIDI file (.mid)"));
-    connect(cmdSave_, &QPushButton::clicked, this, &PatchView::OnSave);
-    cmdClose_ = Button(this, "cmdClose", tr("Close"));
-    connect(cmdClose_, &QPushButton::clicked, this, &QWidget::close);
-    shpLed_ = new SendLed(this);
-    shpLed_->setToolTip(tr("Lights while the editor sends"));
 
-    const UndoButtons undoButtons = MakeUndoButtons(this, undo_);
-    cmdUndo_ = undoButtons.undo;
-    cmdRedo_ = undoButtons.redo;
-
-    for (QPushButton* b : {cmdSend_, cmdTest_, cmdCompare_, cmdSave_, cmdClose_}) {
-        b->setFixedWidth(b->fontMetrics().horizontalAdvance(b->text()) + 22);
-        b->setAutoDefault(false);
-    }
-    top->addWidget(imgDrag_);
-    top->addWidget(txtPatch_);
-    top->addWidget(chkLinked_);
+    cmdCompare_->setFixedWidth(cmdCompare_->fontMetrics().horizontalAdvance(cmdCompare_->text()) +
+                               22);
+    cmdCompare_->setAutoDefault(false);
+    QHBoxLayout* top = MakeNameRow({});
     top->addStretch(1);
-    top->addWidget(cmdUndo_);
-    top->addWidget(cmdRedo_);
-    top->addWidget(cmdSend_);
-    top->addWidget(cmdTest_);
-    top->addWidget(cmdCompare_);
-    top->addWidget(cmdSave_);
-    top->addWidget(cmdClose_);
+    AddButtons(top, {cmdCompare_});
     top->addWidget(shpLed_, 0, Qt::AlignVCenter);
     root->addLayout(top);
 
@@ -284,7 +206,7 @@ void PatchView::BuildControls() {
     auto* sections = new QHBoxLayout;
     sections->setSpacing(4);
     cmdTones_ = Button(this, "cmdTones", tr("Tones"));
-    cmdTones_->setToolTip(tr("Tone parameters; right button: go to a section"));
+    cmdTones_->setToolTip(tr("Tone parameters; the right button or the menu key: go to a section"));
     cmdTones_->installEventFilter(this);
     cmdCommon_ = Button(this, "cmdCommon", tr("Common"));
     cmdEfx_ = Button(this, "cmdEFX", tr("Efx"));
@@ -297,6 +219,13 @@ void PatchView::BuildControls() {
     connect(cmdCommon_, &QPushButton::clicked, this, [this] { ShowSection(GridCommon); });
     connect(cmdEfx_, &QPushButton::clicked, this, [this] { ShowSection(GridEfx); });
     sections->addStretch(1);
+    cmdVariations_ = Button(this, "cmdVariations", tr("&Variations..."));
+    cmdVariations_->setToolTip(tr("Mutate, breed and morph this patch; Ctrl+Shift+V"));
+    cmdVariations_->setAutoDefault(false);
+    connect(cmdVariations_, &QPushButton::clicked, this, [this] { (void)OpenVariations(); });
+    auto* variationsKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V), this);
+    connect(variationsKey, &QShortcut::activated, this, [this] { (void)OpenVariations(); });
+    sections->addWidget(cmdVariations_);
     root->addLayout(sections);
 
     mnuGoto_ = new QMenu(this);
@@ -327,9 +256,8 @@ void PatchView::BuildControls() {
     root->addWidget(toneHeader_);
     root->addWidget(lblValueHeader_);
 
-    controls_ = new ValueControls(this);
     for (int g = 0; g < kPatchGrids; ++g) {
-        sources_[static_cast<std::size_t>(g)] = new PatchGridSource(model_, g);
+        sources_[static_cast<std::size_t>(g)] = std::make_unique<PatchGridSource>(model_, g);
         auto* grid = new ParamGrid(*sources_[static_cast<std::size_t>(g)],
                                    g == GridTones ? kNameWidthTones : kNameWidthOther,
                                    g == GridTones ? ToneValueWidth(*this) : kValueWidthOther, this);
@@ -338,28 +266,14 @@ void PatchView::BuildControls() {
                                 : g == GridCommon ? tr("Patch parameters")
                                                   : tr("Effects parameters"));
         grid->setFixedHeight(grid->HeightForRows(visibleRows_));
-        grid->dragValueOf = [this, g](int row, int column, int& value) {
-            if (!selected_ || !(ParamAt(g, row, column) == *selected_)) {
-                return false;
-            }
-            const ValueRange range = model_.Range(g, row);
-            grids_[static_cast<std::size_t>(g)]->SetDragRange(range.min, range.max);
-            value = model_.GetParamValue(*selected_);
-            return true;
-        };
         connect(grid, &ParamGrid::cellChosen, this,
                 [this, g](int row, int column) { SelectCell(g, row, column); });
         connect(grid, &ParamGrid::currentCellMoved, this, [this] { Deselect(); });
-        connect(grid, &ParamGrid::stepRequested, this, &PatchView::OnStep);
         connect(grid, &ParamGrid::setMenuRequested, this, &PatchView::OnSetMenu);
-        connect(grid, &ParamGrid::valueDragStarted, this, [this] { activeDrag_ = ++dragSerial_; });
-        connect(grid, &ParamGrid::valueDragged, this,
-                [this](int value) { CommitValue(value, activeDrag_); });
-        connect(grid, &ParamGrid::valueDragFinished, this, [this] { activeDrag_ = 0; });
+        WatchGrid(grid);
         grids_[static_cast<std::size_t>(g)] = grid;
         root->addWidget(grid, 0, Qt::AlignLeft);
     }
-    connect(controls_, &ValueControls::valueChosen, this, [this](int v) { CommitValue(v); });
 
     // The value controls.
     root->addLayout(controls_->MakeLayout());
@@ -396,32 +310,12 @@ void PatchView::BuildControls() {
     }
     root->addWidget(guideBox);
 
-    // The size grip, bottom right.
-    auto* bottom = new QHBoxLayout;
-    bottom->addStretch(1);
-    imgSize_ = MakeSizeGrip(this);
-    imgSize_->installEventFilter(this);
-    bottom->addWidget(imgSize_);
-    root->addLayout(bottom);
+    AddSizeGrip(root);
 
     // Tab order: name, linked, the buttons, the sections, the grid.
-    setTabOrder(txtPatch_, chkLinked_);
-    setTabOrder(chkLinked_, cmdUndo_);
-    setTabOrder(cmdUndo_, cmdRedo_);
-    setTabOrder(cmdRedo_, cmdSend_);
-    setTabOrder(cmdSend_, cmdTest_);
-    setTabOrder(cmdTest_, cmdCompare_);
-    setTabOrder(cmdCompare_, cmdSave_);
-    setTabOrder(cmdSave_, cmdClose_);
-    setTabOrder(cmdClose_, cmdTones_);
-    setTabOrder(cmdTones_, cmdCommon_);
-    setTabOrder(cmdCommon_, cmdEfx_);
-    setTabOrder(cmdEfx_, grids_[0]);
-    setTabOrder(grids_[0], grids_[1]);
-    setTabOrder(grids_[1], grids_[2]);
-    setTabOrder(grids_[2], controls_->listButton());
-
-    openingRows_ = visibleRows_ = kOpeningRows;
+    SetStandardTabOrder({}, {cmdCompare_},
+                        {cmdTones_, cmdCommon_, cmdEfx_, cmdVariations_, lblTones_[0], lblTones_[1],
+                         lblTones_[2], lblTones_[3], grids_[0], grids_[1], grids_[2]});
 }
 
 void PatchView::FillAll() {
@@ -429,8 +323,9 @@ void PatchView::FillAll() {
         g->GridModel()->RefreshAll();
     }
     UpdateToneLabels();
-    txtPatch_->setText(FromLatin1(model_.NameBytes()));
+    txtName_->setText(FromLatin1(model_.NameBytes()));
     Deselect();
+    CurrentGridView()->ChooseCurrentCell();
 }
 
 void PatchView::UpdateCaption() {
@@ -463,10 +358,10 @@ void PatchView::ShowSection(int section) {
     controls_->SetFocusHome(CurrentGridView());
     Deselect();
     ParamGrid* grid = CurrentGridView();
-    if (!grid->currentIndex().isValid()) {
-        grid->blockSignals(true);
+    if (grid->currentIndex().isValid()) {
+        grid->ChooseCurrentCell();
+    } else {
         grid->SetCurrentCell(0, 1);
-        grid->blockSignals(false);
     }
     grid->setFocus();
 }
@@ -476,16 +371,17 @@ void PatchView::GotoToneSection(int entry) {
         return;
     }
     ShowSection(GridTones);
-    grids_[GridTones]->SetTopRow(kGotoRows[static_cast<std::size_t>(entry)]);
-    grids_[GridTones]->SetCurrentCell(kGotoRows[static_cast<std::size_t>(entry)], 1);
+    const int row = FirstRowOf(PatchToneParams, kGotoSections[static_cast<std::size_t>(entry)]);
+    ParamGrid* grid = grids_[GridTones];
+    grid->SetTopRow(row);
+    // The same tone, at the section's first row.
+    grid->SetCurrentCell(row, std::max(grid->CurrentColumn(), 1));
 }
 
-void PatchView::SetVisibleRows(int rows) {
-    visibleRows_ = std::max(rows, openingRows_);
+void PatchView::ShowRows(int rows) {
     for (ParamGrid* g : grids_) {
-        g->setFixedHeight(g->HeightForRows(visibleRows_));
+        g->setFixedHeight(g->HeightForRows(rows));
     }
-    adjustSize();
 }
 
 PatchParam PatchView::ParamAt(int grid, int row, int column) const {
@@ -503,14 +399,8 @@ void PatchView::SelectCell(int grid, int row, int column) {
         FromUtf8(model_.RowName(grid, row)) +
             (grid == GridTones ? QStringLiteral("  (tone %1)").arg(p.tone) : QString()),
         range.min, range.max, model_.GetParamValue(p),
-        [this, p](int v) { return FromUtf8(model_.ParamText(p, v)); },
-        [this, p] {
-            QStringList list;
-            for (const std::string& e : model_.ListEntries(p)) {
-                list << FromUtf8(e);
-            }
-            return list;
-        });
+        std::function<std::string(int)>([this, p](int v) { return model_.ParamText(p, v); }),
+        std::function<std::vector<std::string>()>([this, p] { return model_.ListEntries(p); }));
     ShowGuide();
 }
 
@@ -546,28 +436,17 @@ void PatchView::ShowGuide() {
     guides_->setCurrentWidget(guideHint_);
 }
 
-void PatchView::CommitValue(int value, int dragId) {
+void PatchView::CommitValue(int value, int mergeKey) {
     if (!selected_) {
         return;
     }
     const SetValueEdit edit{*selected_, value};
-    if (value == model_.GetParamValue(*selected_)) {
-        ApplyEdit(edit); // sent again when linked, but nothing to undo
-        return;
-    }
-    undo_->push(new Command(*this, edit, EditText(model_, edit), dragId));
+    // The same value again is sent again when linked, but is nothing to undo.
+    (void)Commit(edit, EditText(model_, edit), mergeKey);
 }
 
-void PatchView::ApplyEdit(const PatchEdit& edit) {
-    HandleChange(model_.Apply(edit));
-}
-
-void PatchView::RestoreState(const PatchState& state) {
-    HandleChange(model_.Restore(state));
-}
-
-void PatchView::HandleChange(const PatchChange& change) {
-    if (change.everything) {
+void PatchView::ShowChange(const PatchChange& change) {
+    if (change.refillAll) {
         for (ParamGrid* g : grids_) {
             g->GridModel()->RefreshAll();
         }
@@ -583,12 +462,12 @@ void PatchView::HandleChange(const PatchChange& change) {
             grids_[GridEfx]->GridModel()->RefreshCell(s, 1);
         }
     }
-    if (change.toneLabelsChanged || change.everything) {
+    if (change.toneLabelsChanged || change.refillAll) {
         UpdateToneLabels();
     }
-    if (change.nameChanged || change.everything) {
-        if (!txtPatch_->hasFocus()) {
-            txtPatch_->setText(FromLatin1(model_.NameBytes()));
+    if (change.nameChanged || change.refillAll) {
+        if (!txtName_->hasFocus()) {
+            txtName_->setText(FromLatin1(model_.NameBytes()));
         }
         UpdateCaption();
     }
@@ -603,53 +482,37 @@ void PatchView::HandleChange(const PatchChange& change) {
             ShowGuide();
         }
     }
-    if (Linked()) {
-        if (change.wholePatch) {
-            SendWholePatch();
-        } else {
-            Send(change.send);
-        }
+    SendLinked(change);
+    if (change.applied) {
+        emit imageEdited();
     }
 }
 
-bool PatchView::OutputOpen() const {
-    return host_.Midi().SelectedOutput() >= 0;
+void PatchView::PutVariation(const PatchState& state, const QString& label, int mergeKey,
+                             bool sendLinked) {
+    PatchState before = model_.State();
+    PatchChange change = model_.Restore(state);
+    if (!sendLinked) {
+        change.send.clear();
+    }
+    if (!(model_.State() == before)) {
+        history_.Record(std::move(before), model_.State(), label.toStdString(), mergeKey);
+    }
+    ShowChange(change);
+    HistoryChanged();
 }
 
-void PatchView::Send(ByteView messages) {
-    if (messages.empty() || !OutputOpen()) {
-        return;
+VariationsPanel* PatchView::OpenVariations() {
+    if (!loaded_) {
+        return nullptr;
     }
-    shpLed_->Pulse();
-    // One message after the other, each as a linked edit hands it to the output.
-    SendEachMessage(host_.Midi(), messages);
-}
-
-void PatchView::SendWholePatch() {
-    if (!OutputOpen()) {
-        return;
+    if (variations_ == nullptr) {
+        variations_ = new VariationsPanel(host_, *this, links_.libraryPath);
     }
-    shpLed_->Pulse();
-    (void)host_.Midi().SendLong(model_.PatchDump());
-}
-
-void PatchView::OnLinkedToggled(bool on) {
-    if (on) {
-        SendWholePatch();
-    }
-    CurrentGridView()->setFocus();
-}
-
-void PatchView::OnStep(int step) {
-    if (!selected_) {
-        return;
-    }
-    const ValueRange range = model_.Range(selected_->grid, selected_->row);
-    const int current = model_.GetParamValue(*selected_);
-    const int next = StepValue(current, step, range.min, range.max);
-    if (next != current) {
-        CommitValue(next);
-    }
+    variations_->show();
+    variations_->raise();
+    variations_->activateWindow();
+    return variations_;
 }
 
 void PatchView::OnSetMenu(int row, int column, const QPoint& globalPos) {
@@ -657,28 +520,22 @@ void PatchView::OnSetMenu(int row, int column, const QPoint& globalPos) {
     const ValueRange range = model_.Range(p.grid, p.row);
     const auto items =
         SetMenuItems(range.min, range.max, [this, p](int v) { return model_.ParamText(p, v); });
-    PopupSetMenu(this, items, globalPos, [this](int value) { CommitValue(value); });
+    PopupSetMenu(this, items, globalPos, [this](int value) { CommitValue(value, 0); });
 }
 
-void PatchView::OnNameEntered() {
-    const QByteArray latin1 = txtPatch_->text().toLatin1();
+void PatchView::NameEntered(const QString& text) {
+    const QByteArray latin1 = text.toLatin1();
     const SetNameEdit edit{std::string(latin1.constData(), std::size_t(latin1.size()))};
-    undo_->push(new Command(*this, edit, EditText(model_, edit)));
-    txtPatch_->setText(FromLatin1(model_.NameBytes()));
-    txtPatch_->selectAll();
+    (void)Commit(edit, EditText(model_, edit));
+    txtName_->setText(FromLatin1(model_.NameBytes()));
+    txtName_->selectAll();
 }
 
-void PatchView::OnTest(bool down) {
-    if (down == testSounding_) {
-        return;
-    }
-    testSounding_ = down;
-    shpLed_->Hold(down);
+void PatchView::SoundTest(bool down) {
     if (down) {
         host_.Midi().TestNoteOn(model_.Target().channel);
     } else {
         host_.Midi().TestNoteOff(model_.Target().channel);
-        CurrentGridView()->setFocus();
     }
 }
 
@@ -690,63 +547,41 @@ void PatchView::OnCompare(bool down) {
         comparing_ = true;
         shpLed_->Pulse();
         (void)host_.Midi().SendLong(
-            BuildPatchDump(model_.Header(), model_.Target().DumpTarget(), model_.CleanCopy()));
+            BuildPatchDump(model_.Header(), model_.Target().DumpTarget(), model_.Reference()));
+        OnTest(true); // a mouse user hears the difference without a second hand
     } else if (comparing_) {
         comparing_ = false;
-        SendWholePatch();
+        OnTest(false); // before the edit comes back, so the note is the old sound throughout
+        SendWhole(WholeImage());
     }
 }
 
-void PatchView::OnSave() {
-    WindowDialogs& dialogs = host_.UserDialogs();
-    DialogOwnerScope owner(dialogs, this);
-    const std::string path =
-        dialogs.SelectFile("Save Patch", lastFile_, DialogMode::Save, FileKindSet::SysExMidi);
-    lastFile_ = path;
-    if (path == NoFile) {
-        return;
-    }
-    std::string tail = path.size() >= 4 ? path.substr(path.size() - 4) : path;
-    for (char& c : tail) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    const bool midi = tail == ".MID";
-    if (midi && !dialogs.AskYesNo("Export Patch as MIDI Format 0?", windowTitle().toStdString())) {
-        return;
-    }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const Bytes data = model_.SaveData();
-    bool ok = false;
-    if (midi) {
-        ok = WriteSysExAsMidiFile(model_.MidiTrackName(), data, path, dialogs).ok;
-    } else {
-        ok = SaveBytesAtomically(data, path, dialogs);
-    }
-    QApplication::restoreOverrideCursor();
-    if (ok) {
+SaveResult PatchView::SaveImage(std::string& lastFile, Dialogs& dialogs,
+                                const std::string& caption) {
+    SaveRequest request;
+    request.title = "Save Patch";
+    request.midiQuestion = "Export Patch as MIDI Format 0?";
+    request.sysExFile = [this](Dialogs&) { return model_.SaveData(); };
+    request.midiFile = [this](Dialogs& d) {
+        return BuildMidiFileFromSysEx(model_.MidiTrackName(), model_.SaveData(), d);
+    };
+    const SaveResult r = SaveEditorFile(request, lastFile, dialogs, caption);
+    if (r == SaveResult::Saved) {
         model_.MarkSaved();
-        undo_->setClean();
     }
+    return r;
 }
 
 TransferRecord PatchView::PatchRecord() const {
-    TransferRecord r;
-    r.origin = RecordOrigin::PatchEditor;
-    r.originWindow = this;
-    r.part = 0;
-    r.channel = model_.Target().channel;
-    r.kind = AreaPatch;
-    r.data = model_.Image();
-    return r;
+    return RecordBuilder(RecordOrigin::PatchEditor, this, AreaPatch, model_.Image())
+        .Channel(model_.Target().channel);
 }
 
 TransferRecord PatchView::ToneRecord(int tone) const {
-    TransferRecord r = PatchRecord();
-    r.part = tone;
-    r.kind = AreaPatchTone;
-    r.label = model_.NameBytes(); // the question of the drop names the tone's patch
-    r.data = model_.ToneMessage(tone);
-    return r;
+    return RecordBuilder(RecordOrigin::PatchEditor, this, AreaPatchTone, model_.ToneMessage(tone))
+        .Part(tone)
+        .Channel(model_.Target().channel)
+        .Label(model_.NameBytes()); // the question of the drop names the tone's patch
 }
 
 bool PatchView::Accepts(const TransferRecord& record, int overTone) const {
@@ -784,7 +619,7 @@ void PatchView::DropRecord(const TransferRecord& record, int overTone) {
         return;
     }
     const ReplaceToneEdit edit{overTone, record.data};
-    undo_->push(new Command(*this, edit, EditText(model_, edit)));
+    (void)Commit(edit, EditText(model_, edit));
 }
 
 void PatchView::LoadDropped(const TransferRecord& record) {
@@ -792,22 +627,32 @@ void PatchView::LoadDropped(const TransferRecord& record) {
     const QString caption = windowTitle();
     setWindowTitle(tr("Loading ..."));
     const LoadResult r = model_.Load(record.data, record.origin, record.part, record.channel);
+    partOf_ = PartOrigin(record);
     DialogOwnerScope owner(host_.UserDialogs(), this);
     if (!r.ok()) {
         setWindowTitle(caption);
         host_.UserDialogs().ShowMessage(r.message);
         return;
     }
-    chkLinked_->blockSignals(true);
-    chkLinked_->setChecked(false);
-    chkLinked_->blockSignals(false);
+    SetLinkedQuietly(false);
     FillAll();
     UpdateCaption();
-    undo_->push(new Command(*this, before, model_.State(), tr("Drop patch")));
-    undo_->setClean();
+    RecordStep(before, tr("Drop patch"));
+    MarkHistoryClean();
+    HistoryChanged();
+    emit imageEdited();
     if (r.errors > 0) {
         host_.UserDialogs().ShowMessage(kPatchErrorsWarning);
     }
+}
+
+const void* PatchView::PartOrigin(const TransferRecord& record) {
+    return record.origin == RecordOrigin::PerformanceEditor ? record.originWindow : nullptr;
+}
+
+bool PatchView::EditsPartOf(const void* performance, int part) const {
+    return loaded_ && performance != nullptr && partOf_ == performance &&
+           model_.Target().partMode && model_.Target().part == part;
 }
 
 void PatchView::StartDrag(const TransferRecord& record, bool tone) {
@@ -825,9 +670,10 @@ bool PatchView::DragAccepted(const QMimeData* mime, int overTone) const {
     return Accepts(SharedSession().Record(), overTone);
 }
 
-void PatchView::ResizeByGrip(int deltaY) {
-    const int rowHeight = grids_[0]->RowHeight();
-    SetVisibleRows(visibleRows_ + deltaY / rowHeight);
+void PatchView::HandleDoubleClicked() {
+    if (links_.openOrganizer) {
+        links_.openOrganizer();
+    }
 }
 
 bool PatchView::eventFilter(QObject* watched, QEvent* event) {
@@ -837,59 +683,33 @@ bool PatchView::eventFilter(QObject* watched, QEvent* event) {
         mnuGoto_->popup(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
         return true;
     }
-    if (watched == imgSize_) {
-        // Only mouse events are one; every other event reaches the grip too.
-        if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease) {
-            return false;
-        }
-        auto* m = static_cast<QMouseEvent*>(event);
-        if (type == QEvent::MouseButtonPress && m->button() == Qt::LeftButton) {
-            gripping_ = true;
-            gripStartY_ = m->globalPosition().toPoint().y();
-            return true;
-        }
-        if (type == QEvent::MouseButtonRelease && gripping_) {
-            gripping_ = false;
-            ResizeByGrip(m->globalPosition().toPoint().y() - gripStartY_);
-            return true;
-        }
-        return false;
+    const auto* key = type == QEvent::KeyPress ? static_cast<QKeyEvent*>(event) : nullptr;
+    if (watched == cmdTones_ && key != nullptr &&
+        (key->key() == Qt::Key_Menu ||
+         (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier))) {
+        mnuGoto_->popup(cmdTones_->mapToGlobal(QPoint(0, cmdTones_->height())));
+        return true;
     }
-    // Drag sources: the patch handle and the tone labels.
+    // The tone labels: drag sources and drop places of one tone each.
     int tone = 0;
     for (int t = 1; t <= kPatchTones; ++t) {
         if (watched == lblTones_[static_cast<std::size_t>(t - 1)]) {
             tone = t;
         }
     }
-    if (watched == imgDrag_ || tone > 0) {
-        auto* w = static_cast<QWidget*>(watched);
-        if (type == QEvent::MouseButtonDblClick) {
-            if (tone > 0) {
-                const int next = model_.ToneOn(tone) ? 0 : 1;
-                const SetValueEdit edit{{GridTones, kToneSwitchRow, tone}, next};
-                undo_->push(new Command(*this, edit, EditText(model_, edit)));
-            } else if (links_.openOrganizer) {
-                links_.openOrganizer();
-            }
+    if (tone > 0) {
+        if (type == QEvent::MouseButtonDblClick ||
+            (key != nullptr && !key->isAutoRepeat() &&
+             (key->key() == Qt::Key_Space || key->key() == Qt::Key_Return ||
+              key->key() == Qt::Key_Enter))) {
+            const int next = model_.ToneOn(tone) ? 0 : 1;
+            const SetValueEdit edit{{GridTones, kToneSwitchRow, tone}, next};
+            (void)Commit(edit, EditText(model_, edit));
             return true;
         }
-        if (type == QEvent::MouseButtonPress &&
-            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-            pressPos_ = static_cast<QMouseEvent*>(event)->position().toPoint();
-            pressSource_ = w;
-            return false;
-        }
-        if (type == QEvent::MouseMove && pressSource_ == w &&
-            (static_cast<QMouseEvent*>(event)->buttons() & Qt::LeftButton) &&
-            (static_cast<QMouseEvent*>(event)->position().toPoint() - pressPos_)
-                    .manhattanLength() >= QApplication::startDragDistance()) {
-            pressSource_ = nullptr;
-            StartDrag(tone > 0 ? ToneRecord(tone) : PatchRecord(), tone > 0);
+        if (DragStarts(watched, event)) {
+            StartDrag(ToneRecord(tone), true);
             return true;
-        }
-        if (type == QEvent::MouseButtonRelease) {
-            pressSource_ = nullptr;
         }
         if (tone > 0 && (type == QEvent::DragEnter || type == QEvent::DragMove)) {
             auto* e = static_cast<QDragMoveEvent*>(event);
@@ -911,7 +731,7 @@ bool PatchView::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
-    return QWidget::eventFilter(watched, event);
+    return EditorWindow::eventFilter(watched, event);
 }
 
 void PatchView::dragEnterEvent(QDragEnterEvent* event) {
@@ -941,38 +761,18 @@ void PatchView::dropEvent(QDropEvent* event) {
 }
 
 void PatchView::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
+    EditorWindow::showEvent(event);
     // The grid, not the name box, has the keys when the window opens.
     CurrentGridView()->setFocus();
 }
 
-void PatchView::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && loaded_) {
-        if (model_.Target().partMode) {
-            host_.ReportChannel(model_.Target().channel);
-            host_.SelectEditMode(EditMode::Performance);
-        } else {
-            host_.SelectEditMode(EditMode::Patch);
-        }
+void PatchView::Activated() {
+    if (model_.Target().partMode) {
+        host_.ReportChannel(model_.Target().channel);
+        host_.SelectEditMode(EditMode::Performance);
+    } else {
+        host_.SelectEditMode(EditMode::Patch);
     }
-    QWidget::changeEvent(event);
-}
-
-void PatchView::closeEvent(QCloseEvent* event) {
-    if (!MayCloseWindow(this)) {
-        event->ignore();
-        host_.SetCloseRefused(); // a shutdown stops here too
-        CurrentGridView()->setFocus();
-        return;
-    }
-    if (testSounding_) {
-        OnTest(false);
-    }
-    if (!released_) {
-        released_ = true;
-        host_.ReleaseEditorInstance(PatchEditor, slot_);
-    }
-    event->accept();
 }
 
 } // namespace orvex

@@ -1,25 +1,18 @@
 // The performance editor window.
 #include "app/editors/perf_view.h"
 
-#include "app/common/busy_pointer.h"
-#include "app/common/close_question.h"
-#include "app/common/progress_send.h"
 #include "app/common/transfer_drag.h"
 #include "app/editors/drag_pictures.h"
 #include "app/editors/editor_controls.h"
-#include "app/editors/linked_send.h"
+#include "app/editors/patch_view.h"
 #include "app/editors/value_controls.h"
 #include "engine/editing/performance_files.h"
-#include "engine/editing/value_rules.h"
 #include "engine/params/efx_types.h"
 #include "engine/params/param_tables.h"
 #include "engine/sysex/models.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QCloseEvent>
-#include <QDrag>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -28,7 +21,6 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -36,7 +28,6 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
-#include <QUndoStack>
 #include <QVBoxLayout>
 
 namespace orvex {
@@ -156,22 +147,12 @@ QVariant PerfGridSource::CellData(int row, int column, int role) const {
 // --- Opening and closing ----------------------------------------------------------------------
 
 PerfView::PerfView(EditorHost& host, EditorLinks links, QWidget* parent)
-    : QWidget(parent, Qt::Window), host_(host), links_(std::move(links)),
-      model_(MakeSysExHeader(host.SharedSession().Configuration().unitId),
-             &host.SharedSession().ParameterTables().cards) {
-    setObjectName("frmPerfView");
-    setAttribute(Qt::WA_DeleteOnClose);
-    SetCloseQuestion(this, [this] {
-        DialogOwnerScope owner(host_.UserDialogs(), this);
-        return SharedSession().Idle() &&
-               (!model_.Changed() || host_.UserDialogs().AskYesNo(kPerformanceChangedQuestion,
-                                                                  windowTitle().toStdString()));
-    });
-    setAcceptDrops(true);
+    : ModelEditor(host, std::move(links), EditorSpecOf(PerformanceEditor),
+                  PerformanceModel(MakeSysExHeader(host.SharedSession().Configuration().unitId),
+                                   &host.SharedSession().ParameterTables().cards),
+                  parent) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    slot_ = host_.TakeEditorInstance(PerformanceEditor);
     const TransferRecord record = SharedSession().Record();
-    undo_ = new QUndoStack(this);
     BuildControls();
     const PerfLoadResult r = model_.Load(record.kind, record.data, host_.UserDialogs());
     FillAll();
@@ -181,96 +162,41 @@ PerfView::PerfView(EditorHost& host, EditorLinks links, QWidget* parent)
     }
     adjustSize();
     // Instance 1 in the middle of the screen, instance 2 a caption bar lower and to the right.
+    QPoint at = pos();
     if (const QScreen* s = screen()) {
         QRect frame(QPoint(), frameGeometry().size());
         frame.moveCenter(s->availableGeometry().center());
-        QPoint at = frame.topLeft();
+        at = frame.topLeft();
         if (slot_ == 1) {
             const int shift = style()->pixelMetric(QStyle::PM_TitleBarHeight) - 1;
             at += QPoint(shift, shift);
         }
-        move(at);
     }
     UpdateCaption();
     ShowParts();
     SetCurrentPart(0);
+    FinishOpeningAt(at);
 }
 
-PerfView::~PerfView() {
-    // The name box goes first: focus leaving it as it goes asks for the stored name.
-    delete txtPerf_;
-    if (!released_) {
-        host_.ReleaseEditorInstance(PerformanceEditor, slot_);
-    }
-    for (PerfGridSource* s : sources_) {
-        delete s;
-    }
+PerfView::~PerfView() = default;
+
+QString PerfView::StoredName() const {
+    return FromUtf8(model_.Name());
 }
 
-void PerfView::closeEvent(QCloseEvent* event) {
-    // Nothing closes while a transfer runs: a send or an answer may still be on its way here.
-    if (!SharedSession().Idle()) {
-        event->ignore();
-        host_.SetCloseRefused();
-        return;
+void PerfView::Activated() {
+    if (partsView_) {
+        host_.ReportChannel(model_.PartChannel(currentPart_));
     }
-    if (!MayCloseWindow(this)) {
-        event->ignore();
-        host_.SetCloseRefused(); // a shutdown stops here too
-        CurrentGridView()->setFocus();
-        return;
-    }
-    if (testSounding_) {
-        OnTest(false);
-    }
-    SetLinkedSetting(false);
-    if (!released_) {
-        released_ = true;
-        host_.ReleaseEditorInstance(PerformanceEditor, slot_);
-    }
-    event->accept();
-}
-
-void PerfView::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
-        if (partsView_) {
-            host_.ReportChannel(model_.PartChannel(currentPart_));
-        }
-        host_.SelectEditMode(EditMode::Performance);
-    }
-    QWidget::changeEvent(event);
+    host_.SelectEditMode(EditMode::Performance);
 }
 
 // --- Building the window ----------------------------------------------------------------------
 
 void PerfView::BuildControls() {
-    auto* root = new QVBoxLayout(this);
-    root->setSizeConstraint(QLayout::SetFixedSize);
-    root->setContentsMargins(8, 8, 8, 8);
-    root->setSpacing(6);
+    auto* root = MakeRootLayout(8);
 
     // Top row: drag handle, name, linked, current part, voices left; LED.
-    auto* top = new QHBoxLayout;
-    top->setSpacing(6);
-    imgDrag_ = MakeDragHandle(this, DragPicture::DragPerf,
-                              tr("Drag the whole performance to another window"));
-    txtPerf_ = new QLineEdit(this);
-    txtPerf_->setObjectName("txtPerf");
-    txtPerf_->setAccessibleName(tr("Performance name"));
-    txtPerf_->setMaxLength(12);
-    txtPerf_->setToolTip(tr("Performance name; Enter stores it, Escape goes back to the grid"));
-    QFont mono = txtPerf_->font();
-    mono.setStyleHint(QFont::TypeWriter);
-    mono.setFamily(QStringLiteral("Monospace"));
-    txtPerf_->setFont(mono);
-    txtPerf_->setFixedWidth(QFontMetrics(mono).horizontalAdvance(QStringLiteral("W")) * 13 + 8);
-    HandleNameBox(
-        txtPerf_, [this] { return FromUtf8(model_.Name()); }, [this] { OnNameEntered(); },
-        [this] { CurrentGridView()->setFocus(); });
-    chkLinked_ = new QCheckBox(tr("linked"), this);
-    chkLinked_->setObjectName("chkLinked");
-    chkLinked_->setToolTip(tr("Send every change to the instrument's temporary performance"));
-    connect(chkLinked_, &QCheckBox::toggled, this, &PerfView::OnLinkedToggled);
     lblMode_ = new QLabel(this);
     lblMode_->setObjectName("lblMode");
     lblMode_->setMinimumWidth(lblMode_->fontMetrics().horizontalAdvance(" Part 16 / Ch.16") + 8);
@@ -279,11 +205,7 @@ void PerfView::BuildControls() {
     lblVoices_->setObjectName("lblVoices");
     lblVoices_->setMinimumWidth(lblVoices_->fontMetrics().horizontalAdvance(" Voices left:64"));
     lblVoices_->hide();
-    shpLed_ = new SendLed(this);
-    shpLed_->setToolTip(tr("Lights while the editor sends"));
-    top->addWidget(imgDrag_);
-    top->addWidget(txtPerf_);
-    top->addWidget(chkLinked_);
+    QHBoxLayout* top = MakeNameRow({});
     top->addSpacing(6);
     top->addWidget(lblMode_);
     top->addWidget(lblVoices_);
@@ -309,38 +231,7 @@ void PerfView::BuildControls() {
     cmdBank_->hide();
     connect(cmdBank_, &QPushButton::clicked, this, &PerfView::OnBankClicked);
 
-    undo_->setUndoLimit(200);
-    const UndoButtons undoButtons = MakeUndoButtons(this, undo_);
-    cmdUndo_ = undoButtons.undo;
-    cmdRedo_ = undoButtons.redo;
-
-    cmdSend_ = Button(this, "cmdSend", tr("Send"));
-    cmdSend_->setToolTip(tr("Send the whole performance (with its parts' patches) to the "
-                            "instrument"));
-    connect(cmdSend_, &QPushButton::clicked, this, [this] {
-        SendWholePerformance();
-        CurrentGridView()->setFocus();
-    });
-    cmdTest_ = Button(this, "cmdTest", tr("Test"));
-    cmdTest_->setToolTip(tr("Hold to play a test note on the current part's channel; the right "
-                            "button or the menu key opens the MIDI pad"));
-    HandleTestButton(
-        cmdTest_, [this](bool down) { OnTest(down); },
-        [this] {
-            if (links_.openMidiPad) {
-                links_.openMidiPad();
-            }
-        });
-    cmdSave_ = Button(this, "cmdSave", tr("Save"));
-    cmdSave_->setToolTip(tr("Save as a SysEx file, or export as a MIDI file (.mid)"));
-    connect(cmdSave_, &QPushButton::clicked, this, &PerfView::OnSave);
-    cmdClose_ = Button(this, "cmdClose", tr("Close"));
-    connect(cmdClose_, &QPushButton::clicked, this, [this] {
-        if (SharedSession().Idle()) {
-            close();
-        }
-    });
-    for (QPushButton* b : {cmdParts_, cmdCommon_, cmdSend_, cmdTest_, cmdSave_, cmdClose_}) {
+    for (QPushButton* b : {cmdParts_, cmdCommon_}) {
         b->setFixedWidth(b->fontMetrics().horizontalAdvance(b->text()) + 22);
     }
     cmdBank_->setFixedWidth(cmdBank_->fontMetrics().horizontalAdvance(QStringLiteral("32")) + 22);
@@ -348,16 +239,8 @@ void PerfView::BuildControls() {
     buttons->addWidget(cmdCommon_);
     buttons->addWidget(cmdBank_);
     buttons->addStretch(1);
-    buttons->addWidget(cmdUndo_);
-    buttons->addWidget(cmdRedo_);
-    buttons->addWidget(cmdSend_);
-    buttons->addWidget(cmdTest_);
-    buttons->addWidget(cmdSave_);
-    buttons->addWidget(cmdClose_);
+    AddButtons(buttons, {});
     root->addLayout(buttons);
-
-    controls_ = new ValueControls(this);
-    connect(controls_, &ValueControls::valueChosen, this, [this](int v) { CommitValue(v); });
 
     views_ = new QStackedWidget(this);
     views_->setObjectName("picParms");
@@ -370,21 +253,6 @@ void PerfView::BuildControls() {
     // The value controls.
     root->addLayout(controls_->MakeLayout());
 
-    // The progress box of a long send, over the grids while it runs.
-    picWait_ = new QFrame(this);
-    picWait_->setObjectName("picWait");
-    picWait_->setFrameShape(QFrame::StyledPanel);
-    picWait_->setAutoFillBackground(true);
-    auto* wait = new QHBoxLayout(picWait_);
-    auto* lblWait = new QLabel(tr("Sending ..."), picWait_);
-    lblWait->setObjectName("lblWait");
-    shpBar_ = new QProgressBar(picWait_);
-    shpBar_->setObjectName("shpBar");
-    shpBar_->setTextVisible(false);
-    wait->addWidget(lblWait);
-    wait->addWidget(shpBar_, 1);
-    picWait_->hide(); // over the grids while it shows, so the window keeps its size
-
     // The bank list and the parameter list float over the grids.
     lstBank_ = new QListWidget(this);
     lstBank_->setObjectName("lstBank");
@@ -394,20 +262,7 @@ void PerfView::BuildControls() {
     connect(lstBank_, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* item) { SelectBankEntry(lstBank_->row(item)); });
 
-    setTabOrder(txtPerf_, chkLinked_);
-    setTabOrder(chkLinked_, cmdParts_);
-    setTabOrder(cmdParts_, cmdCommon_);
-    setTabOrder(cmdCommon_, cmdBank_);
-    setTabOrder(cmdBank_, cmdUndo_);
-    setTabOrder(cmdUndo_, cmdRedo_);
-    setTabOrder(cmdRedo_, cmdSend_);
-    setTabOrder(cmdSend_, cmdTest_);
-    setTabOrder(cmdTest_, cmdSave_);
-    setTabOrder(cmdSave_, cmdClose_);
-    setTabOrder(cmdClose_, grids_[0]);
-    setTabOrder(grids_[0], grids_[1]);
-    setTabOrder(grids_[1], grids_[2]);
-    setTabOrder(grids_[2], controls_->listButton());
+    SetStandardTabOrder({cmdParts_, cmdCommon_, cmdBank_}, {}, {grids_[0], grids_[1], grids_[2]});
 }
 
 QWidget* PerfView::BuildPartsPanel() {
@@ -417,7 +272,7 @@ QWidget* PerfView::BuildPartsPanel() {
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(2);
 
-    sources_[0] = new PerfGridSource(*this, PerfGrid::Parts);
+    sources_[0] = std::make_unique<PerfGridSource>(*this, PerfGrid::Parts);
     auto* grid = new ParamGrid(*sources_[0], kPartColumnWidths[0], kPartColumnWidths[2], panel);
     grid->setObjectName("grdParms0");
     grid->setAccessibleName(tr("Part parameters"));
@@ -501,16 +356,6 @@ QWidget* PerfView::BuildPartsPanel() {
 
     grid->viewport()->setAcceptDrops(true);
     grid->viewport()->installEventFilter(this);
-    grid->dragValueOf = [this](int row, int column, int& value) {
-        const auto p = ParamAt(PerfGrid::Parts, row, column);
-        if (!p || !selected_ || !(*p == *selected_)) {
-            return false;
-        }
-        const PerfRange range = model_.Range(*p);
-        grids_[0]->SetDragRange(range.min, range.max);
-        value = model_.Value(*p);
-        return true;
-    };
     connect(grid, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex& index) { OnPartDoubleClicked(index.row(), index.column()); });
     connect(grid, &ParamGrid::currentCellMoved, this, [this](int row, int) {
@@ -541,7 +386,7 @@ QWidget* PerfView::BuildCommonPanel() {
     box->addLayout(header);
     for (PerfGrid g : {PerfGrid::Common, PerfGrid::Efx}) {
         const auto i = static_cast<std::size_t>(g);
-        sources_[i] = new PerfGridSource(*this, g);
+        sources_[i] = std::make_unique<PerfGridSource>(*this, g);
         auto* grid = new ParamGrid(*sources_[i], kCommonNameWidth, kCommonValueWidth, panel);
         grid->setObjectName(QStringLiteral("grdParms%1").arg(int(g)));
         grid->setAccessibleName(g == PerfGrid::Common ? tr("Performance parameters")
@@ -555,16 +400,6 @@ QWidget* PerfView::BuildCommonPanel() {
         }
         grid->viewport()->setAcceptDrops(true);
         grid->viewport()->installEventFilter(this);
-        grid->dragValueOf = [this, g](int row, int column, int& value) {
-            const auto p = ParamAt(g, row, column);
-            if (!p || !selected_ || !(*p == *selected_)) {
-                return false;
-            }
-            const PerfRange range = model_.Range(*p);
-            grids_[static_cast<std::size_t>(g)]->SetDragRange(range.min, range.max);
-            value = model_.Value(*p);
-            return true;
-        };
         connect(grid, &ParamGrid::currentCellMoved, this, [this] { Deselect(); });
         grids_[i] = grid;
         box->addWidget(grid, 0, Qt::AlignLeft);
@@ -577,14 +412,10 @@ QWidget* PerfView::BuildCommonPanel() {
         ParamGrid* grid = grids_[static_cast<std::size_t>(g)];
         connect(grid, &ParamGrid::cellChosen, this,
                 [this, g](int row, int column) { SelectCell(g, row, column); });
-        connect(grid, &ParamGrid::stepRequested, this, &PerfView::OnStep);
         connect(
             grid, &ParamGrid::setMenuRequested, this,
             [this, g](int row, int column, const QPoint& at) { OnSetMenu(g, row, column, at); });
-        connect(grid, &ParamGrid::valueDragStarted, this, [this] { activeDrag_ = ++dragSerial_; });
-        connect(grid, &ParamGrid::valueDragged, this,
-                [this](int value) { CommitValue(value, activeDrag_); });
-        connect(grid, &ParamGrid::valueDragFinished, this, [this] { activeDrag_ = 0; });
+        WatchGrid(grid);
     }
     return panel;
 }
@@ -601,10 +432,6 @@ QString PerfView::PartNameShown(int part) const {
     return FromUtf8(model_.CellText(part, 1));
 }
 
-bool PerfView::Linked() const {
-    return chkLinked_->isChecked();
-}
-
 void PerfView::FillAll() {
     for (ParamGrid* g : grids_) {
         g->GridModel()->RefreshAll();
@@ -615,11 +442,12 @@ void PerfView::FillAll() {
             PerfPartParams[static_cast<std::size_t>(row)].shortName.data(),
             qsizetype(PerfPartParams[static_cast<std::size_t>(row)].shortName.size())));
     }
-    txtPerf_->setText(FromUtf8(model_.Name()));
+    txtName_->setText(FromUtf8(model_.Name()));
     FillBankList();
     UpdateCaption();
     Deselect();
     SetCurrentPart(currentPart_);
+    CurrentGridView()->ChooseCurrentCell();
 }
 
 void PerfView::FillBankList() {
@@ -656,7 +484,8 @@ void PerfView::SetCurrentPart(int part) {
     }
     currentPart_ = part;
     lblMode_->setText(FromUtf8(model_.CurrentPartText(part)));
-    host_.ReportChannel(model_.PartChannel(part));
+    reportedChannel_ = model_.PartChannel(part);
+    host_.ReportChannel(reportedChannel_);
 }
 
 void PerfView::SetHighlight(int row) {
@@ -684,10 +513,10 @@ void PerfView::ShowParts() {
     lstPara_->hide();
     Deselect();
     controls_->SetFocusHome(grids_[0]);
-    if (!grids_[0]->currentIndex().isValid()) {
-        grids_[0]->blockSignals(true);
+    if (grids_[0]->currentIndex().isValid()) {
+        grids_[0]->ChooseCurrentCell();
+    } else {
         grids_[0]->SetCurrentCell(currentPart_, 2);
-        grids_[0]->blockSignals(false);
     }
     grids_[0]->setFocus();
 }
@@ -707,6 +536,7 @@ void PerfView::ShowCommon() {
             g->blockSignals(false);
         }
     }
+    efx->ChooseCurrentCell(); // the keys start in the EFX grid
     efx->setFocus();
 }
 
@@ -735,16 +565,11 @@ void PerfView::SelectCell(PerfGrid grid, int row, int column) {
         name += QStringLiteral("  (part %1)").arg(p->part + 1);
     }
     const PerfParam param = *p;
-    controls_->Select(
-        name, range.min, range.max, model_.Value(param),
-        [this, param](int v) { return FromUtf8(model_.ValueText(param, v)); },
-        [this, param] {
-            QStringList list;
-            for (const std::string& e : model_.ListEntries(param)) {
-                list << FromUtf8(e);
-            }
-            return list;
-        });
+    controls_->Select(name, range.min, range.max, model_.Value(param),
+                      std::function<std::string(int)>(
+                          [this, param](int v) { return model_.ValueText(param, v); }),
+                      std::function<std::vector<std::string>()>(
+                          [this, param] { return model_.ListEntries(param); }));
     UpdateVoices();
 }
 
@@ -785,37 +610,13 @@ QString PerfView::EditText(const PerfEdit& edit) const {
     return tr("Edit");
 }
 
-void PerfView::CommitValue(int value, int dragId) {
+void PerfView::CommitValue(int value, int mergeKey) {
     if (!selected_) {
         return;
     }
     const PerfSetValue edit{*selected_, value};
-    if (value == model_.Value(*selected_)) {
-        ApplyEdit(edit); // sent again when linked, but nothing to undo
-        return;
-    }
-    undo_->push(new Command(*this, edit, EditText(edit), dragId));
-}
-
-void PerfView::PushEdit(const PerfEdit& edit) {
-    const PerfSnapshot before = model_.Snapshot();
-    const QString text = EditText(edit);
-    const PerfChange change = model_.Apply(edit);
-    HandleChange(change);
-    const PerfSnapshot after = model_.Snapshot();
-    // A refused edit, or one that leaves everything as it was, is no step to undo.
-    if (change.applied && (after.image != before.image || after.parts != before.parts ||
-                           after.extraChanged != before.extraChanged)) {
-        undo_->push(new Command(*this, before, after, text));
-    }
-}
-
-void PerfView::ApplyEdit(const PerfEdit& edit) {
-    HandleChange(model_.Apply(edit));
-}
-
-void PerfView::RestoreState(const PerfSnapshot& state) {
-    HandleChange(model_.Apply(PerfRestore{state}));
+    // The same value again is sent again when linked, but is nothing to undo.
+    (void)Commit(edit, EditText(edit), mergeKey);
 }
 
 void PerfView::RefreshPartCell(int part, int row) {
@@ -830,9 +631,22 @@ void PerfView::RefreshPartCell(int part, int row) {
     }
 }
 
-void PerfView::HandleChange(const PerfChange& change) {
+void PerfView::ShowChange(const PerfChange& change) {
     if (!change.applied) {
         return;
+    }
+    if (ownChange_) {
+        // An edit here that gave a part another patch (a drop, a move): its viewer no longer
+        // edits this part's patch.
+        std::erase_if(partEditors_, [this](const PartEditorLink& l) {
+            const ByteView now = model_.PartPatch(l.part);
+            const bool same =
+                l.viewer && std::equal(now.begin(), now.end(), l.taken.begin(), l.taken.end());
+            if (!same && l.viewer) {
+                disconnect(l.viewer, nullptr, this, nullptr);
+            }
+            return !same;
+        });
     }
     if (change.partsRefilled) {
         grids_[0]->GridModel()->RefreshAll();
@@ -855,12 +669,18 @@ void PerfView::HandleChange(const PerfChange& change) {
         }
     }
     if (change.nameChanged) {
-        if (!txtPerf_->hasFocus()) {
-            txtPerf_->setText(FromUtf8(model_.Name()));
+        if (!txtName_->hasFocus()) {
+            txtName_->setText(FromUtf8(model_.Name()));
         }
         UpdateCaption();
     }
     lblMode_->setText(FromUtf8(model_.CurrentPartText(currentPart_)));
+    // The current part now receives on another channel (an edit, undo, a drop): the main window
+    // follows it, as it does when the part becomes current.
+    if (model_.PartChannel(currentPart_) != reportedChannel_) {
+        reportedChannel_ = model_.PartChannel(currentPart_);
+        host_.ReportChannel(reportedChannel_);
+    }
     if (selected_) {
         const PerfParam p = *selected_;
         const PerfRange range = model_.Range(p);
@@ -883,29 +703,13 @@ void PerfView::HandleChange(const PerfChange& change) {
         }
     }
     UpdateVoices();
-    if (Linked()) {
-        if (change.longSend) {
-            SendPaced(change.sysex);
-        } else {
-            Send(change.sysex);
-        }
-        if (change.askPartNames) {
+    SendLinked(change);
+    if (change.askPartNames) {
+        if (Linked()) {
             RequestPartNames();
+        } else {
+            instrumentNames_.reset();
         }
-    } else if (change.askPartNames) {
-        instrumentNames_.reset();
-    }
-}
-
-void PerfView::OnStep(int step) {
-    if (!selected_) {
-        return;
-    }
-    const PerfRange range = model_.Range(*selected_);
-    const int current = model_.Value(*selected_);
-    const int next = StepValue(current, step, range.min, range.max);
-    if (next != current) {
-        CommitValue(next);
     }
 }
 
@@ -918,14 +722,14 @@ void PerfView::OnSetMenu(PerfGrid grid, int row, int column, const QPoint& globa
     const PerfParam param = *p;
     const auto items = SetMenuItems(range.min, range.max,
                                     [this, param](int v) { return model_.ValueText(param, v); });
-    PopupSetMenu(this, items, globalPos, [this](int value) { CommitValue(value); });
+    PopupSetMenu(this, items, globalPos, [this](int value) { CommitValue(value, 0); });
 }
 
-void PerfView::OnNameEntered() {
-    const QByteArray latin1 = txtPerf_->text().toLatin1();
+void PerfView::NameEntered(const QString& text) {
+    const QByteArray latin1 = text.toLatin1();
     const PerfSetName edit{std::string(latin1.constData(), std::size_t(latin1.size()))};
-    PushEdit(edit);
-    txtPerf_->setText(FromUtf8(model_.Name()));
+    (void)Commit(edit, EditText(edit));
+    txtName_->setText(FromUtf8(model_.Name()));
     CurrentGridView()->setFocus();
 }
 
@@ -934,22 +738,81 @@ void PerfView::OnPartDoubleClicked(int part, int column) {
         return;
     }
     if (column == 0) {
-        PushEdit(PerfToggleReceiveMidi{part});
+        const PerfEdit edit = PerfToggleReceiveMidi{part};
+        (void)Commit(edit, EditText(edit));
         return;
     }
     if (column == 1 && model_.HasParts()) {
         // The part's patch in the patch editor in part mode; part 10's rhythm set in whatever
         // editor the pool has for rhythm sets.
-        TransferRecord& r = SharedSession().Record();
-        r = TransferRecord{};
-        r.origin = RecordOrigin::PerformanceEditor;
-        r.originWindow = this;
-        r.part = part;
-        r.channel = model_.PartChannel(part);
-        r.kind = part == kRhythmPart ? AreaRhythm : AreaPatch;
-        const ByteView patch = model_.PartPatch(part);
-        r.data.assign(patch.begin(), patch.end());
-        (void)host_.OpenEditorFor();
+        SharedSession().Record() =
+            RecordBuilder(RecordOrigin::PerformanceEditor, this,
+                          part == kRhythmPart ? AreaRhythm : AreaPatch, model_.PartPatch(part))
+                .Part(part)
+                .Channel(model_.PartChannel(part));
+        if (host_.OpenEditorFor()) {
+            LinkPartEditors(part);
+        }
+    }
+}
+
+void PerfView::LinkPartEditors(int part) {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* viewer = qobject_cast<PatchView*>(w);
+        if (viewer == nullptr || !viewer->EditsPartOf(this, part) ||
+            std::any_of(partEditors_.begin(), partEditors_.end(),
+                        [viewer](const PartEditorLink& l) { return l.viewer == viewer; })) {
+            continue;
+        }
+        const ByteView now = model_.PartPatch(part);
+        partEditors_.push_back({viewer, part, Bytes(now.begin(), now.end())});
+        connect(viewer, &PatchView::imageEdited, this,
+                [this, viewer = QPointer<PatchView>(viewer), part] {
+                    if (viewer) {
+                        TakePartPatch(viewer, part);
+                    }
+                });
+    }
+}
+
+void PerfView::TakePartPatch(PatchView* viewer, int part) {
+    const auto link =
+        std::find_if(partEditors_.begin(), partEditors_.end(),
+                     [viewer](const PartEditorLink& l) { return l.viewer == viewer; });
+    if (link == partEditors_.end()) {
+        return;
+    }
+    if (!viewer->EditsPartOf(this, part)) {
+        disconnect(viewer, nullptr, this, nullptr); // it holds another patch now
+        partEditors_.erase(link);
+        return;
+    }
+    ownChange_ = false;
+    ShowChange(model_.TakePartPatch(part, viewer->Model().Image()));
+    ownChange_ = true;
+    const ByteView now = model_.PartPatch(part);
+    link->taken.assign(now.begin(), now.end());
+}
+
+void PerfView::ForgetPartEditors() {
+    for (const PartEditorLink& l : partEditors_) {
+        if (l.viewer) {
+            disconnect(l.viewer, nullptr, this, nullptr);
+        }
+    }
+    partEditors_.clear();
+}
+
+void PerfView::RestoreState(const PerfSnapshot& state) {
+    ownChange_ = false;
+    ModelEditor::RestoreState(state);
+    ownChange_ = true;
+    // An open viewer holds its part's patch as it is now: undo here does not take it back.
+    const std::vector<PartEditorLink> links = partEditors_;
+    for (const PartEditorLink& l : links) {
+        if (l.viewer) {
+            TakePartPatch(l.viewer, l.part);
+        }
     }
 }
 
@@ -967,11 +830,11 @@ void PerfView::ChooseColumn(int index, int row) {
     for (int part = 0; part < kPerfParts; ++part) {
         m->RefreshCell(part, column);
     }
-    if (selected_ && selected_->grid == PerfGrid::Parts && grids_[0]->CurrentColumn() == column) {
-        Deselect();
+    if (partsView_ && grids_[0]->CurrentColumn() == column) {
+        grids_[0]->ChooseCurrentCell(); // the column's new parameter is the selected one
     }
     if (Linked()) {
-        Send(c.sysex);
+        SendEach(c.send);
     }
 }
 
@@ -994,42 +857,6 @@ void PerfView::ToggleParaList(int index) {
 }
 
 // --- Sending ----------------------------------------------------------------------------------
-
-void PerfView::Send(ByteView messages) {
-    if (messages.empty() || !OutputOpen()) {
-        return;
-    }
-    shpLed_->Pulse();
-    SendEachMessage(host_.Midi(), messages);
-}
-
-void PerfView::SendPaced(ByteView messages) {
-    if (messages.empty() || !OutputOpen() || !SharedSession().Idle()) {
-        return;
-    }
-    shpLed_->Pulse();
-    BusyPointer busy;
-    const QRect over = views_->geometry();
-    const int w = std::min(over.width() - 40, 320);
-    const int h = picWait_->sizeHint().height();
-    picWait_->setGeometry(over.center().x() - w / 2, over.center().y() - h / 2, w, h);
-    picWait_->raise();
-    (void)SendWithProgress(host_, messages, picWait_, shpBar_);
-}
-
-bool PerfView::OutputOpen() const {
-    return host_.Midi().SelectedOutput() >= 0;
-}
-
-void PerfView::SetLinkedSetting(bool on) {
-    if (links_.setLinkedSetting) {
-        links_.setLinkedSetting(on);
-    }
-}
-
-void PerfView::SendWholePerformance() {
-    SendPaced(model_.SendBytes());
-}
 
 void PerfView::RequestPartNames() {
     if (model_.HasParts() || !SharedSession().Idle()) {
@@ -1058,32 +885,22 @@ void PerfView::RequestPartNames() {
     emit m->dataChanged(m->index(0, 1), m->index(kPerfParts - 1, 1));
 }
 
-void PerfView::SetLinkedQuietly(bool on) {
-    chkLinked_->blockSignals(true);
-    chkLinked_->setChecked(on);
-    chkLinked_->blockSignals(false);
-    SetLinkedSetting(on);
+void PerfView::SendAsLinked() {
+    SendWhole(WholeImage());
+    RequestPartNames();
 }
 
-void PerfView::OnLinkedToggled(bool on) {
-    SetLinkedSetting(on);
+void PerfView::LinkedChanged(bool on) {
     if (on) {
-        SendWholePerformance();
         RequestPartNames();
     } else {
         instrumentNames_.reset();
         ParamGridModel* m = grids_[0]->GridModel();
         emit m->dataChanged(m->index(0, 1), m->index(kPerfParts - 1, 1));
     }
-    CurrentGridView()->setFocus();
 }
 
-void PerfView::OnTest(bool down) {
-    if (down == testSounding_) {
-        return;
-    }
-    testSounding_ = down;
-    shpLed_->Hold(down);
+void PerfView::SoundTest(bool down) {
     const int channel = model_.PartChannel(currentPart_);
     if (down) {
         if (partsView_) {
@@ -1093,7 +910,6 @@ void PerfView::OnTest(bool down) {
     } else {
         host_.Midi().TestNoteOff(channel);
         SetHighlight(-1);
-        CurrentGridView()->setFocus();
     }
 }
 
@@ -1132,7 +948,8 @@ void PerfView::SelectBankEntry(int index) {
         SetLinkedQuietly(linked);
         return;
     }
-    undo_->clear();
+    NewHistory();
+    ForgetPartEditors();
     instrumentNames_.reset();
     FillAll();
     if (r.errors > 0) {
@@ -1147,33 +964,19 @@ void PerfView::SelectBankEntry(int index) {
 
 // --- Saving -----------------------------------------------------------------------------------
 
-void PerfView::OnSave() {
-    if (!SharedSession().Idle()) {
-        return;
-    }
-    DialogOwnerScope owner(host_.UserDialogs(), this);
-    QApplication::setOverrideCursor(Qt::ArrowCursor);
-    const bool saved =
-        SavePerformance(model_, lastFile_, host_.UserDialogs(), windowTitle().toStdString());
-    QApplication::restoreOverrideCursor();
-    if (saved) {
-        undo_->setClean();
-        FillBankList();
-    }
-    CurrentGridView()->setFocus();
+SaveResult PerfView::SaveImage(std::string& lastFile, Dialogs& dialogs,
+                               const std::string& caption) {
+    return SavePerformance(model_, lastFile, dialogs, caption) ? SaveResult::Saved
+                                                               : SaveResult::Cancelled;
 }
 
 // --- Drag and drop ----------------------------------------------------------------------------
 
 TransferRecord PerfView::RecordOf(const PerfDrag& drag) const {
-    TransferRecord r;
-    r.origin = RecordOrigin::PerformanceEditor;
-    r.originWindow = this;
-    r.part = drag.part;
-    r.channel = drag.channel;
-    r.kind = static_cast<DumpArea>(drag.kind);
-    r.data = drag.data;
-    return r;
+    return RecordBuilder(RecordOrigin::PerformanceEditor, this, static_cast<DumpArea>(drag.kind),
+                         drag.data)
+        .Part(drag.part)
+        .Channel(drag.channel);
 }
 
 void PerfView::StartDrag(const PerfDrag& drag, int picture) {
@@ -1226,12 +1029,15 @@ void PerfView::DropRecord(const TransferRecord& record, bool partsGrid, int row)
     if (!plan.question.empty() &&
         !host_.UserDialogs().AskYesNo(plan.question, windowTitle().toStdString())) {
         SetHighlight(-1);
+        if (plan.resendWhenDeclined && Linked()) {
+            SendAsLinked();
+        }
         return;
     }
     if (plan.action == PerfDropPlan::Action::LoadPerformance) {
         LoadDropped(record, plan.loadKind);
     } else {
-        PushEdit(plan.edit);
+        (void)Commit(plan.edit, EditText(plan.edit));
     }
     SetHighlight(-1);
 }
@@ -1242,7 +1048,8 @@ void PerfView::LoadDropped(const TransferRecord& record, int kind) {
     instrumentNames_.reset();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const PerfLoadResult r = model_.Load(kind, record.data, host_.UserDialogs());
-    undo_->clear();
+    NewHistory();
+    ForgetPartEditors();
     FillAll();
     QApplication::restoreOverrideCursor();
     if (r.errors > 0) {
@@ -1304,30 +1111,6 @@ bool PerfView::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
-    if (watched == imgDrag_) {
-        if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove &&
-            type != QEvent::MouseButtonRelease) {
-            return false;
-        }
-        auto* m = static_cast<QMouseEvent*>(event);
-        if (type == QEvent::MouseButtonPress && m->button() == Qt::LeftButton) {
-            pressPos_ = m->position().toPoint();
-            pressSource_ = imgDrag_;
-            return true;
-        }
-        if (type == QEvent::MouseMove && pressSource_ == imgDrag_ &&
-            (m->buttons() & Qt::LeftButton) &&
-            (m->position().toPoint() - pressPos_).manhattanLength() >=
-                QApplication::startDragDistance()) {
-            pressSource_ = nullptr;
-            StartDrag(model_.DragPerformance(), int(DragPicture::DragPerf));
-            return true;
-        }
-        if (type == QEvent::MouseButtonRelease) {
-            pressSource_ = nullptr;
-        }
-        return false;
-    }
     // The grids' viewports: drags out of the parts grid's first two columns, drops on any grid.
     for (PerfGrid g : {PerfGrid::Parts, PerfGrid::Common, PerfGrid::Efx}) {
         ParamGrid* grid = grids_[static_cast<std::size_t>(g)];
@@ -1362,23 +1145,13 @@ bool PerfView::eventFilter(QObject* watched, QEvent* event) {
         if (!parts) {
             return false;
         }
-        if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove &&
-            type != QEvent::MouseButtonRelease) {
-            return false;
-        }
-        auto* m = static_cast<QMouseEvent*>(event);
-        if (type == QEvent::MouseButtonPress && m->button() == Qt::LeftButton) {
-            const QModelIndex at = grid->indexAt(m->position().toPoint());
+        if (type == QEvent::MouseButtonPress &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            const QModelIndex at =
+                grid->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
             pressColumn_ = at.isValid() && at.column() < 2 ? at.column() : -1;
-            pressSource_ = pressColumn_ >= 0 ? grid->viewport() : nullptr;
-            pressPos_ = m->position().toPoint();
-            return false;
         }
-        if (type == QEvent::MouseMove && pressSource_ == grid->viewport() &&
-            (m->buttons() & Qt::LeftButton) &&
-            (m->position().toPoint() - pressPos_).manhattanLength() >=
-                QApplication::startDragDistance()) {
-            pressSource_ = nullptr;
+        if (DragStarts(grid->viewport(), event) && pressColumn_ >= 0) {
             const int part = currentPart_;
             if (pressColumn_ == 0) {
                 StartDrag(model_.DragPartSettings(part), int(DragPicture::DragPart));
@@ -1389,12 +1162,13 @@ bool PerfView::eventFilter(QObject* watched, QEvent* event) {
             }
             return true;
         }
-        if (type == QEvent::MouseButtonRelease) {
-            pressSource_ = nullptr;
-        }
         return false;
     }
-    return QWidget::eventFilter(watched, event);
+    return EditorWindow::eventFilter(watched, event);
+}
+
+void PerfView::StartHandleDrag() {
+    StartDrag(model_.DragPerformance(), int(DragPicture::DragPerf));
 }
 
 } // namespace orvex

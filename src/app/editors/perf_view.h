@@ -5,33 +5,30 @@
 #pragma once
 
 #include "app/common/editor_host.h"
-#include "app/editors/edit_command.h"
+#include "app/editors/model_editor.h"
 #include "app/editors/param_grid.h"
-#include "app/editors/patch_view.h"
 #include "engine/editing/performance_model.h"
 #include "engine/params/param_tables.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
+#include <memory>
 #include <optional>
+#include <vector>
 
-class QCheckBox;
-class QFrame;
 class QLabel;
-class QLineEdit;
 class QMimeData;
 class QListWidget;
-class QProgressBar;
 class QPushButton;
 class QStackedWidget;
-class QToolButton;
-class QUndoStack;
 
 namespace orvex {
 
+class PatchView;
+
 class PerfView;
-class SendLed;
 class ValueControls;
 
 // One grid's view of the model. The parts grid shows "#" as its row names and the part name,
@@ -52,10 +49,9 @@ private:
     PerfGrid grid_;
 };
 
-class PerfView : public QWidget {
+class PerfView : public ModelEditor<PerformanceModel> {
     Q_OBJECT
 public:
-    using Command = EditCommand<PerfView, PerfEdit, PerfSnapshot>;
     static constexpr int kGrids = 3;
 
     // The load handler: takes an instance number and loads the transfer record (kind 3, 4 or 8;
@@ -63,12 +59,9 @@ public:
     explicit PerfView(EditorHost& host, EditorLinks links = {}, QWidget* parent = nullptr);
     ~PerfView() override;
 
-    int InstanceNumber() const { return slot_ + 1; }
     const PerformanceModel& Model() const { return model_; }
-    QUndoStack* UndoStack() const { return undo_; }
     ParamGrid* Grid(PerfGrid grid) const { return grids_[static_cast<std::size_t>(grid)]; }
     bool PartsView() const { return partsView_; }
-    bool Linked() const;
     int CurrentPart() const { return currentPart_; }
     // The row the drag feedback or the test note highlights, -1 for none.
     int HighlightedRow() const { return highlightRow_; }
@@ -76,17 +69,10 @@ public:
     // linked, or the patch-source label.
     QString PartNameShown(int part) const;
 
-    // The undo command's target.
-    PerfSnapshot Snapshot() const { return model_.Snapshot(); }
-    void ApplyEdit(const PerfEdit& edit);
-    // An edit made now and pushed as one undo step when it changed anything.
-    void PushEdit(const PerfEdit& edit);
-    void RestoreState(const PerfSnapshot& state);
-
     void ShowParts();
     void ShowCommon();
     // Commits a value for the selected parameter, as every value control does.
-    void CommitValue(int value, int dragId = 0);
+    void CommitValue(int value, int mergeKey = 0) override;
     // Shows PerfPartParams row `row` in choosable column `index` (lstPara's choice).
     void ChooseColumn(int index, int row);
     // cmdBank's list: entry `index` becomes the one edited.
@@ -102,13 +88,25 @@ public:
     std::optional<TransferRecord> DraggedRecord(const QMimeData* mime) const;
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
-    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+
+    QWidget* FocusHome() const override { return CurrentGridView(); }
+    Bytes WholeImage() const override { return model_.SendBytes(); }
+    QString StoredName() const override;
+    void NameEntered(const QString& text) override;
+    void SoundTest(bool down) override;
+    void Activated() override;
+    SaveResult SaveImage(std::string& lastFile, Dialogs& dialogs,
+                         const std::string& caption) override;
+    void StartHandleDrag() override;
+    void LinkedChanged(bool on) override;
+    void Saved() override { FillBankList(); }
+    void ShowChange(const PerfChange& change) override;
+    void RestoreState(const PerfSnapshot& state) override;
 
 private:
     friend class PerfGridSource;
@@ -121,58 +119,48 @@ private:
     void UpdateCaption();
     void UpdateVoices();
     void SetCurrentPart(int part);
-    void HandleChange(const PerfChange& change);
     void RefreshPartCell(int part, int row);
-    // Hands messages to the MIDI link one at a time (a linked edit).
-    void Send(ByteView messages);
-    // The paced send with the progress box; only while the main window is idle.
-    void SendPaced(ByteView messages);
-    bool OutputOpen() const;
-    Session& SharedSession() const { return host_.SharedSession(); }
-    void SetLinkedSetting(bool on);
-    void SendWholePerformance();
     void RequestPartNames();
+    // What ticking "linked" sends: the whole performance, then the part names are asked.
+    void SendAsLinked();
     void SelectCell(PerfGrid grid, int row, int column);
     void Deselect();
     void OnSetMenu(PerfGrid grid, int row, int column, const QPoint& globalPos);
-    void OnStep(int step);
-    void OnNameEntered();
-    void OnSave();
-    void OnTest(bool down);
-    void OnLinkedToggled(bool on);
     void OnBankClicked();
     void OnPartDoubleClicked(int part, int column);
     void ToggleParaList(int index);
-    void SetLinkedQuietly(bool on);
     void StartDrag(const PerfDrag& drag, int picture);
     void SetHighlight(int row);
     void LoadDropped(const TransferRecord& record, int kind);
+    // The Part Viewers opened on a part's patch: what they edit is that part's patch here, taken
+    // outside this window's undo steps. An edit of this window that gives the part another patch,
+    // or another performance, ends the link; so does the viewer leaving the part.
+    void LinkPartEditors(int part);
+    void TakePartPatch(PatchView* viewer, int part);
+    void ForgetPartEditors();
     bool DragOverGrid(QDragMoveEvent* event, bool partsGrid, int row);
     std::optional<PerfParam> ParamAt(PerfGrid grid, int row, int column) const;
     ParamGrid* CurrentGridView() const;
     QString EditText(const PerfEdit& edit) const;
 
-    EditorHost& host_;
-    EditorLinks links_;
-    PerformanceModel model_;
-    int slot_ = 0;
-    bool released_ = false;
     bool partsView_ = true;
     int currentPart_ = 0;
+    int reportedChannel_ = -1; // the current part's channel as the main window was last told
+    struct PartEditorLink {
+        QPointer<PatchView> viewer;
+        int part = 0;
+        Bytes taken; // the part's patch here as last taken from the viewer
+    };
+    std::vector<PartEditorLink> partEditors_;
+    bool ownChange_ = true; // ShowChange shows an edit of this window (not a viewer's, not undo)
     int highlightRow_ = -1;
-    bool testSounding_ = false;
-    int dragSerial_ = 0;
-    int activeDrag_ = 0;
     int paraListFor_ = -1;
-    std::string lastFile_ = NoFile;
     std::optional<PerfParam> selected_;
     // The names the instrument reported for its parts while linked (modes 3 and 8).
     std::optional<std::array<QString, kPerfParts>> instrumentNames_;
-    QPoint pressPos_;
-    QObject* pressSource_ = nullptr;
     int pressColumn_ = -1;
 
-    std::array<PerfGridSource*, kGrids> sources_{};
+    std::array<std::unique_ptr<PerfGridSource>, kGrids> sources_;
     std::array<ParamGrid*, kGrids> grids_{};
     QStackedWidget* views_ = nullptr;
     QWidget* picParms0_ = nullptr;
@@ -183,24 +171,10 @@ private:
     QListWidget* lstPara_ = nullptr;
     QListWidget* lstBank_ = nullptr;
     QPushButton* cmdBank_ = nullptr;
-    QLineEdit* txtPerf_ = nullptr;
     QLabel* lblMode_ = nullptr;
     QLabel* lblVoices_ = nullptr;
-    QFrame* picWait_ = nullptr;
-    QProgressBar* shpBar_ = nullptr;
     QPushButton* cmdParts_ = nullptr;
     QPushButton* cmdCommon_ = nullptr;
-    QPushButton* cmdSend_ = nullptr;
-    QPushButton* cmdTest_ = nullptr;
-    QPushButton* cmdSave_ = nullptr;
-    QPushButton* cmdClose_ = nullptr;
-    QCheckBox* chkLinked_ = nullptr;
-    QToolButton* cmdUndo_ = nullptr;
-    QToolButton* cmdRedo_ = nullptr;
-    QLabel* imgDrag_ = nullptr;
-    SendLed* shpLed_ = nullptr;
-    ValueControls* controls_ = nullptr;
-    QUndoStack* undo_ = nullptr;
 };
 
 } // namespace orvex

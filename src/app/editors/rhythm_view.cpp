@@ -1,21 +1,16 @@
 // The rhythm-set editor window.
 #include "app/editors/rhythm_view.h"
 
-#include "app/common/close_question.h"
-#include "app/common/progress_send.h"
 #include "app/common/transfer_drag.h"
 #include "app/common/window_dialogs.h"
 #include "app/editors/drag_pictures.h"
 #include "app/editors/editor_controls.h"
 #include "app/editors/guide_pictures.h"
-#include "app/editors/linked_send.h"
 #include "app/editors/value_controls.h"
-#include "engine/editing/value_rules.h"
 #include "engine/sysex/models.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -26,17 +21,13 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QProgressBar>
 #include <QPushButton>
-#include <QRubberBand>
-#include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStackedLayout>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
-#include <QUndoStack>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -45,22 +36,12 @@ namespace orvex {
 
 namespace {
 
-constexpr int kOpeningRows = 12;
-constexpr int kNoteWidth = 40;
-constexpr int kWaveWidth = 150;
-constexpr int kNameWidth = 170;
-constexpr int kValueWidth = 120;
+// The directory's columns (note, wave) and the parameter grid's (name, value).
+constexpr int kNoteWidth = 40, kWaveWidth = 150;
+constexpr int kNameWidth = 170, kValueWidth = 120;
 
 QString FromUtf8(const std::string& s) {
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
-
-QPushButton* Button(QWidget* parent, const char* name, const QString& text) {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    b->setFixedWidth(b->fontMetrics().horizontalAdvance(text) + 22);
-    return b;
 }
 
 QLabel* Header(QWidget* parent, const QString& name, const QString& text, int width) {
@@ -144,6 +125,7 @@ NoteDirectory::NoteDirectory(const ParamGridSource& source, QWidget* parent)
     setTabKeyNavigation(false);
     setFocusPolicy(Qt::StrongFocus);
     setCornerButtonEnabled(false);
+    StyleEditorTable(this);
     setFixedWidth(kNoteWidth + kWaveWidth + verticalScrollBar()->sizeHint().width() +
                   2 * frameWidth());
 }
@@ -193,6 +175,11 @@ void NoteDirectory::keyPressEvent(QKeyEvent* event) {
         }
         event->accept();
         return;
+    case Qt::Key_F10:
+        if (event->modifiers() != Qt::ShiftModifier) {
+            break;
+        }
+        [[fallthrough]];
     case Qt::Key_Menu:
         if (before >= 0) {
             emit menuRequested(before,
@@ -225,84 +212,44 @@ void NoteDirectory::keyPressEvent(QKeyEvent* event) {
 // ---- the window ------------------------------------------------------------------------------
 
 RhythmView::RhythmView(EditorHost& host, EditorLinks links, QWidget* parent)
-    : QWidget(parent, Qt::Window), host_(host), links_(std::move(links)),
-      model_(host.SharedSession().ParameterTables().cards,
-             host.SharedSession().Configuration().sysExHeader),
+    : ModelEditor(host, std::move(links), EditorSpecOf(RhythmEditor),
+                  RhythmModel(host.SharedSession().ParameterTables().cards,
+                              host.SharedSession().Configuration().sysExHeader),
+                  parent),
       dirSource_(model_), paramSource_(model_) {
-    setObjectName("frmRhythmView");
-    setAttribute(Qt::WA_DeleteOnClose);
-    SetCloseQuestion(this, [this] {
-        DialogOwnerScope owner(host_.UserDialogs(), this);
-        return !model_.IsChanged() ||
-               UserDialogs().AskYesNo(kRhythmAskQuit, windowTitle().toStdString());
-    });
-    setAcceptDrops(true);
     model_.SetOwner(this);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    slot_ = host_.TakeEditorInstance(RhythmEditor);
-    undo_ = new QUndoStack(this);
     BuildControls();
     QApplication::restoreOverrideCursor();
     {
         DialogOwnerScope owner(host_.UserDialogs(), this);
         model_.Load(host_.SharedSession().Record(), host_.UserDialogs());
     }
-    loaded_ = true;
     FillAll();
     ensurePolished();
     adjustSize(); // placed at the size it shows
-    host_.PlaceWindow(slot_ == 0 ? Placement::Right : Placement::LowerRight, this);
-    SetLinkedQuietly(links_.linkedSetting && links_.linkedSetting());
+    FinishOpening(Placement::Right);
 }
 
-RhythmView::~RhythmView() {
-    // The name box goes first: focus leaving it as it goes asks for the stored name.
-    delete txtRhythm_;
-    delete sizeFrame_;
-    if (!released_) {
-        host_.ReleaseEditorInstance(RhythmEditor, slot_);
-    }
-}
+RhythmView::~RhythmView() = default;
 
 Dialogs& RhythmView::UserDialogs() {
     return host_.UserDialogs();
 }
 
-bool RhythmView::Linked() const {
-    return chkLinked_->isChecked();
+QString RhythmView::StoredName() const {
+    return FromUtf8(model_.Name());
 }
 
-void RhythmView::SetLinkedQuietly(bool on) {
-    chkLinked_->blockSignals(true);
-    chkLinked_->setChecked(on);
-    chkLinked_->blockSignals(false);
+void RhythmView::Activated() {
+    host_.SelectEditMode(EditMode::Performance);
+    host_.ReportChannel(model_.Channel());
 }
 
 void RhythmView::BuildControls() {
-    auto* root = new QVBoxLayout(this);
-    // The window keeps the size of its contents; the size handle changes the rows shown.
-    root->setSizeConstraint(QLayout::SetFixedSize);
-    root->setContentsMargins(8, 8, 8, 4);
-    root->setSpacing(6);
+    auto* root = MakeRootLayout(4);
 
     // Top row: drag handle, name, set selectors, linked, undo and redo, the buttons, the LED.
-    auto* top = new QHBoxLayout;
-    top->setSpacing(6);
-    imgDrag_ =
-        MakeDragHandle(this, DragPicture::DragRhythm, tr("Drag the rhythm set to another window"));
-    txtRhythm_ = new QLineEdit(this);
-    txtRhythm_->setObjectName("txtRhythm");
-    txtRhythm_->setAccessibleName(tr("Rhythm set name"));
-    txtRhythm_->setMaxLength(kRhythmNameLength);
-    txtRhythm_->setToolTip(tr("Rhythm set name; Enter stores it, Escape goes back to the grid"));
-    QFont mono = txtRhythm_->font();
-    mono.setStyleHint(QFont::TypeWriter);
-    mono.setFamily(QStringLiteral("Monospace"));
-    txtRhythm_->setFont(mono);
-    txtRhythm_->setFixedWidth(QFontMetrics(mono).horizontalAdvance(QStringLiteral("W")) * 13 + 8);
-    HandleNameBox(
-        txtRhythm_, [this] { return FromUtf8(model_.Name()); }, [this] { OnNameEntered(); },
-        [this] { grid_->setFocus(); });
     for (int i = 0; i < 2; ++i) {
         auto* l = new QLabel(QString::number(i + 1), this);
         l->setObjectName(QStringLiteral("lblSwitch%1").arg(i));
@@ -318,48 +265,9 @@ void RhythmView::BuildControls() {
         auto* key = new QShortcut(QKeySequence(Qt::ALT | (Qt::Key_1 + i)), this);
         connect(key, &QShortcut::activated, this, [this, i] { ChooseSet(i); });
     }
-    chkLinked_ = new QCheckBox(tr("linked"), this);
-    chkLinked_->setObjectName("chkLinked");
-    chkLinked_->setToolTip(tr("Send every change to the temporary rhythm set at once"));
-    connect(chkLinked_, &QCheckBox::toggled, this, &RhythmView::OnLinkedToggled);
-
-    const UndoButtons undoButtons = MakeUndoButtons(this, undo_);
-    cmdUndo_ = undoButtons.undo;
-    cmdRedo_ = undoButtons.redo;
-
-    cmdSend_ = Button(this, "cmdSend", tr("Send"));
-    cmdSend_->setToolTip(tr("Send the rhythm set to the temporary rhythm set of part 10"));
-    connect(cmdSend_, &QPushButton::clicked, this, &RhythmView::SendSet);
-    cmdTest_ = Button(this, "cmdTest", tr("Test"));
-    cmdTest_->setToolTip(
-        tr("Hold to play the current note; the right button or the menu key opens the MIDI pad"));
-    HandleTestButton(
-        cmdTest_, [this](bool down) { OnTest(down); },
-        [this] {
-            if (links_.openMidiPad) {
-                links_.openMidiPad();
-            }
-        });
-    cmdSave_ = Button(this, "cmdSave", tr("Save"));
-    cmdSave_->setToolTip(tr("Save as a SysEx file, or export as a MIDI file (.mid)"));
-    connect(cmdSave_, &QPushButton::clicked, this, &RhythmView::OnSave);
-    cmdClose_ = Button(this, "cmdClose", tr("Close"));
-    connect(cmdClose_, &QPushButton::clicked, this, &QWidget::close);
-    shpLed_ = new SendLed(this);
-    shpLed_->setToolTip(tr("Lights while the editor sends"));
-
-    top->addWidget(imgDrag_);
-    top->addWidget(txtRhythm_);
-    top->addWidget(lblSwitch_[0]);
-    top->addWidget(lblSwitch_[1]);
-    top->addWidget(chkLinked_);
+    QHBoxLayout* top = MakeNameRow({lblSwitch_[0], lblSwitch_[1]});
     top->addStretch(1);
-    top->addWidget(cmdUndo_);
-    top->addWidget(cmdRedo_);
-    top->addWidget(cmdSend_);
-    top->addWidget(cmdTest_);
-    top->addWidget(cmdSave_);
-    top->addWidget(cmdClose_);
+    AddButtons(top, {});
     top->addWidget(shpLed_);
     root->addLayout(top);
 
@@ -407,30 +315,15 @@ void RhythmView::BuildControls() {
     connect(directory_, &NoteDirectory::menuRequested, this, &RhythmView::PopupNoteMenu);
     grids->addWidget(directory_, 1, 0, Qt::AlignTop);
 
-    controls_ = new ValueControls(this);
     grid_ = new ParamGrid(paramSource_, kNameWidth, kValueWidth, this);
     grid_->setObjectName("grdParms0");
     grid_->setAccessibleName(tr("Note parameters"));
     grid_->setFixedHeight(grid_->HeightForRows(visibleRows_));
-    grid_->dragValueOf = [this](int row, int, int& value) {
-        if (!selected_ || *selected_ != row) {
-            return false;
-        }
-        const ValueRange range = RhythmModel::Range(row);
-        grid_->SetDragRange(range.min, range.max);
-        value = model_.Value(row);
-        return true;
-    };
     connect(grid_, &ParamGrid::cellChosen, this, [this](int row, int) { SelectRow(row); });
     connect(grid_, &ParamGrid::currentCellMoved, this, [this] { Deselect(); });
-    connect(grid_, &ParamGrid::stepRequested, this, &RhythmView::OnStep);
     connect(grid_, &ParamGrid::setMenuRequested, this,
             [this](int row, int, const QPoint& at) { OnSetMenu(row, at); });
-    connect(grid_, &ParamGrid::valueDragStarted, this, [this] { activeDrag_ = ++dragSerial_; });
-    connect(grid_, &ParamGrid::valueDragged, this,
-            [this](int value) { CommitValue(value, activeDrag_); });
-    connect(grid_, &ParamGrid::valueDragFinished, this, [this] { activeDrag_ = 0; });
-    connect(controls_, &ValueControls::valueChosen, this, [this](int v) { CommitValue(v); });
+    WatchGrid(grid_);
     controls_->SetFocusHome(grid_);
     grids->addWidget(grid_, 1, 1, Qt::AlignTop);
     root->addLayout(grids);
@@ -455,47 +348,10 @@ void RhythmView::BuildControls() {
     stack->addWidget(picEnvelope_);
     root->addWidget(envelopeBox_);
 
-    // The size handle, bottom right, with the frame that follows it.
-    auto* bottom = new QHBoxLayout;
-    bottom->addStretch(1);
-    imgSize_ = MakeSizeGrip(this);
-    imgSize_->installEventFilter(this);
-    bottom->addWidget(imgSize_);
-    root->addLayout(bottom);
-    sizeFrame_ = new QRubberBand(QRubberBand::Rectangle);
-    sizeFrame_->setObjectName("shpSizeFrame");
-
-    // The progress box, over the middle of the window while Send runs.
-    picWait_ = new QFrame(this);
-    picWait_->setObjectName("picWait");
-    picWait_->setFrameShape(QFrame::StyledPanel);
-    picWait_->setAutoFillBackground(true);
-    auto* wait = new QVBoxLayout(picWait_);
-    auto* lblWait = new QLabel(QString::fromLatin1(kRhythmSending), picWait_);
-    lblWait->setObjectName("lblWait");
-    lblWait->setAlignment(Qt::AlignCenter);
-    shpBar_ = new QProgressBar(picWait_);
-    shpBar_->setObjectName("shpBar");
-    shpBar_->setTextVisible(false);
-    shpBar_->setFixedWidth(220);
-    wait->addWidget(lblWait);
-    wait->addWidget(shpBar_);
-    picWait_->adjustSize();
-    picWait_->hide();
+    AddSizeGrip(root);
 
     // Tab order: name, linked, the buttons, the directory, the grid, the value list.
-    setTabOrder(txtRhythm_, chkLinked_);
-    setTabOrder(chkLinked_, cmdUndo_);
-    setTabOrder(cmdUndo_, cmdRedo_);
-    setTabOrder(cmdRedo_, cmdSend_);
-    setTabOrder(cmdSend_, cmdTest_);
-    setTabOrder(cmdTest_, cmdSave_);
-    setTabOrder(cmdSave_, cmdClose_);
-    setTabOrder(cmdClose_, directory_);
-    setTabOrder(directory_, grid_);
-    setTabOrder(grid_, controls_->listButton());
-
-    openingRows_ = visibleRows_ = kOpeningRows;
+    SetStandardTabOrder({}, {}, {directory_, grid_});
 }
 
 void RhythmView::FillAll() {
@@ -508,11 +364,12 @@ void RhythmView::FillAll() {
     UpdateMode();
     UpdateCaption();
     Deselect();
+    grid_->ChooseCurrentCell();
 }
 
 void RhythmView::ShowName() {
-    if (!txtRhythm_->hasFocus()) {
-        txtRhythm_->setText(FromUtf8(model_.Name()));
+    if (!txtName_->hasFocus()) {
+        txtName_->setText(FromUtf8(model_.Name()));
     }
 }
 
@@ -565,16 +422,15 @@ void RhythmView::UpdateSwitchHeader() {
                                                    "color: palette(mid); font-style: italic; }"));
 }
 
-void RhythmView::SetVisibleRows(int rows) {
-    visibleRows_ = std::max(rows, openingRows_);
-    directory_->setFixedHeight(directory_->HeightForRows(visibleRows_));
-    grid_->setFixedHeight(grid_->HeightForRows(visibleRows_));
-    adjustSize();
+void RhythmView::ShowRows(int rows) {
+    directory_->setFixedHeight(directory_->HeightForRows(rows));
+    grid_->setFixedHeight(grid_->HeightForRows(rows));
 }
 
 // ---- notes and sets --------------------------------------------------------------------------
 
 void RhythmView::OnNotePressed(int note, Qt::MouseButton button, const QPoint& globalPos) {
+    directory_->setFocus(); // the arrow keys go on from the note clicked
     ChooseNote(note, button == Qt::LeftButton);
     if (button == Qt::RightButton) {
         PopupNoteMenu(note, globalPos);
@@ -584,10 +440,9 @@ void RhythmView::OnNotePressed(int note, Qt::MouseButton button, const QPoint& g
 void RhythmView::ChooseNote(int note, bool play) {
     if (note != model_.CurrentNote() && model_.SelectNote(note)) {
         RefillNote();
-        Deselect();
+        grid_->ChooseCurrentCell(); // the same parameter, now of this note
     }
     directory_->ShowNote(model_.CurrentNote());
-    grid_->setFocus();
     if (play) {
         PlayNote(model_.CurrentNote());
     }
@@ -603,7 +458,7 @@ void RhythmView::ChooseSet(int set) {
         return;
     }
     Deselect();
-    HandleChange(model_.SelectSet(set));
+    ShowChange(model_.SelectSet(set));
 }
 
 void RhythmView::PopupNoteMenu(int note, const QPoint& globalPos) {
@@ -613,7 +468,7 @@ void RhythmView::PopupNoteMenu(int note, const QPoint& globalPos) {
     QAction* copy = menu->addAction(FromUtf8(model_.CopyCaption(note)));
     copy->setObjectName("mnuNoteCopy");
     connect(copy, &QAction::triggered, this, [this, note] { CopyNote(note); });
-    const RhythmPasteItem item = model_.PasteItem(host_.SharedSession().Record());
+    const RhythmPasteItem item = model_.PasteItem(host_.SharedSession().CopiedNote());
     QAction* paste = menu->addAction(FromUtf8(item.caption));
     paste->setObjectName("mnuNotePaste");
     paste->setEnabled(item.enabled);
@@ -622,15 +477,16 @@ void RhythmView::PopupNoteMenu(int note, const QPoint& globalPos) {
 }
 
 void RhythmView::CopyNote(int note) {
-    host_.SharedSession().Record() = model_.CopyNote(note);
+    host_.SharedSession().Record() = host_.SharedSession().CopiedNote() = model_.CopyNote(note);
 }
 
 void RhythmView::PasteNote() {
-    const std::optional<RhythmPasteNote> edit = model_.PasteEdit(host_.SharedSession().Record());
+    const std::optional<RhythmPasteNote> edit =
+        model_.PasteEdit(host_.SharedSession().CopiedNote());
     if (!edit) {
         return;
     }
-    undo_->push(new Command(*this, *edit, EditText(*edit)));
+    (void)Commit(*edit, EditText(*edit));
 }
 
 // ---- values ----------------------------------------------------------------------------------
@@ -643,14 +499,9 @@ void RhythmView::SelectRow(int row) {
     const ValueRange range = RhythmModel::Range(row);
     controls_->Select(
         FromUtf8(std::string(RhythmModel::ParamName(row))), range.min, range.max, model_.Value(row),
-        [this, row](int v) { return FromUtf8(model_.ValueText(model_.CurrentNote(), row, v)); },
-        [this, row] {
-            QStringList list;
-            for (const std::string& e : model_.ValueList(row)) {
-                list << FromUtf8(e);
-            }
-            return list;
-        });
+        std::function<std::string(int)>(
+            [this, row](int v) { return model_.ValueText(model_.CurrentNote(), row, v); }),
+        std::function<std::vector<std::string>()>([this, row] { return model_.ValueList(row); }));
     ShowEnvelope();
 }
 
@@ -673,47 +524,32 @@ void RhythmView::ShowEnvelope() {
     stack->setCurrentWidget(picEnvelope_);
 }
 
-void RhythmView::CommitValue(int value, int dragId) {
+void RhythmView::CommitValue(int value, int mergeKey) {
     if (!selected_) {
         return;
     }
     const RhythmSetValue edit = model_.ValueEdit(*selected_, value);
-    undo_->push(new Command(*this, edit, EditText(edit), dragId));
-}
-
-void RhythmView::OnStep(int step) {
-    if (!selected_) {
-        return;
-    }
-    const ValueRange range = RhythmModel::Range(*selected_);
-    const int current = model_.Value(*selected_);
-    const int next = StepValue(current, step, range.min, range.max);
-    if (next != current) {
-        CommitValue(next);
-    }
+    (void)Commit(edit, EditText(edit), mergeKey);
 }
 
 void RhythmView::OnSetMenu(int row, const QPoint& globalPos) {
     SelectRow(row);
-    PopupSetMenu(this, model_.SetMenu(row), globalPos, [this](int value) { CommitValue(value); });
+    PopupSetMenu(this, model_.SetMenu(row), globalPos,
+                 [this](int value) { CommitValue(value, 0); });
 }
 
-void RhythmView::OnNameEntered() {
-    const RhythmSetName edit = model_.NameEdit(txtRhythm_->text().toStdString());
-    undo_->push(new Command(*this, edit, EditText(edit)));
+void RhythmView::NameEntered(const QString& text) {
+    const RhythmSetName edit = model_.NameEdit(text.toStdString());
+    (void)Commit(edit, EditText(edit));
     grid_->setFocus();
     ShowName();
 }
 
 // ---- edits -----------------------------------------------------------------------------------
 
-void RhythmView::ApplyEdit(const RhythmEdit& edit) {
-    HandleChange(model_.Apply(edit));
-}
-
 void RhythmView::RestoreState(const RhythmState& state) {
     const int note = OnlyNoteChanged(model_.State(), state);
-    HandleChange(model_.Restore(state));
+    ShowChange(model_.Restore(state));
     // An undone edit of another note: show that note, so the user sees what came back.
     if (note >= 0 && note != model_.CurrentNote()) {
         ChooseNote(note, false);
@@ -741,20 +577,13 @@ int RhythmView::OnlyNoteChanged(const RhythmState& from, const RhythmState& to) 
     return changed;
 }
 
-void RhythmView::HandleChange(const RhythmChange& change) {
+void RhythmView::ShowChange(const RhythmChange& change) {
     if (!change.applied) {
         return;
     }
     const bool current = change.set == model_.CurrentSet();
-    if (change.all) {
-        const std::optional<int> keep = selected_;
-        FillAll();
-        if (keep) {
-            grid_->blockSignals(true);
-            grid_->SetCurrentCell(*keep, 1);
-            grid_->blockSignals(false);
-            SelectRow(*keep);
-        }
+    if (change.refillAll) {
+        FillAll(); // the current cell, kept, is selected again
     } else if (current) {
         if (change.note == model_.CurrentNote()) {
             for (int row : change.rows) {
@@ -781,68 +610,28 @@ void RhythmView::HandleChange(const RhythmChange& change) {
         DialogOwnerScope owner(host_.UserDialogs(), this);
         UserDialogs().ShowMessage(kRhythmHadErrors);
     }
-    if (Linked()) {
-        if (change.wholeSet) {
-            SendSet();
-        } else {
-            Send(change.dt1);
-        }
-    }
+    SendLinked(change);
 }
 
-void RhythmView::Send(ByteView messages) {
-    if (messages.empty()) {
-        return;
-    }
-    shpLed_->Pulse();
-    // Single linked messages go out whatever else runs, one message after the other.
-    SendEachMessage(host_.Midi(), messages);
-}
-
-void RhythmView::SendSet() {
-    if (!host_.SharedSession().Idle()) {
-        return;
-    }
-    shpLed_->Pulse();
-    picWait_->adjustSize();
-    picWait_->move((width() - picWait_->width()) / 2, (height() - picWait_->height()) / 2);
-    picWait_->raise();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    (void)SendWithProgress(host_, model_.SendData(), picWait_, shpBar_);
-    QApplication::restoreOverrideCursor();
-    shpLed_->Pulse();
-}
-
-void RhythmView::OnLinkedToggled(bool on) {
-    if (on && isVisible()) {
-        SendSet();
-    }
-    grid_->setFocus();
-}
-
-void RhythmView::OnTest(bool down) {
-    if (down == testSounding_) {
-        return;
-    }
-    testSounding_ = down;
-    shpLed_->Hold(down);
+void RhythmView::SoundTest(bool down) {
     (void)host_.Midi().SendMessage(down ? model_.TestNoteOn() : model_.TestNoteOff());
-    if (!down) {
-        grid_->setFocus();
-    }
 }
 
-void RhythmView::OnSave() {
-    DialogOwnerScope owner(host_.UserDialogs(), this);
-    if (model_.Save(UserDialogs(), windowTitle().toStdString()) == RhythmSaveResult::Saved &&
-        !model_.IsChanged()) {
-        undo_->setClean();
+SaveResult RhythmView::SaveImage(std::string&, Dialogs& dialogs, const std::string& caption) {
+    switch (model_.Save(dialogs, caption)) {
+    case RhythmSaveResult::Saved:
+        // A bank with one set saved still differs from what is on disk.
+        return model_.IsChanged() ? SaveResult::Cancelled : SaveResult::Saved;
+    case RhythmSaveResult::Failed:
+        return SaveResult::Failed;
+    default:
+        return SaveResult::Cancelled;
     }
 }
 
 // ---- drag and drop ---------------------------------------------------------------------------
 
-void RhythmView::StartDrag() {
+void RhythmView::StartHandleDrag() {
     host_.SharedSession().Record() = model_.DragRecord();
     StartEditorDrag(this, AreaRhythm, DragPicture::DragRhythm, DragPicture::DropRhythm);
 }
@@ -856,7 +645,6 @@ void RhythmView::DropRecord(const TransferRecord& record) {
     if (!Accepts(record)) {
         return;
     }
-    const RhythmState before = model_.State();
     std::optional<RhythmState> after;
     {
         DialogOwnerScope owner(host_.UserDialogs(), this);
@@ -870,9 +658,8 @@ void RhythmView::DropRecord(const TransferRecord& record) {
     setWindowTitle(QString::fromLatin1(kRhythmLoading));
     QApplication::setOverrideCursor(Qt::WaitCursor);
     Deselect();
-    HandleChange(model_.Apply(*after));
+    (void)Commit(*after, tr("Drop rhythm set"));
     QApplication::restoreOverrideCursor();
-    undo_->push(new Command(*this, before, model_.State(), tr("Drop rhythm set")));
 }
 
 void RhythmView::dragEnterEvent(QDragEnterEvent* event) {
@@ -913,29 +700,6 @@ void RhythmView::dropEvent(QDropEvent* event) {
 
 // ---- events ----------------------------------------------------------------------------------
 
-int RhythmView::RowsForGrip(int globalY) const {
-    int delta = globalY - gripStartY_;
-    // No taller than the screen allows.
-    if (const QScreen* s = screen(); s != nullptr && delta > 0) {
-        delta = std::min(delta,
-                         std::max(s->availableGeometry().bottom() - frameGeometry().bottom(), 0));
-    }
-    return visibleRows_ + delta / grid_->RowHeight();
-}
-
-void RhythmView::GripMoved(int globalY) {
-    const int rows = std::max(RowsForGrip(globalY), openingRows_);
-    const int extra = (rows - visibleRows_) * grid_->RowHeight();
-    const QRect frame = frameGeometry();
-    sizeFrame_->setGeometry(QRect(frame.topLeft(), QSize(frame.width(), frame.height() + extra)));
-    sizeFrame_->show();
-}
-
-void RhythmView::GripReleased(int globalY) {
-    sizeFrame_->hide();
-    SetVisibleRows(RowsForGrip(globalY));
-}
-
 bool RhythmView::eventFilter(QObject* watched, QEvent* event) {
     const auto type = event->type();
     for (int i = 0; i < 2; ++i) {
@@ -945,69 +709,7 @@ bool RhythmView::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
-    if (watched == imgSize_) {
-        auto* m = static_cast<QMouseEvent*>(event);
-        if (type == QEvent::MouseButtonPress && m->button() == Qt::LeftButton) {
-            gripping_ = true;
-            gripStartY_ = m->globalPosition().toPoint().y();
-            return true;
-        }
-        if (type == QEvent::MouseMove && gripping_) {
-            GripMoved(m->globalPosition().toPoint().y());
-            return true;
-        }
-        if (type == QEvent::MouseButtonRelease && gripping_) {
-            gripping_ = false;
-            GripReleased(m->globalPosition().toPoint().y());
-            return true;
-        }
-        return false;
-    }
-    if (watched == imgDrag_) {
-        auto* m = static_cast<QMouseEvent*>(event);
-        if (type == QEvent::MouseButtonPress && m->button() == Qt::LeftButton) {
-            dragPressed_ = true;
-            pressPos_ = m->position().toPoint();
-            return true;
-        }
-        if (type == QEvent::MouseMove && dragPressed_ && (m->buttons() & Qt::LeftButton) &&
-            (m->position().toPoint() - pressPos_).manhattanLength() >=
-                QApplication::startDragDistance()) {
-            dragPressed_ = false;
-            StartDrag();
-            return true;
-        }
-        if (type == QEvent::MouseButtonRelease) {
-            dragPressed_ = false;
-        }
-        return false;
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void RhythmView::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && loaded_) {
-        host_.SelectEditMode(EditMode::Performance);
-        host_.ReportChannel(model_.Channel());
-    }
-    QWidget::changeEvent(event);
-}
-
-void RhythmView::closeEvent(QCloseEvent* event) {
-    if (!MayCloseWindow(this)) {
-        event->ignore();
-        grid_->setFocus();
-        return;
-    }
-    if (testSounding_) {
-        OnTest(false);
-    }
-    sizeFrame_->hide();
-    if (!released_) {
-        released_ = true;
-        host_.ReleaseEditorInstance(RhythmEditor, slot_);
-    }
-    event->accept();
+    return EditorWindow::eventFilter(watched, event);
 }
 
 } // namespace orvex

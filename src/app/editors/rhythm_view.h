@@ -5,9 +5,8 @@
 #pragma once
 
 #include "app/common/editor_host.h"
-#include "app/editors/edit_command.h"
+#include "app/editors/model_editor.h"
 #include "app/editors/param_grid.h"
-#include "app/editors/patch_view.h"
 #include "engine/editing/rhythm_model.h"
 
 #include <QTableView>
@@ -17,20 +16,12 @@
 #include <functional>
 #include <optional>
 
-class QCheckBox;
-class QFrame;
 class QLabel;
-class QLineEdit;
-class QProgressBar;
 class QPushButton;
-class QRubberBand;
-class QToolButton;
-class QUndoStack;
 
 namespace orvex {
 
 class EnvelopeView;
-class SendLed;
 class ValueControls;
 
 // The directory's rows: the note's name (B1..D7) and its wave.
@@ -93,30 +84,19 @@ private:
     ParamGridModel* model_;
 };
 
-class RhythmView : public QWidget {
+class RhythmView : public ModelEditor<RhythmModel> {
     Q_OBJECT
 public:
-    using Command = EditCommand<RhythmView, RhythmEdit, RhythmState>;
-
     // The load handler: takes an instance number and the set or bank of the transfer record.
     // `links`: the MIDI pad (right button on Test) and the program-wide "linked" setting.
     explicit RhythmView(EditorHost& host, EditorLinks links = {}, QWidget* parent = nullptr);
     ~RhythmView() override;
 
-    int InstanceNumber() const { return slot_ + 1; }
     const RhythmModel& Model() const { return model_; }
-    QUndoStack* UndoStack() const { return undo_; }
     ParamGrid* Grid() const { return grid_; }
     NoteDirectory* Directory() const { return directory_; }
-    bool Linked() const;
-    int VisibleRows() const { return visibleRows_; }
     // The selected parameter row, if any.
     std::optional<int> SelectedRow() const { return selected_; }
-
-    // The undo command's target.
-    RhythmState Snapshot() const { return model_.State(); }
-    void ApplyEdit(const RhythmEdit& edit);
-    void RestoreState(const RhythmState& state);
 
     // What a press on a directory row does: the note becomes current; with `play` it sounds.
     void ChooseNote(int note, bool play);
@@ -126,21 +106,33 @@ public:
     void CopyNote(int note);
     void PasteNote();
     // Commits a value for the selected parameter, as every value control does.
-    void CommitValue(int value, int dragId = 0);
+    void CommitValue(int value, int mergeKey = 0) override;
     // Whether a drop of the record is taken here, and taking it.
     bool Accepts(const TransferRecord& record) const;
     void DropRecord(const TransferRecord& record);
-    // Rows shown by both grids (never fewer than at opening), as the size handle sets them.
-    void SetVisibleRows(int rows);
+    // Rows shown by both grids, as the size handle sets them.
+    void SetVisibleRows(int rows) { SetVisibleRowsFromGrip(rows); }
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
-    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+
+    QWidget* FocusHome() const override { return grid_; }
+    Bytes WholeImage() const override { return model_.SendData(); }
+    QString StoredName() const override;
+    void NameEntered(const QString& text) override;
+    void SoundTest(bool down) override;
+    void Activated() override;
+    SaveResult SaveImage(std::string& lastFile, Dialogs& dialogs,
+                         const std::string& caption) override;
+    void StartHandleDrag() override;
+    int GripRowHeight() const override { return grid_->RowHeight(); }
+    void ShowRows(int rows) override;
+    void ShowChange(const RhythmChange& change) override;
+    void RestoreState(const RhythmState& state) override;
 
 private:
     void BuildControls();
@@ -152,11 +144,8 @@ private:
     void UpdateMode();
     void UpdateSwitches();
     void UpdateSwitchHeader();
-    void HandleChange(const RhythmChange& change);
     // The one note of the current set that differs between two states, or -1.
     static int OnlyNoteChanged(const RhythmState& from, const RhythmState& to);
-    void Send(ByteView messages);
-    void SendSet();
     void PlayNote(int note);
     void SelectRow(int row);
     void Deselect();
@@ -164,35 +153,10 @@ private:
     void OnNotePressed(int note, Qt::MouseButton button, const QPoint& globalPos);
     void PopupNoteMenu(int note, const QPoint& globalPos);
     void OnSetMenu(int row, const QPoint& globalPos);
-    void OnStep(int step);
-    void OnNameEntered();
-    void OnSave();
-    void OnTest(bool down);
-    void OnLinkedToggled(bool on);
-    void StartDrag();
-    void SetLinkedQuietly(bool on);
-    void GripMoved(int globalY);
-    void GripReleased(int globalY);
     Dialogs& UserDialogs();
-    int RowsForGrip(int globalY) const;
 
-    EditorHost& host_;
-    EditorLinks links_;
-    RhythmModel model_;
-    int slot_ = 0;
-    bool released_ = false;
-    bool loaded_ = false;
-    int visibleRows_ = 12;
-    int openingRows_ = 12;
     std::optional<int> selected_;
-    int dragSerial_ = 0;
-    int activeDrag_ = 0;
-    bool testSounding_ = false;
     bool dropHovering_ = false;
-    QPoint pressPos_;
-    bool dragPressed_ = false;
-    int gripStartY_ = 0;
-    bool gripping_ = false;
 
     RhythmDirectorySource dirSource_;
     RhythmParamSource paramSource_;
@@ -202,25 +166,9 @@ private:
     std::array<QLabel*, 2> lblNote_{};
     std::array<QLabel*, 2> lblSwitch_{};
     QLabel* lblMode_ = nullptr;
-    ValueControls* controls_ = nullptr;
-    QLineEdit* txtRhythm_ = nullptr;
-    QCheckBox* chkLinked_ = nullptr;
-    QPushButton* cmdSend_ = nullptr;
-    QPushButton* cmdTest_ = nullptr;
-    QPushButton* cmdSave_ = nullptr;
-    QPushButton* cmdClose_ = nullptr;
-    QToolButton* cmdUndo_ = nullptr;
-    QToolButton* cmdRedo_ = nullptr;
-    QLabel* imgDrag_ = nullptr;
-    QLabel* imgSize_ = nullptr;
-    QRubberBand* sizeFrame_ = nullptr;
-    SendLed* shpLed_ = nullptr;
     QWidget* envelopeBox_ = nullptr;
     QLabel* envelopeHint_ = nullptr;
     EnvelopeView* picEnvelope_ = nullptr;
-    QFrame* picWait_ = nullptr;
-    QProgressBar* shpBar_ = nullptr;
-    QUndoStack* undo_ = nullptr;
 };
 
 } // namespace orvex

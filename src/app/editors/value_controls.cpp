@@ -6,11 +6,14 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QScrollBar>
 #include <QStyle>
+#include <QWheelEvent>
 
 namespace orvex {
 
@@ -18,7 +21,7 @@ ValueControls::ValueControls(QWidget* window)
     : QObject(window), window_(window), hscParm_(new QScrollBar(Qt::Horizontal, window)),
       cmdList_(new QPushButton(QStringLiteral("\u25BE"), window)),
       lstParms_(new QListWidget(window)), lblParmName_(new QLabel(window)),
-      lblParm_(new QLabel(window)), lblNum_(new QLabel(window)) {
+      lblParm_(new QLabel(window)), lblNum_(new QLineEdit(window)) {
     hscParm_->setObjectName("hscParm");
     cmdList_->setObjectName("cmdList");
     lstParms_->setObjectName("lstParms");
@@ -53,9 +56,19 @@ ValueControls::ValueControls(QWidget* window)
     lblParm_->setCursor(Qt::PointingHandCursor);
     lblParm_->setMinimumWidth(140);
     lblParm_->setFrameShape(QFrame::StyledPanel);
-    lblNum_->setFrameShape(QFrame::StyledPanel);
-    lblNum_->setMinimumWidth(36);
+    lblNum_->setFixedWidth(lblNum_->fontMetrics().horizontalAdvance(QStringLiteral("-00000")) + 12);
     lblNum_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lblNum_->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("-?[0-9]{0,5}")), lblNum_));
+    lblNum_->setToolTip(tr("The value as a number: type one and press Enter"));
+    lblNum_->setAccessibleName(tr("Value number"));
+    lblNum_->setAccessibleDescription(lblNum_->toolTip());
+    lblNum_->installEventFilter(this);
+    connect(lblNum_, &QLineEdit::returnPressed, this, &ValueControls::OnNumberEntered);
+    // The wheel over any of the value controls steps the value.
+    for (QWidget* w : std::initializer_list<QWidget*>{hscParm_, lblParmName_, cmdList_}) {
+        w->installEventFilter(this);
+    }
     lblParmName_->setMinimumWidth(200);
     QFont bold = lblParmName_->font();
     bold.setBold(true);
@@ -84,12 +97,29 @@ void ValueControls::Select(const QString& name, int min, int max, int value,
     UpdateLabels(value);
     hscParm_->setEnabled(true);
     cmdList_->setEnabled(true);
+    lblNum_->setEnabled(true);
+}
+
+void ValueControls::Select(const QString& name, int min, int max, int value,
+                           std::function<std::string(int)> textOf,
+                           std::function<std::vector<std::string>()> entries) {
+    Select(
+        name, min, max, value,
+        [textOf = std::move(textOf)](int v) { return QString::fromStdString(textOf(v)); },
+        [entries = std::move(entries)] {
+            QStringList list;
+            for (const std::string& e : entries()) {
+                list << QString::fromStdString(e);
+            }
+            return list;
+        });
 }
 
 void ValueControls::Deselect(const QString& idleName) {
     selected_ = false;
     hscParm_->setEnabled(false);
     cmdList_->setEnabled(false);
+    lblNum_->setEnabled(false);
     lblParm_->clear();
     lblNum_->clear();
     lblParmName_->setText(idleName);
@@ -116,6 +146,32 @@ void ValueControls::UpdateLabels(int value) {
     lblParm_->setText(QStringLiteral(" ") + text);
     lblNum_->setText(QString::number(value));
     hscParm_->setAccessibleDescription(text.trimmed());
+}
+
+void ValueControls::Choose(int value) {
+    value = std::clamp(value, min_, max_);
+    const bool differs = value != value_;
+    ShowValue(value);
+    if (differs) {
+        emit valueChosen(value);
+    }
+}
+
+void ValueControls::OnNumberEntered() {
+    bool ok = false;
+    const int typed = lblNum_->text().toInt(&ok);
+    if (!selected_ || !ok) {
+        UpdateLabels(value_); // nothing usable typed: the value as it was
+        return;
+    }
+    Choose(typed);
+    lblNum_->selectAll(); // the next number may be typed straight over it
+}
+
+void ValueControls::BackHome() {
+    if (focusHome_) {
+        focusHome_->setFocus();
+    }
 }
 
 void ValueControls::OnScrollValue(int value) {
@@ -191,6 +247,39 @@ void ValueControls::PickListRow(int row) {
 }
 
 bool ValueControls::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Wheel && watched != lstParms_) {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        if (!selected_) {
+            return watched == hscParm_; // a disabled scroll bar stays as it is
+        }
+        // Up or right raises; a notch (120) is one step, a fine wheel adds up to one.
+        const QPoint d = wheel->angleDelta();
+        wheelRest_ += std::abs(d.y()) >= std::abs(d.x()) ? d.y() : -d.x();
+        const int steps = wheelRest_ / 120;
+        wheelRest_ -= steps * 120;
+        if (steps != 0) {
+            Choose(value_ + steps);
+        }
+        wheel->accept();
+        return true;
+    }
+    if (watched == lblNum_) {
+        if (event->type() == QEvent::FocusOut) {
+            UpdateLabels(value_); // leaving without Enter keeps the value
+        } else if (event->type() == QEvent::FocusIn) {
+            QTimer::singleShot(0, lblNum_, [box = lblNum_] {
+                if (box->hasFocus()) {
+                    box->selectAll();
+                }
+            });
+        } else if (event->type() == QEvent::KeyPress &&
+                   static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            UpdateLabels(value_);
+            BackHome();
+            return true;
+        }
+        return false;
+    }
     if (watched == hscParm_ && event->type() == QEvent::FocusIn && focusHome_) {
         focusHome_->setFocus(); // the scroll bar never keeps the focus
     } else if (watched == lblParm_ && event->type() == QEvent::MouseButtonPress) {

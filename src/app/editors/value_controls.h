@@ -1,9 +1,10 @@
 // The value controls every editor shares: the scroll bar holding the selected parameter's range
 // and value (hscParm), the value list (lstParms, opened by cmdList or a click on lblParm), the
-// name, value and number labels, the SET menu, and the send LED.
+// name and value labels, the number box (lblNum: shows the raw value, takes a typed one on
+// Enter), the mouse wheel over them (one step a notch), the SET menu, and the send LED.
 #pragma once
 
-#include "app/main/lamp.h"
+#include "app/common/lamp.h"
 #include "engine/editing/value_rules.h"
 
 #include <QObject>
@@ -12,10 +13,12 @@
 #include <QTimer>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 class QGridLayout;
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QMenu;
 class QPushButton;
@@ -35,7 +38,7 @@ public:
     QListWidget* list() const { return lstParms_; }
     QLabel* nameLabel() const { return lblParmName_; }
     QLabel* valueLabel() const { return lblParm_; }
-    QLabel* numberLabel() const { return lblNum_; }
+    QLineEdit* numberBox() const { return lblNum_; }
 
     void SetFocusHome(QWidget* widget) { focusHome_ = widget; }
 
@@ -43,6 +46,10 @@ public:
     // opened; `textOf` gives a value's text while the thumb is dragged.
     void Select(const QString& name, int min, int max, int value,
                 std::function<QString(int)> textOf, std::function<QStringList()> entries);
+    // The same with the engine's UTF-8 texts.
+    void Select(const QString& name, int min, int max, int value,
+                std::function<std::string(int)> textOf,
+                std::function<std::vector<std::string>()> entries);
     // No parameter selected: scroll bar and list button disabled, labels cleared, the name
     // label showing `idleName`, the list hidden.
     void Deselect(const QString& idleName = QStringLiteral("Controller section"));
@@ -75,6 +82,10 @@ private:
     void UpdateLabels(int value);
     void OnScrollValue(int value);
     void PickListRow(int row);
+    // A value the user gave (typed, wheeled): kept in range, shown, and chosen when it differs.
+    void Choose(int value);
+    void OnNumberEntered();
+    void BackHome();
 
     QWidget* window_;
     QScrollBar* hscParm_;
@@ -82,7 +93,7 @@ private:
     QListWidget* lstParms_;
     QLabel* lblParmName_;
     QLabel* lblParm_;
-    QLabel* lblNum_;
+    QLineEdit* lblNum_;
     QPointer<QWidget> focusHome_;
     std::function<QString(int)> textOf_;
     std::function<QStringList()> entries_;
@@ -90,6 +101,7 @@ private:
     bool selected_ = false;
     bool inUpdate_ = false;
     int min_ = 0, max_ = 127, value_ = 0;
+    int wheelRest_ = 0; // wheel movement short of a whole notch
 };
 
 // The SET menu (mnuSET with its items mnusSET0..n) at `globalPos`; `pick` gets the value of the

@@ -79,21 +79,14 @@ QVariant BankGridSource::CellData(int row, int column, int role) const {
 }
 
 BankGridModel::BankGridModel(BankGridSource& source, QObject* parent)
-    : ParamGridModel(source, parent), source_(source), shownRows_(source.GridRows()) {}
+    : ParamGridModel(source, parent), source_(source) {}
 
 void BankGridModel::Refresh() {
     source_.FindDuplicates();
-    if (source_.GridRows() != shownRows_) {
-        shownRows_ = source_.GridRows();
-        if (source_.highlight >= shownRows_) {
-            source_.highlight = -1;
-        }
-        RefreshAll();
-        return;
+    if (source_.highlight >= source_.GridRows()) {
+        source_.highlight = -1;
     }
-    if (shownRows_ > 0) {
-        emit dataChanged(index(0, 0), index(shownRows_ - 1, 1));
-    }
+    RefreshAll();
 }
 
 void BankGridModel::SetHighlight(int row) {
@@ -103,7 +96,7 @@ void BankGridModel::SetHighlight(int row) {
     const int before = source_.highlight;
     source_.highlight = row;
     for (int r : {before, row}) {
-        if (r >= 0 && r < shownRows_) {
+        if (r >= 0 && r < rowCount()) {
             emit dataChanged(index(r, 0), index(r, 1));
         }
     }

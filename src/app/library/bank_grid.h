@@ -56,7 +56,6 @@ public:
 
 private:
     BankGridSource& source_;
-    int shownRows_ = 0;
 };
 
 class BankGrid : public QTableView {

@@ -5,6 +5,7 @@
 
 #include "app/common/accessibility.h"
 #include "app/common/transfer_drag.h"
+#include "app/editors/drag_pictures.h"
 #include "engine/library/bank_viewer.h"
 #include "engine/sysex/transfer.h"
 
@@ -78,7 +79,7 @@ public:
     void OpenSelected();
 
     // Starts a drag of the filled record; Qt's drag by default, replaced by tests.
-    std::function<void(QWidget* source, DumpArea kind)> startDrag = StartTransferDrag;
+    std::function<void(QWidget* source, DumpArea kind)> startDrag = StartRecordDrag;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -46,6 +46,7 @@ int LibraryResults::ColumnOf(LibrarySort sort) {
 
 bool LibraryResults::Run(const LibraryQuery& query) {
     beginResetModel();
+    list_.reset();
     query_ = query;
     pages_.clear();
     recent_.clear();
@@ -57,8 +58,19 @@ bool LibraryResults::Run(const LibraryQuery& query) {
     return keys.has_value();
 }
 
+void LibraryResults::ShowList(std::vector<LibraryRow> rows, const QString& header,
+                              std::vector<QString> extra) {
+    beginResetModel();
+    count_ = static_cast<std::int64_t>(rows.size());
+    list_ = std::move(rows);
+    extraHeader_ = header;
+    extra_ = std::move(extra);
+    endResetModel();
+}
+
 void LibraryResults::Clear() {
     beginResetModel();
+    list_.reset();
     pages_.clear();
     recent_.clear();
     failed_.clear();
@@ -108,6 +120,9 @@ std::optional<LibraryRow> LibraryResults::Row(int row) const {
     if (row < 0 || row >= count_) {
         return std::nullopt;
     }
+    if (list_) {
+        return (*list_)[static_cast<std::size_t>(row)];
+    }
     const std::vector<LibraryRow>* page = Page(row / kPageRows);
     const auto at = static_cast<std::size_t>(row % kPageRows);
     if (page == nullptr || at >= page->size()) {
@@ -126,6 +141,16 @@ int LibraryResults::RowOf(std::int64_t id) const {
 }
 
 void LibraryResults::Reread(int row) {
+    if (list_) {
+        if (row >= 0 && row < count_) {
+            LibraryRow& shown = (*list_)[static_cast<std::size_t>(row)];
+            if (const auto patch = library_.Patch(shown.id)) {
+                shown.favourite = patch->favourite;
+            }
+            emit dataChanged(index(row, 0), index(row, Columns));
+        }
+        return;
+    }
     const int page = row / kPageRows;
     failed_.erase(page);
     if (pages_.erase(page) > 0) {
@@ -143,7 +168,7 @@ int LibraryResults::rowCount(const QModelIndex& parent) const {
 }
 
 int LibraryResults::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : Columns;
+    return parent.isValid() ? 0 : Columns + (list_ ? 1 : 0);
 }
 
 QString LibraryResults::WavesText(const LibraryRow& row, const WaveCards* cards) {
@@ -177,6 +202,10 @@ QVariant LibraryResults::data(const QModelIndex& index, int role) const {
     }
     if (role == Qt::TextAlignmentRole) {
         return index.column() == ColFavourite ? QVariant(Qt::AlignCenter) : QVariant();
+    }
+    if (list_ && index.column() == Columns) {
+        const auto at = static_cast<std::size_t>(index.row());
+        return at < extra_.size() ? QVariant(extra_[at]) : QVariant();
     }
     const std::optional<LibraryRow> row = Row(index.row());
     if (!row) {
@@ -217,6 +246,9 @@ QVariant LibraryResults::data(const QModelIndex& index, int role) const {
 QVariant LibraryResults::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
         return QAbstractTableModel::headerData(section, orientation, role);
+    }
+    if (list_ && section == Columns) {
+        return extraHeader_;
     }
     switch (section) {
     case ColFavourite:

@@ -46,6 +46,10 @@ public:
     const LibraryOrder& Order() const { return order_; }
     // Shows no results (a library whose results cannot be read).
     void Clear();
+    // Shows `rows` as they are, instead of a query's results, with one more column headed
+    // `header` holding `extra` (a distance, when a sound was seen); until the next Run or Clear.
+    void ShowList(std::vector<LibraryRow> rows, const QString& header, std::vector<QString> extra);
+    bool Listing() const { return list_.has_value(); }
     std::int64_t Count() const { return count_; }
 
     // The result in `row`, fetched when needed; nothing past the end or on a failed fetch (then
@@ -85,6 +89,9 @@ private:
     mutable std::map<int, std::vector<LibraryRow>> pages_;
     mutable std::list<int> recent_;
     mutable std::set<int> failed_; // pages whose fetch failed since the last Run
+    std::optional<std::vector<LibraryRow>> list_;
+    QString extraHeader_;
+    std::vector<QString> extra_;
 };
 
 } // namespace orvex

@@ -95,9 +95,9 @@ struct LibraryWindow::ImportState {
 };
 
 LibraryWindow::LibraryWindow(EditorHost& host, std::unique_ptr<PatchLibrary> library,
-                             const WaveCards* cards)
+                             const WaveCards* cards, KeepEveryPatchSetting keep)
     : QWidget(host.MainWidget(), Qt::Window), host_(host), library_(std::move(library)),
-      cards_(cards) {
+      cards_(cards), keep_(std::move(keep)) {
     setObjectName(QStringLiteral("frmLibrary"));
     setWindowTitle(QString::fromLatin1(kLibraryCaption));
     setAcceptDrops(true);
@@ -279,6 +279,7 @@ void LibraryWindow::BuildControls() {
     marks->addSpacing(12);
     marks->addWidget(chkFavouritesFirst_);
     outer->addLayout(marks);
+    BuildMemoryControls(outer);
 
     // The last import's files that could not be used.
     picReport_ = MakeStrip(this, "picReport");
@@ -423,6 +424,21 @@ void LibraryWindow::OpenResultMenu(int row, const QPoint* globalPos) {
     menuActions_[MenuExport]->setEnabled(!importing_);
     menuActions_[MenuShowFile]->setEnabled(!r->firstFile.empty());
     menuActions_[MenuRemove]->setEnabled(writable);
+    // The entries of the library's memory, for this row.
+    for (QAction* a : mnuResults_->actions()) {
+        if (a->property("memoryEntry").toBool()) {
+            mnuResults_->removeAction(a);
+            a->deleteLater();
+        }
+    }
+    const QList<QAction*> before = mnuResults_->actions();
+    mnuResults_->addSeparator();
+    AddMemoryEntries(*mnuResults_, row);
+    for (QAction* a : mnuResults_->actions()) {
+        if (!before.contains(a)) {
+            a->setProperty("memoryEntry", true);
+        }
+    }
     if (globalPos != nullptr) {
         mnuResults_->popup(*globalPos);
     }
@@ -636,6 +652,7 @@ void LibraryWindow::OnCurrentChanged() {
 
 // The favourite box and the tag box show the current result's marks.
 void LibraryWindow::ShowCurrent() {
+    ShowHistory();
     const std::optional<LibraryRow> row = results_->Row(CurrentRow());
     chkFavourite_->setEnabled(row.has_value() && !library_->Damaged());
     txtTags_->setEnabled(row.has_value() && !library_->Damaged());
@@ -742,16 +759,9 @@ bool LibraryWindow::Audition(int row) {
 
 void LibraryWindow::HandOver(Bytes image) {
     Session& session = host_.SharedSession();
-    TransferRecord& record = session.Record();
     // A librarian's hand-over, as the organizer's double click makes it.
-    record.origin = RecordOrigin::Organizer;
-    record.originWindow = this;
-    record.part = 0;
-    record.channel = session.Channel().tx;
-    record.kind = AreaPatch;
-    record.label.clear();
-    record.data = std::move(image);
-    record.patches.clear();
+    session.Record() = RecordBuilder(RecordOrigin::Organizer, this, AreaPatch, image)
+                           .Channel(session.Channel().tx);
 }
 
 bool LibraryWindow::OpenInEditor(int row) {
@@ -1278,10 +1288,10 @@ void LibraryWindow::closeEvent(QCloseEvent* event) {
 // ---- opening ---------------------------------------------------------------------------------
 
 std::function<void()> LibraryOpener(EditorHost& host, const std::string& path,
-                                    const WaveCards* cards,
+                                    const WaveCards* cards, KeepEveryPatchSetting keep,
                                     std::function<PatchOrganizer*()> openOrganizer) {
     auto window = std::make_shared<QPointer<LibraryWindow>>();
-    return [&host, path, cards, window, openOrganizer] {
+    return [&host, path, cards, keep, window, openOrganizer] {
         if (window->isNull()) {
             // A path the user named (--library) may be mistyped: a new library is only made
             // there when he says so. The default place is made without a question.
@@ -1303,7 +1313,7 @@ std::function<void()> LibraryOpener(EditorHost& host, const std::string& path,
                 host.UserDialogs().ShowMessage(error);
                 return;
             }
-            *window = new LibraryWindow(host, std::move(library), cards);
+            *window = new LibraryWindow(host, std::move(library), cards, keep);
             (*window)->openOrganizer = openOrganizer;
             host.AddChildWindow(*window);
             host.PlaceWindow(Placement::Right, *window);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/common/transfer_drag.h"
+#include "app/editors/drag_pictures.h"
 #include "engine/library/patch_library.h"
 
 #include <QPointer>
@@ -42,12 +43,19 @@ struct WaveCards;
 
 inline constexpr const char* kLibraryCaption = "Patch Library";
 
+// The "Keep every patch" setting as the window shows it: read, and set (at once, and kept).
+struct KeepEveryPatchSetting {
+    std::function<bool()> enabled;
+    std::function<void(bool)> set;
+};
+
 class LibraryWindow : public QWidget {
     Q_OBJECT
 public:
     // The window over an opened library (`cards` names card waves and may be null). Imports open
     // the same file once more on their own thread.
-    LibraryWindow(EditorHost& host, std::unique_ptr<PatchLibrary> library, const WaveCards* cards);
+    LibraryWindow(EditorHost& host, std::unique_ptr<PatchLibrary> library, const WaveCards* cards,
+                  KeepEveryPatchSetting keep = {});
     ~LibraryWindow() override;
 
     PatchLibrary& Library() { return *library_; }
@@ -104,6 +112,18 @@ public:
     std::function<PatchOrganizer*()> openOrganizer;
     // Shows a file in the desktop's file manager (its folder); replaced by tests.
     std::function<void(const std::string& path)> showFile;
+    // The sounds most like the result in `row`, or like a patch image (a 645-byte patch as the
+    // editors hold it), nearest first, with their distance.
+    void FindSimilar(int row);
+    void FindSimilarTo(ByteView image, const QString& name);
+    // Each sound once at its latest sighting, newest first, with when and how it came.
+    void ShowRecentlySeen();
+    // The sounds that carried the name of the result in `row`, by time.
+    void ShowNameHistory(int row);
+    // Adds "Find similar" and "History of NAME" for the result in `row` to a context menu.
+    void AddMemoryEntries(QMenu& menu, int row);
+    // The current result's sightings, as the history list shows them.
+    QStringList HistoryTexts() const;
 
     // Imports files and folder trees on the worker thread; false when one runs already.
     bool StartImport(const std::vector<std::string>& paths);
@@ -118,7 +138,7 @@ public:
     std::function<std::vector<std::string>(bool folder)> choosePaths;
     // Starts a drag of the filled record; Qt's drag by default, replaced by tests (a drag runs
     // a loop of its own that an offscreen test cannot steer).
-    std::function<void(QWidget* source, DumpArea kind)> startDrag = StartTransferDrag;
+    std::function<void(QWidget* source, DumpArea kind)> startDrag = StartRecordDrag;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -130,6 +150,10 @@ private:
     struct ImportState;
 
     void BuildControls();
+    void BuildMemoryControls(QLayout* outer);
+    void ShowHistory();
+    void ShowListed(const std::vector<LibraryRow>& rows, const QString& header,
+                    std::vector<QString> extra, const QString& what);
     void FillTagList();
     LibraryQuery QueryFromControls() const;
     void ShowFailure(const QString& error);
@@ -173,6 +197,11 @@ private:
     QTimer tmrAudition_{this};
     QTimer tmrImport_{this};
 
+    KeepEveryPatchSetting keep_;
+    QCheckBox* chkKeepEvery_ = nullptr;
+    QPushButton* cmdRecent_ = nullptr;
+    QListWidget* lstHistory_ = nullptr;
+
     QLineEdit* txtSearch_ = nullptr;
     QComboBox* lstCategory_ = nullptr;
     QLineEdit* txtWave_ = nullptr;
@@ -204,7 +233,7 @@ private:
 // first use, or brings the open window to the front. A library that cannot be opened is named
 // with the reason, and nothing opens.
 std::function<void()> LibraryOpener(EditorHost& host, const std::string& path,
-                                    const WaveCards* cards,
+                                    const WaveCards* cards, KeepEveryPatchSetting keep = {},
                                     std::function<PatchOrganizer*()> openOrganizer = {});
 
 } // namespace orvex

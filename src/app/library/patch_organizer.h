@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/common/transfer_drag.h"
+#include "app/editors/drag_pictures.h"
 #include "engine/library/bank_search.h"
 #include "engine/library/organizer.h"
 
@@ -96,7 +97,7 @@ public:
 
     // Starts a drag of the filled record; Qt's drag by default, replaced by tests (a drag runs
     // a loop of its own that an offscreen test cannot steer).
-    std::function<void(QWidget* source, DumpArea kind)> startDrag = StartTransferDrag;
+    std::function<void(QWidget* source, DumpArea kind)> startDrag = StartRecordDrag;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

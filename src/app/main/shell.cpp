@@ -25,6 +25,9 @@ Shell::Shell(WindowDialogs& dialogs) : dialogs_(dialogs), midi_(dialogs) {
 }
 
 Shell::~Shell() {
+    // What waits is stored while the window that hears of failures is still there.
+    dialogs_.fileWritten = nullptr;
+    memory_.reset();
     window_.reset();
     midi_.CloseMidi();
 }
@@ -50,6 +53,7 @@ void Shell::Start(const ShellOptions& options) {
     midi_.ApplyConfig(config);
     session_.SetConfiguration(std::move(config));
 
+    StartMemory(options.libraryPath);
     window_->SetToolOpener(Tool::DeviceDialog, [this] { OpenDeviceDialog(); });
     window_->SetToolOpener(Tool::Converter,
                            ConverterOpener(*window_, &session_.ParameterTables().cards));
@@ -59,12 +63,15 @@ void Shell::Start(const ShellOptions& options) {
     window_->SetToolOpener(Tool::BankViewer, BankViewerOpener(*window_));
     window_->SetToolOpener(Tool::Library,
                            LibraryOpener(*window_, options.libraryPath,
-                                         &session_.ParameterTables().cards, organizerWindow));
+                                         &session_.ParameterTables().cards,
+                                         {[this] { return memory_->Enabled(); },
+                                          [this](bool on) { SetKeepEveryPatch(on); }},
+                                         organizerWindow));
 
     const std::function<void()> openPad = MidiPadOpener(*window_);
     window_->SetToolOpener(Tool::MidiPad, openPad);
     const EditorLinks links{openPad, openOrganizer, [this] { return linkedSetting_; },
-                            [this](bool on) { linkedSetting_ = on; }};
+                            [this](bool on) { linkedSetting_ = on; }, options.libraryPath};
     window_->SetEditorFactory(PatchEditor, [links](EditorHost& host, int) -> QWidget* {
         auto* view = new PatchView(host, links);
         if (!view->Loaded()) {
@@ -88,13 +95,51 @@ void Shell::Start(const ShellOptions& options) {
     window_->Startup(options.file);
 }
 
+void Shell::StartMemory(const std::string& libraryPath) {
+    // The default library is made by the first patch kept; one named with --library only when
+    // the user says so in the library window.
+    MainWindow* window = window_.get();
+    memory_ = std::make_unique<CaptureQueue>(
+        libraryPath, libraryPath.empty() ? LibraryCreate::IfMissing : LibraryCreate::Never,
+        [window](const CaptureDone& done) {
+            if (done.report.committed) {
+                return;
+            }
+            const QString what = done.how == SightingKind::Received
+                                     ? QObject::tr("the received dump (it is still in the buffer)")
+                                     : QString::fromStdString(done.file);
+            const QString text = QObject::tr("Not kept in the library: %1: %2")
+                                     .arg(what, QString::fromStdString(done.report.error));
+            QMetaObject::invokeMethod(
+                window, [window, text] { window->ShowStatus(text); }, Qt::QueuedConnection);
+        });
+    memory_->SetEnabled(session_.Configuration().keepEveryPatch);
+    window_->patchesSeen = [this](ByteView data, SightingKind how, const std::string& file) {
+        memory_->Add(data, how, file);
+    };
+    dialogs_.fileWritten = [this](const std::string& path, ByteView bytes) {
+        memory_->Add(bytes, SightingKind::Saved, path);
+    };
+}
+
+void Shell::SetKeepEveryPatch(bool on) {
+    memory_->SetEnabled(on);
+    Config& config = session_.EditConfiguration();
+    config.keepEveryPatch = on;
+    if (CreateIniFromDefault(config, dialogs_)) {
+        (void)WriteProfileString(config.iniPath, kLibrarySection, kKeepEveryPatchKey,
+                                 on ? "1" : "0", dialogs_);
+    }
+}
+
 void Shell::ApplyDeviceChoice(const std::optional<std::string>& input,
-                              const std::optional<std::string>& output) {
+                              const std::optional<std::string>& output,
+                              const std::optional<std::string>& controller) {
     midi_.CloseMidi();
     Config& config = session_.EditConfiguration();
     // The first write starts from a copy of the default, or the requests would be gone at the
     // next start; when that copy cannot be made (it has said why) nothing changes.
-    if ((input || output) && !CreateIniFromDefault(config, dialogs_)) {
+    if ((input || output || controller) && !CreateIniFromDefault(config, dialogs_)) {
         midi_.OpenMidi();
         return;
     }
@@ -112,6 +157,11 @@ void Shell::ApplyDeviceChoice(const std::optional<std::string>& input,
                                                          : lists.outputDeviceCaps[0],
                           lists.outputDeviceCaps, dialogs_);
     }
+    if (controller) {
+        (void)WriteProfileString(config.iniPath, AppName, "Controller", *controller, dialogs_);
+        LoadControllerSetting(Profile::Load(config.iniPath), config.selectedControllerDevice,
+                              lists.inputDeviceCaps);
+    }
     // Only the devices: the other settings were applied at start-up, and applying them again
     // would repeat their messages (a bad Boards= text of the virtual instrument, say).
     midi_.SelectDevices(config);
@@ -119,11 +169,15 @@ void Shell::ApplyDeviceChoice(const std::optional<std::string>& input,
 }
 
 void Shell::OpenDeviceDialog() {
+    // Ports come and go while the program runs (a cable, a JACK server started later).
+    midi_.RefreshDevices();
     MidiDeviceDialog dialog(
         midi_.Devices().inputDeviceCaps, midi_.selectedInputDevice.index,
         midi_.Devices().outputDeviceCaps, midi_.selectedOutputDevice.index,
-        [this](const std::optional<std::string>& in, const std::optional<std::string>& out) {
-            ApplyDeviceChoice(in, out);
+        midi_.selectedControllerDevice.wanted,
+        [this](const std::optional<std::string>& in, const std::optional<std::string>& out,
+               const std::optional<std::string>& controller) {
+            ApplyDeviceChoice(in, out, controller);
         },
         window_.get());
     dialog.exec();

@@ -6,6 +6,7 @@
 #include "app/main/engine_midi_link.h"
 #include "app/main/main_window.h"
 #include "engine/config/config.h"
+#include "engine/library/library_capture.h"
 #include "engine/midi/midi.h"
 #include "engine/midi/virtual_port.h"
 #include "engine/params/tables.h"
@@ -45,12 +46,21 @@ public:
     VirtualBackend* VirtualInstrument() { return virtual_; }
 
     // The device dialog's OK: closes MIDI, writes and re-applies each chosen name, opens again.
+    // The controller's value is empty for none.
     void ApplyDeviceChoice(const std::optional<std::string>& input,
-                           const std::optional<std::string>& output);
+                           const std::optional<std::string>& output,
+                           const std::optional<std::string>& controller = std::nullopt);
     // Opens the device dialog (modal).
     void OpenDeviceDialog();
 
+    // The library's memory of every patch received, opened or saved; null before Start.
+    CaptureQueue* Memory() { return memory_.get(); }
+    // "Keep every patch": on or off at once, and kept in the configuration file.
+    void SetKeepEveryPatch(bool on);
+
 private:
+    void StartMemory(const std::string& libraryPath);
+
     WindowDialogs& dialogs_;
     Session session_;
     Midi midi_;
@@ -60,6 +70,7 @@ private:
     bool linkedSetting_ = false;
     std::unique_ptr<EngineMidiLink> link_;
     std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<CaptureQueue> memory_;
 };
 
 } // namespace orvex

@@ -142,6 +142,9 @@ MidiPad::MidiPad(EditorHost& host, QWidget* parent) : QWidget(parent, Qt::Window
     lblPitch_ = ReadOut(this, "lblPitch", tr("Note under the mouse"));
     lblVelo_ = ReadOut(this, "lblVelo", tr("Velocity under the mouse"));
     shpLed_ = new SendLed(this);
+    auto* chnCaption = new QLabel(tr("Ch."), this);
+    chnCaption->setBuddy(lblChn_);
+    readOuts->addWidget(chnCaption);
     readOuts->addWidget(lblChn_);
     readOuts->addWidget(lblPitch_);
     readOuts->addWidget(lblVelo_);
@@ -190,7 +193,7 @@ MidiPad::MidiPad(EditorHost& host, QWidget* parent) : QWidget(parent, Qt::Window
     ChooseBrush(0);
     lblPitch_->setText(QString::fromStdString(NoteName(0)));
     lblVelo_->setText(QStringLiteral("0"));
-    lblChn_->setText(QStringLiteral("Ch.%1").arg(Channel() + 1));
+    ShowChannel();
     setTabOrder(picSound_, tracks_[0]);
     for (int i = 1; i < kPadSliders; ++i) {
         setTabOrder(tracks_[static_cast<std::size_t>(i - 1)], tracks_[static_cast<std::size_t>(i)]);
@@ -439,9 +442,22 @@ bool MidiPad::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+void MidiPad::ShowChannel() {
+    lblChn_->setText(QString::number(Channel() + 1));
+}
+
+void MidiPad::keyPressEvent(QKeyEvent* event) {
+    // Escape closes the pad as it closes a dialog; the open lists take their own Escape first.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void MidiPad::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
-        lblChn_->setText(QStringLiteral("Ch.%1").arg(Channel() + 1));
+        ShowChannel();
     }
     QWidget::changeEvent(event);
 }

@@ -59,12 +59,15 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
     void Play(const PadOutput& out);
     void ShowReadOuts(double x, double y);
+    // lblChn: the transmit channel as 1 to 16.
+    void ShowChannel();
     int Channel() const { return host_.SharedSession().Channel().tx; }
 
     EditorHost& host_;

@@ -3,6 +3,7 @@
 // the bytes a linked editor sends.
 #pragma once
 
+#include "engine/editing/editor_model.h"
 #include "engine/params/wave_cards.h"
 #include "engine/sysex/bytes.h"
 #include "engine/sysex/roland.h"
@@ -63,16 +64,14 @@ struct EnvelopeShape {
     int releaseX = 0;
 };
 
-// What one edit did: the cells whose value or text changed (for the window to refresh), and the
-// bytes to hand to the MIDI output when the editor is linked.
-struct PatchChange {
+// What one edit did (EditResult: the bytes a linked editor sends, `wholeImage` for the whole
+// patch as one long message, `refillAll` for a new image or mode), and the cells whose value or
+// text changed, for the window to refresh.
+struct PatchChange : EditResult {
     std::vector<PatchParam> cells;
-    Bytes send;
     bool nameChanged = false;
     bool toneLabelsChanged = false;
     bool efxSlotsChanged = false;
-    bool everything = false; // a new image or mode: refill all grids
-    bool wholePatch = false; // `send` is the whole patch, sent as one long message
 };
 
 // Where the editor sends: the temporary patch, or a part's patch in the temporary performance.
@@ -84,6 +83,7 @@ struct PatchTarget {
     int DumpTarget() const { return partMode ? -(part + 1) : 0; }
     // "Temp:Patch / Ch.1" or " Part 3 / Ch.3".
     std::string ModeText() const;
+    friend bool operator==(const PatchTarget&, const PatchTarget&) = default;
 };
 
 // The editor's whole edit state, as the undo stack restores it.
@@ -91,6 +91,7 @@ struct PatchState {
     Bytes image;
     std::array<std::array<int, 12>, 40> efxMemory{};
     PatchTarget target;
+    friend bool operator==(const PatchState&, const PatchState&) = default;
 };
 
 // The edits. Each is one undo step in the editor.
@@ -122,6 +123,10 @@ inline constexpr const char* kPatchErrorsWarning = "Warning, patch had some erro
 
 class PatchModel {
 public:
+    using EditType = PatchEdit;
+    using StateType = PatchState;
+    using ChangeType = PatchChange;
+
     // `cards` must outlive the model (the wave names of tones 2 and 3).
     PatchModel(SysExHeader header, const WaveCards& cards);
 
@@ -129,13 +134,16 @@ public:
     // when it comes from part 0-8 or 10-15 of a performance editor, every value checked
     // as the editor fills its grids (out-of-range values become Min, EFX slots their Default,
     // each counted), the EFX memory filled with the Defaults and the patch's slots, clean copy =
-    // image. A refused payload changes nothing.
+    // the data before those corrections, so a corrected load reads as changed. A refused payload
+    // changes nothing.
     LoadResult Load(ByteView data, RecordOrigin origin, int part, int channel);
 
     const Bytes& Image() const { return state_.image; }
     const Bytes& CleanCopy() const { return clean_; }
+    // What Compare plays: the patch as loaded (its values corrected) or last saved.
+    const Bytes& Reference() const { return reference_; }
     bool IsChanged() const { return state_.image != clean_; }
-    void MarkSaved() { clean_ = state_.image; }
+    void MarkSaved() { clean_ = reference_ = state_.image; }
     int ErrorCount() const { return errors_; }
     const PatchTarget& Target() const { return state_.target; }
     const SysExHeader& Header() const { return header_; }
@@ -194,14 +202,19 @@ public:
 
 private:
     Bytes Dt1(int a3, int a4, ByteView data) const;
+    PatchChange Finished(PatchChange& change) const;
     void FillEfxSlots(bool readValid);
 
     SysExHeader header_;
     const WaveCards* cards_;
     PatchState state_;
     Bytes clean_;
+    Bytes reference_;
     int errors_ = 0;
 };
+
+// Where the five messages of a patch image (common, tones 1-4) start.
+inline constexpr std::array<std::size_t, 5> kPatchMessageStarts{0, 85, 225, 365, 505};
 
 // Re-frames the five messages of a patch image in place: F7 at the end of each, checksum
 // recomputed; the addresses are kept. False for an image that is not 645 bytes.
@@ -210,5 +223,16 @@ bool FramePatchImage(Bytes& image);
 // The image positions of a parameter (1-based) and its size.
 int PatchParamPos(const PatchParam& p);
 int PatchParamSize(const PatchParam& p);
+// The range of a row of a grid; EFX rows 1-12 take that of the slot of `efxType`.
+ValueRange PatchRowRange(int grid, int row, int efxType);
+
+// The range of a row of `image`; EFX rows 1-12 that of the slot of the image's EFX type.
+ValueRange PatchParamRange(ByteView image, int grid, int row);
+// The value a parameter of `image` takes when `value` is set: within the row's range, and a
+// velocity or key range's lower end never above its upper end nor the upper below the lower.
+// Every edit of a patch value goes through this rule, in the editor and in the variation tools.
+int AllowedPatchValue(ByteView image, const PatchParam& p, int value);
+
+static_assert(EditorModel<PatchModel>);
 
 } // namespace orvex

@@ -1,15 +1,13 @@
 // SysEx and format-1 MIDI files of the performance editor.
 #include "engine/editing/performance_files.h"
 
+#include "engine/editing/editor_save.h"
+
 #include "engine/files/sysex_file.h"
 #include "engine/params/param_tables.h"
 #include "engine/sysex/models.h"
 #include "engine/sysex/roland.h"
 #include "engine/sysex/text.h"
-
-#include <cerrno>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace orvex {
 
@@ -75,22 +73,6 @@ std::string StoredName(ByteView image) {
     return TrimSpaces(std::string(image.begin() + 9, image.begin() + 21));
 }
 
-bool EndsWithMid(const std::string& path) {
-    if (path.size() < 4) {
-        return false;
-    }
-    return EqualNoCase(std::string_view(path).substr(path.size() - 4), ".MID");
-}
-
-// Only a regular file the user may write is replaced; a new file is fine.
-bool MayReplace(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        return errno == ENOENT;
-    }
-    return S_ISREG(st.st_mode) && ::access(path.c_str(), W_OK) == 0;
-}
-
 } // namespace
 
 void AppendMidiSysExEvent(Bytes& track, ByteView message) {
@@ -140,26 +122,26 @@ Bytes BuildPerformanceMidiFile(const PerformanceModel& model) {
     return out;
 }
 
+namespace {
+
+SaveRequest PerformanceSaveRequest(PerformanceModel& model, bool wholeBank) {
+    SaveRequest request;
+    request.title = wholeBank ? "Save Performance Bank" : "Save Performance";
+    request.midiQuestion = kExportMidiQuestion;
+    if (!model.HasParts()) {
+        request.midiRefused = kPartsNotLoaded;
+    }
+    request.sysExFile = [&model, wholeBank](Dialogs&) { return model.SysExFileBytes(wholeBank); };
+    request.midiFile = [&model](Dialogs&) { return BuildPerformanceMidiFile(model); };
+    return request;
+}
+
+} // namespace
+
 bool SavePerformanceFile(PerformanceModel& model, const std::string& path, bool wholeBank,
                          Dialogs& dialogs, const std::string& ownerCaption) {
-    Bytes bytes;
-    if (EndsWithMid(path)) {
-        if (!model.HasParts()) {
-            dialogs.ShowMessage(kPartsNotLoaded);
-            return false;
-        }
-        if (!dialogs.AskYesNo(kExportMidiQuestion, ownerCaption)) {
-            return false;
-        }
-        bytes = BuildPerformanceMidiFile(model);
-    } else {
-        bytes = model.SysExFileBytes(wholeBank);
-    }
-    if (!MayReplace(path)) {
-        dialogs.ShowMessage("Can't create file " + path);
-        return false;
-    }
-    if (!SaveBytesAtomically(bytes, path, dialogs)) {
+    if (SaveEditorFileTo(PerformanceSaveRequest(model, wholeBank), path, dialogs, ownerCaption) !=
+        SaveResult::Saved) {
         return false;
     }
     model.MarkSaved(wholeBank);
@@ -168,22 +150,14 @@ bool SavePerformanceFile(PerformanceModel& model, const std::string& path, bool 
 
 bool SavePerformance(PerformanceModel& model, std::string& fileName, Dialogs& dialogs,
                      const std::string& ownerCaption) {
-    bool wholeBank = false;
-    if (model.Mode() == AreaPerfBank) {
-        wholeBank = dialogs.AskYesNo(kSaveWholeBankQuestion, ownerCaption);
-    }
-    std::string title = "Save Performance";
-    if (wholeBank) {
-        title += " Bank";
-    }
-    const std::string chosen =
-        dialogs.SelectFile(title, fileName.empty() ? std::string(NoFile) : fileName,
-                           DialogMode::Save, FileKindSet::SysExMidi);
-    if (chosen.empty() || chosen == NoFile) {
+    const bool wholeBank =
+        model.Mode() == AreaPerfBank && dialogs.AskYesNo(kSaveWholeBankQuestion, ownerCaption);
+    if (SaveEditorFile(PerformanceSaveRequest(model, wholeBank), fileName, dialogs, ownerCaption) !=
+        SaveResult::Saved) {
         return false;
     }
-    fileName = chosen;
-    return SavePerformanceFile(model, chosen, wholeBank, dialogs, ownerCaption);
+    model.MarkSaved(wholeBank);
+    return true;
 }
 
 } // namespace orvex

@@ -252,7 +252,7 @@ ByteView PerformanceModel::PartPatch(int part) const {
     return (*parts_)[static_cast<std::size_t>(part)];
 }
 
-PerfSnapshot PerformanceModel::Snapshot() const {
+PerfSnapshot PerformanceModel::State() const {
     return PerfSnapshot{image_, extraChanged_, parts_};
 }
 
@@ -473,12 +473,12 @@ PerfChange PerformanceModel::SetChoosableColumn(int index, int row) {
         row >= kPerfPartRows) {
         return change;
     }
-    change.before = Snapshot();
+    change.before = State();
     columns_[static_cast<std::size_t>(kFirstChoosableColumn + index)] = row;
     int errors = 0;
     for (int part = 0; part < kPerfParts; ++part) {
         const PerfParam p{PerfGrid::Parts, row, part};
-        errors += CheckValue(p, &change.sysex);
+        errors += CheckValue(p, &change.send);
         change.values.push_back(p);
     }
     errors_ += errors;
@@ -640,7 +640,7 @@ void PerformanceModel::MarkSaved(bool wholeBank) {
 // --- Editing -----------------------------------------------------------------------------------
 
 PerfChange PerformanceModel::Apply(const PerfEdit& edit) {
-    return std::visit(
+    PerfChange change = std::visit(
         [this](const auto& e) -> PerfChange {
             using E = std::decay_t<decltype(e)>;
             if constexpr (std::is_same_v<E, PerfSetValue>) {
@@ -662,10 +662,12 @@ PerfChange PerformanceModel::Apply(const PerfEdit& edit) {
             } else if constexpr (std::is_same_v<E, PerfReplaceRhythm>) {
                 return ReplaceRhythm(e);
             } else {
-                return Restore(e);
+                return RestoreSnapshot(e);
             }
         },
         edit);
+    change.changed = IsChanged();
+    return change;
 }
 
 PerfChange PerformanceModel::SetValue(const PerfSetValue& e) {
@@ -688,12 +690,12 @@ PerfChange PerformanceModel::SetValue(const PerfSetValue& e) {
             v = std::max(v, Value({PerfGrid::Parts, kKeyRangeLowerRow, p.part}));
         }
     }
-    change.before = Snapshot();
+    change.before = State();
     SetImageValue(p, v);
-    AppendValueMessage(change.sysex, p);
+    AppendValueMessage(change.send, p);
     change.values.push_back(p);
     if (p.grid == PerfGrid::Efx && p.row == kPerfEfxTypeRow) {
-        EfxTypeSwitch(v, false, &change.sysex, nullptr);
+        EfxTypeSwitch(v, false, &change.send, nullptr);
         for (int s = 1; s <= kEfxSlotCount; ++s) {
             change.values.push_back({PerfGrid::Efx, s, 0});
         }
@@ -705,10 +707,10 @@ PerfChange PerformanceModel::SetValue(const PerfSetValue& e) {
 
 PerfChange PerformanceModel::SetName(const PerfSetName& e) {
     PerfChange change;
-    change.before = Snapshot();
+    change.before = State();
     const auto bytes = NameBytes(e.latin1);
     std::copy(bytes.begin(), bytes.end(), image_.begin() + (kNamePos - 1));
-    AppendNameMessage(change.sysex);
+    AppendNameMessage(change.send);
     change.nameChanged = true;
     change.applied = true;
     return change;
@@ -722,7 +724,7 @@ PerfChange PerformanceModel::MovePart(const PerfMovePart& e) {
         e.to == kRhythmPart) {
         return change;
     }
-    change.before = Snapshot();
+    change.before = State();
     std::vector<int> places; // every place but part 10's
     for (int k = 0; k < kPerfParts; ++k) {
         if (k != kRhythmPart) {
@@ -762,7 +764,7 @@ PerfChange PerformanceModel::ReplacePartSettings(const PerfReplacePartSettings& 
     if (!ValidPart(e.part) || e.data.size() < static_cast<std::size_t>(kPerfPartLength)) {
         return change;
     }
-    change.before = Snapshot();
+    change.before = State();
     std::copy_n(e.data.begin() + kDt1DataOffset, kPartDataLength,
                 image_.begin() + static_cast<std::ptrdiff_t>(PartDataIndex(e.part)));
     // Part 10 takes a rhythm set, never a patch.
@@ -778,8 +780,8 @@ PerfChange PerformanceModel::ReplacePartSettings(const PerfReplacePartSettings& 
 
 void PerformanceModel::FinishPartsChange(PerfChange& change) {
     errors_ += FillParts(nullptr);
-    change.sysex = SendBytes();
-    change.longSend = true;
+    change.send = SendBytes();
+    change.wholeImage = true;
     change.askPartNames = !HasParts();
     change.partsRefilled = true;
     change.applied = true;
@@ -794,12 +796,23 @@ PerfChange PerformanceModel::ReplacePartPatch(const PerfReplacePartPatch& e) {
     if (patch.empty()) {
         return change;
     }
-    change.before = Snapshot();
+    change.before = State();
     MutableParts()[static_cast<std::size_t>(e.part)] = std::move(patch);
-    AppendPartPatchDump(change.sysex, e.part);
+    AppendPartPatchDump(change.send, e.part);
     change.partNames.push_back(e.part);
     extraChanged_ = true;
     change.applied = true;
+    return change;
+}
+
+PerfChange PerformanceModel::TakePartPatch(int part, ByteView patch) {
+    const ByteView now = PartPatch(part);
+    if (std::equal(now.begin(), now.end(), patch.begin(), patch.end())) {
+        return {};
+    }
+    PerfChange change = ReplacePartPatch({part, Bytes(patch.begin(), patch.end())});
+    change.send.clear();
+    change.changed = IsChanged();
     return change;
 }
 
@@ -808,10 +821,10 @@ PerfChange PerformanceModel::ReplaceRhythm(const PerfReplaceRhythm& e) {
     if (!HasParts() || e.rhythm.size() != static_cast<std::size_t>(kRhythmLength)) {
         return change;
     }
-    change.before = Snapshot();
+    change.before = State();
     MutableParts()[kRhythmPart] = e.rhythm;
-    AppendPartPatchDump(change.sysex, kRhythmPart);
-    change.longSend = true;
+    AppendPartPatchDump(change.send, kRhythmPart);
+    change.wholeImage = true;
     change.partNames.push_back(kRhythmPart);
     extraChanged_ = true;
     change.applied = true;
@@ -821,14 +834,14 @@ PerfChange PerformanceModel::ReplaceRhythm(const PerfReplaceRhythm& e) {
 // Sends what differs from the state now: each parameter whose bytes differ as one DT1 (both
 // nibbles of a two-byte value together), a part whose patch reference differs as its whole
 // message, and every part patch that differs as its dump.
-PerfChange PerformanceModel::Restore(const PerfRestore& e) {
+PerfChange PerformanceModel::RestoreSnapshot(const PerfRestore& e) {
     PerfChange change;
     const PerfSnapshot& to = e.state;
     if (to.image.size() != static_cast<std::size_t>(kPerformanceLength) ||
         (to.parts != nullptr) != HasParts()) {
         return change;
     }
-    change.before = Snapshot();
+    change.before = State();
     const Bytes from = image_;
     const std::shared_ptr<const PartPatches> fromParts = parts_;
     image_ = to.image;
@@ -844,13 +857,13 @@ PerfChange PerformanceModel::Restore(const PerfRestore& e) {
     };
     auto send = [&](const PerfParam& p) {
         if (differs(p)) {
-            AppendValueMessage(change.sysex, p);
+            AppendValueMessage(change.send, p);
             change.values.push_back(p);
         }
     };
     if (!std::equal(from.begin() + (kNamePos - 1), from.begin() + (kNamePos - 1 + kNameLength),
                     image_.begin() + (kNamePos - 1))) {
-        AppendNameMessage(change.sysex);
+        AppendNameMessage(change.send);
         change.nameChanged = true;
     }
     for (int row = 0; row < RowCount(PerfGrid::Common); ++row) {
@@ -869,7 +882,7 @@ PerfChange PerformanceModel::Restore(const PerfRestore& e) {
         const bool newPatch =
             !std::equal(from.begin() + ref, from.begin() + refEnd, image_.begin() + ref);
         if (newPatch) {
-            AppendPartMessage(change.sysex, part);
+            AppendPartMessage(change.send, part);
             change.partNames.push_back(part);
             change.askPartNames = !HasParts();
         }
@@ -891,9 +904,9 @@ PerfChange PerformanceModel::Restore(const PerfRestore& e) {
         for (int part = 0; part < kPerfParts; ++part) {
             const auto k = static_cast<std::size_t>(part);
             if ((*fromParts)[k] != (*parts_)[k]) {
-                AppendPartPatchDump(change.sysex, part);
+                AppendPartPatchDump(change.send, part);
                 change.partNames.push_back(part);
-                change.longSend = change.longSend || part == kRhythmPart;
+                change.wholeImage = change.wholeImage || part == kRhythmPart;
             }
         }
     }
@@ -1009,6 +1022,7 @@ PerfDropPlan PerformanceModel::PlanDrop(const TransferRecord& record, bool fromT
         } else {
             plan.question = "Replace settings of part " + std::to_string(targetRow + 1) + "?";
             plan.edit = PerfReplacePartSettings{targetRow, record.data};
+            plan.resendWhenDeclined = true;
         }
         return plan;
     }

@@ -4,6 +4,7 @@
 // linked window sends. No Qt, no MIDI: the window hands the returned bytes to the MIDI link.
 #pragma once
 
+#include "engine/editing/editor_model.h"
 #include "engine/params/wave_cards.h"
 #include "engine/sysex/bytes.h"
 #include "engine/sysex/dialogs.h"
@@ -68,6 +69,8 @@ struct PerfSnapshot {
     Bytes image;
     bool extraChanged = false;
     std::shared_ptr<const PartPatches> parts; // null unless loaded with parts
+    // The same parts are the same pointer: parts are copied when changed, never in place.
+    friend bool operator==(const PerfSnapshot&, const PerfSnapshot&) = default;
 };
 
 // --- The edits --------------------------------------------------------------------------------
@@ -120,13 +123,9 @@ using PerfEdit =
     std::variant<PerfSetValue, PerfSetName, PerfToggleReceiveMidi, PerfMovePart,
                  PerfReplacePartSettings, PerfReplacePartPatch, PerfReplaceRhythm, PerfRestore>;
 
-// What an edit did.
-struct PerfChange {
-    bool applied = false; // false: refused, nothing changed, nothing to send
-    // DT1 messages for a linked window, in sending order.
-    Bytes sysex;
-    // `sysex` is long (the whole performance, a rhythm set): send it with progress.
-    bool longSend = false;
+// What an edit did (EditResult: `send` in sending order; `wholeImage` when it is the whole
+// performance or part 10's rhythm set, sent with progress).
+struct PerfChange : EditResult {
     // The parts now play other patches: a linked window asks the instrument for the part names
     // again (never in mode 4, where the names come from the part patches).
     bool askPartNames = false;
@@ -155,6 +154,9 @@ struct PerfDropPlan {
     std::string question;  // asked first when not empty; No cancels
     int loadKind = 0;      // LoadPerformance: the kind and data to Load
     PerfEdit edit;         // Edit: what to Apply
+    // The drop takes "linked" off while it runs and puts it back whatever the answer: after No
+    // too, a ticked linked sends the whole performance, as ticking it does.
+    bool resendWhenDeclined = false;
 };
 
 struct PerfLoadResult {
@@ -163,6 +165,10 @@ struct PerfLoadResult {
 
 class PerformanceModel {
 public:
+    using EditType = PerfEdit;
+    using StateType = PerfSnapshot;
+    using ChangeType = PerfChange;
+
     // `cards` (the wave-list boards and cards) must outlive the model.
     explicit PerformanceModel(const SysExHeader& header = kDefaultSysExHeader,
                               const WaveCards* cards = nullptr);
@@ -182,12 +188,17 @@ public:
     const Bytes& Image() const { return image_; }
     const Bytes& LoadedImage() const { return loaded_; }
     bool ExtraChanged() const { return extraChanged_; }
-    bool Changed() const { return extraChanged_ || image_ != loaded_; }
+    bool IsChanged() const { return extraChanged_ || image_ != loaded_; }
     int ErrorCount() const { return errors_; }
     // Part k's patch (entry 9: the rhythm set); empty unless mode 4.
     ByteView PartPatch(int part) const;
     const SysExHeader& Header() const { return header_; }
-    PerfSnapshot Snapshot() const;
+    PerfSnapshot State() const;
+
+    // A part's patch as the patch editor opened on it holds it now (mode 4, not part 10): taken
+    // as it stands and marked changed, outside any undo step and with nothing to send (that
+    // editor sends its own edits). Not applied when it is the part's patch already.
+    PerfChange TakePartPatch(int part, ByteView patch);
 
     // The 12 characters as stored (Latin-1 shown as UTF-8), and trimmed.
     std::string Name() const;
@@ -249,6 +260,8 @@ public:
 
     // --- Editing -------------------------------------------------------------------------------
     PerfChange Apply(const PerfEdit& edit);
+    // Undo and redo: Apply(PerfRestore{state}).
+    PerfChange Restore(const PerfSnapshot& state) { return Apply(PerfRestore{state}); }
 
     // --- Sending, saving, dragging -------------------------------------------------------------
     // Send: the image to the temporary performance; in mode 4 then the patches of parts 1-9 to
@@ -295,7 +308,7 @@ private:
     PerfChange ReplacePartSettings(const PerfReplacePartSettings& e);
     PerfChange ReplacePartPatch(const PerfReplacePartPatch& e);
     PerfChange ReplaceRhythm(const PerfReplaceRhythm& e);
-    PerfChange Restore(const PerfRestore& e);
+    PerfChange RestoreSnapshot(const PerfRestore& e);
     // After a move or a settings drop: the parts grid checked again and, as when "linked" is
     // ticked again, the whole performance to send.
     void FinishPartsChange(PerfChange& change);
@@ -334,5 +347,7 @@ bool FramePerformanceImage(Bytes& image);
 // case aside. Nothing for an unknown pair; the name row ("Common", "Name") is not a parameter.
 std::optional<PerfParam> FindPerfParam(std::string_view section, std::string_view name,
                                        int efxType);
+
+static_assert(EditorModel<PerformanceModel>);
 
 } // namespace orvex

@@ -257,7 +257,7 @@ Bytes RhythmModel::Dt1(std::uint8_t a3, std::uint8_t a4, ByteView data) const {
 }
 
 RhythmChange RhythmModel::Apply(const RhythmEdit& edit) {
-    return std::visit(
+    RhythmChange change = std::visit(
         [this](const auto& e) -> RhythmChange {
             using T = std::decay_t<decltype(e)>;
             if constexpr (std::is_same_v<T, RhythmSetValue>) {
@@ -271,6 +271,8 @@ RhythmChange RhythmModel::Apply(const RhythmEdit& edit) {
             }
         },
         edit);
+    change.changed = IsChanged();
+    return change;
 }
 
 RhythmChange RhythmModel::ApplyValue(const RhythmSetValue& e) {
@@ -284,7 +286,6 @@ RhythmChange RhythmModel::ApplyValue(const RhythmSetValue& e) {
     }
     Bytes& set = state_.sets[static_cast<std::size_t>(e.set)];
     const int pos = d.pos + e.note * kNoteStride;
-    const int old = ReadImageValue(set, pos, d.size);
     WriteImageValue(set, pos, d.size, e.value);
 
     c.applied = true;
@@ -305,10 +306,9 @@ RhythmChange RhythmModel::ApplyValue(const RhythmSetValue& e) {
     }
     if (e.set == CurrentSet()) {
         const auto first = static_cast<std::size_t>(pos - 1);
-        c.dt1 = Dt1(static_cast<std::uint8_t>(0x23 + e.note), static_cast<std::uint8_t>(d.offset),
-                    ByteView(set).subspan(first, static_cast<std::size_t>(d.size)));
+        c.send = Dt1(static_cast<std::uint8_t>(0x23 + e.note), static_cast<std::uint8_t>(d.offset),
+                     ByteView(set).subspan(first, static_cast<std::size_t>(d.size)));
     }
-    c.undo = RhythmSetValue{e.set, e.note, e.row, old};
     return c;
 }
 
@@ -318,16 +318,13 @@ RhythmChange RhythmModel::ApplyName(const RhythmSetName& e) {
         return c;
     }
     Bytes& set = state_.sets[static_cast<std::size_t>(e.set)];
-    RhythmSetName undo{e.set, {}};
-    std::copy_n(set.begin() + kNameIndex, kRhythmNameLength, undo.name.begin());
     std::copy(e.name.begin(), e.name.end(), set.begin() + kNameIndex);
     c.applied = true;
     c.set = e.set;
     c.name = true;
     if (e.set == CurrentSet()) {
-        c.dt1 = Dt1(0x00, 0x00, e.name);
+        c.send = Dt1(0x00, 0x00, e.name);
     }
-    c.undo = undo;
     return c;
 }
 
@@ -337,8 +334,6 @@ RhythmChange RhythmModel::ApplyPaste(const RhythmPasteNote& e) {
         return c;
     }
     Bytes& set = state_.sets[static_cast<std::size_t>(e.set)];
-    const ByteView target = NoteMessage(set, e.note);
-    RhythmPasteNote undo{e.set, e.note, Bytes(target.begin(), target.end())};
     const auto at = static_cast<std::ptrdiff_t>(kRhythmCommonLength + e.note * kRhythmNoteLength);
     std::copy(e.message.begin(), e.message.end(), set.begin() + at);
     c.corrections = CorrectNote(set, e.note);
@@ -357,9 +352,8 @@ RhythmChange RhythmModel::ApplyPaste(const RhythmPasteNote& e) {
         // from its data bytes for this note.
         const ByteView data =
             NoteMessage(set, e.note).subspan(kDt1DataOffset, kRhythmNoteLength - kDt1Overhead);
-        c.dt1 = Dt1(static_cast<std::uint8_t>(0x23 + e.note), 0x00, data);
+        c.send = Dt1(static_cast<std::uint8_t>(0x23 + e.note), 0x00, data);
     }
-    c.undo = std::move(undo);
     return c;
 }
 
@@ -372,7 +366,6 @@ RhythmChange RhythmModel::ApplyState(const RhythmState& e) {
                     [](const Bytes& s) { return s.size() != kSetLength; })) {
         return c;
     }
-    RhythmState undo = state_;
     state_ = e;
     state_.channel &= 0x0F;
     for (Bytes& set : state_.sets) {
@@ -380,20 +373,26 @@ RhythmChange RhythmModel::ApplyState(const RhythmState& e) {
     }
     c.applied = true;
     c.set = state_.currentSet;
-    c.all = true;
+    c.refillAll = true;
     c.name = true;
     c.directoryCell = true;
     c.noteSwitch = true;
     c.envelopes = 0b111;
-    c.dt1 = SendData();
-    c.wholeSet = true;
-    c.undo = std::move(undo);
+    c.send = SendData();
+    c.wholeImage = true;
     return c;
 }
 
 RhythmChange RhythmModel::Restore(const RhythmState& state) {
     const RhythmState before = state_;
-    RhythmChange c = ApplyState(state);
+    RhythmState restored = state;
+    // The saved copy is what the last save wrote, whichever state is brought back: undoing
+    // past a save must read as changed. Only a state with another number of sets takes its own.
+    if (before.saved.size() == restored.saved.size()) {
+        restored.saved = before.saved;
+    }
+    RhythmChange c = ApplyState(restored);
+    c.changed = IsChanged();
     if (!c.applied || before.sets.size() != state_.sets.size() ||
         before.currentSet != state_.currentSet) {
         return c;
@@ -424,8 +423,8 @@ RhythmChange RhythmModel::Restore(const RhythmState& state) {
         }
     }
     if (count <= kRestoreMessagesMax) {
-        c.dt1 = std::move(messages);
-        c.wholeSet = false;
+        c.send = std::move(messages);
+        c.wholeImage = false;
     }
     return c;
 }
@@ -460,13 +459,13 @@ RhythmChange RhythmModel::SelectSet(int set) {
     state_.currentSet = set;
     c.applied = true;
     c.set = set;
-    c.all = true;
+    c.refillAll = true;
     c.name = true;
     c.directoryCell = true;
     c.noteSwitch = true;
     c.envelopes = 0b111;
-    c.dt1 = SendData();
-    c.wholeSet = true;
+    c.send = SendData();
+    c.wholeImage = true;
     return c;
 }
 
@@ -612,17 +611,12 @@ std::string RhythmModel::CopyCaption(int note) const {
 }
 
 TransferRecord RhythmModel::CopyNote(int note) const {
-    TransferRecord r;
-    r.origin = RecordOrigin::RhythmEditor;
-    r.originWindow = Owner();
-    r.part = note;
-    r.channel = CurrentSet();
-    r.kind = AreaRhythmNote;
-    const ByteView message = NoteMessage(CurrentImage(), note);
-    r.data.assign(message.begin(), message.end());
-    r.label =
-        Join({"Paste ", WaveText(note), " [note", NumberWithBlank(note + 1), " of ", Name(), "]"});
-    return r;
+    return RecordBuilder(RecordOrigin::RhythmEditor, Owner(), AreaRhythmNote,
+                         NoteMessage(CurrentImage(), note))
+        .Part(note)
+        .Channel(CurrentSet())
+        .Label(Join(
+            {"Paste ", WaveText(note), " [note", NumberWithBlank(note + 1), " of ", Name(), "]"}));
 }
 
 RhythmPasteItem RhythmModel::PasteItem(const TransferRecord& record) const {
@@ -673,16 +667,10 @@ Bytes RhythmModel::SendData() const {
 }
 
 TransferRecord RhythmModel::DragRecord() const {
-    TransferRecord r;
-    r.origin = RecordOrigin::RhythmEditor;
-    r.originWindow = Owner();
-    r.part = 0;
-    r.channel = Channel();
-    r.kind = AreaRhythm;
     // Framed afresh, so a window or the buffer receiving it gets valid messages even from a set
     // that was loaded from zero bytes.
-    r.data = SendData();
-    return r;
+    return RecordBuilder(RecordOrigin::RhythmEditor, Owner(), AreaRhythm, SendData())
+        .Channel(Channel());
 }
 
 } // namespace orvex

@@ -3,6 +3,7 @@
 // and paste of notes, and the bytes of Test, Send and Save.
 #pragma once
 
+#include "engine/editing/editor_model.h"
 #include "engine/editing/rhythm_envelope.h"
 #include "engine/editing/value_rules.h"
 #include "engine/params/wave_cards.h"
@@ -70,13 +71,15 @@ struct RhythmState {
     Bytes saved;             // the sets as loaded or last saved, back to back
     int currentSet = 0;
     int channel = kRhythmChannel;
+    friend bool operator==(const RhythmState&, const RhythmState&) = default;
 };
 
 using RhythmEdit = std::variant<RhythmSetValue, RhythmSetName, RhythmPasteNote, RhythmState>;
 
-// What an Apply changed, what a linked window sends for it, and how to take it back.
-struct RhythmChange {
-    bool applied = false; // false: the edit was refused and nothing changed
+// What an Apply changed (EditResult: `send` is one message, or the whole current set when
+// `wholeImage`, sent as Send does, with progress; empty when the edit was to a set not current,
+// which the instrument does not hold; `refillAll` refills both grids), and what to refresh.
+struct RhythmChange : EditResult {
     int set = 0;
     int note = -1;              // the note changed, -1 when none or all
     std::vector<int> rows;      // rows of `note` whose text changed
@@ -84,14 +87,7 @@ struct RhythmChange {
     bool noteSwitch = false;    // the note switch changed (the VALUE header shows it)
     unsigned envelopes = 0;     // bit k: envelope RhythmEnvelopeKind(k) changed
     bool name = false;          // the name and so the caption
-    bool all = false;           // everything shown: refill both grids
     int corrections = 0;        // out-of-range values of a pasted note or dropped data put right
-    // The DT1 bytes to send when linked: one message, or the whole current set when `wholeSet`
-    // (sent as Send does, with progress). Empty when the edit was to a set not current, which
-    // the instrument does not hold.
-    Bytes dt1;
-    bool wholeSet = false;
-    std::optional<RhythmEdit> undo; // applying it restores what was there (none if refused)
 
     bool Touches(RhythmEnvelopeKind kind) const {
         return (envelopes >> static_cast<unsigned>(kind)) & 1U;
@@ -108,6 +104,10 @@ enum class RhythmSaveResult { Saved, Cancelled, Failed };
 
 class RhythmModel {
 public:
+    using EditType = RhythmEdit;
+    using StateType = RhythmState;
+    using ChangeType = RhythmChange;
+
     // `cards` names the board and card waves and must outlive the model; `header` frames every
     // message (unit id of the configuration).
     explicit RhythmModel(const WaveCards& cards, SysExHeader header = kDefaultSysExHeader);
@@ -143,7 +143,8 @@ public:
     // Puts a state taken with State() back (undo and redo over snapshots). What a linked window
     // sends so the instrument follows: the DT1 of every parameter of the current set that differs
     // (the name as one message), or the whole set when the current set is another one, the
-    // number of sets changed, or more than kRestoreMessagesMax messages would be needed.
+    // number of sets changed, or more than kRestoreMessagesMax messages would be needed. The
+    // saved copy stays the one of the last save (unless the number of sets differs).
     RhythmChange Restore(const RhythmState& state);
     static constexpr std::size_t kRestoreMessagesMax = 32;
 
@@ -282,5 +283,7 @@ bool FrameRhythmImage(Bytes& set);
 // Puts every out-of-range value of every note of a 4439-byte set to its row's Min; returns how
 // many were put right.
 int CorrectRhythmSet(Bytes& set);
+
+static_assert(EditorModel<RhythmModel>);
 
 } // namespace orvex

@@ -1,28 +1,13 @@
 // Saving a rhythm set or bank as a SysEx file or a format-0 MIDI file.
 #include "engine/editing/rhythm_model.h"
 
+#include "engine/editing/editor_save.h"
 #include "engine/files/midi_file.h"
-#include "engine/files/sysex_file.h"
 #include "engine/sysex/models.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace orvex {
-
-namespace {
-
-bool EndsWithMid(const std::string& path) {
-    if (path.size() < 4) {
-        return false;
-    }
-    std::string tail = path.substr(path.size() - 4);
-    std::transform(tail.begin(), tail.end(), tail.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return tail == ".MID";
-}
-
-} // namespace
 
 Bytes RhythmModel::SaveData(bool wholeBank) const {
     if (wholeBank && IsBank()) {
@@ -67,25 +52,22 @@ void RhythmModel::MarkSaved(bool wholeBank) {
 
 RhythmSaveResult RhythmModel::Save(Dialogs& dialogs, const std::string& ownerCaption) {
     const bool wholeBank = IsBank() && dialogs.AskYesNo(kRhythmAskWholeBank, ownerCaption);
-    const std::string file = dialogs.SelectFile(SaveTitle(wholeBank), lastFile_, DialogMode::Save,
-                                                FileKindSet::SysExMidi);
-    if (file == NoFile || file.empty()) {
-        return RhythmSaveResult::Cancelled;
-    }
-    lastFile_ = file;
-    const bool midi = EndsWithMid(file);
-    if (midi && !dialogs.AskYesNo(kRhythmAskMidi, ownerCaption)) {
-        return RhythmSaveResult::Cancelled;
-    }
-    const Bytes data = SaveData(wholeBank);
-    const bool written =
-        midi ? WriteSysExAsMidiFile(SaveTrackName(wholeBank), data, file, dialogs).ok
-             : SaveBytesAtomically(data, file, dialogs);
-    if (!written) {
+    SaveRequest request;
+    request.title = SaveTitle(wholeBank);
+    request.midiQuestion = kRhythmAskMidi;
+    request.sysExFile = [this, wholeBank](Dialogs&) { return SaveData(wholeBank); };
+    request.midiFile = [this, wholeBank](Dialogs& d) {
+        return BuildMidiFileFromSysEx(SaveTrackName(wholeBank), SaveData(wholeBank), d);
+    };
+    switch (SaveEditorFile(request, lastFile_, dialogs, ownerCaption)) {
+    case SaveResult::Saved:
+        MarkSaved(wholeBank);
+        return RhythmSaveResult::Saved;
+    case SaveResult::Failed:
         return RhythmSaveResult::Failed;
+    default:
+        return RhythmSaveResult::Cancelled;
     }
-    MarkSaved(wholeBank);
-    return RhythmSaveResult::Saved;
 }
 
 } // namespace orvex

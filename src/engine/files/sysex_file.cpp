@@ -112,6 +112,7 @@ bool SaveBytesAtomically(ByteView bytes, const std::string& path, Dialogs& dialo
         }
         return false;
     }
+    dialogs.FileWritten(path, bytes);
     return true;
 }
 

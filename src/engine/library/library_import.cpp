@@ -3,6 +3,7 @@
 #include "engine/library/fingerprint.h"
 #include "engine/library/library_schema.h"
 #include "engine/library/patch_library.h"
+#include "engine/library/patch_store.h"
 #include "engine/params/sheet.h"
 #include "engine/sysex/models.h"
 #include "engine/sysex/roland.h"
@@ -260,22 +261,16 @@ ImportReport PatchLibrary::Import(const std::vector<std::string>& paths,
                                     " imported = ? WHERE id = ?");
     SqliteStatement addFile(db_, "INSERT INTO files(path, kind, size, modified, imported)"
                                  " VALUES (?, ?, ?, ?, ?)");
-    SqliteStatement addPatch(db_, "INSERT INTO patches(fingerprint, category, added)"
-                                  " VALUES (?, ?, ?) ON CONFLICT(fingerprint) DO NOTHING");
-    SqliteStatement addImage(db_, "INSERT INTO images(patch_id, image) VALUES (?, ?)");
-    SqliteStatement findPatch(db_, "SELECT id FROM patches WHERE fingerprint = ?");
-    SqliteStatement addWave(db_, "INSERT INTO waves(patch_id, tone, wave) VALUES (?, ?, ?)");
-    SqliteStatement addName(db_, "INSERT INTO names(patch_id, name, text, fold) VALUES"
-                                 " (?, ?, ?, ?) ON CONFLICT(patch_id, name) DO NOTHING");
-    SqliteStatement findName(db_, "SELECT id FROM names WHERE patch_id = ? AND name = ?");
+    PatchStore store(db_);
     SqliteStatement addPlace(db_, "INSERT INTO places(patch_id, file_id, position, model,"
                                   " name_id) VALUES (?, ?, ?, ?, ?)");
-    for (const SqliteStatement* s :
-         {&findFile, &dropPlaces, &updateFile, &addFile, &addPatch, &addImage, &findPatch, &addWave,
-          &addName, &findName, &addPlace}) {
+    for (const SqliteStatement* s : {&findFile, &dropPlaces, &updateFile, &addFile, &addPlace}) {
         if (!s->Valid()) {
             return fail("Can't write to the library " + path_);
         }
+    }
+    if (!store.Valid()) {
+        return fail("Can't write to the library " + path_);
     }
     const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
 
@@ -346,69 +341,14 @@ ImportReport PatchLibrary::Import(const std::vector<std::string>& paths,
         }
 
         for (const FoundPatch& patch : found.patches) {
-            const Fingerprint fp = PatchFingerprint(patch.image);
-            std::int64_t patchId = 0;
-            addPatch.Reset();
-            addPatch.BindBlob(1, fp)
-                .Bind(2, std::int64_t{patch.image[kDt1DataOffset + 0x49]})
-                .Bind(3, now);
-            if (!addPatch.Run()) {
+            PatchStore::Stored stored;
+            if (!store.Store(patch.image, now, stored)) {
                 return fail("Can't store " + file.shown);
             }
-            if (db_.Changes() == 1) {
-                patchId = db_.LastInsertId();
-                ++report.patchesNew;
-                addImage.Reset();
-                addImage.Bind(1, patchId).BindBlob(2, patch.image);
-                if (!addImage.Run()) {
-                    return fail("Can't store " + file.shown);
-                }
-                for (int t = 0; t < 4; ++t) {
-                    const std::size_t base =
-                        kPatchCommonLength + std::size_t(t) * kPatchToneLength + kDt1DataOffset;
-                    if (patch.image[base] == 0) {
-                        continue; // a switched-off tone plays no wave
-                    }
-                    const WaveRef w{patch.image[base + 1], patch.image[base + 2],
-                                    (patch.image[base + 3] & 0x0F) * 16 +
-                                        (patch.image[base + 4] & 0x0F)};
-                    addWave.Reset();
-                    addWave.Bind(1, patchId).Bind(2, t + 1).Bind(3, WaveKey(w));
-                    if (!addWave.Run()) {
-                        return fail("Can't store " + file.shown);
-                    }
-                }
-            } else {
-                findPatch.Reset();
-                findPatch.BindBlob(1, fp);
-                if (!findPatch.Step()) {
-                    return fail("Can't store " + file.shown);
-                }
-                patchId = findPatch.Int(0);
-            }
-
-            const ByteView rawName = ByteView(patch.image).subspan(kDt1DataOffset, 12);
-            const std::string text = ImageName(patch.image, true);
-            std::int64_t nameId = 0;
-            addName.Reset();
-            addName.Bind(1, patchId)
-                .BindBlob(2, rawName)
-                .Bind(3, text)
-                .Bind(4, FoldForSearch(text));
-            if (!addName.Run()) {
-                return fail("Can't store " + file.shown);
-            }
-            if (db_.Changes() == 1) {
-                nameId = db_.LastInsertId();
-                ++report.namesNew;
-            } else {
-                findName.Reset();
-                findName.Bind(1, patchId).BindBlob(2, rawName);
-                if (!findName.Step()) {
-                    return fail("Can't store " + file.shown);
-                }
-                nameId = findName.Int(0);
-            }
+            report.patchesNew += stored.newSound ? 1 : 0;
+            report.namesNew += stored.newName ? 1 : 0;
+            const std::int64_t patchId = stored.patchId;
+            const std::int64_t nameId = stored.nameId;
 
             addPlace.Reset();
             addPlace.Bind(1, patchId)
@@ -438,10 +378,10 @@ ImportReport PatchLibrary::Import(const std::vector<std::string>& paths,
         options.progress(progress);
     }
     // Statements are reset before the commit so that none holds the transaction open.
-    for (SqliteStatement* s : {&findFile, &dropPlaces, &updateFile, &addFile, &addPatch, &findPatch,
-                               &addWave, &addName, &findName, &addPlace}) {
+    for (SqliteStatement* s : {&findFile, &dropPlaces, &updateFile, &addFile, &addPlace}) {
         s->Reset();
     }
+    store.Reset();
     if (!db_.Exec("COMMIT")) {
         return fail("Can't store the import in the library " + path_);
     }

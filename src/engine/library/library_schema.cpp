@@ -74,10 +74,31 @@ CREATE TABLE patch_tags(
 CREATE INDEX patch_tags_tag ON patch_tags(tag_id);
 )sql";
 
+// Version 2: how each sound is made, as a compact vector for finding similar sounds (filled in
+// for the patches already there when the step runs), and every time a patch passed through the
+// program (received, opened or saved), at the millisecond, with the name it had and its file.
+constexpr std::string_view kVersion2 = R"sql(
+CREATE TABLE sounds(
+    patch_id INTEGER PRIMARY KEY REFERENCES patches(id),
+    vector BLOB NOT NULL);
+
+CREATE TABLE sightings(
+    id INTEGER PRIMARY KEY,
+    patch_id INTEGER NOT NULL REFERENCES patches(id),
+    name_id INTEGER NOT NULL REFERENCES names(id),
+    seen INTEGER NOT NULL,
+    how INTEGER NOT NULL,
+    file TEXT NOT NULL,
+    position INTEGER NOT NULL);
+CREATE INDEX sightings_seen ON sightings(seen, id);
+CREATE INDEX sightings_patch ON sightings(patch_id, seen);
+CREATE INDEX sightings_name ON sightings(name_id, seen);
+)sql";
+
 } // namespace
 
 const std::vector<std::string_view>& LibraryMigrations() {
-    static const std::vector<std::string_view> steps{kVersion1};
+    static const std::vector<std::string_view> steps{kVersion1, kVersion2};
     return steps;
 }
 

@@ -6,6 +6,7 @@
 #include "engine/files/sysex_file.h"
 #include "engine/library/fingerprint.h"
 #include "engine/library/library_schema.h"
+#include "engine/library/patch_store.h"
 #include "engine/params/display_rules.h"
 #include "engine/params/internal_waves.h"
 #include "engine/params/value_texts.h"
@@ -430,6 +431,10 @@ bool PatchLibrary::Migrate(std::string& error) {
         if (!db_.Exec(steps[std::size_t(v)])) {
             return failed(v + 1);
         }
+    }
+    // The sounds of a library from before the vectors get theirs in the same transaction.
+    if (current >= 1 && current < 2 && !FillSoundVectors(db_)) {
+        return failed(2);
     }
     if (!db_.Exec("PRAGMA application_id=" + std::to_string(kApplicationId) +
                   "; PRAGMA user_version=" + std::to_string(kLibrarySchemaVersion)) ||
@@ -1193,6 +1198,7 @@ bool PatchLibrary::Remove(const std::vector<std::int64_t>& ids) {
         return Fail("Can't remove from the library");
     }
     static constexpr const char* kSteps[] = {
+        "DELETE FROM sightings WHERE patch_id = ?",  "DELETE FROM sounds WHERE patch_id = ?",
         "DELETE FROM patch_tags WHERE patch_id = ?", "DELETE FROM waves WHERE patch_id = ?",
         "DELETE FROM places WHERE patch_id = ?",     "DELETE FROM names WHERE patch_id = ?",
         "DELETE FROM images WHERE patch_id = ?",     "DELETE FROM patches WHERE id = ?"};
@@ -1208,7 +1214,13 @@ bool PatchLibrary::Remove(const std::vector<std::int64_t>& ids) {
             }
         }
     }
-    return db_.Exec("RELEASE remove") || Fail("Can't remove from the library");
+    if (!db_.Exec("RELEASE remove")) {
+        return Fail("Can't remove from the library");
+    }
+    // The sound index is read again, without the removed sounds.
+    sounds_.Clear();
+    soundsUpTo_ = 0;
+    return true;
 }
 
 } // namespace orvex

@@ -19,6 +19,7 @@
 
 #include "engine/convert/old_patches.h"
 #include "engine/library/patch_finder.h"
+#include "engine/library/sound_distance.h"
 #include "engine/library/sqlite_db.h"
 #include "engine/sysex/bytes.h"
 #include "engine/sysex/dialogs.h"
@@ -37,7 +38,7 @@ namespace orvex {
 struct WaveCards;
 
 // The schema this Orvex writes; libraries of a higher version are refused.
-inline constexpr int kLibrarySchemaVersion = 1;
+inline constexpr int kLibrarySchemaVersion = 2;
 // Patches an exported bank holds at most (user patches 1..128).
 inline constexpr int kLibraryBankSize = 128;
 
@@ -178,6 +179,40 @@ struct ImportReport {
     std::vector<ImportProblem> problems;
 };
 
+// How a patch came to the library besides an import: received from the instrument, found in a
+// file the program opened, or written to a file it saved. Imported marks a name's first finding
+// by an import, in the history of a name.
+enum class SightingKind { Imported = 0, Received = 1, Opened = 2, Saved = 3 };
+// "imported", "received", "opened", "saved".
+std::string SightingKindText(SightingKind how);
+
+// One time a patch passed through the program.
+struct LibrarySighting {
+    std::int64_t id = 0;
+    std::int64_t patchId = 0;
+    std::int64_t time = 0; // milliseconds since 1970
+    SightingKind how = SightingKind::Received;
+    std::string file; // empty for a received dump
+    int position = 0; // 1-based patch number within the dump or file
+    Bytes rawName;    // the 12 name bytes it had
+    std::string name; // as Latin-1 text, trailing blanks removed
+};
+
+// What a capture stored.
+struct CaptureReport {
+    bool committed = false;
+    std::string error; // why nothing was stored
+    int patches = 0;   // patches in the data
+    int patchesNew = 0;
+    int namesNew = 0;
+};
+
+// A result of a search for similar sounds.
+struct SimilarSound {
+    LibraryRow row;
+    double distance = 0; // 0..1, SoundDistance
+};
+
 // Whether opening a library may make a new one where none is.
 enum class LibraryCreate { IfMissing, Never };
 
@@ -239,6 +274,28 @@ public:
 
     LibraryStats Stats();
 
+    // Stores every patch of `data` (SysEx or a MIDI file's bytes) with one sighting each, at
+    // `time` (milliseconds since 1970), `how` and `file` ("" for a received dump). Known sounds
+    // and names are not stored again: they only gain the sighting. One transaction.
+    CaptureReport Capture(ByteView data, SightingKind how, const std::string& file,
+                          std::int64_t time);
+    // Each sound once at its latest sighting, newest first.
+    std::vector<LibrarySighting> Recent(int limit, int offset = 0);
+    // Every sighting of one sound, oldest first.
+    std::vector<LibrarySighting> History(std::int64_t id);
+    // The sounds that carried `name` (trimmed, case-insensitive), each at the first time it was
+    // seen or imported under it, oldest first.
+    std::vector<LibrarySighting> NameHistory(const std::string& name);
+
+    // One patch as a result row, under its first name; nothing when there is none.
+    std::optional<LibraryRow> Row(std::int64_t id);
+    // The sound whose fingerprint is `hex` (all 32 digits, or a prefix of at least 6 that only
+    // one has); nothing when none or several match (LastError says which).
+    std::optional<std::int64_t> FindFingerprint(const std::string& hex);
+    // The `limit` sounds nearest to the patch image `image` (645 bytes), nearest first; the
+    // sound itself, or a renamed copy, first at distance 0 when the library holds it.
+    std::vector<SimilarSound> Similar(ByteView image, int limit);
+
     // Lets the database file grow to about `bytes` at most (for small media); an import that
     // would pass it fails as on a full disk and changes nothing. 0: no limit of our own.
     [[nodiscard]] bool SetSizeLimit(std::int64_t bytes);
@@ -262,10 +319,14 @@ private:
     bool Migrate(std::string& error);
     bool CheckVersion(std::int64_t& version, std::string& error);
     bool Fail(const std::string& what);
+    bool RefreshSoundIndex();
     struct OrderCache;
     bool FreshOrderCache();
 
     SqliteDb db_;
+    // The sound vectors, read once and then as sounds are added (read anew after a Remove).
+    SoundIndex sounds_;
+    std::int64_t soundsUpTo_ = 0;
     std::unique_ptr<OrderCache> orderCache_;
     std::string path_;
     std::string error_;

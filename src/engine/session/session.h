@@ -80,6 +80,11 @@ public:
     // --- the transfer record ------------------------------------------------------------------
     TransferRecord& Record() { return record_; }
     const TransferRecord& Record() const { return record_; }
+    // The rhythm note copied last (a record of kind 13, or empty). Copy fills it as well as the
+    // record, and Paste reads it: opening an editor or a drag refills the record, and a copied
+    // note must not go with it.
+    TransferRecord& CopiedNote() { return copiedNote_; }
+    const TransferRecord& CopiedNote() const { return copiedNote_; }
 
     // --- configuration and tables -------------------------------------------------------------
     const Config& Configuration() const { return config_; }
@@ -122,6 +127,7 @@ private:
     std::string bufferFileName_ = NoFile;
     TransferMode mode_ = TransferMode::Idle;
     TransferRecord record_;
+    TransferRecord copiedNote_;
     Config config_;
     FixedMessages fixed_ = BuildFixedMessages(kDefaultSysExHeader);
     Tables tables_;

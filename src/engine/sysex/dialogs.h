@@ -2,6 +2,8 @@
 // Qt shell, the command-line tools and the tests' scripted dialogs.
 #pragma once
 
+#include "engine/sysex/bytes.h"
+
 #include <string>
 #include <vector>
 
@@ -50,6 +52,13 @@ public:
         (void)mode;
         (void)kinds;
         return NoFile;
+    }
+
+    // Told after `bytes` were written whole to `path` (every save goes through here), so a
+    // front end that keeps every patch it sees can take them; others ignore it.
+    virtual void FileWritten(const std::string& path, ByteView bytes) {
+        (void)path;
+        (void)bytes;
     }
 
     // Which board or card an imported tone's external waveform belongs to. `kind` is 1 for a PCM

@@ -1,0 +1,417 @@
+// The sound vector of a patch and the distance between two, from the parameter tables' rows,
+// ranges and groups.
+#include "engine/library/sound_distance.h"
+
+#include "engine/editing/patch_model.h"
+#include "engine/params/param_tables.h"
+#include "engine/sysex/models.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <queue>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace orvex {
+
+namespace {
+
+// How much each part of a tone counts. The wave is compared as a whole (the same wave, another
+// wave of its group, or another group); the other parts by their scaled values.
+constexpr double kWaveWeight = 3.0;
+double ToneGroupWeight(ParamGroup g) {
+    switch (g) {
+    case ParamGroup::Envelopes:
+        return 2.5;
+    case ParamGroup::Filter:
+        return 1.5;
+    case ParamGroup::Waves: // gain, FXM, delay, key and velocity ranges
+    case ParamGroup::Pitch:
+    case ParamGroup::Amplifier:
+        return 1.0;
+    case ParamGroup::Lfos:
+    case ParamGroup::Output:
+        return 0.5;
+    default:
+        return 0; // controllers only change a sound as it is played; None is no sound
+    }
+}
+// The parts of a patch: its tones, the EFX (type and values), the common rows.
+constexpr double kTonesWeight = 0.7;
+constexpr double kEfxWeight = 0.1;
+constexpr double kCommonWeight = 0.2;
+
+constexpr std::size_t kToneHead = 4; // switch, wave source, group, number
+constexpr std::size_t kEfxSlots = 12;
+
+struct Feature {
+    PatchParam param;
+    double weight = 0; // per row: the group's weight shared by its rows
+};
+
+struct Layout {
+    std::vector<Feature> tone;   // tone 1's rows, grouped
+    std::vector<Feature> common; // common and EFX rows other than the EFX type and slots
+    PatchParam efxType;
+    std::array<PatchParam, kEfxSlots> efxSlots{};
+    std::size_t toneStride = 0; // bytes of one tone in the raw vector
+    std::size_t length = 0;
+    double maxWeight = 0;
+};
+
+bool IsWaveIdentity(int row) {
+    return row == kToneSwitchRow || row == kWaveSourceRow || row == kWaveGroupRow ||
+           row == kWaveNameRow;
+}
+
+const Layout& TheLayout() {
+    static const Layout layout = [] {
+        Layout l;
+        constexpr ParamGroup order[] = {
+            ParamGroup::Waves,     ParamGroup::Pitch, ParamGroup::Filter, ParamGroup::Amplifier,
+            ParamGroup::Envelopes, ParamGroup::Lfos,  ParamGroup::Output};
+        for (const ParamGroup g : order) {
+            std::vector<int> rows;
+            for (int r = 0; r < kPatchToneRows; ++r) {
+                if (PatchToneParams[std::size_t(r)].group == g && !IsWaveIdentity(r)) {
+                    rows.push_back(r);
+                }
+            }
+            for (const int r : rows) {
+                const double w = ToneGroupWeight(g) / double(rows.size());
+                l.tone.push_back({{GridTones, r, 1}, w});
+                l.maxWeight = std::max(l.maxWeight, w);
+            }
+        }
+        int slot = 0;
+        for (int r = 0; r < kPatchEfxRows; ++r) {
+            const ParamDef& d = PatchEfxParams[std::size_t(r)];
+            if (d.rule == ValueRule::EfxType) {
+                l.efxType = {GridEfx, r, 0};
+            } else if (d.rule == ValueRule::EfxSlot) {
+                l.efxSlots[std::size_t(slot++)] = {GridEfx, r, 0};
+            } else if (d.group != ParamGroup::Controllers && d.group != ParamGroup::None) {
+                l.common.push_back({{GridEfx, r, 0}, 1});
+            }
+        }
+        for (int r = 0; r < kPatchCommonRows; ++r) {
+            const ParamDef& d = PatchCommonParams[std::size_t(r)];
+            if (d.group != ParamGroup::Controllers && d.group != ParamGroup::None) {
+                l.common.push_back({{GridCommon, r, 0}, 1});
+            }
+        }
+        l.toneStride = kToneHead + l.tone.size();
+        l.length = 1 + kPatchTones * l.toneStride + 1 + kEfxSlots + l.common.size();
+        return l;
+    }();
+    return layout;
+}
+
+// A value scaled by its range to 0..255 (values outside the range are held at its ends).
+std::uint8_t Scaled(int v, ValueRange range) {
+    if (range.max <= range.min) {
+        return 0;
+    }
+    const int c = std::clamp(v, range.min, range.max);
+    return static_cast<std::uint8_t>((c - range.min) * 255 / (range.max - range.min));
+}
+
+int Value(ByteView image, const PatchParam& p) {
+    return ReadImageValue(image, PatchParamPos(p), PatchParamSize(p));
+}
+
+std::size_t Padded(std::size_t n) {
+    return (n + 15) / 16 * 16;
+}
+
+unsigned Sad(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
+    unsigned sum = 0;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    __m128i acc = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        acc = _mm_add_epi64(acc, _mm_sad_epu8(x, y));
+    }
+    sum = static_cast<unsigned>(_mm_cvtsi128_si32(acc)) +
+          static_cast<unsigned>(_mm_cvtsi128_si32(_mm_srli_si128(acc, 8)));
+#endif
+    for (; i < n; ++i) {
+        sum += static_cast<unsigned>(std::abs(int(a[i]) - int(b[i])));
+    }
+    return sum;
+}
+
+// The search form: per switched-on tone its wave and its weighted values; per sound the EFX
+// type, its values and the common values. Integer costs keep the distance exactly symmetric.
+struct Form {
+    std::size_t toneBytes = 0;   // bytes of a tone record: wave (4) + weighted values, padded
+    std::size_t commonBytes = 0; // EFX slots (16) + common values, padded
+    std::vector<double> scale;   // per tone value: its weight / the largest weight
+    unsigned waveCostSameGroup = 0;
+    unsigned waveCostPerStep = 0;
+    unsigned waveCostOther = 0;
+    unsigned toneMax = 0; // a tone pair's cost when nothing is alike
+};
+
+const Form& TheForm() {
+    static const Form form = [] {
+        const Layout& l = TheLayout();
+        Form f;
+        f.toneBytes = kToneHead + Padded(l.tone.size());
+        f.commonBytes = 16 + Padded(l.common.size());
+        double total = kWaveWeight;
+        for (const Feature& feat : l.tone) {
+            f.scale.push_back(feat.weight / l.maxWeight);
+            total += feat.weight;
+        }
+        // One weighted step of a value of the heaviest rows is 1/255 of that row's weight.
+        const double unit = l.maxWeight / 255.0;
+        f.waveCostOther = static_cast<unsigned>(std::lround(kWaveWeight / unit));
+        f.waveCostSameGroup = static_cast<unsigned>(std::lround(0.6 * kWaveWeight / unit));
+        f.waveCostPerStep = static_cast<unsigned>(std::lround(0.05 * kWaveWeight / unit));
+        f.toneMax = static_cast<unsigned>(std::lround(total / unit));
+        return f;
+    }();
+    return form;
+}
+
+bool ToSound(ByteView v, std::uint8_t* tones, int& toneCount, std::uint8_t& efxType,
+             std::uint8_t* common) {
+    if (!IsSoundVector(v)) {
+        return false;
+    }
+    const Layout& l = TheLayout();
+    const Form& f = TheForm();
+    toneCount = 0;
+    for (int t = 0; t < kPatchTones; ++t) {
+        const std::uint8_t* raw = v.data() + 1 + std::size_t(t) * l.toneStride;
+        if (raw[0] == 0) {
+            continue;
+        }
+        std::uint8_t* out = tones + std::size_t(toneCount++) * f.toneBytes;
+        std::fill(out, out + f.toneBytes, 0);
+        out[0] = 1;
+        out[1] = raw[1];
+        out[2] = raw[2];
+        out[3] = raw[3];
+        for (std::size_t k = 0; k < l.tone.size(); ++k) {
+            out[kToneHead + k] =
+                static_cast<std::uint8_t>(std::lround(raw[kToneHead + k] * f.scale[k]));
+        }
+    }
+    const std::uint8_t* rest = v.data() + 1 + kPatchTones * l.toneStride;
+    efxType = rest[0];
+    std::fill(common, common + f.commonBytes, 0);
+    std::copy(rest + 1, rest + 1 + kEfxSlots, common);
+    std::copy(rest + 1 + kEfxSlots, rest + 1 + kEfxSlots + l.common.size(), common + 16);
+    return true;
+}
+
+unsigned ToneCost(const std::uint8_t* a, const std::uint8_t* b) {
+    const Form& f = TheForm();
+    unsigned wave = 0;
+    if (a[1] != b[1] || a[2] != b[2]) {
+        wave = f.waveCostOther;
+    } else if (a[3] != b[3]) {
+        const unsigned steps = static_cast<unsigned>(std::abs(int(a[3]) - int(b[3])));
+        wave = std::min(f.waveCostOther, f.waveCostSameGroup + f.waveCostPerStep * steps);
+    }
+    const unsigned cost = wave + Sad(a + kToneHead, b + kToneHead, f.toneBytes - kToneHead);
+    return std::min(cost, f.toneMax);
+}
+
+// The tones of two sounds as sets: the matching of least cost, each tone left over at the
+// highest cost; 0..1.
+double ToneSetDistance(const std::uint8_t* a, int na, const std::uint8_t* b, int nb) {
+    if (na == 0 && nb == 0) {
+        return 0;
+    }
+    if (na == 0 || nb == 0) {
+        return 1;
+    }
+    const Form& f = TheForm();
+    if (na > nb) {
+        std::swap(a, b);
+        std::swap(na, nb);
+    }
+    std::array<std::array<unsigned, 4>, 4> cost{};
+    for (int i = 0; i < na; ++i) {
+        for (int j = 0; j < nb; ++j) {
+            cost[std::size_t(i)][std::size_t(j)] =
+                ToneCost(a + std::size_t(i) * f.toneBytes, b + std::size_t(j) * f.toneBytes);
+        }
+    }
+    std::array<int, 4> perm{0, 1, 2, 3};
+    unsigned best = ~0u;
+    do {
+        unsigned sum = 0;
+        for (int i = 0; i < na; ++i) {
+            sum += cost[std::size_t(i)][std::size_t(perm[std::size_t(i)])];
+        }
+        best = std::min(best, sum);
+    } while (std::next_permutation(perm.begin(), perm.begin() + nb));
+    const double total = double(best) + double(nb - na) * f.toneMax;
+    return total / (double(nb) * f.toneMax);
+}
+
+// The EFX and common parts, 0..1 weighted: what does not depend on the tones.
+double OuterDistance(std::uint8_t efxA, const std::uint8_t* commonA, std::uint8_t efxB,
+                     const std::uint8_t* commonB) {
+    const Layout& l = TheLayout();
+    const Form& f = TheForm();
+    const double efx = efxA != efxB ? 1.0 : Sad(commonA, commonB, 16) / (255.0 * double(kEfxSlots));
+    const double common = l.common.empty() ? 0.0
+                                           : Sad(commonA + 16, commonB + 16, f.commonBytes - 16) /
+                                                 (255.0 * double(l.common.size()));
+    return kEfxWeight * efx + kCommonWeight * common;
+}
+
+} // namespace
+
+std::size_t SoundVectorLength() {
+    return TheLayout().length;
+}
+
+bool IsSoundVector(ByteView v) {
+    return v.size() == TheLayout().length && v[0] == kSoundVectorLayout;
+}
+
+Bytes SoundVectorOf(ByteView image) {
+    if (image.size() != static_cast<std::size_t>(kPatchLength)) {
+        return {};
+    }
+    const Layout& l = TheLayout();
+    Bytes v(l.length, 0);
+    v[0] = kSoundVectorLayout;
+    const int efxType = Value(image, l.efxType);
+    for (int t = 1; t <= kPatchTones; ++t) {
+        std::uint8_t* out = v.data() + 1 + std::size_t(t - 1) * l.toneStride;
+        out[0] = Value(image, {GridTones, kToneSwitchRow, t}) != 0 ? 1 : 0;
+        out[1] = static_cast<std::uint8_t>(Value(image, {GridTones, kWaveSourceRow, t}));
+        out[2] = static_cast<std::uint8_t>(Value(image, {GridTones, kWaveGroupRow, t}));
+        out[3] = static_cast<std::uint8_t>(Value(image, {GridTones, kWaveNameRow, t}));
+        for (std::size_t k = 0; k < l.tone.size(); ++k) {
+            PatchParam p = l.tone[k].param;
+            p.tone = t;
+            out[kToneHead + k] = Scaled(Value(image, p), PatchRowRange(p.grid, p.row, efxType));
+        }
+    }
+    std::uint8_t* rest = v.data() + 1 + kPatchTones * l.toneStride;
+    rest[0] = static_cast<std::uint8_t>(efxType);
+    for (std::size_t s = 0; s < kEfxSlots; ++s) {
+        const PatchParam& p = l.efxSlots[s];
+        rest[1 + s] = Scaled(Value(image, p), PatchRowRange(p.grid, p.row, efxType));
+    }
+    for (std::size_t k = 0; k < l.common.size(); ++k) {
+        const PatchParam& p = l.common[k].param;
+        rest[1 + kEfxSlots + k] = Scaled(Value(image, p), PatchRowRange(p.grid, p.row, efxType));
+    }
+    return v;
+}
+
+double SoundDistance(ByteView a, ByteView b) {
+    const Form& f = TheForm();
+    std::vector<std::uint8_t> ta(4 * f.toneBytes), tb(4 * f.toneBytes);
+    std::vector<std::uint8_t> ca(f.commonBytes), cb(f.commonBytes);
+    int na = 0, nb = 0;
+    std::uint8_t ea = 0, eb = 0;
+    if (!ToSound(a, ta.data(), na, ea, ca.data()) || !ToSound(b, tb.data(), nb, eb, cb.data())) {
+        return 1;
+    }
+    return kTonesWeight * ToneSetDistance(ta.data(), na, tb.data(), nb) +
+           OuterDistance(ea, ca.data(), eb, cb.data());
+}
+
+double PatchDistance(ByteView imageA, ByteView imageB) {
+    return SoundDistance(SoundVectorOf(imageA), SoundVectorOf(imageB));
+}
+
+struct SoundIndex::Data {
+    std::vector<std::int64_t> ids;
+    std::vector<std::uint32_t> toneStart; // index of the sound's first tone record
+    std::vector<std::uint8_t> toneCount;
+    std::vector<std::uint8_t> efxType;
+    std::vector<std::uint8_t> tones;  // tone records back to back
+    std::vector<std::uint8_t> common; // Form::commonBytes per sound
+};
+
+SoundIndex::SoundIndex() : d_(std::make_unique<Data>()) {}
+SoundIndex::~SoundIndex() = default;
+SoundIndex::SoundIndex(SoundIndex&&) noexcept = default;
+SoundIndex& SoundIndex::operator=(SoundIndex&&) noexcept = default;
+
+bool SoundIndex::Add(std::int64_t id, ByteView vector) {
+    const Form& f = TheForm();
+    std::vector<std::uint8_t> t(4 * f.toneBytes), c(f.commonBytes);
+    int n = 0;
+    std::uint8_t efx = 0;
+    if (!ToSound(vector, t.data(), n, efx, c.data())) {
+        return false;
+    }
+    d_->ids.push_back(id);
+    d_->toneStart.push_back(static_cast<std::uint32_t>(d_->tones.size() / f.toneBytes));
+    d_->toneCount.push_back(static_cast<std::uint8_t>(n));
+    d_->efxType.push_back(efx);
+    d_->tones.insert(d_->tones.end(), t.begin(), t.begin() + std::ptrdiff_t(n * f.toneBytes));
+    d_->common.insert(d_->common.end(), c.begin(), c.end());
+    return true;
+}
+
+std::size_t SoundIndex::Size() const {
+    return d_->ids.size();
+}
+
+void SoundIndex::Clear() {
+    *d_ = Data{};
+}
+
+std::vector<SoundIndex::Hit> SoundIndex::Nearest(ByteView vector, std::size_t limit) const {
+    const Form& f = TheForm();
+    std::vector<std::uint8_t> qt(4 * f.toneBytes), qc(f.commonBytes);
+    int qn = 0;
+    std::uint8_t qe = 0;
+    if (limit == 0 || !ToSound(vector, qt.data(), qn, qe, qc.data())) {
+        return {};
+    }
+    // The best so far, worst on top; a sound whose parts without the tones already reach the
+    // worst is passed over without comparing its tones.
+    const auto worse = [](const Hit& x, const Hit& y) {
+        return x.distance < y.distance || (x.distance == y.distance && x.id < y.id);
+    };
+    std::priority_queue<Hit, std::vector<Hit>, decltype(worse)> best(worse);
+    const Data& d = *d_;
+    for (std::size_t i = 0; i < d.ids.size(); ++i) {
+        const int n = d.toneCount[i];
+        const double outer =
+            OuterDistance(qe, qc.data(), d.efxType[i], d.common.data() + i * f.commonBytes);
+        const int most = std::max(n, qn);
+        const double leftOver = most > 0 ? kTonesWeight * double(std::abs(n - qn)) / most : 0.0;
+        // The margin keeps rounding from passing over a sound as near as the worst kept.
+        if (best.size() == limit && outer + leftOver > best.top().distance + 1e-9) {
+            continue;
+        }
+        const std::uint8_t* tones = d.tones.data() + std::size_t(d.toneStart[i]) * f.toneBytes;
+        const Hit hit{d.ids[i], kTonesWeight * ToneSetDistance(qt.data(), qn, tones, n) + outer};
+        if (best.size() < limit) {
+            best.push(hit);
+        } else if (worse(hit, best.top())) {
+            best.pop();
+            best.push(hit);
+        }
+    }
+    std::vector<Hit> out;
+    out.reserve(best.size());
+    while (!best.empty()) {
+        out.push_back(best.top());
+        best.pop();
+    }
+    std::reverse(out.begin(), out.end());
+    return out;
+}
+
+} // namespace orvex

@@ -1,0 +1,226 @@
+// What the library remembers: patches received, opened and saved with each sighting, the recent
+// ones, the history of a sound and of a name; similar sounds; and a library of the first version
+// brought to the new one with its sound vectors.
+#include "engine/library/fingerprint.h"
+#include "engine/library/library_schema.h"
+#include "engine/library/patch_library.h"
+#include "engine/library/sound_distance.h"
+#include "engine/sysex/models.h"
+#include "engine/sysex/roland.h"
+#include "support/named_patches.h"
+#include "support/temp_dir.h"
+
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <ctime>
+
+namespace orvex {
+namespace {
+
+using testing::PatchPlan;
+using testing::PlannedBank;
+using testing::PlannedPatch;
+using testing::TempDir;
+using testing::WriteFile;
+
+std::unique_ptr<PatchLibrary> OpenOrDie(const std::string& path) {
+    std::string error;
+    auto lib = PatchLibrary::Open(path, error);
+    EXPECT_NE(lib, nullptr) << error;
+    return lib;
+}
+
+std::int64_t QueryInt(const std::string& db, const char* sql) {
+    sqlite3* raw = nullptr;
+    EXPECT_EQ(sqlite3_open(db.c_str(), &raw), SQLITE_OK);
+    sqlite3_stmt* s = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(raw, sql, -1, &s, nullptr), SQLITE_OK) << sql;
+    std::int64_t v = -1;
+    if (sqlite3_step(s) == SQLITE_ROW) {
+        v = sqlite3_column_int64(s, 0);
+    }
+    sqlite3_finalize(s);
+    sqlite3_close(raw);
+    return v;
+}
+
+void Exec(const std::string& db, const char* sql) {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    sqlite3_close(raw);
+}
+
+std::vector<std::string> NamesOf(const std::vector<LibrarySighting>& list) {
+    std::vector<std::string> out;
+    for (const LibrarySighting& s : list) {
+        out.push_back(s.name + " " + SightingKindText(s.how) + " " + std::to_string(s.time));
+    }
+    return out;
+}
+
+Bytes Bank(const std::vector<std::string>& names) {
+    std::vector<PatchPlan> plans;
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        plans.push_back({names[k], 1, int(k * 17 + 3), 1, int(k * 5)});
+    }
+    return PlannedBank(plans);
+}
+
+TEST(LibraryMigration, AFirstVersionLibraryGetsTheVectorsOfItsSounds) {
+    TempDir dir;
+    const std::string db = dir.File("library.db");
+    const std::string bank = dir.File("bank.syx");
+    WriteFile(bank, Bank({"ONE", "TWO", "THREE", "FOUR"}));
+    {
+        auto lib = OpenOrDie(db);
+        ASSERT_TRUE(lib->Import({bank}).committed);
+    }
+    // What the first version left: its tables alone, at version 1.
+    Exec(db, "DROP TABLE sightings; DROP TABLE sounds; PRAGMA user_version=1");
+    ASSERT_EQ(QueryInt(db, "SELECT count(*) FROM sqlite_schema WHERE name = 'sounds'"), 0);
+
+    auto lib = OpenOrDie(db);
+    ASSERT_NE(lib, nullptr);
+    lib.reset();
+    EXPECT_EQ(QueryInt(db, "PRAGMA user_version"), kLibrarySchemaVersion);
+    EXPECT_EQ(QueryInt(db, "SELECT count(*) FROM sounds"), 4);
+    EXPECT_EQ(QueryInt(db, "SELECT count(*) FROM patches WHERE id NOT IN"
+                           " (SELECT patch_id FROM sounds)"),
+              0);
+    lib = OpenOrDie(db);
+    for (std::int64_t id = 1; id <= 4; ++id) {
+        const auto patch = lib->Patch(id);
+        ASSERT_TRUE(patch);
+        const auto similar = lib->Similar(patch->image, 4);
+        ASSERT_EQ(similar.size(), 4u) << lib->LastError();
+        EXPECT_EQ(similar[0].row.id, id);
+        EXPECT_EQ(similar[0].distance, 0.0);
+        EXPECT_GT(similar[1].distance, 0.0);
+    }
+}
+
+TEST(LibraryCapture, AReceivedDumpOfKnownSoundsAddsOnlyItsSightings) {
+    TempDir dir;
+    auto lib = OpenOrDie(dir.File("library.db"));
+    const Bytes dump = Bank({"ALPHA", "BETA", "GAMMA"});
+    const CaptureReport first = lib->Capture(dump, SightingKind::Received, "", 1000);
+    ASSERT_TRUE(first.committed) << first.error;
+    EXPECT_EQ(first.patches, 3);
+    EXPECT_EQ(first.patchesNew, 3);
+    EXPECT_EQ(first.namesNew, 3);
+    const CaptureReport again = lib->Capture(dump, SightingKind::Received, "", 2000);
+    ASSERT_TRUE(again.committed) << again.error;
+    EXPECT_EQ(again.patches, 3);
+    EXPECT_EQ(again.patchesNew, 0);
+    EXPECT_EQ(again.namesNew, 0);
+    const LibraryStats stats = lib->Stats();
+    EXPECT_EQ(stats.patches, 3);
+    EXPECT_EQ(stats.names, 3);
+
+    // Each sound once, at its newest sighting; the last of the dump first.
+    EXPECT_EQ(NamesOf(lib->Recent(10)),
+              (std::vector<std::string>{"GAMMA received 2000", "BETA received 2000",
+                                        "ALPHA received 2000"}));
+    EXPECT_EQ(NamesOf(lib->Recent(1, 1)), (std::vector<std::string>{"BETA received 2000"}));
+    const auto history = lib->History(lib->Recent(1)[0].patchId);
+    ASSERT_EQ(history.size(), 2u);
+    EXPECT_EQ(history[0].time, 1000);
+    EXPECT_EQ(history[1].time, 2000);
+    EXPECT_EQ(history[0].position, 3);
+    EXPECT_EQ(history[0].file, "");
+
+    // What holds no patch stores nothing.
+    const CaptureReport none = lib->Capture(Bytes{0xF0, 0x41, 0xF7}, SightingKind::Received, "", 3);
+    EXPECT_TRUE(none.committed);
+    EXPECT_EQ(none.patches, 0);
+    EXPECT_EQ(lib->Recent(10).size(), 3u);
+}
+
+TEST(LibraryCapture, EverySavedVersionIsASoundInTheHistoryOfItsName) {
+    TempDir dir;
+    const std::string bank = dir.File("old.syx");
+    WriteFile(bank, PlannedPatch({"MY PAD", 1, 90, 1, 7}));
+    auto lib = OpenOrDie(dir.File("library.db"));
+    ASSERT_TRUE(lib->Import({bank}).committed);
+    const std::string file = dir.File("pad.syx");
+    // Later than the import, whose time is the clock's.
+    const std::int64_t t = std::int64_t(std::time(nullptr)) * 1000 + 60000;
+    for (int version = 1; version <= 3; ++version) {
+        const Bytes patch = PlannedPatch({"my pad", 1, version, 1, 7});
+        ASSERT_TRUE(lib->Capture(patch, SightingKind::Saved, file, t + version).committed);
+    }
+    // The same version opened again later: no new sound.
+    ASSERT_TRUE(
+        lib->Capture(PlannedPatch({"MY PAD 2", 1, 2, 1, 7}), SightingKind::Opened, file, t + 9000)
+            .committed);
+    const auto names = lib->NameHistory("  My Pad ");
+    ASSERT_EQ(names.size(), 4u) << lib->LastError();
+    EXPECT_EQ(names[0].how, SightingKind::Imported);
+    EXPECT_EQ(names[0].name, "MY PAD");
+    for (int k = 1; k <= 3; ++k) {
+        EXPECT_EQ(names[std::size_t(k)].how, SightingKind::Saved);
+        EXPECT_EQ(names[std::size_t(k)].time, t + k);
+        EXPECT_EQ(names[std::size_t(k)].file, file);
+        EXPECT_EQ(names[std::size_t(k)].name, "my pad");
+    }
+    EXPECT_EQ(lib->Stats().patches, 4);
+    const auto second = lib->History(names[2].patchId);
+    ASSERT_EQ(second.size(), 2u);
+    EXPECT_EQ(second[1].how, SightingKind::Opened);
+    EXPECT_EQ(second[1].name, "MY PAD 2");
+    // A sound seen only in a file the program saved is found in that file.
+    const auto row = lib->Row(names[1].patchId);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->firstFile, file);
+    EXPECT_TRUE(lib->NameHistory("nobody").empty());
+}
+
+TEST(LibraryCapture, AFailedCaptureStoresNothingAndSaysWhy) {
+    TempDir dir;
+    auto lib = OpenOrDie(dir.File("library.db"));
+    ASSERT_TRUE(lib->SetSizeLimit(1));
+    std::vector<std::string> names;
+    for (int k = 0; k < 128; ++k) {
+        names.push_back("SOUND " + std::to_string(k));
+    }
+    const CaptureReport r = lib->Capture(Bank(names), SightingKind::Received, "", 1);
+    EXPECT_FALSE(r.committed);
+    EXPECT_NE(r.error.find("full"), std::string::npos) << r.error;
+    ASSERT_TRUE(lib->SetSizeLimit(0));
+    EXPECT_EQ(lib->Stats().patches, 0);
+    EXPECT_TRUE(lib->Recent(10).empty());
+}
+
+TEST(LibraryFingerprint, AWholeFingerprintOrAPrefixOfOneSoundFindsIt) {
+    TempDir dir;
+    auto lib = OpenOrDie(dir.File("library.db"));
+    ASSERT_TRUE(lib->Capture(Bank({"A", "B"}), SightingKind::Received, "", 1).committed);
+    const auto row = lib->Row(1);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(lib->FindFingerprint(row->fingerprint), 1);
+    std::string upper = row->fingerprint.substr(0, 8);
+    for (char& c : upper) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    EXPECT_EQ(lib->FindFingerprint(upper), 1);
+    struct Case {
+        std::string text;
+        std::string error;
+    };
+    for (const Case& c :
+         std::vector<Case>{{"abc", "no fingerprint"},
+                           {"xyzxyzxyz", "no fingerprint"},
+                           {"'; DROP TABLE patches; --", "no fingerprint"},
+                           {std::string(32, '0'), "No sound in the library has the fingerprint"}}) {
+        EXPECT_FALSE(lib->FindFingerprint(c.text)) << c.text;
+        EXPECT_NE(lib->LastError().find(c.error), std::string::npos) << lib->LastError();
+    }
+    EXPECT_EQ(lib->Stats().patches, 2);
+}
+
+} // namespace
+} // namespace orvex
