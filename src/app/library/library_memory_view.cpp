@@ -69,16 +69,7 @@ void LibraryWindow::BuildMemoryControls(QLayout* outer) {
     lstHistory_->setMaximumHeight(lstHistory_->fontMetrics().height() * 5 + 8);
     outer->addWidget(lstHistory_);
 
-    grdResults_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(grdResults_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        const QModelIndex index = grdResults_->indexAt(at);
-        if (!index.isValid()) {
-            return;
-        }
-        QMenu menu(this);
-        AddMemoryEntries(menu, index.row());
-        menu.exec(grdResults_->viewport()->mapToGlobal(at));
-    });
+    // "Find similar" and the name's history join the results' context menu (OpenResultMenu).
 }
 
 void LibraryWindow::AddMemoryEntries(QMenu& menu, int row) {
