@@ -260,6 +260,17 @@ TEST(LibraryImport, RenamedPatchIsOneSoundWithTwoNames) {
     EXPECT_EQ(lib->Count(Text("pad")), 2);
     const auto image = lib->ImageWithName(warm[0].id, renamed[0].rawName);
     EXPECT_EQ(image.size(), 645u);
+
+    // A result names the file that calls it by the name it is shown under.
+    for (const auto& [text, file] : {std::pair{"warm", "a.syx"}, std::pair{"renamed", "b.syx"}}) {
+        const auto keys = lib->Order(Text(text), {});
+        ASSERT_TRUE(keys);
+        const auto rows = lib->Rows(*keys);
+        const auto it = std::find_if(rows.begin(), rows.end(),
+                                     [&](const LibraryRow& x) { return x.id == warm[0].id; });
+        ASSERT_NE(it, rows.end()) << text;
+        EXPECT_EQ(fs::path(it->firstFile).filename(), file) << text;
+    }
 }
 
 // A library holding the ten patches of TenPlans.
@@ -302,6 +313,65 @@ TEST_F(LibrarySearch, ByAnyPartOfTheNameInAnyCase) {
     // Pages of a result.
     const auto page = lib_->Search(Text(""), 3, 4);
     EXPECT_EQ(Names(page), (std::vector<std::string>{"Organ Jazz", "Piano Bright", "Sine Lead"}));
+}
+
+std::vector<std::string> Ordered(PatchLibrary& lib, const LibraryQuery& q, LibrarySort by,
+                                 bool descending = false, bool favouritesFirst = false) {
+    const auto keys = lib.Order(q, {by, descending, favouritesFirst});
+    EXPECT_TRUE(keys.has_value()) << lib.LastError();
+    return keys ? Names(lib.Rows(*keys)) : std::vector<std::string>{};
+}
+
+TEST_F(LibrarySearch, OrderedByEveryColumnEitherWay) {
+    using V = std::vector<std::string>;
+    const V byName = Search(*lib_, {});
+    EXPECT_EQ(Ordered(*lib_, {}, LibrarySort::Name), byName);
+    EXPECT_EQ(Ordered(*lib_, {}, LibrarySort::Name, true), V(byName.rbegin(), byName.rend()));
+    // Equal categories go by name, whichever way the column goes.
+    EXPECT_EQ(Ordered(*lib_, {}, LibrarySort::Category),
+              (V{"Grand Piano", "Piano Bright", "Bell Pad", "Organ Jazz", "Synth Bass", "Strings 1",
+                 "Brass Hit", "Sine Lead", "Warm Pad", "Choir Aah"}));
+    EXPECT_EQ(Ordered(*lib_, {}, LibrarySort::Category, true),
+              (V{"Choir Aah", "Warm Pad", "Sine Lead", "Brass Hit", "Strings 1", "Synth Bass",
+                 "Organ Jazz", "Bell Pad", "Grand Piano", "Piano Bright"}));
+    // All from one file: by their position in it.
+    EXPECT_EQ(Ordered(*lib_, {}, LibrarySort::FoundIn),
+              (V{"Warm Pad", "Grand Piano", "Piano Bright", "Synth Bass", "Strings 1", "Sine Lead",
+                 "Brass Hit", "Organ Jazz", "Bell Pad", "Choir Aah"}));
+    // Patches without tags come last either way.
+    ASSERT_TRUE(lib_->SetTag(IdOf("Warm Pad"), "b-side", true));
+    ASSERT_TRUE(lib_->SetTag(IdOf("Synth Bass"), "a-side", true));
+    const V untagged{"Bell Pad",   "Brass Hit",    "Choir Aah", "Grand Piano",
+                     "Organ Jazz", "Piano Bright", "Sine Lead", "Strings 1"};
+    V tagged{"Synth Bass", "Warm Pad"};
+    tagged.insert(tagged.end(), untagged.begin(), untagged.end());
+    EXPECT_EQ(Ordered(*lib_, {}, LibrarySort::Tags), tagged);
+    std::swap(tagged[0], tagged[1]);
+    EXPECT_EQ(Ordered(*lib_, {}, LibrarySort::Tags, true), tagged);
+    // Favourites first is a choice for every column; the favourite column puts them first.
+    ASSERT_TRUE(lib_->SetFavourite(IdOf("Sine Lead"), true));
+    EXPECT_EQ(Ordered(*lib_, {}, LibrarySort::Category, false, true).front(), "Sine Lead");
+    EXPECT_EQ(Ordered(*lib_, {}, LibrarySort::Category, false, false)[7], "Sine Lead");
+    EXPECT_EQ(Ordered(*lib_, {}, LibrarySort::Favourite).front(), "Sine Lead");
+    EXPECT_EQ(Ordered(*lib_, {}, LibrarySort::Favourite, true).back(), "Sine Lead");
+    // The waves column goes by the text it shows.
+    const auto keys = lib_->Order({}, {LibrarySort::Waves, false, false});
+    ASSERT_TRUE(keys);
+    const auto rows = lib_->Rows(*keys);
+    ASSERT_EQ(rows.size(), 10u);
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        EXPECT_LE(FoldForSearch(WaveRefName(rows[i - 1].waves.at(0), nullptr)),
+                  FoldForSearch(WaveRefName(rows[i].waves.at(0), nullptr)));
+    }
+    // The conditions of a search hold in every order; a page anywhere is read by its keys.
+    EXPECT_EQ(Ordered(*lib_, Text("pad"), LibrarySort::Category, true),
+              (V{"Warm Pad", "Bell Pad"}));
+    LibraryQuery pianos;
+    pianos.category = 1;
+    EXPECT_EQ(Ordered(*lib_, pianos, LibrarySort::Name, true), (V{"Piano Bright", "Grand Piano"}));
+    const auto all = lib_->Order({}, {});
+    ASSERT_TRUE(all);
+    EXPECT_EQ(Names(lib_->Rows({all->back()})), V{byName.back()});
 }
 
 TEST_F(LibrarySearch, ByCategoryWaveSourceAndTheirCombination) {

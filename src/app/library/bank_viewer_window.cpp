@@ -273,6 +273,7 @@ void BankViewerWindow::FillRecord(RecordOrigin origin, int part) {
     record.kind = AreaPatch;
     record.label.clear();
     record.data = list_.Image(list_.Selected());
+    record.patches.clear();
 }
 
 void BankViewerWindow::StartDrag() {

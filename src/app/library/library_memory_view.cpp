@@ -68,17 +68,6 @@ void LibraryWindow::BuildMemoryControls(QLayout* outer) {
     lstHistory_->setToolTip(tr("Every time the chosen sound was received, opened or saved"));
     lstHistory_->setMaximumHeight(lstHistory_->fontMetrics().height() * 5 + 8);
     outer->addWidget(lstHistory_);
-
-    grdResults_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(grdResults_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        const QModelIndex index = grdResults_->indexAt(at);
-        if (!index.isValid()) {
-            return;
-        }
-        QMenu menu(this);
-        AddMemoryEntries(menu, index.row());
-        menu.exec(grdResults_->viewport()->mapToGlobal(at));
-    });
 }
 
 void LibraryWindow::AddMemoryEntries(QMenu& menu, int row) {
@@ -86,11 +75,21 @@ void LibraryWindow::AddMemoryEntries(QMenu& menu, int row) {
     if (!r) {
         return;
     }
+    // The entries name the row, so a menu kept between openings drops the last ones first.
+    for (QAction* old : menu.actions()) {
+        if (old->property("memoryEntry").toBool()) {
+            menu.removeAction(old);
+            delete old;
+        }
+    }
+    menu.addSeparator()->setProperty("memoryEntry", true);
     QAction* similar = menu.addAction(tr("Find similar"), this, [this, row] { FindSimilar(row); });
     similar->setObjectName(QStringLiteral("mnuFindSimilar"));
+    similar->setProperty("memoryEntry", true);
     QAction* history = menu.addAction(tr("History of %1").arg(QString::fromStdString(r->name)),
                                       this, [this, row] { ShowNameHistory(row); });
     history->setObjectName(QStringLiteral("mnuNameHistory"));
+    history->setProperty("memoryEntry", true);
 }
 
 void LibraryWindow::ShowListed(const std::vector<LibraryRow>& rows, const QString& header,

@@ -1074,6 +1074,7 @@ bool MainWindow::FillRecordFromBuffer() {
     r.channel = kind == PatchEditor ? channels.patch : (kind == RhythmEditor ? channels.rhythm : 0);
     r.kind = bufferArea_;
     r.data = session_.Buffer().Data();
+    r.patches.clear();
     return true;
 }
 

@@ -57,14 +57,16 @@ void Shell::Start(const ShellOptions& options) {
     window_->SetToolOpener(Tool::DeviceDialog, [this] { OpenDeviceDialog(); });
     window_->SetToolOpener(Tool::Converter,
                            ConverterOpener(*window_, &session_.ParameterTables().cards));
-    const std::function<void()> openOrganizer = OrganizerOpener(*window_);
+    const std::function<PatchOrganizer*()> organizerWindow = OrganizerWindowOpener(*window_);
+    const std::function<void()> openOrganizer = [organizerWindow] { (void)organizerWindow(); };
     window_->SetToolOpener(Tool::Organizer, openOrganizer);
     window_->SetToolOpener(Tool::BankViewer, BankViewerOpener(*window_));
     window_->SetToolOpener(Tool::Library,
                            LibraryOpener(*window_, options.libraryPath,
                                          &session_.ParameterTables().cards,
                                          {[this] { return memory_->Enabled(); },
-                                          [this](bool on) { SetKeepEveryPatch(on); }}));
+                                          [this](bool on) { SetKeepEveryPatch(on); }},
+                                         organizerWindow));
 
     const std::function<void()> openPad = MidiPadOpener(*window_);
     window_->SetToolOpener(Tool::MidiPad, openPad);

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace orvex {
 
@@ -40,6 +41,9 @@ struct TransferRecord {
     DumpArea kind = AreaEmpty;          // what the payload is
     std::string label;                  // paste caption of a copied rhythm note
     Bytes data;                         // whole SysEx messages as they stand in the buffer
+    // A drag of several patches: all of them in order, the first also in `data` (a window that
+    // takes one patch takes that). Empty for a payload of one.
+    std::vector<Bytes> patches;
 };
 
 // Length of the complete message that starts at `pos`: up to and including the next F7.
