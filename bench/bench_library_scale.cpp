@@ -76,7 +76,7 @@ void ResetPeak() {
 // transaction, one prepared statement.
 std::int64_t PlainInsert(const fs::path& banks, const std::string& db) {
     orvex::SqliteDb sql;
-    if (!sql.Open(db, false) || !sql.Exec("PRAGMA journal_mode=WAL") ||
+    if (!sql.Open(db, true) || sql.QueryText("PRAGMA journal_mode=WAL") != "wal" ||
         !sql.Exec("CREATE TABLE plain(id INTEGER PRIMARY KEY, name TEXT, category INTEGER,"
                   " fingerprint BLOB, image BLOB, file TEXT, position INTEGER, model INTEGER)") ||
         !sql.Exec("BEGIN")) {
@@ -170,6 +170,8 @@ void BM_LibraryAgainstPlain(benchmark::State& state) {
         const double import = Seconds(t);
         lib.reset(); // closing writes the log back into the database
         if (plainRows != patches || !report.committed || report.patchesNew != patches) {
+            std::fprintf(stderr, "plain %lld, imported %d, %s\n", (long long)plainRows,
+                         report.patchesNew, report.error.c_str());
             state.SkipWithError("the import or the plain insert did not store every patch");
             break;
         }
@@ -182,7 +184,10 @@ void BM_LibraryAgainstPlain(benchmark::State& state) {
 
         lib = orvex::PatchLibrary::Open(libDb, error);
         orvex::SqliteDb plain;
-        (void)plain.Open(plainDb, false);
+        if (!plain.Open(plainDb, false)) {
+            state.SkipWithError("cannot open the plain table");
+            break;
+        }
         // Search "a" to its last result: the reference, then the library (memory measured on
         // the library's run alone).
         t = Clock::now();
