@@ -120,12 +120,11 @@ std::int64_t LibraryStream(orvex::PatchLibrary& lib, const std::string& text) {
     q.text = text;
     std::int64_t rows = 0;
     std::size_t bytes = 0;
-    const auto all = lib.Search(q, 1 << 30);
-    for (const orvex::LibraryRow& r : all) {
+    const bool ok = lib.SearchEach(q, [&](const orvex::LibraryRow& r) {
         bytes += r.name.size() + r.firstFile.size() + r.fingerprint.size();
         ++rows;
-    }
-    const bool ok = lib.LastError().empty();
+        return true;
+    });
     benchmark::DoNotOptimize(bytes);
     return ok ? rows : -1;
 }
@@ -146,9 +145,9 @@ std::int64_t PlainLike(orvex::SqliteDb& sql, const std::string& text, int limit)
 
 void BM_LibraryAgainstPlain(benchmark::State& state) {
     const int patches = static_cast<int>(state.range(0));
-    const fs::path dir = fs::temp_directory_path() /
-                         ("orvex-bench-scale-" + std::to_string(::getpid()) + "-" +
-                          std::to_string(patches));
+    const fs::path dir =
+        fs::temp_directory_path() /
+        ("orvex-bench-scale-" + std::to_string(::getpid()) + "-" + std::to_string(patches));
     const fs::path banks = dir / "banks";
     if (!orvex::bench::WriteBenchBanks(banks, patches / orvex::bench::kPatchesPerBank)) {
         state.SkipWithError("cannot write the bank files");
@@ -234,8 +233,14 @@ void BM_LibraryAgainstPlain(benchmark::State& state) {
         state.counters["count_a_ms"] = libCount * 1e3;
         state.counters["like_count_ms"] = plainCount * 1e3;
     }
+    // ORVEX_BENCH_KEEP keeps the databases for a look at them.
     std::error_code ec;
-    fs::remove_all(dir, ec);
+    if (std::getenv("ORVEX_BENCH_KEEP") == nullptr) {
+        fs::remove_all(dir, ec);
+    } else {
+        fs::remove_all(banks, ec);
+        std::fprintf(stderr, "kept %s\n", dir.c_str());
+    }
 }
 
 std::vector<std::int64_t> Sizes() {

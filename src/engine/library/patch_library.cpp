@@ -431,7 +431,7 @@ bool PatchLibrary::Migrate(std::string& error) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     // A cache that holds the names and patches of a large library keeps searches off the disk.
-    if (!db_.Exec("PRAGMA foreign_keys=ON; PRAGMA cache_size=-32768")) {
+    if (!db_.Exec("PRAGMA foreign_keys=ON; PRAGMA cache_size=" + std::to_string(kLibraryCacheKb))) {
         error = OpenFailure(path_, db_);
         return false;
     }
