@@ -250,18 +250,6 @@ ImportReport PatchLibrary::Import(const std::vector<std::string>& paths,
         report.filesUsed = report.patchesNew = report.namesNew = 0;
         return report;
     };
-    // The indexes a large import writes into are spread over the whole file: a cache that holds
-    // them keeps each insert off the disk. Memory only, given back when the import ends.
-    struct ImportCache {
-        SqliteDb& db;
-        explicit ImportCache(SqliteDb& d) : db(d) {
-            (void)db.Exec("PRAGMA cache_size=" + std::to_string(kImportCacheKb));
-        }
-        ~ImportCache() {
-            (void)db.Exec("PRAGMA cache_size=" + std::to_string(kLibraryCacheKb));
-            (void)db.Exec("PRAGMA shrink_memory");
-        }
-    } cache(db_);
     if (!db_.Exec("BEGIN IMMEDIATE")) {
         report.error = "Can't write to the library " + path_ + ": " + db_.Error();
         error_ = report.error;

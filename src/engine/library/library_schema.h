@@ -14,9 +14,8 @@ namespace orvex {
 const std::vector<std::string_view>& LibraryMigrations();
 
 // The page cache of a library connection (PRAGMA cache_size, negative: KiB): enough for the names
-// and patches a search walks; an import takes more for the indexes it writes into.
+// and patches a search walks.
 inline constexpr int kLibraryCacheKb = -32768;
-inline constexpr int kImportCacheKb = -262144;
 
 // A tone's wave as one integer of the waves table.
 inline std::int64_t WaveKey(const WaveRef& w) {
