@@ -523,24 +523,19 @@ void PatchOrganizer::StartRowDrag(BankSide side, int row) {
     std::erase_if(rows, [&bank](int r) { return !bank.HasPatch(r); });
     draggedRows_ = side == BankSide::Destination ? rows : std::vector<int>{};
     Session& session = host_.SharedSession();
-    TransferRecord& record = session.Record();
     // Origin 3 from the destination too: a stale origin would let a patch editor take the
     // patch for a performance part.
-    record.origin = RecordOrigin::Organizer;
-    record.originWindow = this;
-    record.part = side == BankSide::Source ? kSourceGridPart : kDestinationGridPart;
-    record.channel = session.Channel().tx;
-    record.kind = AreaPatch;
-    record.label.clear();
-    // Another window takes the first patch; a drop here takes them all.
-    record.patches.clear();
+    session.Record() = RecordBuilder(RecordOrigin::Organizer, this, AreaPatch, bank.Image(row))
+                           .Part(side == BankSide::Source ? kSourceGridPart : kDestinationGridPart)
+                           .Channel(session.Channel().tx);
+    // Several rows: all of them in order, the first also as the one patch other windows take
+    // (a drop here knows a drag of its own by that).
     if (rows.size() > 1) {
+        TransferRecord& record = session.Record();
         for (int r : rows) {
             record.patches.push_back(bank.Image(r));
         }
         record.data = record.patches.front();
-    } else {
-        record.data = bank.Image(row);
     }
     if (startDrag) {
         startDrag(grid, AreaPatch);
@@ -599,15 +594,8 @@ void PatchOrganizer::OpenInEditor(BankSide side, int row) {
         return;
     }
     Session& session = host_.SharedSession();
-    TransferRecord& record = session.Record();
-    record.origin = RecordOrigin::Organizer;
-    record.originWindow = this;
-    record.part = 0;
-    record.channel = session.Channel().tx;
-    record.kind = AreaPatch;
-    record.label.clear();
-    record.data = bank.Image(row);
-    record.patches.clear();
+    session.Record() = RecordBuilder(RecordOrigin::Organizer, this, AreaPatch, bank.Image(row))
+                           .Channel(session.Channel().tx);
     (void)host_.OpenEditorFor();
 }
 
