@@ -1,4 +1,4 @@
-// The patch library at 10,000 and 100,000 patches (1,000,000 through bench/library-million), each
+// The patch library at 10,000 and 100,000 patches (1,000,000 by hand: ORVEX_BENCH_SIZES), each
 // figure beside its reference measured in the same run, one after the other: the import against
 // inserting the same rows into one plain SQLite table (the files read and scanned the same way),
 // the database's size per patch against that table's, and a one-letter search to its last
