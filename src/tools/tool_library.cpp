@@ -50,6 +50,9 @@ extern const char* const kLibraryHelp =
 
 namespace {
 
+// Search results are written out this many at a time.
+constexpr std::int64_t kPrintPage = 1000;
+
 int Usage() {
     std::fputs(kLibraryHelp, stderr);
     return kExitUsage;
@@ -179,19 +182,24 @@ int Search(const std::vector<std::string>& args) {
     if (!lib) {
         return kExitUsage;
     }
-    const auto rows = lib->Search(query, std::numeric_limits<int>::max());
-    if (!lib->LastError().empty()) {
-        return Fail(lib->LastError());
-    }
-    for (const LibraryRow& r : rows) {
+    // Printed as they come, a page at a time: any number of results in the memory of one page.
+    std::int64_t shown = 0;
+    const bool searched = lib->SearchEach(query, [&shown](const LibraryRow& r) {
         std::cout << Field(r.name) << '\t' << CategoryText(r.category) << '\t' << r.fingerprint
                   << '\t' << Field(r.firstFile);
         if (r.firstPosition > 0) {
             std::cout << ':' << r.firstPosition;
         }
         std::cout << '\n';
+        if (++shown % kPrintPage == 0) {
+            std::cout.flush();
+        }
+        return true;
+    });
+    std::cout.flush();
+    if (!searched) {
+        return Fail(lib->LastError());
     }
-    const std::size_t shown = rows.size();
     return shown > 0 ? kExitDone : kExitNothing;
 }
 

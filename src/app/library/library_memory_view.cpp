@@ -77,11 +77,21 @@ void LibraryWindow::AddMemoryEntries(QMenu& menu, int row) {
     if (!r) {
         return;
     }
+    // The entries name the row, so a menu kept between openings drops the last ones first.
+    for (QAction* old : menu.actions()) {
+        if (old->property("memoryEntry").toBool()) {
+            menu.removeAction(old);
+            delete old;
+        }
+    }
+    menu.addSeparator()->setProperty("memoryEntry", true);
     QAction* similar = menu.addAction(tr("Find similar"), this, [this, row] { FindSimilar(row); });
     similar->setObjectName(QStringLiteral("mnuFindSimilar"));
+    similar->setProperty("memoryEntry", true);
     QAction* history = menu.addAction(tr("History of %1").arg(QString::fromStdString(r->name)),
                                       this, [this, row] { ShowNameHistory(row); });
     history->setObjectName(QStringLiteral("mnuNameHistory"));
+    history->setProperty("memoryEntry", true);
 }
 
 void LibraryWindow::ShowListed(const std::vector<LibraryRow>& rows, const QString& header,

@@ -144,6 +144,33 @@ constexpr std::int64_t kApplicationId = 0x4F52564C; // "ORVL"
 constexpr int kBusyTimeoutMs = 5000;
 // Up to this many names matching a search text are fetched through the index and sorted.
 constexpr std::int64_t kFewMatches = 2000;
+// Rows a search page fetches at most in one query.
+constexpr int kSearchPage = 1000;
+// Ids in the library are small and dense: values kept by id in plain arrays and bit sets.
+constexpr std::int64_t kMaxCachedId = std::int64_t{1} << 31;
+
+// The waves of "12,345" (the wave keys of the switched-on tones, tone order).
+std::vector<WaveRef> WavesOfList(const std::string& list) {
+    std::vector<WaveRef> out;
+    std::int64_t value = 0;
+    bool digits = false;
+    for (const char c : list) {
+        if (c >= '0' && c <= '9') {
+            value = value * 10 + (c - '0');
+            digits = true;
+        } else {
+            if (digits) {
+                out.push_back(WaveOfKey(value));
+            }
+            value = 0;
+            digits = false;
+        }
+    }
+    if (digits) {
+        out.push_back(WaveOfKey(value));
+    }
+    return out;
+}
 
 std::string OpenFailure(const std::string& path, const SqliteDb& db) {
     std::string text = "Can't open the library " + path + ": " + db.Error();
@@ -404,7 +431,7 @@ bool PatchLibrary::Migrate(std::string& error) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     // A cache that holds the names and patches of a large library keeps searches off the disk.
-    if (!db_.Exec("PRAGMA foreign_keys=ON; PRAGMA cache_size=-32768")) {
+    if (!db_.Exec("PRAGMA foreign_keys=ON; PRAGMA cache_size=" + std::to_string(kLibraryCacheKb))) {
         error = OpenFailure(path_, db_);
         return false;
     }
@@ -450,17 +477,40 @@ bool PatchLibrary::Fail(const std::string& what) {
 }
 
 std::vector<LibraryRow> PatchLibrary::Search(const LibraryQuery& query, int limit, int offset) {
-    error_.clear();
     std::vector<LibraryRow> rows;
-    const Filters filters = BuildFilters(query);
-    if (filters.nothing || limit <= 0) {
+    if (limit <= 0) {
+        error_.clear();
         return rows;
     }
+    int skipped = 0;
+    const int page = std::clamp(limit + std::max(offset, 0), 16, kSearchPage);
+    const bool done = SearchEach(
+        query,
+        [&](LibraryRow& r) {
+            if (skipped < offset) {
+                ++skipped;
+                return true;
+            }
+            rows.push_back(std::move(r));
+            return static_cast<int>(rows.size()) < limit;
+        },
+        page);
+    return done ? rows : std::vector<LibraryRow>{};
+}
+
+bool PatchLibrary::SearchEach(const LibraryQuery& query,
+                              const std::function<bool(LibraryRow&)>& each, int pageSize) {
+    error_.clear();
+    const Filters filters = BuildFilters(query);
+    if (filters.nothing) {
+        return true;
+    }
+    pageSize = std::max(pageSize, 1);
     auto text = NameCondition(query.text, "n");
-    // Many names matching the text, and no other condition: the names are walked in order and
-    // the walk stops at the first page (the folded names are scanned, quicker per name than a
-    // look-up in the index's matches). Few: they are fetched through the trigram index and
-    // only the first ones kept (SQLite sorts with a limit by keeping only that many rows).
+    // Many names matching the text, and no other condition: the names are walked in order, a
+    // page at a time from where the last one ended (the folded names are scanned, quicker per
+    // name than a look-up in the index's matches). Few: they are fetched through the trigram
+    // index and sorted.
     bool walk = false;
     if (text && text->sql.find("names_search") != std::string::npos && filters.sql.empty()) {
         SqliteStatement many(db_, "SELECT count(*) FROM names_search WHERE names_search MATCH ?");
@@ -470,99 +520,102 @@ std::vector<LibraryRow> PatchLibrary::Search(const LibraryQuery& query, int limi
             text = TextCondition{"instr(n.fold, ?) > 0", FoldForSearch(query.text)};
         }
     }
-    std::unordered_set<std::int64_t> seen;
-    int skipped = 0;
-    // Favourites first, then the rest, each in name order. A patch shows once, under the first
-    // of its matching names in that order; names of a patch beyond its first are rare, so a
-    // pass asks for a few rows more than it needs and only asks again when they were not enough.
+    // A patch shows once, under the first of its matching names: the patches shown so far, by
+    // id (a bit each, whatever the number of results).
+    std::vector<bool> seen;
+    const auto firstTime = [&seen](std::int64_t id) {
+        if (id < 0 || id >= kMaxCachedId) {
+            return true;
+        }
+        if (seen.size() <= std::size_t(id)) {
+            seen.resize(std::max<std::size_t>(std::size_t(id) + 1, seen.size() * 2));
+        }
+        if (seen[std::size_t(id)]) {
+            return false;
+        }
+        seen[std::size_t(id)] = true;
+        return true;
+    };
+    // Favourites first, then the rest, each in name order. One query a page: the row, its waves
+    // and its first place joined; the next page starts after the last row's key.
     for (const char* favourite : {"1", "0"}) {
         if (query.favouritesOnly && favourite[0] == '0') {
             break;
         }
-        std::string sql = "SELECT n.patch_id, n.name, n.text, p.category, p.fingerprint,"
-                          " p.favourite FROM names n ";
+        std::string sql =
+            "SELECT n.patch_id, n.id, n.name, n.text, n.fold, p.category, p.fingerprint,"
+            " p.favourite, (SELECT group_concat(wave) FROM (SELECT w.wave FROM waves w WHERE"
+            " w.patch_id = n.patch_id ORDER BY w.tone)), f.path, fp.position, fp.model"
+            " FROM names n ";
         // Favourites are few: found through their own index, whatever the text.
         if (walk && favourite[0] == '0') {
             sql += "INDEXED BY names_order ";
         }
-        sql += "JOIN patches p ON p.id = n.patch_id WHERE p.favourite = ";
+        sql += "JOIN patches p ON p.id = n.patch_id"
+               " LEFT JOIN places fp ON fp.id = (SELECT min(pl.id) FROM places pl WHERE"
+               " pl.patch_id = n.patch_id)"
+               " LEFT JOIN files f ON f.id = fp.file_id WHERE p.favourite = ";
         sql += favourite;
         if (text) {
             sql += " AND " + text->sql;
         }
-        sql += filters.sql + " ORDER BY n.fold, n.name, n.id LIMIT ?";
-        const auto passSeen = seen;
-        const int passSkipped = skipped;
-        const std::size_t passRows = rows.size();
-        std::int64_t fetch =
-            std::int64_t(offset - skipped) + limit - std::int64_t(rows.size()) + 16;
+        sql += filters.sql;
+        const std::string first = sql + " ORDER BY n.fold, n.name, n.id LIMIT ?";
+        const std::string next = sql + " AND n.fold >= ? AND (n.fold, n.name, n.id) > (?, ?, ?)"
+                                       " ORDER BY n.fold, n.name, n.id LIMIT ?";
+        SqliteStatement firstPage(db_, first);
+        SqliteStatement nextPage(db_, next);
+        std::optional<std::tuple<std::string, Bytes, std::int64_t>> after;
         for (;;) {
-            SqliteStatement s(db_, sql);
+            SqliteStatement& s = after ? nextPage : firstPage;
+            s.Reset();
             int index = 1;
             if (text) {
                 s.Bind(index++, text->bound);
             }
             index = BindFilters(s, filters, index);
-            s.Bind(index, fetch);
-            std::int64_t fetched = 0;
-            while (static_cast<int>(rows.size()) < limit && s.Step()) {
+            if (after) {
+                s.Bind(index++, std::get<0>(*after));
+                s.Bind(index++, std::get<0>(*after));
+                s.BindBlob(index++, std::get<1>(*after));
+                s.Bind(index++, std::get<2>(*after));
+            }
+            s.Bind(index, std::int64_t{pageSize});
+            int fetched = 0;
+            while (s.Step()) {
                 ++fetched;
                 const std::int64_t id = s.Int(0);
-                if (!seen.insert(id).second) {
-                    continue;
+                if (fetched == pageSize) {
+                    after.emplace(s.Text(4), s.Blob(2), s.Int(1));
                 }
-                if (skipped < offset) {
-                    ++skipped;
+                if (!firstTime(id)) {
                     continue;
                 }
                 LibraryRow r;
                 r.id = id;
-                r.rawName = s.Blob(1);
-                r.name = s.Text(2);
-                r.category = static_cast<int>(s.Int(3));
-                r.fingerprint = HexText(s.Blob(4));
-                r.favourite = s.Int(5) != 0;
-                rows.push_back(std::move(r));
+                r.nameId = s.Int(1);
+                r.rawName = s.Blob(2);
+                r.name = s.Text(3);
+                r.category = static_cast<int>(s.Int(5));
+                r.fingerprint = HexText(s.Blob(6));
+                r.favourite = s.Int(7) != 0;
+                r.waves = WavesOfList(s.Text(8));
+                r.firstFile = s.Text(9);
+                r.firstPosition = static_cast<int>(s.Int(10));
+                r.firstModel = static_cast<int>(s.Int(11));
+                if (!each(r)) {
+                    return true;
+                }
             }
             if (s.Failed()) {
-                Fail("Can't search the library");
-                return {};
+                return Fail("Can't search the library");
             }
-            if (static_cast<int>(rows.size()) >= limit || fetched < fetch) {
-                break; // the page is full, or this pass has no more rows
+            if (fetched < pageSize) {
+                break; // this pass has no more rows
             }
-            seen = passSeen; // too many second names: this pass again, asking for more
-            skipped = passSkipped;
-            rows.resize(passRows);
-            fetch *= 4;
-        }
-        if (static_cast<int>(rows.size()) >= limit) {
-            break;
         }
     }
-    SqliteStatement waves(db_, "SELECT wave FROM waves WHERE patch_id = ? ORDER BY tone");
-    SqliteStatement place(db_, "SELECT f.path, pl.position, pl.model FROM places pl"
-                               " JOIN files f ON f.id = pl.file_id WHERE pl.patch_id = ?"
-                               " ORDER BY pl.id LIMIT 1");
-    for (LibraryRow& r : rows) {
-        waves.Reset();
-        waves.Bind(1, r.id);
-        while (waves.Step()) {
-            r.waves.push_back(WaveOfKey(waves.Int(0)));
-        }
-        place.Reset();
-        place.Bind(1, r.id);
-        if (place.Step()) {
-            r.firstFile = place.Text(0);
-            r.firstPosition = static_cast<int>(place.Int(1));
-            r.firstModel = static_cast<int>(place.Int(2));
-        }
-        if (waves.Failed() || place.Failed()) {
-            Fail("Can't search the library");
-            return {};
-        }
-    }
-    return rows;
+    return true;
 }
 
 std::int64_t PatchLibrary::Count(const LibraryQuery& query) {
@@ -831,9 +884,6 @@ struct Ranked {
     int rank = -1;
     std::int64_t number = 0;
 };
-
-// Ids in the library are small and dense: values kept by id in plain arrays.
-constexpr std::int64_t kMaxCachedId = std::int64_t{1} << 31;
 
 // Texts by id to ranks by id.
 std::vector<Ranked> RankTexts(const std::vector<std::string>& texts,
@@ -1139,55 +1189,64 @@ std::optional<std::vector<LibraryKey>> PatchLibrary::Order(const LibraryQuery& q
 std::vector<LibraryRow> PatchLibrary::Rows(const std::vector<LibraryKey>& keys) {
     error_.clear();
     std::vector<LibraryRow> rows;
-    SqliteStatement row(db_, "SELECT n.name, n.text, p.category, p.fingerprint, p.favourite FROM"
-                             " names n JOIN patches p ON p.id = n.patch_id WHERE n.id = ? AND"
-                             " n.patch_id = ?");
-    SqliteStatement waves(db_, "SELECT wave FROM waves WHERE patch_id = ? ORDER BY tone");
-    SqliteStatement place(db_, "SELECT f.path, pl.position, pl.model FROM places pl JOIN files f"
-                               " ON f.id = pl.file_id WHERE pl.patch_id = ?"
-                               " ORDER BY pl.name_id = ? DESC, pl.id LIMIT 1");
-    SqliteStatement tags(db_, "SELECT t.name FROM patch_tags pt JOIN tags t ON t.id = pt.tag_id"
-                              " WHERE pt.patch_id = ? ORDER BY t.name");
+    if (keys.empty()) {
+        return rows;
+    }
+    // One query for the whole page: the keys go in as one JSON array of [patch, name] pairs, and
+    // each row comes with its waves, its place and its tags joined.
+    std::string list = "[";
     for (const LibraryKey& key : keys) {
-        row.Reset();
-        row.Bind(1, key.name).Bind(2, key.patch);
-        if (!row.Step()) {
-            if (row.Failed()) {
-                Fail("Can't search the library");
-                return {};
-            }
-            continue; // gone since the order was made
-        }
+        list += (list.size() > 1 ? ",[" : "[") + std::to_string(key.patch) + "," +
+                std::to_string(key.name) + "]";
+    }
+    list += "]";
+    SqliteStatement row(
+        db_, "SELECT n.patch_id, n.id, n.name, n.text, p.category, p.fingerprint, p.favourite,"
+             " (SELECT group_concat(wave) FROM (SELECT w.wave FROM waves w WHERE"
+             " w.patch_id = n.patch_id ORDER BY w.tone)),"
+             " f.path, fp.position, fp.model,"
+             " (SELECT group_concat(length(CAST(name AS BLOB)) || ':' || name, '') FROM (SELECT"
+             " t.name FROM patch_tags pt JOIN tags t ON t.id = pt.tag_id WHERE"
+             " pt.patch_id = n.patch_id ORDER BY t.name))"
+             " FROM json_each(?) k"
+             " JOIN names n ON n.id = json_extract(k.value, '$[1]')"
+             " AND n.patch_id = json_extract(k.value, '$[0]')"
+             " JOIN patches p ON p.id = n.patch_id"
+             // The place that calls it by the name shown, else the first it was found in.
+             " LEFT JOIN places fp ON fp.id = coalesce((SELECT min(pl.id) FROM places pl WHERE"
+             " pl.patch_id = n.patch_id AND pl.name_id = n.id), (SELECT min(pl.id) FROM"
+             " places pl WHERE pl.patch_id = n.patch_id))"
+             " LEFT JOIN files f ON f.id = fp.file_id ORDER BY k.key");
+    row.Bind(1, list);
+    while (row.Step()) {
         LibraryRow r;
-        r.id = key.patch;
-        r.nameId = key.name;
-        r.rawName = row.Blob(0);
-        r.name = row.Text(1);
-        r.category = static_cast<int>(row.Int(2));
-        r.fingerprint = HexText(row.Blob(3));
-        r.favourite = row.Int(4) != 0;
-        waves.Reset();
-        waves.Bind(1, key.patch);
-        while (waves.Step()) {
-            r.waves.push_back(WaveOfKey(waves.Int(0)));
-        }
-        place.Reset();
-        place.Bind(1, key.patch).Bind(2, key.name);
-        if (place.Step()) {
-            r.firstFile = place.Text(0);
-            r.firstPosition = static_cast<int>(place.Int(1));
-            r.firstModel = static_cast<int>(place.Int(2));
-        }
-        tags.Reset();
-        tags.Bind(1, key.patch);
-        while (tags.Step()) {
-            r.tags.push_back(tags.Text(0));
-        }
-        if (waves.Failed() || place.Failed() || tags.Failed()) {
-            Fail("Can't search the library");
-            return {};
+        r.id = row.Int(0);
+        r.nameId = row.Int(1);
+        r.rawName = row.Blob(2);
+        r.name = row.Text(3);
+        r.category = static_cast<int>(row.Int(4));
+        r.fingerprint = HexText(row.Blob(5));
+        r.favourite = row.Int(6) != 0;
+        r.waves = WavesOfList(row.Text(7));
+        r.firstFile = row.Text(8);
+        r.firstPosition = static_cast<int>(row.Int(9));
+        r.firstModel = static_cast<int>(row.Int(10));
+        // "LENGTH:TAG" after one another, LENGTH in bytes: any text a tag holds stays whole.
+        const std::string tags = row.Text(11);
+        for (std::size_t at = 0; at < tags.size();) {
+            const std::size_t colon = tags.find(':', at);
+            if (colon == std::string::npos) {
+                break;
+            }
+            const std::size_t length = std::strtoull(tags.c_str() + at, nullptr, 10);
+            r.tags.push_back(tags.substr(colon + 1, length));
+            at = colon + 1 + length;
         }
         rows.push_back(std::move(r));
+    }
+    if (row.Failed()) {
+        Fail("Can't search the library");
+        return {};
     }
     return rows;
 }
@@ -1200,7 +1259,8 @@ bool PatchLibrary::Remove(const std::vector<std::int64_t>& ids) {
     static constexpr const char* kSteps[] = {
         "DELETE FROM sightings WHERE patch_id = ?",  "DELETE FROM sounds WHERE patch_id = ?",
         "DELETE FROM patch_tags WHERE patch_id = ?", "DELETE FROM waves WHERE patch_id = ?",
-        "DELETE FROM places WHERE patch_id = ?",     "DELETE FROM names WHERE patch_id = ?",
+        "DELETE FROM places WHERE patch_id = ?",     "DELETE FROM sightings WHERE patch_id = ?",
+        "DELETE FROM names WHERE patch_id = ?",      "DELETE FROM sounds WHERE patch_id = ?",
         "DELETE FROM images WHERE patch_id = ?",     "DELETE FROM patches WHERE id = ?"};
     for (const char* sql : kSteps) {
         SqliteStatement s(db_, sql);

@@ -246,6 +246,11 @@ public:
 
     // Results in order: favourites first, then by name (case-insensitive), then by id.
     std::vector<LibraryRow> Search(const LibraryQuery& query, int limit, int offset = 0);
+    // The same results one by one, in that order, fetched `pageSize` at a time (one query a
+    // page), so that any number of them takes the memory of one page; `each` returns false to
+    // stop. False on failure (LastError says why), after the rows handed over so far.
+    bool SearchEach(const LibraryQuery& query, const std::function<bool(LibraryRow&)>& each,
+                    int pageSize = 1000);
     // How many patches the query finds; -1 on failure.
     std::int64_t Count(const LibraryQuery& query);
 
