@@ -49,6 +49,9 @@ struct EditorLinks {
     std::function<bool()> linkedSetting;
     // The performance editor's box stores the setting here (and clears it when it closes).
     std::function<void(bool)> setLinkedSetting = {};
+    // "Find similar": the library window listing the sounds nearest a patch image (645 bytes)
+    // named `name`; none without a library.
+    std::function<void(ByteView image, const QString& name)> findSimilar = {};
 };
 
 // Rows the grids show when an editor opens.

@@ -75,6 +75,9 @@ public:
     bool Accepts(const TransferRecord& record, int overTone) const;
     void DropRecord(const TransferRecord& record, int overTone);
 
+    // "Find similar": the library window lists the sounds nearest the patch as it stands.
+    void FindSimilar();
+
     // Commits a value for the selected parameter, as every value control does.
     void CommitValue(int value, int mergeKey = 0) override;
 
@@ -140,6 +143,7 @@ private:
     QPushButton* cmdCommon_ = nullptr;
     QPushButton* cmdEfx_ = nullptr;
     QPushButton* cmdCompare_ = nullptr;
+    QPushButton* cmdSimilar_ = nullptr;
     QMenu* mnuGoto_ = nullptr;
     QStackedLayout* guides_ = nullptr;
     QLabel* guideHint_ = nullptr;
