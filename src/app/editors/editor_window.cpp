@@ -539,6 +539,21 @@ void EditorWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
 }
 
+bool EditorWindow::EditsPartOf(const void* performance, int part) const {
+    (void)performance;
+    (void)part;
+    return false;
+}
+
+void EditorWindow::SetHeldBy(QWidget* performance, int part) {
+    heldBy_ = performance;
+    heldPart_ = part;
+}
+
+const void* EditorWindow::PartOrigin(const TransferRecord& record) {
+    return record.origin == RecordOrigin::PerformanceEditor ? record.originWindow : nullptr;
+}
+
 void EditorWindow::closeEvent(QCloseEvent* event) {
     // Nothing closes while a transfer runs, by any means: a paced send of this window (or an
     // answer on its way here) still uses it.
@@ -547,7 +562,9 @@ void EditorWindow::closeEvent(QCloseEvent* event) {
         host_.SetCloseRefused();
         return;
     }
-    if (opened_ && IsChanged()) {
+    // A part's sound the performance editor holds is kept there: nothing to lose here.
+    const bool held = heldBy_ != nullptr && EditsPartOf(heldBy_.data(), heldPart_);
+    if (opened_ && IsChanged() && !held) {
         DialogOwnerScope owner(host_.UserDialogs(), this);
         if (!host_.UserDialogs().AskYesNo(spec_.changedQuestion, windowTitle().toStdString())) {
             event->ignore();

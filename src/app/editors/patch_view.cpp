@@ -629,10 +629,6 @@ void PatchView::LoadDropped(const TransferRecord& record) {
     }
 }
 
-const void* PatchView::PartOrigin(const TransferRecord& record) {
-    return record.origin == RecordOrigin::PerformanceEditor ? record.originWindow : nullptr;
-}
-
 bool PatchView::EditsPartOf(const void* performance, int part) const {
     return loaded_ && performance != nullptr && partOf_ == performance &&
            model_.Target().partMode && model_.Target().part == part;

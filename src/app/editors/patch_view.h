@@ -81,13 +81,9 @@ public:
     // Commits a value for the selected parameter, as every value control does.
     void CommitValue(int value, int mergeKey = 0) override;
 
-    // Whether this is a Part Viewer on part `part` of the performance editor `performance`
-    // (opened from it, still in part mode for that part).
-    bool EditsPartOf(const void* performance, int part) const;
-
-signals:
-    // The image changed: an edit, undo or redo, a dropped tone or patch.
-    void imageEdited();
+    // A Part Viewer: opened from the performance editor, still in part mode for that part.
+    bool EditsPartOf(const void* performance, int part) const override;
+    ByteView PartSound() const override { return model_.Image(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -126,10 +122,7 @@ private:
     ParamGrid* CurrentGridView() const { return grids_[static_cast<std::size_t>(section_)]; }
     PatchParam ParamAt(int grid, int row, int column) const;
 
-    // The performance editor the patch came from (compared, never dereferenced).
-    static const void* PartOrigin(const TransferRecord& record);
     bool loaded_ = false;
-    const void* partOf_ = nullptr;
     int section_ = GridTones;
     std::optional<PatchParam> selected_;
     bool comparing_ = false;
