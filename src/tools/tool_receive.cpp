@@ -2,6 +2,7 @@
 #include "engine/files/atomic_file.h"
 #include "engine/files/sysex_file.h"
 #include "engine/instrument/memory_map.h"
+#include "engine/session/receive_job.h"
 #include "engine/sysex/text.h"
 #include "tool_midi_setup.h"
 
@@ -166,93 +167,83 @@ int RunReceive(const std::vector<std::string>& argsIn) {
     }
 
     SysExBuffer buffer;
-    bool memoryFailed = false;
-    // The size of the answer when the request is one the instrument's memory map tells.
-    const auto expected = static_cast<std::size_t>(ExpectedAnswerLength(requestBytes));
     TerminalProgress progress;
-    using Clock = std::chrono::steady_clock;
-    Clock::time_point lastData = Clock::now();
-    Clock::time_point firstData{};
-    tm.midi.onLongData = [&] {
-        const Bytes& got = tm.midi.ReceivedData();
-        if (!buffer.Append(got, tm.dialogs)) {
-            memoryFailed = true;
-        }
-        lastData = Clock::now();
-        if (firstData == Clock::time_point{}) {
-            firstData = lastData;
-        }
-        progress.Draw(static_cast<std::size_t>(buffer.Size()), expected);
+    ReceiveJob job;
+    ReceiveOptions options;
+    options.request = requestBytes;
+    options.silenceMs = waitMs;
+    options.panelEndsAtSilence = true;
+    options.keepUnfinished = true; // the start of a message whose end never came is kept too
+    ReceiveHooks hooks;
+    hooks.send = [&](ByteView bytes) { return tm.midi.SendLong(bytes); };
+    hooks.keep = [&](const Bytes& got, bool) {
+        const bool kept = buffer.Append(got, tm.dialogs);
+        progress.Draw(static_cast<std::size_t>(buffer.Size()), job.Expected());
+        return kept;
     };
+    hooks.drain = [&](bool unfinishedToo) {
+        SysExBuffer rest;
+        tm.midi.DrainInput(true, rest, unfinishedToo);
+        return rest.Data();
+    };
+    hooks.inSysEx = [&] { return tm.midi.InputInSysEx(); };
+    tm.midi.onLongData = [&] { job.OnData(tm.midi.ReceivedData()); };
     tm.midi.OpenMidi();
     if (!tm.midi.InputActive() || tm.midi.selectedOutputDevice.handle < 0) {
         tm.midi.CloseMidi();
         return kExitUsage; // the open has said why
     }
     CatchInterrupt();
-    SysExBuffer discard;
-    tm.midi.DrainInput(false, discard);
-    const Clock::time_point requested = Clock::now();
-    if (!requestBytes.empty() && tm.midi.SendLong(requestBytes) != kMidiOk) {
+    TransferMode mode = TransferMode::Idle;
+    if (!job.Start(TransferLock(mode, TransferMode::Receiving), options, hooks)) {
         tm.midi.CloseMidi();
-        return kExitUsage;
+        return kExitUsage; // the send has said why
     }
-    lastData = Clock::now();
     if (requestBytes.empty()) {
         std::fprintf(stderr, "Waiting for a dump from %s (Ctrl-C ends)...\n",
                      tm.midi.selectedInputDevice.name.c_str());
     }
-    bool peerGone = false;
-    auto lastCheck = Clock::now();
-    while (!Interrupted() && !memoryFailed) {
-        tm.midi.WaitForInput(10);
-        tm.midi.ProcessInput();
-        const auto now = Clock::now();
-        const bool anyData = buffer.Size() > 0;
-        if ((anyData || !requestBytes.empty()) &&
-            now - lastData > std::chrono::milliseconds(waitMs)) {
-            break;
-        }
-        if (now - lastCheck > std::chrono::milliseconds(100)) {
-            lastCheck = now;
-            if (!tm.midi.InputStillThere()) {
-                peerGone = true;
-                break;
-            }
-        }
-    }
-    const Clock::time_point ended = Clock::now();
+    // A port that goes away ends the wait: the input always, the output while its request
+    // may still be answered.
+    const bool withRequest = !requestBytes.empty();
+    const auto portsThere = [&] {
+        return tm.midi.InputStillThere() && (!withRequest || tm.midi.OutputStillThere());
+    };
     // A silence that leaves no whole dump of any kind may be a peer that died: the system can
-    // take a second or two to notice a process that ended without closing its ports.
-    if (!peerGone && !Interrupted() && buffer.Size() > 0 &&
-        DescribeDump(buffer.Size()) == "unrecognised") {
-        const auto start = Clock::now();
-        while (Clock::now() - start < std::chrono::seconds(3)) {
-            if (!tm.midi.InputStillThere()) {
-                peerGone = true;
-                break;
+    // take a second or two to notice a process that ended without closing its ports, so the
+    // ports are watched a little longer before the silence counts.
+    const auto wait = [&](int ms) {
+        tm.midi.WaitForInput(ms);
+        tm.midi.ProcessInput();
+        if (job.MsUntilDue() == 0 && buffer.Size() > 0 &&
+            DescribeDump(buffer.Size()) == "unrecognised") {
+            const auto start = std::chrono::steady_clock::now();
+            while (std::chrono::steady_clock::now() - start < std::chrono::seconds(3)) {
+                if (!portsThere()) {
+                    job.End(ReceiveEnd::PortGone);
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-    }
-    // What is still in the ring, also the start of a message whose end never came.
-    const bool cutOff = tm.midi.InputInSysEx();
-    tm.midi.DrainInput(true, buffer, true);
+    };
+    const ReceiveEnd end = RunReceive(job, wait, portsThere, [] { return Interrupted(); });
+    const bool peerGone = end == ReceiveEnd::PortGone;
+    const bool memoryFailed = end == ReceiveEnd::NotKept;
+    const bool cutOff = job.CutOff();
+    const auto ms = [&](std::int64_t t) { return static_cast<double>(t - job.StartMs()) / 1000.0; };
     const int overflows = tm.midi.Overflows();
     tm.midi.CloseMidi();
     char received[80];
     // The time the data took, without the silence that ended the receive.
-    std::snprintf(
-        received, sizeof received, "%d bytes received in %.1f s", buffer.Size(),
-        std::chrono::duration<double>((buffer.Size() > 0 ? lastData : ended) - requested).count());
+    std::snprintf(received, sizeof received, "%d bytes received in %.1f s", buffer.Size(),
+                  ms(buffer.Size() > 0 ? job.LastDataMs() : job.EndMs()));
     progress.End(received);
     if (timing && buffer.Size() > 0) {
         std::fprintf(stderr,
                      "first byte after %.3f s, last byte after %.3f s, receive ended after %.3f s, "
                      "%d bytes\n",
-                     std::chrono::duration<double>(firstData - requested).count(),
-                     std::chrono::duration<double>(lastData - requested).count(),
-                     std::chrono::duration<double>(ended - requested).count(), buffer.Size());
+                     ms(job.FirstDataMs()), ms(job.LastDataMs()), ms(job.EndMs()), buffer.Size());
     }
     int status = kExitDone;
     if (peerGone) {

@@ -255,7 +255,7 @@ TEST_F(ConfigTest, LoadDeviceSettingReadsTheFileAnew) {
 
 TEST_F(ConfigTest, StoringADeviceChoiceWritesTheListTextAndAppliesIt) {
     Config config = Load("; mine\n[Tessaly]\nInput=USB MIDI In\nSendDelay=30\n");
-    config.selectedInputDevice = {2, "USB MIDI In"};
+    config.selectedInputDevice = {2, "USB MIDI In", {}};
     StoreDeviceChoice(config, kDevices, -1, 1, dialogs);
     EXPECT_EQ(config.selectedOutputDevice.index, 1);
     EXPECT_EQ(config.selectedOutputDevice.name, "orvex-sim-in:in");

@@ -643,6 +643,62 @@ TEST(ExtractSysExFromMidiFile, FileErrors) {
 
 // Random bytes and random damage to a good file: always a defined result, and what comes out is
 // whole messages, never more than went in.
+// Songs: channel messages of every kind with and without running status, delta times of one to four
+// bytes, text events, SysEx of one- and two-byte lengths, several tracks; the SysEx messages come
+// out in order and nothing else does.
+TEST(ExtractSysExFromMidiFile, SongsGiveTheirSysExAndNothingElse) {
+    std::mt19937 rng(2024);
+    TempDir dir;
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        Bytes expected;
+        Bytes file = Header(1, 3);
+        for (int t = 0; t < 3; ++t) {
+            Bytes events;
+            std::uint8_t running = 0;
+            for (int k = 0; k < 3000; ++k) {
+                const std::uint32_t deltas[] = {0, 5, 127, 128, 300, 20000, 2097152};
+                const Bytes delta = Vlq(deltas[rng() % 7]);
+                events.insert(events.end(), delta.begin(), delta.end());
+                const unsigned kind = rng() % 10;
+                if (kind < 7) {
+                    const auto status =
+                        static_cast<std::uint8_t>(0x80 + 0x10 * (rng() % 7) + rng() % 16);
+                    if (status != running || rng() % 4 == 0) {
+                        events.push_back(status);
+                        running = status;
+                    }
+                    events.push_back(static_cast<std::uint8_t>(rng() & 0x7F));
+                    if ((status & 0xE0) != 0xC0) {
+                        events.push_back(static_cast<std::uint8_t>(rng() & 0x7F));
+                    }
+                } else if (kind < 9) {
+                    const Bytes m = Message(2 + rng() % 300, static_cast<std::uint8_t>(k));
+                    const Bytes e = SysExEvent(m);
+                    events.insert(events.end(), e.begin() + 1, e.end()); // after its delta
+                    expected.insert(expected.end(), m.begin(), m.end());
+                    running = 0; // a SysEx or meta event ends running status
+                } else {
+                    // A text holding what the byte scan would take for a message: a walk that
+                    // lost its way (and fell back to the scan) would show it.
+                    events.insert(events.end(), {0xFF, 0x01, 0x04, 0xF0, 0x02, 0x01, 0xF7});
+                    running = 0;
+                }
+            }
+            events.insert(events.end(), kEndOfTrack.begin(), kEndOfTrack.end());
+            const Bytes track = Track(events);
+            file.insert(file.end(), track.begin(), track.end());
+        }
+        EXPECT_TRUE(ExtractSysExFromMidiData(file) == expected);
+        WriteFile(dir.File("song.mid"), file);
+        ScriptedDialogs dialogs;
+        const auto r = ExtractSysExFromMidiFile(dir.File("song.mid"), dir.File("out.syx"), dialogs);
+        ASSERT_TRUE(r.ok);
+        EXPECT_TRUE(ReadFile(dir.File("out.syx")) == expected);
+        EXPECT_TRUE(dialogs.messages.empty());
+    }
+}
+
 TEST(ExtractSysExFromMidiFile, RandomBytes) {
     std::mt19937 rng(12345);
     ScriptedDialogs quiet;

@@ -163,19 +163,21 @@ bool StartJackServer(Child& jackd, const std::string& serverName, std::string& e
     return false;
 }
 
-bool StartSim(Child& sim, const std::string& name, const std::vector<std::string>& extra,
-              std::string& error) {
-    std::vector<std::string> argv{BuildProgram("orvex-sim"), "--api", "jack", "--name", name};
-    argv.insert(argv.end(), extra.begin(), extra.end());
-    if (!sim.Start(argv)) {
-        error = "orvex-sim cannot be started";
+namespace {
+
+// Starts `argv` and waits until the ports NAME-out:out and NAME-in:in are listed.
+bool StartPortPair(Child& child, const std::vector<std::string>& argv, const std::string& name,
+                   std::string& error) {
+    const std::string program = std::filesystem::path(argv[0]).filename().string();
+    if (!child.Start(argv)) {
+        error = program + " cannot be started";
         return false;
     }
     auto lister = MakeRtMidiBackend("orvex-test", RtMidiApi::Jack);
     const auto start = Clock::now();
     while (SecondsSince(start) < 10) {
-        if (!sim.Running()) {
-            error = "orvex-sim ended at start";
+        if (!child.Running()) {
+            error = program + " ended at start";
             return false;
         }
         if (ListsPort(lister->InputNames(), name + "-out:out") &&
@@ -184,8 +186,22 @@ bool StartSim(Child& sim, const std::string& name, const std::vector<std::string
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    error = "the ports of orvex-sim did not appear within 10 s";
+    error = "the ports of " + program + " did not appear within 10 s";
     return false;
+}
+
+} // namespace
+
+bool StartSim(Child& sim, const std::string& name, const std::vector<std::string>& extra,
+              std::string& error) {
+    std::vector<std::string> argv{BuildProgram("orvex-sim"), "--api", "jack", "--name", name};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    return StartPortPair(sim, argv, name, error);
+}
+
+bool StartFullSpeedPeer(Child& peer, const std::string& name, std::string& error) {
+    return StartPortPair(peer, {BuildProgram("orvex-full-speed-peer"), "--name", name}, name,
+                         error);
 }
 
 bool JackMidi::Open(const std::string& simName, int recBufCount, int recBufSize) {

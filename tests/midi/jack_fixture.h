@@ -1,5 +1,5 @@
-// Processes for the JACK tests: a JACK server with the dummy driver under a name of its own and
-// orvex-sim peers, each started here and stopped by its process id.
+// Processes for the JACK tests: a JACK server with the dummy driver under a name of its own,
+// orvex-sim peers and the full-speed peer, each started here and stopped by its process id.
 #pragma once
 
 #include "engine/midi/midi.h"
@@ -44,6 +44,10 @@ bool StartJackServer(Child& jackd, const std::string& serverName, std::string& e
 // Starts orvex-sim --name `name` with `extra` options and waits until its ports are listed.
 bool StartSim(Child& sim, const std::string& name, const std::vector<std::string>& extra,
               std::string& error);
+
+// Starts the tests' full-speed peer under `name` (ports as orvex-sim's): it answers a request as
+// fast as JACK takes it, as many whole messages per cycle as the port buffer holds.
+bool StartFullSpeedPeer(Child& peer, const std::string& name, std::string& error);
 
 // A Midi over the RtMidi back end (JACK) with the sim `name` selected and open.
 struct JackMidi {

@@ -1,5 +1,6 @@
 // MIDI on a real JACK server (dummy driver) with orvex-sim as the instrument: sending, receiving,
-// request/answer timing, whole dumps, ring overrun and a peer that dies in the middle of a dump.
+// request/answer timing, whole dumps (also from a peer at JACK's full speed), input overrun and a
+// peer that dies in the middle of a dump.
 #include "engine/instrument/virtual_jv2080.h"
 #include "engine/midi/rtmidi_port.h"
 #include "engine/session/paced_send.h"
@@ -22,6 +23,7 @@
 #include <memory>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace orvex {
 namespace {
@@ -54,29 +56,34 @@ protected:
         server_ = "orvex-test-" + id;
         fastName_ = "simfast" + id;
         wireName_ = "simwire" + id;
+        peerName_ = "peer" + id;
         jackd_ = std::make_unique<testing::Child>();
         fast_ = std::make_unique<testing::Child>();
         wire_ = std::make_unique<testing::Child>();
+        peer_ = std::make_unique<testing::Child>();
         if (!testing::StartJackServer(*jackd_, server_, setupError_) ||
             !testing::StartSim(*fast_, fastName_, {"--fast"}, setupError_) ||
-            !testing::StartSim(*wire_, wireName_, {}, setupError_)) {
+            !testing::StartSim(*wire_, wireName_, {}, setupError_) ||
+            !testing::StartFullSpeedPeer(*peer_, peerName_, setupError_)) {
             return;
         }
     }
     static void TearDownTestSuite() {
-        wire_.reset(); // each stops its process by pid
+        peer_.reset(); // each stops its process by pid
+        wire_.reset();
         fast_.reset();
         jackd_.reset();
     }
     void SetUp() override { ASSERT_TRUE(setupError_.empty()) << setupError_; }
 
-    static std::string server_, fastName_, wireName_, setupError_;
-    static std::unique_ptr<testing::Child> jackd_, fast_, wire_;
+    static std::string server_, fastName_, wireName_, peerName_, setupError_;
+    static std::unique_ptr<testing::Child> jackd_, fast_, wire_, peer_;
     testing::ScriptedDialogs dialogs;
 };
 
-std::string JackTest::server_, JackTest::fastName_, JackTest::wireName_, JackTest::setupError_;
-std::unique_ptr<testing::Child> JackTest::jackd_, JackTest::fast_, JackTest::wire_;
+std::string JackTest::server_, JackTest::fastName_, JackTest::wireName_, JackTest::peerName_,
+    JackTest::setupError_;
+std::unique_ptr<testing::Child> JackTest::jackd_, JackTest::fast_, JackTest::wire_, JackTest::peer_;
 
 TEST_F(JackTest, APatchSentInPiecesComesBackOnRequest) {
     testing::JackMidi jm(dialogs);
@@ -159,19 +166,58 @@ TEST_F(JackTest, APacedDumpArrivesWholeAtWireSpeed) {
     EXPECT_GE(SecondsSince(start), expected.size() * 320e-6);
 }
 
-TEST_F(JackTest, RingOverrunIsReportedReopenedAndLaterDataArrivesInOrder) {
+TEST_F(JackTest, AFullSpeedPeersDumpArrivesWholeWhateverTheRingSize) {
+    // The peer fills the port buffer every cycle (over 200 messages a cycle); the smallest ring
+    // the configuration allows holds 4 of them. Several dumps in a row, each whole.
+    for (const auto& [count, size] : {std::pair{128, 256}, std::pair{4, 128}}) {
+        SCOPED_TRACE(std::to_string(count) + " slots of " + std::to_string(size));
+        testing::JackMidi jm(dialogs);
+        ASSERT_TRUE(jm.Open(peerName_, count, size));
+        for (int run = 0; run < 3; ++run) {
+            ASSERT_EQ(jm.midi.SendLong(kFullDumpRequest), 0);
+            const Bytes got = testing::ReceiveUntilQuiet(jm.midi, 300);
+            EXPECT_EQ(got.size(), 128840u);
+            EXPECT_TRUE(got == ReferenceAnswer(kFullDumpRequest));
+        }
+        EXPECT_EQ(jm.midi.Overflows(), 0);
+    }
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(JackTest, ToolReceiveKeepsAFullSpeedDump) {
+    testing::TempDir dir;
+    for (int run = 0; run < 3; ++run) {
+        testing::Child tool;
+        const std::string out = dir.File("full" + std::to_string(run) + ".syx");
+        ASSERT_TRUE(tool.Start({testing::BuildProgram("orvex-tool"), "receive", out, "--port",
+                                peerName_, "--request", HexText(kFullDumpRequest)},
+                               dir.File("receive.log")));
+        EXPECT_EQ(tool.Wait(30), 0) << ReadText(dir.File("receive.log"));
+        EXPECT_TRUE(testing::ReadFile(out) == ReferenceAnswer(kFullDumpRequest))
+            << ReadText(dir.File("receive.log"));
+    }
+}
+
+TEST_F(JackTest, InputBeyondWhatThePathHoldsIsReportedReopenedAndLaterDataArrivesInOrder) {
     testing::JackMidi jm(dialogs);
-    ASSERT_TRUE(jm.Open(fastName_, 4, 128));
-    // A whole patch needs 9 slots of 128 bytes; nothing is drained while it arrives.
-    ASSERT_EQ(jm.midi.SendLong(Rq1({0x11, 0, 0, 0}, {0, 1, 0, 0})), 0);
-    ASSERT_TRUE(testing::WaitUntil([&] { return jm.midi.InputOverrun(); }));
+    ASSERT_TRUE(jm.Open(peerName_, 4, 128));
+    // Nothing is drained while dump after dump arrives: once what the input holds is full, input
+    // is lost, and that is said.
+    const auto start = Clock::now();
+    while (!jm.midi.InputOverrun() && SecondsSince(start) < 30) {
+        ASSERT_EQ(jm.midi.SendLong(kFullDumpRequest), 0);
+        testing::WaitUntil([&] { return jm.midi.InputOverrun(); }, 0.1);
+    }
+    ASSERT_TRUE(jm.midi.InputOverrun());
     jm.midi.ProcessInput();
     EXPECT_EQ(dialogs.messages, (std::vector<std::string>{"Midi input overflow."}));
     EXPECT_EQ(jm.midi.Overflows(), 1);
     ASSERT_TRUE(jm.midi.InputActive());
     ASSERT_GT(jm.midi.selectedOutputDevice.handle, 0);
+    // What the peer still had to send arrives after the reopen; then it falls quiet.
+    (void)testing::ReceiveUntilQuiet(jm.midi, 500);
 
-    // After the reopen, one block at a time (each fits the small ring), in order.
+    // After the reopen, block after block, in order.
     Bytes expected, got;
     for (const Address& a :
          {Address{0x11, 1, 0, 0}, Address{0x11, 1, 0x10, 0}, Address{0x11, 1, 0x12, 0}}) {

@@ -78,6 +78,21 @@ TEST(InputRing, OverrunIsFlaggedAndCounted) {
     EXPECT_EQ(ring.LostBytes(), msg.size());
 }
 
+TEST(InputRing, InputLostBeforeTheRingCountsAsOverrun) {
+    InputRing ring(4, 128);
+    bool announced = false;
+    ring.onPending = [&] { announced = true; };
+    ring.OnMidiBytes(testing::MakeDt1({0x03, 0, 0, 0}, 50));
+    ring.TakePending();
+    announced = false;
+    ring.OnInputLost(300);
+    EXPECT_TRUE(ring.Overrun());
+    EXPECT_EQ(ring.LostBytes(), 300u);
+    EXPECT_TRUE(announced); // the reader hears of it, and reopens
+    ring.OnMidiBytes(testing::MakeDt1({0x03, 0, 0, 0}, 50));
+    EXPECT_EQ(ring.LostBytes(), 350u); // from then on everything counts as lost
+}
+
 TEST(InputRing, CanTakeCountsTheFreeSlotsAhead) {
     InputRing ring(4, 128);
     EXPECT_TRUE(ring.CanTake(512));
@@ -469,8 +484,8 @@ TEST(VirtualDevice, AFreshSetupAnswersAPatchBankRequestWithoutOverrunningASmallR
     EXPECT_EQ(midi.Devices().inputDeviceCaps[0], "Orvex Virtual JV-2080");
     EXPECT_EQ(midi.Devices().outputDeviceCaps[0], "Orvex Virtual JV-2080");
     Config config;
-    config.selectedInputDevice = {0, "Orvex Virtual JV-2080"};
-    config.selectedOutputDevice = {0, "Orvex Virtual JV-2080"};
+    config.selectedInputDevice = {0, "Orvex Virtual JV-2080", {}};
+    config.selectedOutputDevice = {0, "Orvex Virtual JV-2080", {}};
     config.recBufCount = 4;
     config.recBufSize = 128;
     midi.ApplyConfig(config);
@@ -495,8 +510,8 @@ TEST(VirtualDevice, TheUnitIdAndBoardsComeFromTheConfiguration) {
     midi.AddBackend(std::move(backend));
     midi.EnumerateMidiDevices();
     Config config;
-    config.selectedInputDevice = {0, "Orvex Virtual JV-2080"};
-    config.selectedOutputDevice = {0, "Orvex Virtual JV-2080"};
+    config.selectedInputDevice = {0, "Orvex Virtual JV-2080", {}};
+    config.selectedOutputDevice = {0, "Orvex Virtual JV-2080", {}};
     config.deviceByte = 0x11;
     config.virtualInstrument.boards = "A=2,card=1";
     midi.ApplyConfig(config);

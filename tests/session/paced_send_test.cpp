@@ -133,8 +133,8 @@ TEST(PacedSend, APatchBankLandsInTheInstrumentsMemoryWirePacedAndUnthrottled) {
         midi.AddBackend(std::move(backend));
         midi.EnumerateMidiDevices();
         Config config;
-        config.selectedInputDevice = {0, std::string(kVirtualJv2080Name)};
-        config.selectedOutputDevice = {0, std::string(kVirtualJv2080Name)};
+        config.selectedInputDevice = {0, std::string(kVirtualJv2080Name), {}};
+        config.selectedOutputDevice = {0, std::string(kVirtualJv2080Name), {}};
         config.virtualInstrument.pacing =
             wirePaced ? VirtualPacing::Wire : VirtualPacing::Unthrottled;
         midi.ApplyConfig(config);

@@ -3,6 +3,7 @@
 // the engine's Midi (app/main/engine_midi_link.h); NullMidiLink stands in when there is no MIDI.
 #pragma once
 
+#include "engine/midi/port.h"
 #include "engine/session/instrument_check.h"
 #include "engine/sysex/bytes.h"
 #include "engine/sysex/sysex_buffer.h"
@@ -26,6 +27,10 @@ public:
 
     virtual void Open() = 0;
     virtual void Close() = 0;
+    // Lists the devices as they are now (a port may have come or gone since the start).
+    virtual void RefreshDevices() {}
+    // Notices the selected devices that went away or came (back); the caller tells the user.
+    virtual std::vector<PortEvent> WatchPorts() { return {}; }
 
     // One long message, returning when it has gone out; 0 or the driver's error code (already
     // reported to the user).
@@ -48,6 +53,8 @@ public:
     // the low byte).
     std::function<void()> onLongData;
     std::function<void(std::uint32_t)> onShortData;
+    // A short message from the controller keyboard's input (status in the low byte).
+    std::function<void(std::uint32_t)> onControllerData;
 };
 
 } // namespace orvex

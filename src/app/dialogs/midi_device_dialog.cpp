@@ -37,7 +37,7 @@ QListWidget* DeviceList(QWidget* parent, const char* name, const std::vector<std
 
 MidiDeviceDialog::MidiDeviceDialog(const std::vector<std::string>& inputs, int selectedInput,
                                    const std::vector<std::string>& outputs, int selectedOutput,
-                                   Apply apply, QWidget* parent)
+                                   const std::string& controller, Apply apply, QWidget* parent)
     : QDialog(parent), apply_(std::move(apply)) {
     setObjectName(QStringLiteral("frmMidiDevConfig"));
     setWindowTitle(QStringLiteral("MIDI Devices"));
@@ -57,6 +57,22 @@ MidiDeviceDialog::MidiDeviceDialog(const std::vector<std::string>& inputs, int s
     layout->addWidget(outLabel);
     layout->addWidget(outputDevice_);
     layout->addWidget(MakeLine(this, "Line2"));
+    auto* controllerLabel = MakeLabel(this, "Label3", "&Controller input");
+    std::vector<std::string> controllers{kNoController};
+    controllers.insert(controllers.end(), inputs.begin(), inputs.end());
+    int controllerRow = controller.empty() ? 0 : -1;
+    for (std::size_t i = 1; i < controllers.size() && controllerRow < 0; ++i) {
+        if (controllers[i] == controller) {
+            controllerRow = static_cast<int>(i);
+        }
+    }
+    controllerDevice_ = DeviceList(this, "controllerDevice", controllers, controllerRow);
+    controllerDevice_->setToolTip(
+        tr("A keyboard whose notes, bend, aftertouch and controllers go to the instrument"));
+    controllerLabel->setBuddy(controllerDevice_);
+    layout->addWidget(controllerLabel);
+    layout->addWidget(controllerDevice_);
+    layout->addWidget(MakeLine(this, "Line3"));
 
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
@@ -87,8 +103,14 @@ void MidiDeviceDialog::OnOk() {
         item != nullptr && item->isSelected()) {
         output = item->text().toStdString();
     }
+    std::optional<std::string> controller;
+    if (QListWidgetItem* item = controllerDevice_->currentItem();
+        item != nullptr && item->isSelected()) {
+        controller =
+            controllerDevice_->currentRow() == 0 ? std::string() : item->text().toStdString();
+    }
     if (apply_) {
-        apply_(input, output);
+        apply_(input, output, controller);
     }
     accept();
 }

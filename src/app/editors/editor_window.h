@@ -50,6 +50,8 @@ struct EditorLinks {
     std::function<bool()> linkedSetting;
     // The performance editor's box stores the setting here (and clears it when it closes).
     std::function<void(bool)> setLinkedSetting = {};
+    // The patch library the variation tools store into ("" for the default one).
+    std::string libraryPath = {};
     // "Find similar": the library window listing the sounds nearest a patch image (645 bytes)
     // named `name`; none without a library.
     std::function<void(ByteView image, const QString& name)> findSimilar = {};
@@ -63,9 +65,9 @@ struct EditorSpec {
     EditorKind kind = PatchEditor;
     const char* objectName = "";  // frmPatchView ...
     const char* nameBoxName = ""; // txtPatch ...
+    QString nameAccessibleName;   // what a screen reader calls the name box
     int nameLength = 12;
     QString nameToolTip;
-    QString nameAccessibleName; // "Patch name" ..., what a screen reader calls the box
     DragPicture handlePicture = DragPicture::DragPatch;
     QString handleToolTip;
     QString linkedToolTip;

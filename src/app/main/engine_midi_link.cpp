@@ -29,12 +29,18 @@ EngineMidiLink::EngineMidiLink(Midi& midi, QObject* parent) : QObject(parent), m
             onLongData();
         }
     };
+    midi_.onControllerData = [this](std::uint32_t m) {
+        if (onControllerData) {
+            onControllerData(m);
+        }
+    };
 }
 
 EngineMidiLink::~EngineMidiLink() {
     midi_.onInputPending = nullptr;
     midi_.onShortData = nullptr;
     midi_.onLongData = nullptr;
+    midi_.onControllerData = nullptr;
 }
 
 std::vector<std::string> EngineMidiLink::InputDeviceNames() const {

@@ -25,6 +25,8 @@ public:
     int SelectedOutput() const override { return midi_.selectedOutputDevice.index; }
     void Open() override { midi_.OpenMidi(); }
     void Close() override { midi_.CloseMidi(); }
+    void RefreshDevices() override { midi_.RefreshDevices(); }
+    std::vector<PortEvent> WatchPorts() override { return midi_.WatchPorts(); }
     int SendLong(ByteView bytes) override { return midi_.SendLong(bytes); }
     int SendMessage(ByteView bytes) override { return midi_.SendMessage(bytes); }
     void TestNoteOn(int channel) override { midi_.TestNoteOn(channel); }

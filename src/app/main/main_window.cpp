@@ -6,17 +6,18 @@
 #include "app/common/buffer_guard.h"
 #include "app/common/busy_pointer.h"
 #include "app/common/event_wait.h"
+#include "app/common/lamp.h"
 #include "app/common/transfer_drag.h"
 #include "app/common/widgets.h"
 #include "app/editors/drag_pictures.h"
 #include "app/main/channel_slider.h"
-#include "app/main/lamp.h"
 #include "app/resources/app_icon.h"
 #include "engine/config/config.h"
 #include "engine/files/paths.h"
 #include "engine/files/sysex_file.h"
 #include "engine/instrument/memory_map.h"
 #include "engine/session/instrument_check.h"
+#include "engine/session/receive_job.h"
 #include "engine/sysex/models.h"
 
 #include <QApplication>
@@ -78,16 +79,20 @@ MainWindow::MainWindow(Session& session, WindowDialogs& dialogs, MidiLink& midi,
     connect(&tmrLedPulse_, &QTimer::timeout, this, &MainWindow::OnLampPulseOver);
     tmrSysEx_.setObjectName(QStringLiteral("tmrSysEx"));
     connect(&tmrSysEx_, &QTimer::timeout, this, &MainWindow::OnWatchdog);
+    tmrPorts_.setObjectName(QStringLiteral("tmrPorts"));
+    connect(&tmrPorts_, &QTimer::timeout, this, &MainWindow::OnPortWatch);
 
     session_.AddObserver(this);
     midi_.onLongData = [this] { OnLongDataArrived(); };
     midi_.onShortData = [this](std::uint32_t m) { OnShortData(m); };
+    midi_.onControllerData = [this](std::uint32_t m) { OnControllerData(m); };
 }
 
 MainWindow::~MainWindow() {
     session_.RemoveObserver(this);
     midi_.onLongData = nullptr;
     midi_.onShortData = nullptr;
+    midi_.onControllerData = nullptr;
 }
 
 void MainWindow::BuildControls() {
@@ -335,6 +340,7 @@ void MainWindow::Startup(const std::string& file) {
 
     session_.SetBufferFileName(NoFile);
     midi_.Open();
+    tmrPorts_.start(kPortWatchMs);
     SetChannel(session_.Channel().tx);
     RefreshBufferInfo();
 
@@ -638,6 +644,7 @@ void MainWindow::SendBuffer() {
         return;
     }
     sending_ = true;
+    sendEndText_.clear();
     ledOut_->HoldState(tr("sending"));
     stopRequested_ = false;
     cmdSave_->setEnabled(false);
@@ -686,7 +693,7 @@ void MainWindow::SendBuffer() {
     if (leftOut > 0) {
         status += tr(" %1 bytes outside SysEx messages left out.").arg(grouped(leftOut));
     }
-    ShowStatus(status);
+    ShowStatus(sendEndText_.isEmpty() ? status : sendEndText_ + QLatin1Char(' ') + status);
 }
 
 // ---- receiving -----------------------------------------------------------------------------
@@ -701,7 +708,7 @@ void MainWindow::OnCommandChosen(int index) {
 }
 
 void MainWindow::OnExecClicked() {
-    if (receiving_) {
+    if (receive_.Running()) {
         StopReceiving();
     } else if (session_.Idle()) {
         StartReceiving();
@@ -714,8 +721,8 @@ void MainWindow::StartReceiving() {
     }
     // The lock is taken before the request goes out so that an answer is never taken for
     // stray input.
-    receiving_ = session_.TryLock(TransferMode::Receiving);
-    if (!receiving_) {
+    TransferLock lock = session_.TryLock(TransferMode::Receiving);
+    if (!lock) {
         return;
     }
     ledIn_->HoldState(tr("waiting for data"));
@@ -723,59 +730,75 @@ void MainWindow::StartReceiving() {
     cmdExec_->setText(QStringLiteral("Sto&p"));
     EnableMainPanel(false);
     picSend_->setEnabled(false);
-    SysExBuffer stale;
-    midi_.DrainInput(false, stale);
-    // The buffer keeps what it holds until the answer's first bytes arrive (TakeAnswer): a
-    // request nobody answers must not cost the user the data they had.
-    answerStarted_ = false;
-    expectedAnswer_ = ExpectedAnswerLength(currentRequest_);
-    receiveStartMs_ = MillisecondClock();
-    lastDataMs_ = receiveStartMs_;
-    if (expectedAnswer_ > 0) {
-        prgReceive_->setRange(0, static_cast<int>(expectedAnswer_));
+    ReceiveOptions options;
+    options.request = currentRequest_;
+    options.silenceMs = kWatchdogMs;
+    ReceiveHooks hooks;
+    hooks.send = [this](ByteView request) { return SendLong(request); };
+    hooks.keep = [this](const Bytes& data, bool first) { return TakeAnswer(data, first); };
+    hooks.drain = [this](bool) {
+        SysExBuffer held;
+        midi_.DrainInput(true, held);
+        return held.Data();
+    };
+    hooks.blink = [this] { ledIn_->SetFill(ledIn_->IsOn() ? kInOff : kInOn); };
+    const std::size_t expected =
+        ExpectedAnswerLength(currentRequest_) > 0
+            ? static_cast<std::size_t>(ExpectedAnswerLength(currentRequest_))
+            : 0;
+    if (expected > 0) {
+        prgReceive_->setRange(0, static_cast<int>(expected));
         prgReceive_->setValue(0);
-        prgReceive_->setFormat(QStringLiteral("%p% of") + Q(FormatByteCount(expectedAnswer_)));
+        prgReceive_->setFormat(QStringLiteral("%p% of") +
+                               Q(FormatByteCount(static_cast<std::int64_t>(expected))));
         picStatus_->setCurrentWidget(prgReceive_);
     } else {
         ShowStatus(currentRequest_.empty() ? tr("Waiting for a dump from the instrument...")
                                            : tr("Waiting for the answer..."));
     }
-    tmrSysEx_.start(kWatchdogMs);
     if (currentRequest_.empty()) {
         ledIn_->SetOn(true);
-        autoStop_ = false;
-    } else {
-        autoStop_ = true;
-        SendLong(currentRequest_);
     }
-}
-
-void MainWindow::StopReceiving() {
-    if (!receiving_) {
+    // The buffer keeps what it holds until the answer's first bytes arrive (TakeAnswer): a
+    // request nobody answers must not cost the user the data they had.
+    if (!receive_.Start(std::move(lock), options, std::move(hooks))) {
+        FinishReceive(false);
         return;
     }
-    tmrSysEx_.stop();
-    SysExBuffer rest;
-    midi_.DrainInput(true, rest);
-    if (rest.Size() > 0) {
-        (void)TakeAnswer(rest.Data()); // a failure has shown its message; the receive ends anyway
+    tmrSysEx_.start(receive_.MsUntilDue());
+}
+
+void MainWindow::StopReceiving(bool portGone) {
+    if (!receive_.Running()) {
+        return;
     }
-    receiving_.Release();
+    receive_.End(portGone ? ReceiveEnd::PortGone : ReceiveEnd::Stopped);
+    FinishReceive(portGone);
+}
+
+void MainWindow::FinishReceive(bool portGone) {
+    tmrSysEx_.stop();
     ledIn_->SetOn(false);
     ledIn_->HoldState({});
     cmdExec_->setText(QStringLiteral("E&xecute"));
     lstCmd_->setEnabled(true);
     ShowIdle();
-    if (!answerStarted_) {
-        if (autoStop_) {
+    if (receive_.Ended() == ReceiveEnd::NotSent) {
+        ShowStatus(tr("The request did not go out; the buffer is as it was."));
+        return;
+    }
+    if (!receive_.Answered()) {
+        if (!receive_.Options().request.empty()) {
             ShowStatus(tr("No answer; the buffer is as it was."));
-            dialogs_.ShowMessage("Sorry, no answer.");
+            if (!portGone) {
+                dialogs_.ShowMessage("Sorry, no answer.");
+            }
         } else {
             ShowStatus(tr("Nothing received; the buffer is as it was."));
         }
         return;
     }
-    const double seconds = static_cast<double>(lastDataMs_ - receiveStartMs_) / 1000.0;
+    const double seconds = static_cast<double>(receive_.LastDataMs() - receive_.StartMs()) / 1000.0;
     ShowStatus(tr("Received %1 in %2 s.")
                    .arg(Q(FormatByteCount(session_.Buffer().Size())).trimmed())
                    .arg(seconds, 0, 'f', 1));
@@ -784,12 +807,8 @@ void MainWindow::StopReceiving() {
     }
 }
 
-bool MainWindow::TakeAnswer(const Bytes& data) {
-    if (data.empty()) {
-        return true;
-    }
-    if (!answerStarted_) {
-        answerStarted_ = true;
+bool MainWindow::TakeAnswer(const Bytes& data, bool first) {
+    if (first) {
         ledIn_->HoldState(tr("receiving"));
         bufferArea_ = AreaEmpty;
         session_.Buffer().Clear();
@@ -798,14 +817,13 @@ bool MainWindow::TakeAnswer(const Bytes& data) {
         session_.SetBufferFileName(NoFile);
         ShowFileName();
     }
-    lastDataMs_ = MillisecondClock();
     return session_.Buffer().Append(data, dialogs_);
 }
 
 void MainWindow::ShowReceiveProgress() {
-    if (expectedAnswer_ > 0) {
-        prgReceive_->setValue(
-            static_cast<int>(std::min<std::int64_t>(session_.Buffer().Size(), expectedAnswer_)));
+    if (receive_.Expected() > 0) {
+        prgReceive_->setValue(static_cast<int>(std::min<std::size_t>(
+            static_cast<std::size_t>(session_.Buffer().Size()), receive_.Expected())));
     }
 }
 
@@ -814,37 +832,76 @@ void MainWindow::OnLongDataArrived() {
         return; // a running request collects its answer itself
     }
     const Bytes data = midi_.TakeReceivedData();
-    if (receiving_) {
+    if (receive_.Running()) {
         OnReceivedData(data);
     }
 }
 
 void MainWindow::OnReceivedData(const Bytes& data) {
-    tmrSysEx_.stop();
-    if (!data.empty()) {
-        if (!TakeAnswer(data)) {
-            StopReceiving(); // the buffer could not take them (its message has been shown)
-            return;
-        }
-        if (!tmrLedPulse_.isActive()) {
-            lampLit_ = true;
-            ledIn_->SetOn(true);
-            PulseLamps(kPulseMs);
-            sizeLabelDue_ = true;
-        }
+    receive_.OnData(data);
+    if (!receive_.Running()) {
+        FinishReceive(false); // the buffer could not take them (its message has been shown)
+        return;
     }
-    tmrSysEx_.start(kWatchdogMs);
+    if (!data.empty() && !tmrLedPulse_.isActive()) {
+        lampLit_ = true;
+        ledIn_->SetOn(true);
+        PulseLamps(kPulseMs);
+        sizeLabelDue_ = true;
+    }
+    tmrSysEx_.start(std::max(1, receive_.MsUntilDue()));
 }
 
 void MainWindow::OnWatchdog() {
-    if (!receiving_) {
+    if (!receive_.Running()) {
         return;
     }
-    if (autoStop_) {
-        StopReceiving();
-    } else {
-        ledIn_->SetFill(ledIn_->IsOn() ? kInOff : kInOn);
+    // A silence may be a device that went away: that is said rather than a plain end.
+    OnPortWatch();
+    if (!receive_.Running()) {
+        return;
     }
+    receive_.OnTick();
+    if (!receive_.Running()) {
+        FinishReceive(false);
+        return;
+    }
+    tmrSysEx_.start(std::max(1, receive_.MsUntilDue()));
+}
+
+// ---- devices that come and go -----------------------------------------------------------------
+
+void MainWindow::OnPortWatch() {
+    QStringList said;
+    bool endReceive = false;
+    for (const PortEvent& event : midi_.WatchPorts()) {
+        const QString what = event.role == PortRole::Input    ? tr("MIDI input")
+                             : event.role == PortRole::Output ? tr("MIDI output")
+                                                              : tr("MIDI controller input");
+        Lamp* lamp = event.role == PortRole::Input    ? ledIn_
+                     : event.role == PortRole::Output ? ledOut_
+                                                      : ledThru_;
+        const bool gone = event.change == PortChange::Gone;
+        lamp->SetGone(gone);
+        said << (gone ? tr("The %1 %2 is gone.")
+                      : (event.change == PortChange::Back ? tr("The %1 %2 is back.")
+                                                          : tr("The %1 %2 is connected.")))
+                    .arg(what, Q(event.name));
+        if (gone && sending_ && event.role == PortRole::Output) {
+            sendEndText_ = said.back(); // the send ends at its next piece and says so
+            stopRequested_ = true;
+        }
+        endReceive =
+            endReceive || (gone && receive_.Running() && event.role != PortRole::Controller);
+    }
+    if (said.isEmpty()) {
+        return;
+    }
+    if (endReceive) {
+        StopReceiving(true); // keeps what arrived and says how much
+        said << StatusText().trimmed();
+    }
+    ShowStatus(said.join(QLatin1Char(' ')));
 }
 
 // ---- lamps, channel, thru, test note ---------------------------------------------------------
@@ -860,7 +917,7 @@ void MainWindow::OnLampPulseOver() {
     lampLit_ = false;
     if (sizeLabelDue_) {
         sizeLabelDue_ = false;
-        if (receiving_) {
+        if (receive_.Running()) {
             lblBuffer_->setText(Q(FormatByteCount(session_.Buffer().Size())));
             ShowReceiveProgress();
         }
@@ -906,6 +963,16 @@ void MainWindow::OnThruClicked() {
 }
 
 void MainWindow::OnShortData(std::uint32_t message) {
+    if (thruEnabled_) {
+        (void)PassThrough(message, thruFollowsChannel_);
+    }
+}
+
+void MainWindow::OnControllerData(std::uint32_t message) {
+    (void)PassThrough(message, true);
+}
+
+bool MainWindow::PassThrough(std::uint32_t message, bool toTxChannel) {
     const unsigned status = message & 0xFF;
     std::size_t length = 0;
     switch (status & 0xF0) {
@@ -920,13 +987,10 @@ void MainWindow::OnShortData(std::uint32_t message) {
         length = 2;
         break;
     default:
-        return; // program changes and system messages are not passed on
+        return false; // program changes and system messages are not passed on
     }
-    if (thruFollowsChannel_) {
+    if (toTxChannel) {
         message = (message & 0xFFFFF0u) | static_cast<std::uint32_t>(session_.Channel().tx);
-    }
-    if (!thruEnabled_) {
-        return;
     }
     Bytes bytes;
     for (std::size_t i = 0; i < length; ++i) {
@@ -935,6 +999,7 @@ void MainWindow::OnShortData(std::uint32_t message) {
     midi_.SendMessage(bytes);
     ledThru_->SetOn(true);
     PulseLamps(kPulseMs);
+    return true;
 }
 
 void MainWindow::TestNote(bool on) {
@@ -1066,14 +1131,11 @@ bool MainWindow::FillRecordFromBuffer() {
     if (kind == NoEditor) {
         return false;
     }
-    TransferRecord& r = session_.Record();
     const Channels& channels = session_.Channel();
-    r.origin = RecordOrigin::MainWindow;
-    r.originWindow = this;
-    r.part = 0;
-    r.channel = kind == PatchEditor ? channels.patch : (kind == RhythmEditor ? channels.rhythm : 0);
-    r.kind = bufferArea_;
-    r.data = session_.Buffer().Data();
+    session_.Record() =
+        RecordBuilder(RecordOrigin::MainWindow, this, bufferArea_, session_.Buffer().Data())
+            .Channel(kind == PatchEditor ? channels.patch
+                                         : (kind == RhythmEditor ? channels.rhythm : 0));
     return true;
 }
 

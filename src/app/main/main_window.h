@@ -7,6 +7,7 @@
 #include "app/common/window_dialogs.h"
 #include "app/main/editor_pool.h"
 #include "engine/library/patch_library.h"
+#include "engine/session/receive_job.h"
 #include "engine/session/session.h"
 #include "engine/sysex/models.h"
 
@@ -79,6 +80,9 @@ public:
     void CheckInstrument();
     // The receive watchdog's period.
     static constexpr int kWatchdogMs = 500;
+    // How often the devices are looked at: one that went away is said at once, one that came
+    // back is taken again.
+    static constexpr int kPortWatchMs = 500;
 
     // --- EditorHost ---
     Session& SharedSession() override { return session_; }
@@ -121,7 +125,8 @@ private:
     void EnableMainPanel(bool on);
     void ShowIdle();
     void StartReceiving();
-    void StopReceiving();
+    // Ends the receive; `portGone` when a device went away (the status line says so, no box).
+    void StopReceiving(bool portGone = false);
     void OnSendClicked();
     void SendBuffer();
     void OnExecClicked();
@@ -131,7 +136,13 @@ private:
     void OnLongDataArrived();
     void OnReceivedData(const Bytes& data);
     void OnShortData(std::uint32_t message);
+    // The controller keyboard's notes, bend, aftertouch and controllers go to the instrument on
+    // the transmit channel, whatever the thru box says: a keyboard is chosen to be played.
+    void OnControllerData(std::uint32_t message);
+    // Sends a channel message as thru does and lights THRU; false for other messages.
+    bool PassThrough(std::uint32_t message, bool toTxChannel);
     void OnWatchdog();
+    void OnPortWatch();
     void OnLampPulseOver();
     void OnViewer();
     void OnAbout();
@@ -140,7 +151,9 @@ private:
     void TestNote(bool on);
     // The first bytes of an answer replace the buffer; until then it keeps what it held. False
     // when the buffer could not take them (the message has been shown).
-    bool TakeAnswer(const Bytes& data);
+    bool TakeAnswer(const Bytes& data, bool first);
+    // The window after a receive ended: the controls back and how it ended on the status line.
+    void FinishReceive(bool portGone);
     void ShowReceiveProgress();
     void ShowFileName();
     bool FillRecordFromBuffer();
@@ -156,18 +169,11 @@ private:
     EditorPool pool_;
 
     DumpArea bufferArea_ = AreaEmpty;
-    // Held from Execute until the receive ends.
-    TransferLock receiving_;
     bool sending_ = false;
     bool stopRequested_ = false;
     Bytes currentRequest_;
-    bool autoStop_ = false;
-    // The receive in progress: whether its answer has begun (and replaced the buffer), the
-    // answer's size when the request tells it (0 otherwise), when it started and last got data.
-    bool answerStarted_ = false;
-    std::int64_t expectedAnswer_ = 0;
-    std::int64_t receiveStartMs_ = 0;
-    std::int64_t lastDataMs_ = 0;
+    // The receive from Execute until it ends.
+    ReceiveJob receive_;
     bool lampLit_ = false;
     bool sizeLabelDue_ = false;
     bool thruEnabled_ = false;
@@ -219,6 +225,9 @@ private:
     // Children of the window, so tests find them by name like every control.
     QTimer tmrLedPulse_{this};
     QTimer tmrSysEx_{this};
+    QTimer tmrPorts_{this};
+    // Why the send in progress was stopped, when a device went away during it.
+    QString sendEndText_;
     std::vector<QWidget*> mainPanelControls_;
 };
 

@@ -67,8 +67,11 @@ void Shell::Start(const ShellOptions& options) {
 
     const std::function<void()> openPad = MidiPadOpener(*window_);
     window_->SetToolOpener(Tool::MidiPad, openPad);
-    const EditorLinks links{openPad, openOrganizer, [this] { return linkedSetting_; },
+    const EditorLinks links{openPad,
+                            openOrganizer,
+                            [this] { return linkedSetting_; },
                             [this](bool on) { linkedSetting_ = on; },
+                            options.libraryPath,
                             [openLibrary](ByteView image, const QString& name) {
                                 if (LibraryWindow* library = openLibrary()) {
                                     library->FindSimilarTo(image, name);
@@ -135,12 +138,13 @@ void Shell::SetKeepEveryPatch(bool on) {
 }
 
 void Shell::ApplyDeviceChoice(const std::optional<std::string>& input,
-                              const std::optional<std::string>& output) {
+                              const std::optional<std::string>& output,
+                              const std::optional<std::string>& controller) {
     midi_.CloseMidi();
     Config& config = session_.EditConfiguration();
     // The first write starts from a copy of the default, or the requests would be gone at the
     // next start; when that copy cannot be made (it has said why) nothing changes.
-    if ((input || output) && !CreateIniFromDefault(config, dialogs_)) {
+    if ((input || output || controller) && !CreateIniFromDefault(config, dialogs_)) {
         midi_.OpenMidi();
         return;
     }
@@ -158,6 +162,11 @@ void Shell::ApplyDeviceChoice(const std::optional<std::string>& input,
                                                          : lists.outputDeviceCaps[0],
                           lists.outputDeviceCaps, dialogs_);
     }
+    if (controller) {
+        (void)WriteProfileString(config.iniPath, AppName, "Controller", *controller, dialogs_);
+        LoadControllerSetting(Profile::Load(config.iniPath), config.selectedControllerDevice,
+                              lists.inputDeviceCaps);
+    }
     // Only the devices: the other settings were applied at start-up, and applying them again
     // would repeat their messages (a bad Boards= text of the virtual instrument, say).
     midi_.SelectDevices(config);
@@ -165,11 +174,15 @@ void Shell::ApplyDeviceChoice(const std::optional<std::string>& input,
 }
 
 void Shell::OpenDeviceDialog() {
+    // Ports come and go while the program runs (a cable, a JACK server started later).
+    midi_.RefreshDevices();
     MidiDeviceDialog dialog(
         midi_.Devices().inputDeviceCaps, midi_.selectedInputDevice.index,
         midi_.Devices().outputDeviceCaps, midi_.selectedOutputDevice.index,
-        [this](const std::optional<std::string>& in, const std::optional<std::string>& out) {
-            ApplyDeviceChoice(in, out);
+        midi_.selectedControllerDevice.wanted,
+        [this](const std::optional<std::string>& in, const std::optional<std::string>& out,
+               const std::optional<std::string>& controller) {
+            ApplyDeviceChoice(in, out, controller);
         },
         window_.get());
     dialog.exec();

@@ -46,8 +46,10 @@ public:
     VirtualBackend* VirtualInstrument() { return virtual_; }
 
     // The device dialog's OK: closes MIDI, writes and re-applies each chosen name, opens again.
+    // The controller's value is empty for none.
     void ApplyDeviceChoice(const std::optional<std::string>& input,
-                           const std::optional<std::string>& output);
+                           const std::optional<std::string>& output,
+                           const std::optional<std::string>& controller = std::nullopt);
     // Opens the device dialog (modal).
     void OpenDeviceDialog();
 

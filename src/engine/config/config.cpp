@@ -186,6 +186,7 @@ void LoadDeviceSetting(const Profile& profile, const std::string& key, DeviceSet
     const std::string value =
         StripAtNull(profile.GetString(AppName, key, kNotConfigured, kDeviceNameChars));
     const std::string fallback = TrimSpaces(defaultName);
+    device.wanted = (value.empty() || value == kNotConfigured) ? std::string() : value;
     if (value.empty()) {
         dialogs.ShowMessage("No " + Lower(key) + " device configured\nDefaulting to " + fallback);
         device.name = fallback;
@@ -203,6 +204,15 @@ void LoadDeviceSetting(const Profile& profile, const std::string& key, DeviceSet
                         "\nDefaulting to " + fallback);
     device.index = defaultIndex;
     device.name = fallback;
+}
+
+void LoadControllerSetting(const Profile& profile, DeviceSetting& device,
+                           const std::vector<std::string>& inputNames) {
+    const std::string value =
+        StripAtNull(profile.GetString(AppName, "Controller", "", kDeviceNameChars));
+    device.wanted = value;
+    device.name = value;
+    device.index = value.empty() ? -1 : FindDevice(inputNames, value);
 }
 
 void LoadDeviceSetting(const std::string& iniPath, const std::string& key, DeviceSetting& device,
@@ -327,6 +337,7 @@ void LoadConfiguration(Config& config, const MidiDeviceLists& devices, Dialogs& 
                       devices.inputDeviceCaps, dialogs);
     LoadDeviceSetting(profile, "Output", config.selectedOutputDevice, 0, output0,
                       devices.outputDeviceCaps, dialogs);
+    LoadControllerSetting(profile, config.selectedControllerDevice, devices.inputDeviceCaps);
 
     config.sendBlockSize = Clamp(profile.GetInt(AppName, "SendBlockSize", 256), 128, 4096);
     config.sendDelay = Clamp(profile.GetInt(AppName, "SendDelay", 20), 10, 50);

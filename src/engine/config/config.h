@@ -36,6 +36,9 @@ inline constexpr const char* kNotConfigured = "Not Configured";
 struct DeviceSetting {
     int index = -1;
     std::string name;
+    // The device the file names, also while it is not there (a cable unplugged, a program not
+    // started yet): the MIDI layer takes it as soon as it appears. Empty when the file names none.
+    std::string wanted;
 };
 
 // One entry of the command list: entry 0 is always {"[Manual dump]", empty}.
@@ -80,6 +83,9 @@ struct Config {
 
     DeviceSetting selectedInputDevice;
     DeviceSetting selectedOutputDevice;
+    // A controller keyboard whose playing goes to the instrument (key Controller); none by
+    // default. One not there yet is waited for without a message.
+    DeviceSetting selectedControllerDevice;
     std::string patchDir; // full path of the file dialogs' default folder
 
     int recBufCount = 128;   // MIDI input buffers, 4..128
@@ -140,6 +146,11 @@ std::optional<std::string> TakeConfigOption(std::vector<std::string>& args, std:
 // TxChannel, then the virtual instrument's section. A missing file gives every default (and the two
 // device messages).
 void LoadConfiguration(Config& config, const MidiDeviceLists& devices, Dialogs& dialogs);
+
+// Key Controller: the input device of a controller keyboard, or none (index -1) when the key is
+// missing or empty. A name not listed is kept as the wanted device, without a message.
+void LoadControllerSetting(const Profile& profile, DeviceSetting& device,
+                           const std::vector<std::string>& inputNames);
 
 // Resolves key "Input" or "Output" to a device. An empty value shows "No input device
 // configured" (or output) + "\nDefaulting to " + the default name; a name not in `deviceNames`

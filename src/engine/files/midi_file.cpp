@@ -68,6 +68,12 @@ public:
     explicit MemorySink(Bytes& out) : out_(out) {}
     void Put(const std::uint8_t* p, std::size_t n) { out_.insert(out_.end(), p, p + n); }
     void Put(std::uint8_t b) { out_.push_back(b); }
+    // Room for `n` bytes written in place.
+    std::uint8_t* Room(std::size_t n) {
+        const std::size_t at = out_.size();
+        out_.resize(at + n);
+        return out_.data() + at;
+    }
     std::uint64_t Size() const { return out_.size(); }
     void PatchAt(std::size_t offset, const std::uint8_t* p, std::size_t n) {
         std::memcpy(out_.data() + offset, p, n);
@@ -123,6 +129,16 @@ public:
         }
         buffer_[used_++] = b;
         ++size_;
+    }
+    // Room for `n` (well under kBufferSize) bytes written in place.
+    std::uint8_t* Room(std::size_t n) {
+        if (used_ + n > kBufferSize) {
+            Flush();
+        }
+        std::uint8_t* at = buffer_.get() + used_;
+        used_ += n;
+        size_ += n;
+        return at;
     }
     std::uint64_t Size() const { return size_; }
 
@@ -281,6 +297,9 @@ void WriteMidiEnd(Sink& sink) {
 // ScanFile for `final`). A message's F0 and F7 must lie in one piece of kMidiScanPiece bytes. A
 // piece that holds an F0 but no F7 is read again from that F0; when it already begins with the
 // F0 the message is too long, and the scan goes on after the piece.
+// Messages up to this long are looked for byte by byte (quicker than a search call for them).
+constexpr std::size_t kShortMessage = 64;
+
 template <class Sink>
 std::size_t WriteSysExEvents(ByteView source, bool final, Sink& sink, std::uint32_t& messages,
                              std::uint32_t& longMessages) {
@@ -288,6 +307,32 @@ std::size_t WriteSysExEvents(ByteView source, bool final, Sink& sink, std::uint3
     const std::size_t total = source.size();
     std::size_t pos = 0;
     while (final ? pos + 1 < total : pos + kWriterLookahead <= total) {
+        // The usual case, messages back to back: a short one that starts right here is written
+        // at once, head and data in one piece.
+        if (src[pos] == kF0) {
+            const std::size_t limit = std::min({kShortMessage, kMidiScanPiece, total - pos});
+            std::size_t k = 1;
+            while (k < limit && src[pos + k] != kF7) {
+                ++k;
+            }
+            if (k < limit) {
+                const std::size_t length = k; // bytes after F0
+                const std::size_t headLength = length < 0x80 ? 3 : 4;
+                std::uint8_t* out = sink.Room(headLength + length);
+                out[0] = kDelta;
+                out[1] = kF0;
+                if (headLength == 3) {
+                    out[2] = static_cast<std::uint8_t>(length);
+                } else {
+                    out[2] = static_cast<std::uint8_t>((length >> 7) | 0x80);
+                    out[3] = static_cast<std::uint8_t>(length & 0x7F);
+                }
+                std::memcpy(out + headLength, src + pos + 1, length);
+                ++messages;
+                pos += length + 1;
+                continue;
+            }
+        }
         const std::size_t start = pos;
         const std::size_t n = std::min(kMidiScanPiece, total - start);
         const std::uint8_t* piece = src + start;
@@ -442,33 +487,7 @@ public:
                 pos += Chunk(src + pos);
                 break;
             case Phase::Track:
-                // Whole messages after a one-byte delta time, the usual case, in a tight loop.
-                while (!open_ && trackLeft_ >= 5 && size - pos >= 5 &&
-                       (final || size - pos >= kLookahead)) {
-                    const std::uint8_t* p = src + pos;
-                    if (p[0] >= 0x80 || p[1] != kF0) {
-                        break;
-                    }
-                    std::size_t head = 3;
-                    std::size_t length = p[2];
-                    if (length >= 0x80) {
-                        if (p[3] >= 0x80) {
-                            break;
-                        }
-                        length = ((length & 0x7F) << 7) | p[3];
-                        head = 4;
-                    }
-                    const std::size_t end = head + length;
-                    if (length == 0 || length >= kMaxSysExPacket || end > trackLeft_ ||
-                        end > size - pos || p[end - 1] != kF7) {
-                        break;
-                    }
-                    sink.Put(kF0);
-                    sink.Put(p + head, length);
-                    ++messages_;
-                    trackLeft_ -= end;
-                    pos += end;
-                }
+                pos += Run(src + pos, size - pos, sink);
                 if (pos < size && (final || size - pos >= kLookahead)) {
                     pos += Event(src + pos, size - pos, sink);
                 }
@@ -489,6 +508,79 @@ public:
 
 private:
     enum class Phase { Header, Chunk, Track };
+
+    // Channel messages (with their status or in running status) and whole SysEx messages, the
+    // usual events, in a tight loop; returns the bytes taken. It stops at anything else, or at
+    // anything wrong, which Event then takes or rejects.
+    template <class Sink>
+    std::size_t Run(const std::uint8_t* const start, std::size_t have, Sink& sink) {
+        if (open_) {
+            return 0;
+        }
+        const std::uint8_t* p = start;
+        // Bytes that may be looked at; at least 8 more for each step (the longest channel
+        // message after the longest delta time takes 7).
+        std::size_t left = static_cast<std::size_t>(std::min<std::uint64_t>(have, trackLeft_));
+        std::uint8_t running = running_;
+        while (left >= 8) {
+            std::size_t i = 0;
+            while (i < 3 && p[i] >= 0x80) {
+                ++i;
+            }
+            if (p[i] >= 0x80) {
+                break; // a delta time of more than 4 bytes
+            }
+            ++i;
+            const std::uint8_t status = p[i];
+            if (status < 0xF0) {
+                if (status >= 0x80) {
+                    running = status;
+                    ++i;
+                } else if (running == 0) {
+                    break;
+                }
+                if ((running & 0xE0) == 0xC0) {
+                    if (p[i] >= 0x80) {
+                        break;
+                    }
+                    i += 1;
+                } else {
+                    if ((p[i] | p[i + 1]) >= 0x80) {
+                        break;
+                    }
+                    i += 2;
+                }
+                p += i;
+                left -= i;
+                continue;
+            }
+            if (status != kF0) {
+                break;
+            }
+            std::size_t head = i + 2;
+            std::size_t length = p[i + 1];
+            if (length >= 0x80) {
+                if (p[i + 2] >= 0x80) {
+                    break;
+                }
+                length = ((length & 0x7F) << 7) | p[i + 2];
+                head = i + 3;
+            }
+            const std::size_t end = head + length;
+            if (length == 0 || length >= kMaxSysExPacket || end > left || p[end - 1] != kF7) {
+                break;
+            }
+            sink.Put(kF0);
+            sink.Put(p + head, length);
+            ++messages_;
+            p += end;
+            left -= end;
+        }
+        running_ = running;
+        const auto taken = static_cast<std::size_t>(p - start);
+        trackLeft_ -= taken;
+        return taken;
+    }
 
     static std::uint32_t Be32(const std::uint8_t* p) {
         return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) |

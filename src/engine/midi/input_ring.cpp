@@ -183,6 +183,12 @@ bool InputRing::CanTake(std::size_t bytes) const {
     return room >= bytes;
 }
 
+void InputRing::OnInputLost(std::uint64_t bytes) {
+    lost_.fetch_add(bytes, std::memory_order_relaxed);
+    overrun_.store(true, std::memory_order_release);
+    Notify();
+}
+
 bool InputRing::CurrentDone() const {
     return slots_[current_].done.load(std::memory_order_acquire);
 }

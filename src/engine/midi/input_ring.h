@@ -38,6 +38,8 @@ public:
     void OnMidiBytes(ByteView bytes) override;
     // Whether the slots ahead of the producer are free for `bytes` more SysEx bytes.
     bool CanTake(std::size_t bytes) const override;
+    // The back end lost input before it reached the ring: the ring counts as overrun.
+    void OnInputLost(std::uint64_t bytes) override;
     // Called (on the producer's thread) the first time something is waiting after a TakePending.
     std::function<void()> onPending;
 

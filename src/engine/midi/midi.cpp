@@ -4,6 +4,7 @@
 #include "engine/sysex/roland.h"
 #include "engine/sysex/text.h"
 
+#include <algorithm>
 #include <chrono>
 #include <new>
 #include <thread>
@@ -57,6 +58,20 @@ void Midi::AddBackend(std::unique_ptr<MidiBackend> backend) {
 }
 
 void Midi::EnumerateMidiDevices() {
+    ListDevices(true);
+}
+
+void Midi::RefreshDevices() {
+    ListDevices(false);
+    selectedInputDevice.index =
+        selectedInputDevice.name.empty() ? -1 : FindInputDevice(selectedInputDevice.name);
+    selectedOutputDevice.index =
+        selectedOutputDevice.name.empty() ? -1 : FindOutputDevice(selectedOutputDevice.name);
+    selectedControllerDevice.index =
+        selectedControllerDevice.name.empty() ? -1 : FindInputDevice(selectedControllerDevice.name);
+}
+
+void Midi::ListDevices(bool warn) {
     devices_ = {};
     inputRefs_.clear();
     outputRefs_.clear();
@@ -73,7 +88,9 @@ void Midi::EnumerateMidiDevices() {
         }
     }
     if (devices_.inputDeviceCaps.empty() || devices_.outputDeviceCaps.empty()) {
-        dialogs_.ShowMessage("Warning: No MIDI I/O found.");
+        if (warn) {
+            dialogs_.ShowMessage("Warning: No MIDI I/O found.");
+        }
         // One entry each; a list that had devices keeps its first one.
         if (devices_.inputDeviceCaps.empty()) {
             devices_.inputDeviceCaps = {"(none)"};
@@ -111,8 +128,13 @@ void Midi::ApplyConfig(const Config& config) {
 void Midi::SelectDevices(const Config& config) {
     selectedInputDevice.index = config.selectedInputDevice.index;
     selectedInputDevice.name = config.selectedInputDevice.name;
+    selectedInputDevice.wanted = config.selectedInputDevice.wanted;
     selectedOutputDevice.index = config.selectedOutputDevice.index;
     selectedOutputDevice.name = config.selectedOutputDevice.name;
+    selectedOutputDevice.wanted = config.selectedOutputDevice.wanted;
+    selectedControllerDevice.index = config.selectedControllerDevice.index;
+    selectedControllerDevice.name = config.selectedControllerDevice.name;
+    selectedControllerDevice.wanted = config.selectedControllerDevice.wanted;
 }
 
 void Midi::SetRingSize(int recBufCount, int recBufSize) {
@@ -122,6 +144,9 @@ void Midi::SetRingSize(int recBufCount, int recBufSize) {
 
 int Midi::Fail(const MidiStatus& status, const std::string& operation, bool isInput) {
     const int code = status.code != kMidiOk ? status.code : kMidiErrUnspecified;
+    if (quiet_) {
+        return code;
+    }
     lastErrorText_[code] = status.text;
     ReportMidiError(code, operation, isInput);
     lastErrorText_.erase(code);
@@ -146,16 +171,29 @@ void Midi::ReportMidiError(int code, const std::string& operation, bool isInput)
 void Midi::OpenMidi() {
     if (selectedOutputDevice.handle <= 0) {
         selectedOutputDevice.handle = vbMidiOutOpen(selectedOutputDevice.index);
+        selectedOutputDevice.gone = false;
     }
     if (selectedInputDevice.handle <= 0) {
         selectedInputDevice.handle = vbMidiInOpen(selectedInputDevice.index);
+        selectedInputDevice.gone = false;
     }
     const auto in = inputs_.find(selectedInputDevice.handle);
     ring_ = in != inputs_.end() ? in->second.ring.get() : nullptr;
+    if (selectedControllerDevice.handle <= 0 && selectedControllerDevice.index >= 0) {
+        selectedControllerDevice.handle = vbMidiInOpen(selectedControllerDevice.index);
+        selectedControllerDevice.gone = false;
+    }
+    const auto controller = inputs_.find(selectedControllerDevice.handle);
+    controllerRing_ = controller != inputs_.end() ? controller->second.ring.get() : nullptr;
 }
 
 void Midi::CloseMidi() {
     ring_ = nullptr;
+    controllerRing_ = nullptr;
+    if (selectedControllerDevice.handle > 0) {
+        (void)vbMidiInClose(selectedControllerDevice.handle);
+    }
+    selectedControllerDevice.handle = -1;
     if (selectedInputDevice.handle > 0) {
         (void)vbMidiInClose(selectedInputDevice.handle);
     }
@@ -208,6 +246,9 @@ int Midi::vbMidiInClose(int handle) {
     if (ring_ == it->second.ring.get()) {
         ring_ = nullptr;
     }
+    if (controllerRing_ == it->second.ring.get()) {
+        controllerRing_ = nullptr;
+    }
     inputs_.erase(it); // the port first (its thread stops), then the ring
     return kMidiOk;
 }
@@ -253,6 +294,9 @@ int Midi::vbMidiOutLongMsg(int handle, ByteView bytes) {
         return kMidiOk;
     }
     MidiOutputPort* port = OutputFor(handle);
+    if (port == nullptr && handle == selectedOutputDevice.handle && selectedOutputDevice.gone) {
+        return kMidiErrPortGone; // said once, when it went; an edit made meanwhile stays unsent
+    }
     if (port == nullptr) {
         return Fail({kMidiErrInvalidHandle, {}}, "vbMidiOutLongMsg", false);
     }
@@ -281,6 +325,9 @@ int Midi::SendMidiMessage(int handle, ByteView bytes) {
     }
     const std::uint32_t packed = PackShortMessage(bytes);
     MidiOutputPort* port = OutputFor(handle);
+    if (port == nullptr && handle == selectedOutputDevice.handle && selectedOutputDevice.gone) {
+        return kMidiErrPortGone;
+    }
     if (port == nullptr) {
         return Fail({kMidiErrInvalidHandle, {}}, "midiOutShortMsg", false);
     }
@@ -309,7 +356,33 @@ void Midi::TestNoteOff(int channel) {
     notePosition_ = (notePosition_ + 1) % 4;
 }
 
+void Midi::ProcessController() {
+    if (controllerRing_ == nullptr) {
+        return;
+    }
+    controllerRing_->TakePending();
+    std::uint32_t message = 0;
+    while (controllerRing_ != nullptr && controllerRing_->PopShort(message)) {
+        if (onControllerData) {
+            onControllerData(message);
+        }
+    }
+    // A keyboard's SysEx is not the instrument's: it is thrown away, so the ring never fills.
+    if (controllerRing_ != nullptr) {
+        Bytes ignored;
+        controllerRing_->TakeDone(ignored);
+        if (controllerRing_->Overrun()) {
+            CloseQuietly(selectedControllerDevice, PortRole::Controller);
+            controllerRing_ = nullptr;
+            OpenMidi();
+        }
+    }
+}
+
 void Midi::ProcessInput() {
+    if (!inInput_) {
+        ProcessController();
+    }
     if (inInput_ || ring_ == nullptr) {
         return; // the flag stays up; the running call asks for another round when it ends
     }
@@ -401,6 +474,100 @@ bool Midi::InputStillThere() const {
 bool Midi::OutputStillThere() const {
     const auto it = outputs_.find(selectedOutputDevice.handle);
     return it != outputs_.end() && it->second->StillThere();
+}
+
+void Midi::CloseQuietly(MidiDevice& device, PortRole role) {
+    if (device.handle <= 0) {
+        return;
+    }
+    quiet_ = true;
+    if (role == PortRole::Output) {
+        (void)vbMidiOutClose(device.handle);
+    } else {
+        (void)vbMidiInClose(device.handle);
+    }
+    quiet_ = false;
+    device.handle = -1;
+}
+
+bool Midi::Reconnect(MidiDevice& device, PortRole role) {
+    const std::string target = !device.wanted.empty() ? device.wanted : device.name;
+    const int index = role == PortRole::Output ? FindOutputDevice(target) : FindInputDevice(target);
+    if (index < 0) {
+        return false;
+    }
+    // The new port first: when it cannot be opened yet, the one standing in keeps working.
+    quiet_ = true;
+    const int handle = role == PortRole::Output ? vbMidiOutOpen(index) : vbMidiInOpen(index);
+    quiet_ = false;
+    if (handle <= 0) {
+        return false;
+    }
+    CloseQuietly(device, role);
+    device.index = index;
+    device.name = target;
+    device.handle = handle;
+    device.gone = false;
+    if (role == PortRole::Input) {
+        ring_ = inputs_.at(handle).ring.get();
+    } else if (role == PortRole::Controller) {
+        controllerRing_ = inputs_.at(handle).ring.get();
+    }
+    return true;
+}
+
+std::vector<PortEvent> Midi::WatchPorts() {
+    std::vector<PortEvent> events;
+    if (inInput_) {
+        return events;
+    }
+    if (selectedOutputDevice.handle > 0 && !OutputStillThere()) {
+        CloseQuietly(selectedOutputDevice, PortRole::Output);
+        selectedOutputDevice.gone = true;
+        events.push_back({PortRole::Output, PortChange::Gone, selectedOutputDevice.name});
+    }
+    if (selectedInputDevice.handle > 0 && !InputStillThere()) {
+        ProcessInput(); // what came before it went reaches its handlers
+        ring_ = nullptr;
+        CloseQuietly(selectedInputDevice, PortRole::Input);
+        selectedInputDevice.gone = true;
+        events.push_back({PortRole::Input, PortChange::Gone, selectedInputDevice.name});
+    }
+    if (selectedControllerDevice.handle > 0 &&
+        !(inputs_.count(selectedControllerDevice.handle) > 0 &&
+          inputs_.at(selectedControllerDevice.handle).port->StillThere())) {
+        controllerRing_ = nullptr;
+        CloseQuietly(selectedControllerDevice, PortRole::Controller);
+        selectedControllerDevice.gone = true;
+        events.push_back({PortRole::Controller, PortChange::Gone, selectedControllerDevice.name});
+    }
+    // A device is awaited when it has gone, or when the configured one is not the one open.
+    const auto awaited = [](const MidiDevice& d) {
+        return d.gone || (!d.wanted.empty() && (d.handle <= 0 || d.name != d.wanted));
+    };
+    if (!awaited(selectedOutputDevice) && !awaited(selectedInputDevice) &&
+        !awaited(selectedControllerDevice)) {
+        return events;
+    }
+    RefreshDevices();
+    const struct {
+        MidiDevice& device;
+        PortRole role;
+    } roles[] = {{selectedOutputDevice, PortRole::Output},
+                 {selectedInputDevice, PortRole::Input},
+                 {selectedControllerDevice, PortRole::Controller}};
+    for (const auto& r : roles) {
+        const bool wasGone = r.device.gone;
+        // Not in the pass that found it gone: a peer that died is still listed for a moment.
+        const bool justGone = std::find_if(events.begin(), events.end(), [&](const PortEvent& e) {
+                                  return e.role == r.role;
+                              }) != events.end();
+        if (!justGone && awaited(r.device) && Reconnect(r.device, r.role)) {
+            events.push_back(
+                {r.role, wasGone ? PortChange::Back : PortChange::Appeared, r.device.name});
+        }
+    }
+    return events;
 }
 
 bool Midi::RequestAnswer(ByteView request, std::size_t expectedLength, bool quick,

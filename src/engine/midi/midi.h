@@ -42,6 +42,10 @@ struct MidiDevice {
     int index = -1;
     std::string name;
     int handle = -1;
+    // The configured device, opened as soon as it is listed (empty: none configured).
+    std::string wanted;
+    // Was open and went away; until it is back its sends fail quietly with kMidiErrPortGone.
+    bool gone = false;
 };
 
 class Midi {
@@ -58,6 +62,14 @@ public:
     // Fills the two device lists. With no input or no output device anywhere shows
     // "Warning: No MIDI I/O found." and both lists hold one entry "(none)".
     void EnumerateMidiDevices();
+    // Lists the devices again, as they are now, without a message; the selected devices keep
+    // their names and their indexes follow them (-1 while not listed). Open ports stay open.
+    void RefreshDevices();
+    // Notices the selected devices that went away (closes them; what their input held is
+    // handled first) and opens a configured device that has appeared, in place of the one
+    // standing in for it. Quiet: the caller tells the user of the events. Nothing happens while
+    // input is being handled.
+    std::vector<PortEvent> WatchPorts();
     const MidiDeviceLists& Devices() const { return devices_; }
     int FindInputDevice(const std::string& name) const;
     int FindOutputDevice(const std::string& name) const;
@@ -74,6 +86,8 @@ public:
 
     MidiDevice selectedInputDevice;
     MidiDevice selectedOutputDevice;
+    // A controller keyboard (index -1: none): its short messages go to onControllerData.
+    MidiDevice selectedControllerDevice;
 
     // Opens output then input when not open yet; a failed open has shown its message and
     // leaves that handle at -1, the other direction still works.
@@ -107,10 +121,14 @@ public:
     // OnLongData that collected something.
     std::function<void(std::uint32_t)> onShortData;
     std::function<void()> onLongData;
+    // Each short message of the controller input (status in the low byte).
+    std::function<void(std::uint32_t)> onControllerData;
 
     // Handles what is waiting: short messages, completed slots, an overrun. Call on the caller's
     // thread after onInputPending, or regularly.
     void ProcessInput();
+    // The controller input's part of ProcessInput.
+    void ProcessController();
     // Waits up to `timeoutMs` for input to be waiting (for programs without an event loop).
     void WaitForInput(int timeoutMs);
     // Collects every completed slot, oldest first, into ReceivedData. On an overrun closes and
@@ -155,6 +173,11 @@ private:
     };
 
     int Fail(const MidiStatus& status, const std::string& operation, bool isInput);
+    void ListDevices(bool warn);
+    // Opens the configured device of `device` when it is listed and not open yet; true when it
+    // was opened.
+    bool Reconnect(MidiDevice& device, PortRole role);
+    void CloseQuietly(MidiDevice& device, PortRole role);
     MidiOutputPort* OutputFor(int handle);
 
     Dialogs& dialogs_;
@@ -169,11 +192,13 @@ private:
     std::map<int, OpenInput> inputs_;
     std::map<int, std::unique_ptr<MidiOutputPort>> outputs_;
     InputRing* ring_ = nullptr; // the ring of the selected input, when open
+    InputRing* controllerRing_ = nullptr;
 
     Bytes receivedData_;
     Bytes answerData_;
     bool awaitingAnswer_ = false;
     bool inInput_ = false; // ProcessInput/OnLongData running (a message box may yield)
+    bool quiet_ = false;   // failures are not shown (the port watch tells of them itself)
     int overflows_ = 0;
     int notePosition_ = 0;
     std::map<int, std::string> lastErrorText_;

@@ -9,6 +9,7 @@
 #include "engine/sysex/bytes.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,6 +55,9 @@ public:
         (void)bytes;
         return true;
     }
+    // `bytes` that arrived could not be kept (the back end's own queue was full); what comes
+    // from then on is lost as well until the port is opened anew.
+    virtual void OnInputLost(std::uint64_t bytes) { (void)bytes; }
 };
 
 class MidiInputPort {
@@ -97,6 +101,19 @@ public:
         (void)config;
         (void)dialogs;
     }
+};
+
+// Which of the program's devices a port event is about.
+enum class PortRole { Input, Output, Controller };
+
+// A selected device went away, came back, or (configured but missing until now) appeared; in
+// the last two cases it has been opened.
+enum class PortChange { Gone, Back, Appeared };
+struct PortEvent {
+    PortRole role = PortRole::Output;
+    PortChange change = PortChange::Gone;
+    std::string name;
+    bool operator==(const PortEvent&) const = default;
 };
 
 // Wire time of `bytes` bytes on a MIDI cable: 320 µs a byte at 31,250 baud.

@@ -1,9 +1,9 @@
 // The RtMidi back end: listing and opening ALSA and JACK ports, pacing JACK output per period.
 #include "engine/midi/rtmidi_port.h"
 
+#include "engine/midi/jack_client.h"
+
 #include <RtMidi.h>
-#include <jack/jack.h>
-#include <jack/midiport.h>
 
 #include <algorithm>
 #include <atomic>
@@ -80,95 +80,6 @@ struct ErrorTrap {
     }
 };
 
-void Quiet(const char*) {}
-
-// libjack prints to standard error when no server runs; that is an answer here, not an error.
-void SilenceJack() {
-    static const bool once = [] {
-        jack_set_error_function(&Quiet);
-        jack_set_info_function(&Quiet);
-        return true;
-    }();
-    (void)once;
-}
-
-// A JACK client of our own, only to ask the server about itself: whether it runs, its period,
-// and whether a port still exists. Its process callback (once a sender asks for it with
-// CountCycles) only counts the server's cycles, so a sender can tell that RtMidi's client has
-// emptied its ring since a message was written, and that the server still runs.
-class JackProbe {
-public:
-    explicit JackProbe(const std::string& name) {
-        SilenceJack();
-        jack_status_t status{};
-        client_ = jack_client_open(name.c_str(), JackNoStartServer, &status);
-        if (client_ != nullptr) {
-            jack_on_shutdown(client_, &JackProbe::OnShutdown, this);
-        }
-    }
-    ~JackProbe() {
-        if (client_ != nullptr && !gone_.load()) {
-            if (active_) {
-                jack_deactivate(client_);
-            }
-            jack_client_close(client_);
-        }
-    }
-    bool Running() const { return client_ != nullptr && !gone_.load(); }
-    // Starts counting cycles; false when the server does not take the client.
-    bool CountCycles() {
-        std::lock_guard<std::mutex> lock(activation_);
-        if (!active_ && Running() &&
-            jack_set_process_callback(client_, &JackProbe::OnCycle, this) == 0 &&
-            jack_activate(client_) == 0) {
-            active_ = true;
-        }
-        return active_;
-    }
-    std::uint64_t Cycles() const { return cycles_.load(); }
-    // Seconds per period; 1024 frames at 48 kHz when the server cannot be asked.
-    double PeriodSeconds() const {
-        if (!Running()) {
-            return 1024.0 / 48000.0;
-        }
-        const double frames = jack_get_buffer_size(client_);
-        const double rate = jack_get_sample_rate(client_);
-        return (frames > 0 && rate > 0) ? frames / rate : 1024.0 / 48000.0;
-    }
-    bool PortExists(const std::string& name) const {
-        return Running() && jack_port_by_name(client_, name.c_str()) != nullptr;
-    }
-    int Connections(const std::string& name) const {
-        if (!Running()) {
-            return -1;
-        }
-        jack_port_t* port = jack_port_by_name(client_, name.c_str());
-        return port != nullptr ? jack_port_connected(port) : -1;
-    }
-
-private:
-    static void OnShutdown(void* arg) { static_cast<JackProbe*>(arg)->gone_.store(true); }
-    static int OnCycle(jack_nframes_t, void* arg) {
-        static_cast<JackProbe*>(arg)->cycles_.fetch_add(1);
-        return 0;
-    }
-    jack_client_t* client_ = nullptr;
-    std::atomic<bool> gone_{false};
-    std::atomic<std::uint64_t> cycles_{0};
-    std::mutex activation_;
-    bool active_ = false;
-};
-
-// Closing a JACK client whose server has died crashes inside libjack. Such a client (RtMidi's, or
-// our own) is kept instead, reachable, until the program ends.
-template <class T>
-void Abandon(std::unique_ptr<T> object) {
-    static std::mutex mutex;
-    static auto* kept = new std::vector<std::shared_ptr<void>>;
-    std::lock_guard<std::mutex> lock(mutex);
-    kept->push_back(std::shared_ptr<void>(object.release(), [](void*) {}));
-}
-
 bool AlsaUsable() {
     return ::access("/dev/snd/seq", R_OK | W_OK) == 0;
 }
@@ -233,14 +144,14 @@ void OnRtMidiInput(double, std::vector<unsigned char>* message, void* user) {
 class RtInputPort : public MidiInputPort {
 public:
     RtInputPort(RtMidiApi api, std::unique_ptr<RtMidiIn> in, std::unique_ptr<ErrorTrap> trap,
-                std::string source, std::shared_ptr<JackProbe> probe)
+                std::string source, std::shared_ptr<jack::Probe> probe)
         : api_(api), in_(std::move(in)), trap_(std::move(trap)), source_(std::move(source)),
           probe_(std::move(probe)) {}
     ~RtInputPort() override {
         // Deleting the RtMidiIn closes its client, so no callback runs once we return.
         in_->cancelCallback();
         if (api_ == RtMidiApi::Jack && probe_ && !probe_->Running()) {
-            Abandon(std::move(in_));
+            jack::Abandon(std::move(in_));
         }
         in_.reset();
     }
@@ -259,89 +170,15 @@ private:
     std::unique_ptr<RtMidiIn> in_;
     std::unique_ptr<ErrorTrap> trap_;
     std::string source_;
-    std::shared_ptr<JackProbe> probe_;
-};
-
-// Input from a JACK port, read by a client of our own rather than RtMidi's: RtMidi holds back a
-// SysEx event that does not end with F7 until one that does comes, so the start of a message
-// whose end never came was lost without a word. Here every event's bytes go to the sink as they
-// arrive (on JACK's process thread, as RtMidi's callback did), and the server's shutdown is seen.
-class JackInputPort : public MidiInputPort {
-public:
-    // Null with `status` set when the client, the port or the connection cannot be made.
-    static std::unique_ptr<JackInputPort> Open(const std::string& client, const std::string& source,
-                                               MidiInputSink& sink, MidiStatus& status) {
-        SilenceJack();
-        auto port = std::unique_ptr<JackInputPort>(new JackInputPort(source, sink));
-        jack_status_t js{};
-        port->client_ = jack_client_open(client.c_str(), JackNoStartServer, &js);
-        if (port->client_ == nullptr) {
-            status = {kMidiErrNotReady, "No JACK server is running."};
-            return nullptr;
-        }
-        jack_on_shutdown(port->client_, &JackInputPort::OnShutdown, port.get());
-        port->port_ =
-            jack_port_register(port->client_, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
-        if (port->port_ == nullptr ||
-            jack_set_process_callback(port->client_, &JackInputPort::OnCycle, port.get()) != 0 ||
-            jack_activate(port->client_) != 0) {
-            status = {kMidiErrNotReady, "The JACK input port cannot be made."};
-            return nullptr;
-        }
-        port->active_ = true;
-        if (jack_connect(port->client_, source.c_str(), jack_port_name(port->port_)) != 0) {
-            status = {kMidiErrPortGone, {}};
-            return nullptr;
-        }
-        return port;
-    }
-
-    ~JackInputPort() override {
-        if (client_ != nullptr && !gone_.load()) {
-            if (active_) {
-                jack_deactivate(client_); // no callback runs once it returns
-            }
-            jack_client_close(client_);
-        }
-    }
-
-    bool StillThere() override {
-        return !gone_.load() && jack_port_by_name(client_, source_.c_str()) != nullptr;
-    }
-
-private:
-    JackInputPort(std::string source, MidiInputSink& sink)
-        : source_(std::move(source)), sink_(sink) {}
-
-    static void OnShutdown(void* arg) { static_cast<JackInputPort*>(arg)->gone_.store(true); }
-
-    static int OnCycle(jack_nframes_t frames, void* arg) {
-        auto* self = static_cast<JackInputPort*>(arg);
-        void* buffer = jack_port_get_buffer(self->port_, frames);
-        const jack_nframes_t n = jack_midi_get_event_count(buffer);
-        for (jack_nframes_t k = 0; k < n; ++k) {
-            jack_midi_event_t event;
-            if (jack_midi_event_get(&event, buffer, k) == 0 && event.size > 0) {
-                self->sink_.OnMidiBytes(ByteView(event.buffer, event.size));
-            }
-        }
-        return 0;
-    }
-
-    std::string source_;
-    MidiInputSink& sink_;
-    jack_client_t* client_ = nullptr;
-    jack_port_t* port_ = nullptr;
-    bool active_ = false;
-    std::atomic<bool> gone_{false};
+    std::shared_ptr<jack::Probe> probe_;
 };
 
 class RtOutputPort : public MidiOutputPort {
 public:
     RtOutputPort(RtMidiApi api, std::unique_ptr<RtMidiOut> out, std::unique_ptr<ErrorTrap> trap,
-                 std::string target, std::shared_ptr<JackProbe> probe, std::string ownName = {})
+                 std::string target, std::shared_ptr<jack::Probe> probe, std::string ownPrefix = {})
         : api_(api), out_(std::move(out)), trap_(std::move(trap)), target_(std::move(target)),
-          probe_(std::move(probe)), ownName_(std::move(ownName)) {
+          probe_(std::move(probe)), ownPrefix_(std::move(ownPrefix)) {
         if (api_ == RtMidiApi::Jack) {
             const double period = probe_ ? probe_->PeriodSeconds() : 1024.0 / 48000.0;
             period_ = period;
@@ -360,7 +197,7 @@ public:
                                               std::chrono::duration<double>(3 * period_)));
         }
         if (api_ == RtMidiApi::Jack && probe_ && !probe_->Running()) {
-            Abandon(std::move(out_));
+            jack::Abandon(std::move(out_));
         }
         out_.reset();
     }
@@ -405,14 +242,10 @@ public:
             return api_ != RtMidiApi::Jack || !probe_ || probe_->Running();
         }
         if (api_ == RtMidiApi::Jack && probe_) {
-            return probe_->PortExists(target_);
+            return ownPrefix_.empty() ? probe_->PortExists(target_)
+                                      : probe_->FedBy(target_, ownPrefix_);
         }
         return FindPort(*out_, api_, target_) >= 0;
-    }
-    int Connections() override {
-        return (api_ == RtMidiApi::Jack && probe_ && !ownName_.empty())
-                   ? probe_->Connections(ownName_)
-                   : -1;
     }
 
 private:
@@ -479,8 +312,8 @@ private:
     std::unique_ptr<RtMidiOut> out_;
     std::unique_ptr<ErrorTrap> trap_;
     std::string target_;
-    std::shared_ptr<JackProbe> probe_;
-    std::string ownName_; // full name of a port of our own ("client:out")
+    std::shared_ptr<jack::Probe> probe_;
+    std::string ownPrefix_; // how the names of this program's clients begin
     double rate_ = 0;
     double tokens_ = 0;
     double messageTokens_ = 0;
@@ -497,7 +330,7 @@ struct ApiLists {
     std::unique_ptr<ErrorTrap> trap;
     std::unique_ptr<RtMidiIn> in;   // lists the ports we can read from
     std::unique_ptr<RtMidiOut> out; // lists the ports we can write to
-    std::shared_ptr<JackProbe> probe;
+    std::shared_ptr<jack::Probe> probe;
 };
 
 std::unique_ptr<RtMidiIn> MakeIn(RtMidiApi api, const std::string& client, ErrorTrap& trap) {
@@ -527,44 +360,23 @@ public:
     ~RtBackend() override {
         for (ApiLists& a : apis_) {
             if (a.api == RtMidiApi::Jack && a.probe && !a.probe->Running()) {
-                Abandon(std::move(a.in));
-                Abandon(std::move(a.out));
+                jack::Abandon(std::move(a.in));
+                jack::Abandon(std::move(a.out));
             }
         }
     }
 
-    RtBackend(const std::string& clientName, RtMidiApi only) : prefix_(OwnPrefix(clientName)) {
-        std::vector<RtMidiApi> apis;
-        if (Compiled(RtMidi::LINUX_ALSA) && AlsaUsable()) {
-            apis.push_back(RtMidiApi::Alsa);
+    RtBackend(const std::string& clientName, RtMidiApi only)
+        : prefix_(OwnPrefix(clientName)), only_(only) {
+        if (Compiled(RtMidi::LINUX_ALSA) && AlsaUsable() && only != RtMidiApi::Jack) {
+            AddLists(RtMidiApi::Alsa, nullptr);
         }
-        // The probe that finds the server running is kept: each client costs a round trip.
-        std::shared_ptr<JackProbe> jackProbe;
-        if (Compiled(RtMidi::UNIX_JACK) && only != RtMidiApi::Alsa) {
-            jackProbe = std::make_shared<JackProbe>(prefix_ + "-probe");
-            if (jackProbe->Running()) {
-                apis.push_back(RtMidiApi::Jack);
-            }
-        }
-        for (RtMidiApi api : apis) {
-            if (only != RtMidiApi::Any && api != only) {
-                continue;
-            }
-            ApiLists lists;
-            lists.api = api;
-            lists.trap = std::make_unique<ErrorTrap>();
-            lists.in = MakeIn(api, prefix_ + "-list", *lists.trap);
-            lists.out = MakeOut(api, prefix_ + "-list", *lists.trap);
-            if (api == RtMidiApi::Jack) {
-                lists.probe = jackProbe;
-            }
-            if (lists.in && lists.out) {
-                apis_.push_back(std::move(lists));
-            }
-        }
+        RefreshJack();
     }
 
+    // Each listing looks at JACK again: its server may start after the program, or stop.
     std::vector<std::string> InputNames() override {
+        RefreshJack();
         std::vector<std::string> names;
         for (ApiLists& a : apis_) {
             const auto more = ListPorts(*a.in, a.api, prefix_);
@@ -574,6 +386,7 @@ public:
     }
 
     std::vector<std::string> OutputNames() override {
+        RefreshJack();
         std::vector<std::string> names;
         for (ApiLists& a : apis_) {
             const auto more = ListPorts(*a.out, a.api, prefix_);
@@ -589,7 +402,7 @@ public:
                 continue;
             }
             if (a.api == RtMidiApi::Jack) {
-                return JackInputPort::Open(prefix_ + "-in", name, sink, status);
+                return jack::OpenInput(prefix_ + "-in", name, sink, status);
             }
             auto trap = std::make_unique<ErrorTrap>();
             auto in = MakeIn(a.api, prefix_ + "-in", *trap);
@@ -643,14 +456,50 @@ public:
                 return nullptr;
             }
             return std::make_unique<RtOutputPort>(a.api, std::move(out), std::move(trap), name,
-                                                  a.probe);
+                                                  a.probe, prefix_);
         }
         status = {kMidiErrPortGone, {}};
         return nullptr;
     }
 
 private:
+    void AddLists(RtMidiApi api, std::shared_ptr<jack::Probe> probe) {
+        ApiLists lists;
+        lists.api = api;
+        lists.trap = std::make_unique<ErrorTrap>();
+        lists.in = MakeIn(api, prefix_ + "-list", *lists.trap);
+        lists.out = MakeOut(api, prefix_ + "-list", *lists.trap);
+        lists.probe = std::move(probe);
+        if (lists.in && lists.out) {
+            apis_.push_back(std::move(lists));
+        }
+    }
+
+    // Keeps the JACK lists while their server runs; otherwise drops them (their clients kept,
+    // as a dead server's must be) and takes a server that runs now. The probe that finds a
+    // server running is kept: each client costs a round trip.
+    void RefreshJack() {
+        if (!Compiled(RtMidi::UNIX_JACK) || only_ == RtMidiApi::Alsa) {
+            return;
+        }
+        const auto jack = std::find_if(apis_.begin(), apis_.end(),
+                                       [](const ApiLists& a) { return a.api == RtMidiApi::Jack; });
+        if (jack != apis_.end()) {
+            if (jack->probe && jack->probe->Running()) {
+                return;
+            }
+            jack::Abandon(std::move(jack->in));
+            jack::Abandon(std::move(jack->out));
+            apis_.erase(jack);
+        }
+        auto probe = std::make_shared<jack::Probe>(prefix_ + "-probe");
+        if (probe->Running()) {
+            AddLists(RtMidiApi::Jack, std::move(probe));
+        }
+    }
+
     std::string prefix_;
+    RtMidiApi only_;
     std::vector<ApiLists> apis_;
 };
 
@@ -674,7 +523,7 @@ std::vector<RtMidiApi> UsableRtMidiApis() {
         apis.push_back(RtMidiApi::Alsa);
     }
     if (Compiled(RtMidi::UNIX_JACK)) {
-        JackProbe probe("orvex-" + std::to_string(::getpid()) + "-check");
+        jack::Probe probe("orvex-" + std::to_string(::getpid()) + "-check");
         if (probe.Running()) {
             apis.push_back(RtMidiApi::Jack);
         }
@@ -747,6 +596,10 @@ std::unique_ptr<MidiOutputPort> OpenRtMidiVirtualOutput(RtMidiApi api, const std
     if (!ApiUsable(api, status)) {
         return nullptr;
     }
+    if (api == RtMidiApi::Jack) {
+        // Our own port, which passes on as much as the port buffer takes each cycle.
+        return jack::OpenVirtualOutput(client, status);
+    }
     auto trap = std::make_unique<ErrorTrap>();
     auto out = MakeOut(api, client + "-out", *trap);
     std::string text;
@@ -760,12 +613,8 @@ std::unique_ptr<MidiOutputPort> OpenRtMidiVirtualOutput(RtMidiApi api, const std
         status = {kMidiErrNotReady, text};
         return nullptr;
     }
-    std::shared_ptr<JackProbe> probe;
-    if (api == RtMidiApi::Jack) {
-        probe = std::make_shared<JackProbe>(client + "-probe");
-    }
     return std::make_unique<RtOutputPort>(api, std::move(out), std::move(trap), std::string(),
-                                          probe, client + "-out:out");
+                                          nullptr);
 }
 
 } // namespace orvex

@@ -4,7 +4,10 @@
 // Device names: JACK ports by their full name ("client:port"); ALSA ports as "client:port"
 // without the changing client and port numbers. The program's own ports are not listed.
 // Sending on JACK never hands the port more than it can pass on in one period; a message that
-// does not fit RtMidi's JACK ring at all is refused with an error instead of vanishing.
+// does not fit RtMidi's JACK ring at all is refused with an error instead of vanishing. JACK input
+// and the output of a port pair of our own are clients of our own (jack_client.h): input keeps
+// what a peer sending at the port's full capacity sends, and our output passes on as much as the
+// port buffer takes each cycle.
 #pragma once
 
 #include "engine/midi/port.h"

@@ -29,6 +29,9 @@ public:
     // "receiving", not a flicker of words); empty lets the lamp's colour speak again.
     void HoldState(const QString& state);
     QString StateText() const;
+    // A lamp whose device has gone away is drawn hollow and crossed out and reads "gone".
+    void SetGone(bool gone);
+    bool Gone() const { return gone_; }
 
     QAccessible::Role AccessibleRole() const override { return QAccessible::StatusBar; }
     QString AccessibleText(QAccessible::Text which) const override;
@@ -45,6 +48,7 @@ private:
     QString onWord_ = tr("on");
     QString offWord_ = tr("off");
     QString held_;
+    bool gone_ = false;
 };
 
 // 0x00BBGGRR to a QColor.

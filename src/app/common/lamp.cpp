@@ -1,5 +1,5 @@
 // The activity lamp's painting.
-#include "app/main/lamp.h"
+#include "app/common/lamp.h"
 
 #include <QPainter>
 
@@ -38,7 +38,19 @@ void Lamp::HoldState(const QString& state) {
 }
 
 QString Lamp::StateText() const {
+    if (gone_) {
+        return tr("gone");
+    }
     return !held_.isEmpty() ? held_ : (IsOn() ? onWord_ : offWord_);
+}
+
+void Lamp::SetGone(bool gone) {
+    if (gone != gone_) {
+        const QString before = StateText();
+        gone_ = gone;
+        update();
+        SayIfChanged(before);
+    }
 }
 
 QString Lamp::AccessibleText(QAccessible::Text which) const {
@@ -60,9 +72,16 @@ void Lamp::SayIfChanged(const QString& before) {
 
 void Lamp::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), ColourFromBgr(fill_));
+    const QRect frame = rect().adjusted(0, 0, -1, -1);
     p.setPen(QColor(40, 40, 40));
-    p.drawRect(rect().adjusted(0, 0, -1, -1));
+    if (gone_) {
+        p.fillRect(rect(), palette().window());
+        p.drawLine(frame.topLeft(), frame.bottomRight());
+        p.drawLine(frame.bottomLeft(), frame.topRight());
+    } else {
+        p.fillRect(rect(), ColourFromBgr(fill_));
+    }
+    p.drawRect(frame);
 }
 
 } // namespace orvex
