@@ -113,8 +113,10 @@ EditorWindow::EditorWindow(EditorHost& host, EditorLinks links, EditorSpec spec,
         if (!SharedSession().Idle()) {
             return false;
         }
+        // A part's sound the performance editor holds is kept there: nothing to lose here.
+        const bool held = heldBy_ != nullptr && EditsPartOf(heldBy_.data(), heldPart_);
         DialogOwnerScope owner(host_.UserDialogs(), this);
-        return !opened_ || !IsChanged() ||
+        return !opened_ || !IsChanged() || held ||
                host_.UserDialogs().AskYesNo(spec_.changedQuestion, windowTitle().toStdString());
     });
     slot_ = host_.TakeEditorInstance(spec_.kind);
@@ -547,6 +549,21 @@ void EditorWindow::changeEvent(QEvent* event) {
         Activated();
     }
     QWidget::changeEvent(event);
+}
+
+bool EditorWindow::EditsPartOf(const void* performance, int part) const {
+    (void)performance;
+    (void)part;
+    return false;
+}
+
+void EditorWindow::SetHeldBy(QWidget* performance, int part) {
+    heldBy_ = performance;
+    heldPart_ = part;
+}
+
+const void* EditorWindow::PartOrigin(const TransferRecord& record) {
+    return record.origin == RecordOrigin::PerformanceEditor ? record.originWindow : nullptr;
 }
 
 void EditorWindow::closeEvent(QCloseEvent* event) {

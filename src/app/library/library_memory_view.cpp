@@ -8,9 +8,11 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTableView>
 
 namespace orvex {
@@ -98,6 +100,11 @@ void LibraryWindow::ShowListed(const std::vector<LibraryRow>& rows, const QStrin
                                std::vector<QString> extra, const QString& what) {
     tmrSearch_.stop();
     tmrAudition_.stop();
+    // The find box would name a search the list no longer shows.
+    {
+        const QSignalBlocker quiet(txtSearch_);
+        txtSearch_->clear();
+    }
     results_->ShowList(rows, header, std::move(extra));
     grdResults_->resizeColumnToContents(LibraryResults::Columns);
     ShowCount();

@@ -1287,11 +1287,11 @@ void LibraryWindow::closeEvent(QCloseEvent* event) {
 
 // ---- opening ---------------------------------------------------------------------------------
 
-std::function<void()> LibraryOpener(EditorHost& host, const std::string& path,
-                                    const WaveCards* cards, KeepEveryPatchSetting keep,
-                                    std::function<PatchOrganizer*()> openOrganizer) {
+std::function<LibraryWindow*()> LibraryOpener(EditorHost& host, const std::string& path,
+                                              const WaveCards* cards, KeepEveryPatchSetting keep,
+                                              std::function<PatchOrganizer*()> openOrganizer) {
     auto window = std::make_shared<QPointer<LibraryWindow>>();
-    return [&host, path, cards, keep, window, openOrganizer] {
+    return [&host, path, cards, keep, window, openOrganizer]() -> LibraryWindow* {
         if (window->isNull()) {
             // A path the user named (--library) may be mistyped: a new library is only made
             // there when he says so. The default place is made without a question.
@@ -1300,7 +1300,7 @@ std::function<void()> LibraryOpener(EditorHost& host, const std::string& path,
                 if (!host.UserDialogs().AskYesNo("There is no library at " + path +
                                                      ".\nMake a new, empty library there?",
                                                  kLibraryCaption)) {
-                    return;
+                    return nullptr;
                 }
             }
             std::string error;
@@ -1311,7 +1311,7 @@ std::function<void()> LibraryOpener(EditorHost& host, const std::string& path,
             }
             if (!library) {
                 host.UserDialogs().ShowMessage(error);
-                return;
+                return nullptr;
             }
             *window = new LibraryWindow(host, std::move(library), cards, keep);
             (*window)->openOrganizer = openOrganizer;
@@ -1324,6 +1324,7 @@ std::function<void()> LibraryOpener(EditorHost& host, const std::string& path,
         w->raise();
         w->activateWindow();
         w->findChild<QLineEdit*>(QStringLiteral("txtSearch"))->setFocus();
+        return w;
     };
 }
 

@@ -229,11 +229,13 @@ private:
     QPushButton* cmdClose_ = nullptr;
 };
 
-// The main window's Library button: opens the library at `path` ("" for the default file) on
-// first use, or brings the open window to the front. A library that cannot be opened is named
-// with the reason, and nothing opens.
-std::function<void()> LibraryOpener(EditorHost& host, const std::string& path,
-                                    const WaveCards* cards, KeepEveryPatchSetting keep = {},
-                                    std::function<PatchOrganizer*()> openOrganizer = {});
+// The main window's Library button and the patch editor's "Find similar": opens the library at
+// `path` ("" for the default file) on first use, or brings the open window to the front, and
+// gives the window. A library that cannot be opened is named with the reason, nothing opens,
+// and the result is null. One opener stands for one window.
+std::function<LibraryWindow*()> LibraryOpener(EditorHost& host, const std::string& path,
+                                              const WaveCards* cards,
+                                              KeepEveryPatchSetting keep = {},
+                                              std::function<PatchOrganizer*()> openOrganizer = {});
 
 } // namespace orvex

@@ -94,6 +94,20 @@ orvex::Bytes OldPatch(std::uint8_t seed, std::uint8_t firstToneSource) {
     return out;
 }
 
+// Each message's checksum right again after values were written into it, as the instrument
+// and the library's scan want it.
+void FixChecksums(orvex::Bytes& dump) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < dump.size(); ++i) {
+        if (dump[i] == 0xF0) {
+            start = i;
+        } else if (dump[i] == 0xF7 && i >= start + 2) {
+            dump[i - 1] =
+                orvex::RolandChecksum(orvex::ByteView(dump.data() + start, i - 1 - start));
+        }
+    }
+}
+
 // A patch that looks like one: an envelope per tone, tone 4 switched off, a booster structure,
 // a chorus effect.
 orvex::Bytes ShowcasePatch() {
@@ -135,6 +149,7 @@ orvex::Bytes ShowcasePatch() {
     WriteImageValue(p, PatchEfxParams[14].pos, 1, 110);
     WriteImageValue(p, PatchEfxParams[21].pos, 1, 80);
     WriteImageValue(p, PatchEfxParams[28].pos, 1, 90);
+    FixChecksums(p);
     return p;
 }
 
@@ -631,6 +646,17 @@ int main(int argc, char** argv) {
                 editor->UndoStack()->undo();
             }
         }
+        // "Find similar" from the editor: the file just opened is the sound itself.
+        shell.Memory()->WaitIdle();
+        Click(editor, "cmdSimilar");
+        auto* similar = window.findChild<orvex::LibraryWindow*>();
+        ok &= similar != nullptr;
+        if (similar != nullptr) {
+            similar->SelectRow(1);
+            QTest::qWait(200);
+            ok &= Save(similar, folder, "library-similar.png");
+            similar->close();
+        }
         editor->close();
     }
 
@@ -665,6 +691,23 @@ int main(int argc, char** argv) {
         QTest::qWait(150);
         ok &= Save(perf, folder, "perf-editor-common.png");
         perf->close();
+    }
+
+    // What the library has seen: the user bank received once more, the files opened above.
+    AnswerYes(); // the performance in the buffer goes
+    Choose(&window, "User patches");
+    Click(&window, "cmdExec");
+    ok &= QTest::qWaitFor([&] { return shell.SharedSession().Idle(); }, 20000);
+    shell.Memory()->WaitIdle();
+    Click(&window, "cmdLibrary");
+    if (auto* seen = window.findChild<orvex::LibraryWindow*>()) {
+        Click(seen, "cmdRecent");
+        seen->SelectRow(0);
+        QTest::qWait(200);
+        ok &= Save(seen, folder, "library-recent.png");
+        seen->close();
+    } else {
+        ok = false;
     }
 
     shell.SharedSession().Buffer().Clear();
