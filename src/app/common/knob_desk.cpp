@@ -130,6 +130,11 @@ bool KnobDesk::Take(std::uint32_t message) {
     return true;
 }
 
+bool KnobDesk::Resting(int controller, int channel) const {
+    const auto it = knobs_.find(channel * 128 + controller);
+    return it == knobs_.end() || it->second.gesture == 0;
+}
+
 void KnobDesk::Flush() {
     flushQueued_ = false;
     for (auto& [id, knob] : knobs_) {

@@ -63,6 +63,8 @@ public:
 
     // A short message (status in the low byte): true when it was a knob's (learned or mapped).
     bool Take(std::uint32_t message);
+    // No gesture of that knob is open (it has rested kGestureGapMs since its last message).
+    bool Resting(int controller, int channel) const;
 
 signals:
     void mappingsChanged();
