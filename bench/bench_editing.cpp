@@ -5,6 +5,7 @@
 #include "engine/editing/patch_model.h"
 #include "engine/params/param_tables.h"
 #include "engine/sysex/models.h"
+#include "patch_image.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,13 +14,7 @@ namespace {
 using namespace orvex;
 
 Bytes PlainPatch() {
-    Bytes image = BuildDt1(kDefaultSysExHeader, Address{0x03, 0, 0, 0}, Bytes(74, 0));
-    for (int t = 0; t < 4; ++t) {
-        const Bytes tone =
-            BuildDt1(kDefaultSysExHeader,
-                     Address{0x03, 0, static_cast<std::uint8_t>(0x10 + 2 * t), 0}, Bytes(129, 0));
-        image.insert(image.end(), tone.begin(), tone.end());
-    }
+    Bytes image = bench::TemporaryPatchImage();
     for (int t = 0; t < 4; ++t) {
         WriteImageValue(image, PatchToneParams[kVelocityLowerRow].pos + t * kToneStride, 1, 1);
         WriteImageValue(image, PatchToneParams[kVelocityUpperRow].pos + t * kToneStride, 1, 127);

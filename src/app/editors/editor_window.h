@@ -54,6 +54,8 @@ struct EditorLinks {
     std::function<bool()> linkedSetting;
     // The performance editor's box stores the setting here (and clears it when it closes).
     std::function<void(bool)> setLinkedSetting = {};
+    // The patch library the variation tools store into ("" for the default one).
+    std::string libraryPath = {};
 };
 
 // Rows the grids show when an editor opens.
@@ -64,9 +66,9 @@ struct EditorSpec {
     EditorKind kind = PatchEditor;
     const char* objectName = "";  // frmPatchView ...
     const char* nameBoxName = ""; // txtPatch ...
+    QString nameAccessibleName;   // what a screen reader calls the name box
     int nameLength = 12;
     QString nameToolTip;
-    QString nameAccessibleName; // "Patch name" ..., what a screen reader calls the box
     DragPicture handlePicture = DragPicture::DragPatch;
     QString handleToolTip;
     QString linkedToolTip;

@@ -6,6 +6,7 @@
 #include "app/editors/editor_controls.h"
 #include "app/editors/guide_pictures.h"
 #include "app/editors/value_controls.h"
+#include "app/editors/variations_panel.h"
 #include "engine/editing/editor_save.h"
 #include "engine/editing/value_rules.h"
 #include "engine/files/midi_file.h"
@@ -25,6 +26,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStackedLayout>
 #include <QStyle>
 #include <QTimer>
@@ -71,8 +73,11 @@ int ToneValueWidth(const QWidget& window) {
 }
 
 // The first tone row of each section of the GOTO menu.
-constexpr std::array<int, 8> kGotoRows{0, 0, 15, 44, 60, 79, 100, 118};
+// The GOTO menu's entries 1..7 and the tone grid's sections they go to.
 constexpr const char* kGotoNames[8] = {"", "Wave", "Control", "LFO", "Pitch", "TVF", "TVA", "Pan"};
+constexpr std::array<ParamSection, 8> kGotoSections{
+    ParamSection::None,  ParamSection::Wave, ParamSection::Control, ParamSection::Lfo,
+    ParamSection::Pitch, ParamSection::Tvf,  ParamSection::Tva,     ParamSection::Pan};
 
 QString FromLatin1(const std::string& s) {
     return QString::fromLatin1(s.data(), qsizetype(s.size()));
@@ -214,6 +219,13 @@ void PatchView::BuildControls() {
     connect(cmdCommon_, &QPushButton::clicked, this, [this] { ShowSection(GridCommon); });
     connect(cmdEfx_, &QPushButton::clicked, this, [this] { ShowSection(GridEfx); });
     sections->addStretch(1);
+    cmdVariations_ = Button(this, "cmdVariations", tr("&Variations..."));
+    cmdVariations_->setToolTip(tr("Mutate, breed and morph this patch; Ctrl+Shift+V"));
+    cmdVariations_->setAutoDefault(false);
+    connect(cmdVariations_, &QPushButton::clicked, this, [this] { (void)OpenVariations(); });
+    auto* variationsKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V), this);
+    connect(variationsKey, &QShortcut::activated, this, [this] { (void)OpenVariations(); });
+    sections->addWidget(cmdVariations_);
     root->addLayout(sections);
 
     mnuGoto_ = new QMenu(this);
@@ -302,8 +314,8 @@ void PatchView::BuildControls() {
 
     // Tab order: name, linked, the buttons, the sections, the grid.
     SetStandardTabOrder({}, {cmdCompare_},
-                        {cmdTones_, cmdCommon_, cmdEfx_, lblTones_[0], lblTones_[1], lblTones_[2],
-                         lblTones_[3], grids_[0], grids_[1], grids_[2]});
+                        {cmdTones_, cmdCommon_, cmdEfx_, cmdVariations_, lblTones_[0], lblTones_[1],
+                         lblTones_[2], lblTones_[3], grids_[0], grids_[1], grids_[2]});
 }
 
 void PatchView::FillAll() {
@@ -359,11 +371,11 @@ void PatchView::GotoToneSection(int entry) {
         return;
     }
     ShowSection(GridTones);
+    const int row = FirstRowOf(PatchToneParams, kGotoSections[static_cast<std::size_t>(entry)]);
     ParamGrid* grid = grids_[GridTones];
-    grid->SetTopRow(kGotoRows[static_cast<std::size_t>(entry)]);
+    grid->SetTopRow(row);
     // The same tone, at the section's first row.
-    grid->SetCurrentCell(kGotoRows[static_cast<std::size_t>(entry)],
-                         std::max(grid->CurrentColumn(), 1));
+    grid->SetCurrentCell(row, std::max(grid->CurrentColumn(), 1));
 }
 
 void PatchView::ShowRows(int rows) {
@@ -476,6 +488,33 @@ void PatchView::ShowChange(const PatchChange& change) {
     }
 }
 
+void PatchView::PutVariation(const PatchState& state, const QString& label, int mergeKey,
+                             bool sendLinked) {
+    PatchState before = model_.State();
+    PatchChange change = model_.Restore(state);
+    if (!sendLinked) {
+        change.send.clear();
+    }
+    if (!(model_.State() == before)) {
+        history_.Record(std::move(before), model_.State(), label.toStdString(), mergeKey);
+    }
+    ShowChange(change);
+    HistoryChanged();
+}
+
+VariationsPanel* PatchView::OpenVariations() {
+    if (!loaded_) {
+        return nullptr;
+    }
+    if (variations_ == nullptr) {
+        variations_ = new VariationsPanel(host_, *this, links_.libraryPath);
+    }
+    variations_->show();
+    variations_->raise();
+    variations_->activateWindow();
+    return variations_;
+}
+
 void PatchView::OnSetMenu(int row, int column, const QPoint& globalPos) {
     const PatchParam p = ParamAt(section_, row, column);
     const ValueRange range = model_.Range(p.grid, p.row);
@@ -557,23 +596,15 @@ SaveResult PatchView::SaveImage(std::string& lastFile, Dialogs& dialogs,
 }
 
 TransferRecord PatchView::PatchRecord() const {
-    TransferRecord r;
-    r.origin = RecordOrigin::PatchEditor;
-    r.originWindow = this;
-    r.part = 0;
-    r.channel = model_.Target().channel;
-    r.kind = AreaPatch;
-    r.data = model_.Image();
-    return r;
+    return RecordBuilder(RecordOrigin::PatchEditor, this, AreaPatch, model_.Image())
+        .Channel(model_.Target().channel);
 }
 
 TransferRecord PatchView::ToneRecord(int tone) const {
-    TransferRecord r = PatchRecord();
-    r.part = tone;
-    r.kind = AreaPatchTone;
-    r.label = model_.NameBytes(); // the question of the drop names the tone's patch
-    r.data = model_.ToneMessage(tone);
-    return r;
+    return RecordBuilder(RecordOrigin::PatchEditor, this, AreaPatchTone, model_.ToneMessage(tone))
+        .Part(tone)
+        .Channel(model_.Target().channel)
+        .Label(model_.NameBytes()); // the question of the drop names the tone's patch
 }
 
 bool PatchView::Accepts(const TransferRecord& record, int overTone) const {

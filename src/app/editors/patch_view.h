@@ -26,6 +26,7 @@ namespace orvex {
 
 class EnvelopeView;
 class ValueControls;
+class VariationsPanel;
 class StructureDiagram;
 class ToneLabel;
 class VelocityCurves;
@@ -77,6 +78,16 @@ public:
 
     // Commits a value for the selected parameter, as every value control does.
     void CommitValue(int value, int mergeKey = 0) override;
+
+    // A variation's state into the editor as one undo step (the steps of one `mergeKey` > 0
+    // merge until EndVariation); sent as a linked edit unless the caller sends it itself.
+    void PutVariation(const PatchState& state, const QString& label, int mergeKey = 0,
+                      bool sendLinked = true);
+    void EndVariation() { EndEdit(); }
+    // Test held down or released, as the Test button does.
+    void PlayTest(bool down) { OnTest(down); }
+    // The Variations panel, made on first use, shown and brought to the front.
+    VariationsPanel* OpenVariations();
 
     // Whether this is a Part Viewer on part `part` of the performance editor `performance`
     // (opened from it, still in part mode for that part).
@@ -142,6 +153,8 @@ private:
     QPushButton* cmdCommon_ = nullptr;
     QPushButton* cmdEfx_ = nullptr;
     QPushButton* cmdCompare_ = nullptr;
+    QPushButton* cmdVariations_ = nullptr;
+    QPointer<VariationsPanel> variations_;
     QMenu* mnuGoto_ = nullptr;
     QStackedLayout* guides_ = nullptr;
     QLabel* guideHint_ = nullptr;

@@ -69,7 +69,7 @@ void Shell::Start(const ShellOptions& options) {
     const std::function<void()> openPad = MidiPadOpener(*window_);
     window_->SetToolOpener(Tool::MidiPad, openPad);
     const EditorLinks links{openPad, openOrganizer, [this] { return linkedSetting_; },
-                            [this](bool on) { linkedSetting_ = on; }};
+                            [this](bool on) { linkedSetting_ = on; }, options.libraryPath};
     window_->SetEditorFactory(PatchEditor, [links](EditorHost& host, int) -> QWidget* {
         auto* view = new PatchView(host, links);
         if (!view->Loaded()) {

@@ -34,9 +34,6 @@ bool IsEfxSlotRow(int grid, int row) {
     return grid == GridEfx && row >= 1 && row <= kEfxSlotCount;
 }
 
-// Message starts of the common and the four tones in a normalised image.
-constexpr std::array<std::size_t, 5> kMessageStarts{0, 85, 225, 365, 505};
-
 } // namespace
 
 std::string PatchTarget::ModeText() const {
@@ -47,14 +44,18 @@ std::string PatchTarget::ModeText() const {
 }
 
 EnvelopeKind EnvelopeOfRow(int toneRow) {
-    if (toneRow >= 69 && toneRow <= 76) {
+    if (toneRow < 0 || toneRow >= kPatchToneRows) {
+        return EnvelopeKind::None;
+    }
+    switch (PatchToneParams[static_cast<std::size_t>(toneRow)].envelope) {
+    case ParamEnvelope::Pitch:
         return EnvelopeKind::Pitch;
-    }
-    if (toneRow >= 90 && toneRow <= 97) {
+    case ParamEnvelope::Tvf:
         return EnvelopeKind::Tvf;
-    }
-    if (toneRow >= 109 && toneRow <= 115) {
+    case ParamEnvelope::Tva:
         return EnvelopeKind::Tva;
+    case ParamEnvelope::None:
+        break;
     }
     return EnvelopeKind::None;
 }
@@ -68,12 +69,32 @@ int PatchParamSize(const PatchParam& p) {
     return Def(p.grid, p.row).size;
 }
 
+ValueRange PatchParamRange(ByteView image, int grid, int row) {
+    return PatchRowRange(grid, row, ReadImageValue(image, PatchEfxParams[kEfxTypeRow].pos, 1));
+}
+
+int AllowedPatchValue(ByteView image, const PatchParam& p, int value) {
+    const ValueRange range = PatchParamRange(image, p.grid, p.row);
+    int v = std::clamp(value, range.min, range.max);
+    if (p.grid == GridTones) {
+        // A range's lower end never passes its upper end, nor the upper its lower.
+        if (p.row == kVelocityLowerRow || p.row == kKeyLowerRow) {
+            v = std::min(v,
+                         ReadImageValue(image, PatchParamPos({GridTones, p.row + 1, p.tone}), 1));
+        } else if (p.row == kVelocityUpperRow || p.row == kKeyUpperRow) {
+            v = std::max(v,
+                         ReadImageValue(image, PatchParamPos({GridTones, p.row - 1, p.tone}), 1));
+        }
+    }
+    return v;
+}
+
 bool FramePatchImage(Bytes& image) {
     if (image.size() != static_cast<std::size_t>(kPatchLength)) {
         return false;
     }
-    for (std::size_t k = 0; k < kMessageStarts.size(); ++k) {
-        const std::size_t start = kMessageStarts[k];
+    for (std::size_t k = 0; k < kPatchMessageStarts.size(); ++k) {
+        const std::size_t start = kPatchMessageStarts[k];
         const std::size_t length = k == 0 ? kPatchCommonLength : kPatchToneLength;
         image[start + length - 1] = kSysExEnd;
         image[start + length - 2] = RolandChecksum(ByteView(image).subspan(start, length - 2));
@@ -102,7 +123,7 @@ LoadResult PatchModel::Load(ByteView data, RecordOrigin origin, int part, int ch
                     " bytes (a patch has 643, 644 or 645).";
         return r;
     }
-    for (std::size_t start : kMessageStarts) {
+    for (std::size_t start : kPatchMessageStarts) {
         if (image[start] != kSysExStart || image[start + 1] != kRolandId ||
             image[start + 3] != kModelId || image[start + 4] != kCmdDt1) {
             r.status = LoadStatus::NotPatchMessages;
@@ -313,16 +334,7 @@ PatchChange PatchModel::Apply(const PatchEdit& edit) {
             (p.grid == GridTones && (p.tone < 1 || p.tone > kPatchTones))) {
             return change;
         }
-        const ValueRange range = Range(p.grid, p.row);
-        int v = std::clamp(e->value, range.min, range.max);
-        if (p.grid == GridTones) {
-            // A range's lower end never passes its upper end, nor the upper its lower.
-            if (p.row == kVelocityLowerRow || p.row == kKeyLowerRow) {
-                v = std::min(v, GetParamValue({GridTones, p.row + 1, p.tone}));
-            } else if (p.row == kVelocityUpperRow || p.row == kKeyUpperRow) {
-                v = std::max(v, GetParamValue({GridTones, p.row - 1, p.tone}));
-            }
-        }
+        const int v = AllowedPatchValue(state_.image, p, e->value);
         change.send = SetParamValue(v, p);
         change.cells.push_back(p);
         if (p.grid == GridTones) {
@@ -458,14 +470,14 @@ EnvelopeShape PatchModel::Envelope(EnvelopeKind kind, int tone) const {
     int firstT = 0, levels = 4, zeroLevel = 0;
     switch (kind) {
     case EnvelopeKind::Pitch:
-        firstT = 69;
+        firstT = FirstRowOf(PatchToneParams, ParamEnvelope::Pitch);
         zeroLevel = 64;
         break;
     case EnvelopeKind::Tvf:
-        firstT = 90;
+        firstT = FirstRowOf(PatchToneParams, ParamEnvelope::Tvf);
         break;
     case EnvelopeKind::Tva:
-        firstT = 109;
+        firstT = FirstRowOf(PatchToneParams, ParamEnvelope::Tva);
         levels = 3; // the fourth stage of the TVA ends at level 0
         break;
     case EnvelopeKind::None:

@@ -213,6 +213,9 @@ private:
     int errors_ = 0;
 };
 
+// Where the five messages of a patch image (common, tones 1-4) start.
+inline constexpr std::array<std::size_t, 5> kPatchMessageStarts{0, 85, 225, 365, 505};
+
 // Re-frames the five messages of a patch image in place: F7 at the end of each, checksum
 // recomputed; the addresses are kept. False for an image that is not 645 bytes.
 bool FramePatchImage(Bytes& image);
@@ -222,6 +225,13 @@ int PatchParamPos(const PatchParam& p);
 int PatchParamSize(const PatchParam& p);
 // The range of a row of a grid; EFX rows 1-12 take that of the slot of `efxType`.
 ValueRange PatchRowRange(int grid, int row, int efxType);
+
+// The range of a row of `image`; EFX rows 1-12 that of the slot of the image's EFX type.
+ValueRange PatchParamRange(ByteView image, int grid, int row);
+// The value a parameter of `image` takes when `value` is set: within the row's range, and a
+// velocity or key range's lower end never above its upper end nor the upper below the lower.
+// Every edit of a patch value goes through this rule, in the editor and in the variation tools.
+int AllowedPatchValue(ByteView image, const PatchParam& p, int value);
 
 static_assert(EditorModel<PatchModel>);
 

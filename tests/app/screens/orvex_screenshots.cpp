@@ -8,6 +8,7 @@
 #include "app/editors/patch_view.h"
 #include "app/editors/perf_view.h"
 #include "app/editors/rhythm_view.h"
+#include "app/editors/variations_panel.h"
 #include "app/library/bank_grid.h"
 #include "app/library/bank_viewer_window.h"
 #include "app/library/library_results.h"
@@ -35,6 +36,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
+#include <QSlider>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -488,7 +490,9 @@ int main(int argc, char** argv) {
     }
 
     // The patch library after importing the received bank (the old patches of the work folder
-    // would ask for their card), one patch tagged and marked, a search typed.
+    // would ask for their card), one patch tagged and marked, a search typed. The library is
+    // made on the way ("Make a new, empty library there?").
+    AnswerYes();
     Click(&window, "cmdLibrary");
     auto* library = window.findChild<orvex::LibraryWindow*>();
     ok &= library != nullptr;
@@ -549,6 +553,29 @@ int main(int argc, char** argv) {
         ok &= pad != nullptr && Save(pad, folder, "midi-pad.png");
         if (pad != nullptr) {
             pad->close();
+        }
+        // The Variations panel: a second generation bred from two parents, one of its
+        // candidates heard and chosen, and a morph a third of the way to a dropped patch.
+        orvex::VariationsPanel* variations = editor->OpenVariations();
+        ok &= variations != nullptr;
+        if (variations != nullptr) {
+            variations->ToggleParent(0);
+            variations->ToggleParent(5);
+            variations->NextGeneration();
+            variations->ToggleParent(3);
+            variations->ToggleParent(12);
+            variations->Audition(9);
+            orvex::TransferRecord b;
+            b.kind = orvex::AreaPatch;
+            b.data = orvex::testing::PlannedPatch({"Glass Bells", 4, 77, 1, 40});
+            variations->TakePatchB(b);
+            variations->MorphSlider()->setValue(350);
+            QTest::qWait(300);
+            ok &= Save(variations, folder, "variations.png");
+            variations->close();
+            while (editor->UndoStack()->canUndo()) {
+                editor->UndoStack()->undo();
+            }
         }
         editor->close();
     }
