@@ -158,8 +158,8 @@ TEST_F(PatchViewTest, TheMenuKeyAndShiftF10OpenTheSetMenuOfTheCurrentCell) {
         QTest::keyClick(tones, c.key, c.modifiers);
         QMenu* menu = OpenMenu("mnuSET");
         ASSERT_NE(menu, nullptr) << "tone " << c.tone;
-        EXPECT_EQ(menu->actions().size(), 5);
-        QAction* item = menu->actions().at(c.item);
+        EXPECT_EQ(testing::SetMenuValues(menu).size(), 5);
+        QAction* item = testing::SetMenuValues(menu).at(c.item);
         menu->close();
         item->trigger();
         EXPECT_EQ(host.link.TempPatchByte(c.tone, 0x7F), c.value) << "tone " << c.tone;
@@ -341,11 +341,7 @@ TEST_F(PatchViewTest, EveryValueControlReachesTheInstrumentWhenLinked) {
     ClickCell(126, 2, Qt::RightButton); // tone 2 chorus send
     QMenu* menu = OpenMenu("mnuSET");
     ASSERT_NE(menu, nullptr);
-    QStringList texts;
-    for (QAction* a : menu->actions()) {
-        texts << a->text();
-    }
-    EXPECT_EQ(texts, (QStringList{"min", "lo/mid", "Mid", "mid/hi", "MAX"}));
+    EXPECT_EQ(testing::SetMenuTexts(menu), (QStringList{"min", "lo/mid", "Mid", "mid/hi", "MAX"}));
     menu->findChild<QAction*>("mnusSET3")->trigger();
     menu->close();
     EXPECT_EQ(host.link.TempPatchByte(2, 0x7F), 96);
@@ -375,10 +371,10 @@ TEST_F(PatchViewTest, SetMenuListsShortRangesAndCurvesAreClickable) {
     ClickCell(6, 1, Qt::RightButton); // Key Assign Mode
     QMenu* menu = OpenMenu("mnuSET");
     ASSERT_NE(menu, nullptr);
-    ASSERT_EQ(menu->actions().size(), 2);
-    EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("POLY"));
-    EXPECT_EQ(menu->actions()[1]->text(), QStringLiteral("SOLO"));
-    menu->actions()[1]->trigger();
+    ASSERT_EQ(testing::SetMenuValues(menu).size(), 2);
+    EXPECT_EQ(testing::SetMenuValues(menu)[0]->text(), QStringLiteral("POLY"));
+    EXPECT_EQ(testing::SetMenuValues(menu)[1]->text(), QStringLiteral("SOLO"));
+    testing::SetMenuValues(menu)[1]->trigger();
     menu->close();
     EXPECT_EQ(view->Model().GetParamValue({GridCommon, 6, 0}), 1);
 

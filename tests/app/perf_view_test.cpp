@@ -867,11 +867,7 @@ TEST_F(PerfViewTest, ChoosableColumnsSetMenuAndTheSecondInstance) {
         }
     }
     ASSERT_NE(menu, nullptr);
-    QStringList texts;
-    for (QAction* a : menu->actions()) {
-        texts << a->text();
-    }
-    EXPECT_EQ(texts, (QStringList{"min", "lo/mid", "Mid", "mid/hi", "MAX"}));
+    EXPECT_EQ(testing::SetMenuTexts(menu), (QStringList{"min", "lo/mid", "Mid", "mid/hi", "MAX"}));
     menu->findChild<QAction*>("mnusSET4")->trigger();
     menu->close();
     EXPECT_EQ(Cell(4, 3), "127");

@@ -8,10 +8,12 @@
 #pragma once
 
 #include "app/common/editor_host.h"
+#include "app/common/knob_desk.h"
 #include "app/editors/drag_pictures.h"
 #include "engine/editing/edit_history.h"
 #include "engine/editing/editor_model.h"
 #include "engine/editing/editor_save.h"
+#include "engine/editing/value_rules.h"
 
 #include <QObject>
 #include <QPoint>
@@ -21,7 +23,10 @@
 
 #include <functional>
 #include <initializer_list>
+#include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 class QAction;
 class QCheckBox;
@@ -111,10 +116,21 @@ private:
     QAction* redo_;
 };
 
-class EditorWindow : public QWidget {
+class EditorWindow : public QWidget, public KnobTarget {
     Q_OBJECT
 public:
     ~EditorWindow() override;
+
+    // --- Knobs (KnobTarget) -------------------------------------------------------------------
+    MapEditor KnobEditor() const override { return static_cast<MapEditor>(spec_.kind); }
+    // The parameter is made the selected one (the grid, the value controls and the picture show
+    // it) and set as the value controls set it; one gesture is one undo step.
+    bool TurnKnob(const MappedParam& param, int position, int gesture) override;
+    void KnobGestureEnded(int gesture) override;
+    void LearnEnded(const std::optional<ControllerMapping>& mapping) override;
+    // "Learn controller" and "Forget controller" of the selected parameter.
+    void LearnController();
+    void ForgetController();
 
     int InstanceNumber() const { return slot_ + 1; }
     EditorUndo* UndoStack() const { return undo_; }
@@ -174,6 +190,12 @@ protected:
     // The selected value and its range (the value controls'), for "+", "-" and value drags;
     // false when none.
     bool SelectedValue(int& value, int& min, int& max) const;
+    // The selected parameter as a knob maps it (of the tone, part or note it belongs to), and
+    // its name for the mapping dialog.
+    virtual std::optional<MappedParam> SelectedMapped() const = 0;
+    virtual QString MappedName() const;
+    // Makes `param` the selected parameter, showing its grid and cell; false when there is none.
+    virtual bool ShowMapped(const MappedParam& param) = 0;
     // --- The history (ModelEditor implements it over the model's) ----------------------------
     virtual bool UndoStep() = 0;
     virtual bool RedoStep() = 0;
@@ -212,6 +234,9 @@ protected:
     void OnSave();
     // A value grid's drags and steps come to the window.
     void WatchGrid(ParamGrid* grid);
+    // The SET menu of the selected parameter with the knob entries under its values: "Learn
+    // controller", "Forget controller" and "Controller mappings...".
+    void PopupValueMenu(const std::vector<SetMenuItem>& items, const QPoint& globalPos);
     // Follows a left-button press on `source` to the start of a drag: true once the mouse moved
     // far enough with the button held (the caller then starts its drag).
     bool DragStarts(QObject* source, QEvent* event);
@@ -286,6 +311,9 @@ private:
     QRubberBand* sizeFrame_ = nullptr;
     QPointer<QWidget> heldBy_;
     int heldPart_ = 0;
+    std::map<int, int> knobKeys_; // knob gesture -> the merge key of its undo step
+    QString learnLabel_;          // the name label's text while a knob is learned for it
+    QString learnName_;           // and its text before
 };
 
 } // namespace orvex

@@ -535,7 +535,30 @@ void PatchView::OnSetMenu(int row, int column, const QPoint& globalPos) {
     const ValueRange range = model_.Range(p.grid, p.row);
     const auto items =
         SetMenuItems(range.min, range.max, [this, p](int v) { return model_.ParamText(p, v); });
-    PopupSetMenu(this, items, globalPos, [this](int value) { CommitValue(value, 0); });
+    PopupValueMenu(items, globalPos);
+}
+
+std::optional<MappedParam> PatchView::SelectedMapped() const {
+    if (!selected_) {
+        return std::nullopt;
+    }
+    return MappedParam{selected_->grid, selected_->row, selected_->tone};
+}
+
+bool PatchView::ShowMapped(const MappedParam& m) {
+    const PatchParam p{m.grid, m.row, m.member};
+    if (selected_ == p) {
+        return true;
+    }
+    if (!MappedParamExists(MapEditor::Patch, m)) {
+        return false;
+    }
+    if (section_ != p.grid) {
+        ShowSection(p.grid);
+    }
+    grids_[static_cast<std::size_t>(p.grid)]->SetCurrentCell(p.row,
+                                                             p.grid == GridTones ? p.tone : 1);
+    return selected_ == p;
 }
 
 void PatchView::NameEntered(const QString& text) {

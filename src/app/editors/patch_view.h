@@ -116,6 +116,8 @@ protected:
     int GripRowHeight() const override { return grids_[0]->RowHeight(); }
     void ShowRows(int rows) override;
     void ShowChange(const PatchChange& change) override;
+    std::optional<MappedParam> SelectedMapped() const override;
+    bool ShowMapped(const MappedParam& param) override;
 
 private:
     void BuildControls();

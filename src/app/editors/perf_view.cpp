@@ -722,7 +722,49 @@ void PerfView::OnSetMenu(PerfGrid grid, int row, int column, const QPoint& globa
     const PerfParam param = *p;
     const auto items = SetMenuItems(range.min, range.max,
                                     [this, param](int v) { return model_.ValueText(param, v); });
-    PopupSetMenu(this, items, globalPos, [this](int value) { CommitValue(value, 0); });
+    PopupValueMenu(items, globalPos);
+}
+
+std::optional<MappedParam> PerfView::SelectedMapped() const {
+    if (!selected_) {
+        return std::nullopt;
+    }
+    return MappedParam{static_cast<int>(selected_->grid), selected_->row, selected_->part};
+}
+
+bool PerfView::ShowMapped(const MappedParam& m) {
+    const PerfParam p{static_cast<PerfGrid>(m.grid), m.row, m.member};
+    if (selected_ == p) {
+        return true;
+    }
+    if (!MappedParamExists(MapEditor::Performance, m)) {
+        return false;
+    }
+    if (p.grid != PerfGrid::Parts) {
+        if (partsView_) {
+            ShowCommon();
+        }
+        grids_[static_cast<std::size_t>(p.grid)]->SetCurrentCell(p.row, 1);
+        return selected_ == p;
+    }
+    if (!partsView_) {
+        ShowParts();
+    }
+    const auto column = [this, &p] {
+        const auto& columns = model_.Columns();
+        const auto* at = std::find(columns.begin() + 2, columns.end(), p.row);
+        return at == columns.end() ? -1 : static_cast<int>(at - columns.begin());
+    };
+    if (column() < 0) {
+        // A part parameter no column shows: the last choosable column shows it, as a choice
+        // in its list would.
+        ChooseColumn(kChoosableColumns - 1, p.row);
+    }
+    if (column() < 0) {
+        return false;
+    }
+    grids_[0]->SetCurrentCell(p.part, column());
+    return selected_ == p;
 }
 
 void PerfView::NameEntered(const QString& text) {

@@ -107,6 +107,8 @@ protected:
     void Saved() override { FillBankList(); }
     void ShowChange(const PerfChange& change) override;
     void RestoreState(const PerfSnapshot& state) override;
+    std::optional<MappedParam> SelectedMapped() const override;
+    bool ShowMapped(const MappedParam& param) override;
 
 private:
     friend class PerfGridSource;

@@ -545,8 +545,34 @@ void RhythmView::CommitValue(int value, int mergeKey) {
 
 void RhythmView::OnSetMenu(int row, const QPoint& globalPos) {
     SelectRow(row);
-    PopupSetMenu(this, model_.SetMenu(row), globalPos,
-                 [this](int value) { CommitValue(value, 0); });
+    PopupValueMenu(model_.SetMenu(row), globalPos);
+}
+
+std::optional<MappedParam> RhythmView::SelectedMapped() const {
+    if (!selected_) {
+        return std::nullopt;
+    }
+    return MappedParam{0, *selected_, model_.CurrentNote()};
+}
+
+QString RhythmView::MappedName() const {
+    return EditorWindow::MappedName() +
+           tr("  (note %1)").arg(FromUtf8(RhythmModel::NoteLabel(model_.CurrentNote())));
+}
+
+bool RhythmView::ShowMapped(const MappedParam& m) {
+    const auto shown = [this, &m] {
+        return selected_ == m.row && model_.CurrentNote() == m.member;
+    };
+    if (shown()) {
+        return true;
+    }
+    if (!MappedParamExists(MapEditor::Rhythm, m)) {
+        return false;
+    }
+    ChooseNote(m.member, false);
+    grid_->SetCurrentCell(m.row, 1);
+    return shown();
 }
 
 void RhythmView::NameEntered(const QString& text) {

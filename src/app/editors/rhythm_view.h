@@ -137,6 +137,9 @@ protected:
     void ShowRows(int rows) override;
     void ShowChange(const RhythmChange& change) override;
     void RestoreState(const RhythmState& state) override;
+    std::optional<MappedParam> SelectedMapped() const override;
+    QString MappedName() const override;
+    bool ShowMapped(const MappedParam& param) override;
 
 private:
     void BuildControls();

@@ -69,7 +69,7 @@ std::string FormatByteCount(std::int64_t n) {
 }
 
 MainWindow::MainWindow(Session& session, WindowDialogs& dialogs, MidiLink& midi, QWidget* parent)
-    : QWidget(parent), session_(session), dialogs_(dialogs), midi_(midi),
+    : QWidget(parent), session_(session), dialogs_(dialogs), midi_(midi), knobs_(session, dialogs),
       pool_(this, session.Record()) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("SysEx Manager"));
@@ -981,12 +981,18 @@ void MainWindow::OnThruClicked() {
 }
 
 void MainWindow::OnShortData(std::uint32_t message) {
+    if (knobs_.Take(message)) {
+        return;
+    }
     if (thruEnabled_) {
         (void)PassThrough(message, thruFollowsChannel_);
     }
 }
 
 void MainWindow::OnControllerData(std::uint32_t message) {
+    if (knobs_.Take(message)) {
+        return; // a knob mapped to a parameter, or being learned
+    }
     (void)PassThrough(message, true);
 }
 
