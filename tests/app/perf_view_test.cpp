@@ -179,7 +179,7 @@ TEST_F(PerfViewTest, ReceivedPerformanceWithPartsOpensAsAMixer) {
 
     PerfView& v = Open(AreaPerfParts, dump);
     EXPECT_TRUE(host.dialogs.messages.empty());
-    EXPECT_EQ(v.windowTitle(), QStringLiteral("Performance #1: With Parts  "));
+    EXPECT_EQ(v.windowTitle(), QStringLiteral("Performance #1: With Parts"));
     EXPECT_EQ(v.Model().Mode(), AreaPerfParts);
     const char* headers[5] = {"#", "Part Name", "Chn", "Vol", "Pan"};
     for (int i = 0; i < 5; ++i) {
@@ -474,7 +474,7 @@ TEST_F(PerfViewTest, WhatAPartViewerEditsIsThePerformancesPartPatch) {
     };
     DoubleClickCell(Parts(), 3, 1);
     ASSERT_NE(viewer, nullptr);
-    EXPECT_EQ(viewer->windowTitle(), QStringLiteral("Part Viewer #1: Patch 4     "));
+    EXPECT_EQ(viewer->windowTitle(), QStringLiteral("Part Viewer #1: Patch 4"));
     ASSERT_FALSE(v.Model().IsChanged());
 
     // A value, then a tone dropped from another tone of the same patch.
@@ -603,7 +603,7 @@ TEST_F(PerfViewTest, DoubleClicksToggleReceiveMidiAndOpenThePartsPatch) {
     // The patch editor opens in part mode with that record.
     host.session.Record() = host.opened[0];
     PatchView part(host);
-    EXPECT_EQ(part.windowTitle(), QStringLiteral("Part Viewer #1: Patch 5     "));
+    EXPECT_EQ(part.windowTitle(), QStringLiteral("Part Viewer #1: Patch 5"));
     DoubleClickCell(Parts(), 9, 1);
     ASSERT_EQ(host.opened.size(), 2u);
     EXPECT_EQ(host.opened[1].kind, AreaRhythm) << "part 10: the rhythm-set editor's kind";
@@ -662,7 +662,7 @@ TEST_F(PerfViewTest, BankListNameAndClosing) {
                       list->visualItemRect(list->item(1)).center());
     EXPECT_FALSE(list->isVisible());
     EXPECT_EQ(cmdBank->text(), "2");
-    EXPECT_EQ(v.windowTitle(), QStringLiteral("Performance #1: Bank Perf 2 "));
+    EXPECT_EQ(v.windowTitle(), QStringLiteral("Performance #1: Bank Perf 2"));
     EXPECT_EQ(v.UndoStack()->count(), 0) << "another performance: a new history";
 
     // A single performance from another window replaces the entry being edited, if you say so.
@@ -686,7 +686,7 @@ TEST_F(PerfViewTest, BankListNameAndClosing) {
     name->setFocus();
     name->setText("Renamed");
     QTest::keyClick(name, Qt::Key_Return);
-    EXPECT_EQ(v.windowTitle(), QStringLiteral("Performance #1: Renamed     "));
+    EXPECT_EQ(v.windowTitle(), QStringLiteral("Performance #1: Renamed"));
     name->setFocus();
     name->setText("Not kept");
     QTest::keyClick(name, Qt::Key_Escape);
@@ -765,7 +765,7 @@ TEST_F(PerfViewTest, ChoosableColumnsSetMenuAndTheSecondInstance) {
     host.Offer(AreaPerformance, CleanPerformance("Second"));
     PerfView second(host, host.Links());
     second.show();
-    EXPECT_EQ(second.windowTitle(), QStringLiteral("Performance #2: Second      "));
+    EXPECT_EQ(second.windowTitle(), QStringLiteral("Performance #2: Second"));
     EXPECT_GT(second.pos().x(), v.pos().x());
     EXPECT_GT(second.pos().y(), v.pos().y());
 }
