@@ -98,8 +98,14 @@ int main(int argc, char** argv) {
     std::printf(
         "resident memory: first editor +%.2f MB, second editor +%.2f MB (limit 5 MB each)\n",
         (one - before) / 1024.0, (two - one) / 1024.0);
-    second->close();
-    firstOne->close();
+    // The bench's patch has values the editor corrects, so closing asks; Yes closes.
+    auto closeEditor = [&dialogs](PatchView* v) {
+        dialogs.answers.assign({true});
+        v->close();
+        dialogs.answers.clear();
+    };
+    closeEditor(second);
+    closeEditor(firstOne);
     QTest::qWait(20);
 
     // 2. Viewer to the window shown, 20 times (each closed again).
@@ -117,7 +123,7 @@ int main(int argc, char** argv) {
         if (k > 0) { // the first run also builds what every later one shares (fonts, styles)
             opens.push_back(ms);
         }
-        v->close();
+        closeEditor(v);
         QTest::qWait(5);
     }
     std::printf("open from Viewer to shown: median %.2f ms of 20 (min %.2f, max %.2f; limit 50)\n",
@@ -198,10 +204,14 @@ int main(int argc, char** argv) {
         },
         20000);
     watch.stop();
+    // One undo takes the whole drag back (the history is full by now, so its count says nothing).
+    first->UndoStack()->undo();
+    const bool oneStep = first->Model().GetParamValue({GridTones, 80, 1}) == 0;
     std::printf("drag through 128 values at wire pace: longest event-loop gap %lld ms (limit 50), "
-                "instrument at %d (expected 127)%s, %d undo step(s) for the drag\n",
-                worst, arrived, done ? "" : " - TIMED OUT", first->UndoStack()->count() - 201);
-    first->close();
+                "instrument at %d (expected 127)%s, %s\n",
+                worst, arrived, done ? "" : " - TIMED OUT",
+                oneStep ? "one undo step takes the drag back" : "the drag is more than one step");
+    closeEditor(first);
     window.hide();
     return done ? 0 : 1;
 }

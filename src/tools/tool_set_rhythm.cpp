@@ -47,11 +47,9 @@ public:
                     std::to_string(kRhythmLength) + " expected)";
             return std::nullopt;
         }
-        TransferRecord record;
-        record.origin = RecordOrigin::MainWindow;
-        record.kind = AreaRhythm;
-        record.channel = kRhythmChannel;
-        record.data.assign(image.begin(), image.end());
+        const TransferRecord record =
+            RecordBuilder(RecordOrigin::MainWindow, nullptr, AreaRhythm, image)
+                .Channel(kRhythmChannel);
         SilentDialogs dialogs;
         model_.Load(record, dialogs);
         return model_.ErrorCount();

@@ -11,7 +11,7 @@
 #include "app/library/library_window.h"
 #include "app/library/patch_organizer.h"
 #include "app/main/channel_slider.h"
-#include "app/main/lamp.h"
+#include "app/common/lamp.h"
 #include "app/main/shell.h"
 #include "app/pad/midi_pad.h"
 #include "app_fixture.h"

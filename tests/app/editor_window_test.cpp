@@ -351,6 +351,20 @@ TEST_P(EditorWindowSuite, ADropThatIsNotTakenChangesNothing) {
     EXPECT_TRUE(host.dialogs.questions.empty());
 }
 
+TEST_P(EditorWindowSuite, WithoutAnOutputNothingIsSentAndNoEditIsLost) {
+    Open();
+    host.suiteLink.output = -1; // no output device chosen
+    LinkedBox()->setChecked(true);
+    QTest::mouseClick(window->findChild<QPushButton*>("cmdSend"), Qt::LeftButton);
+    Edit();
+    const int edited = Value();
+    QApplication::processEvents();
+    EXPECT_TRUE(host.suiteLink.sent.empty());
+    EXPECT_TRUE(host.session.Idle()) << "no send was started";
+    EXPECT_EQ(Value(), edited);
+    EXPECT_TRUE(window->IsChanged());
+}
+
 TEST_P(EditorWindowSuite, TheHandleAndTheGripTakeEventsOfEveryKind) {
     Open();
     for (const char* name : {"imgDrag", "imgSize"}) {

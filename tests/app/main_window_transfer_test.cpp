@@ -1,6 +1,6 @@
 // Receiving, sending, thru, the sound mode and the test note of the SysEx Manager, with a MIDI
 // link that records every byte on the wire.
-#include "app/main/lamp.h"
+#include "app/common/lamp.h"
 #include "app_fixture.h"
 #include "fake_midi.h"
 #include "support/dumps.h"

@@ -2,7 +2,7 @@
 // sending into the instrument's memory, the instrument check, the sound mode, thru and the MIDI
 // device dialog writing the configuration.
 #include "app/dialogs/midi_device_dialog.h"
-#include "app/main/lamp.h"
+#include "app/common/lamp.h"
 #include "app/main/shell.h"
 #include "app_fixture.h"
 #include "support/dumps.h"

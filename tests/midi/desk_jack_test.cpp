@@ -1,7 +1,7 @@
 // The whole program on a real JACK server with orvex-sim as the instrument, as on a desk: an
 // instrument that starts after the program, goes away and comes back is received from each time
 // without Configure, and a receive whose instrument goes away ends saying so and keeps its data.
-#include "app/main/lamp.h"
+#include "app/common/lamp.h"
 #include "app/main/shell.h"
 #include "engine/instrument/memory_map.h"
 #include "engine/midi/rtmidi_port.h"

@@ -308,3 +308,60 @@ TEST(PatchGroups, OtherModels) {
 
 } // namespace
 } // namespace orvex
+
+namespace orvex {
+namespace {
+
+TEST(ParamTables, SectionsAndEnvelopesAreTagsOfTheRows) {
+    // The first row of each tone section, as the GOTO menu reaches it.
+    struct SectionCase {
+        ParamSection section;
+        std::string_view firstRow;
+    };
+    const SectionCase sections[] = {
+        {ParamSection::Wave, "Tone switch"},   {ParamSection::Control, "Redamper Rx switch"},
+        {ParamSection::Lfo, "LFO 1 waveform"}, {ParamSection::Pitch, "Pitch coarse tune"},
+        {ParamSection::Tvf, "TVF Type"},       {ParamSection::Tva, "TVA Tone level"},
+        {ParamSection::Pan, "Tone Pan"},
+    };
+    for (const SectionCase& c : sections) {
+        const int row = FirstRowOf(PatchToneParams, c.section);
+        ASSERT_GE(row, 0) << c.firstRow;
+        EXPECT_EQ(PatchToneParams[std::size_t(row)].name, c.firstRow);
+    }
+    // Every tone row lies in a section, in table order.
+    for (std::size_t r = 1; r < PatchToneParams.size(); ++r) {
+        EXPECT_GE(PatchToneParams[r].section, PatchToneParams[r - 1].section) << r;
+    }
+    EXPECT_EQ(FirstRowOf(PatchCommonParams, ParamSection::Wave), -1);
+
+    // Each envelope: its times T1-T4 first, then its levels (the TVA's three), and nothing else.
+    struct EnvelopeCase {
+        ParamEnvelope envelope;
+        std::size_t rows;
+        std::string_view first;
+        std::string_view last;
+    };
+    const EnvelopeCase envelopes[] = {
+        {ParamEnvelope::Pitch, 8, "Pitch ENV time T1", "Pitch ENV level L4"},
+        {ParamEnvelope::Tvf, 8, "TVF ENV time T1", "TVF ENV level L4"},
+        {ParamEnvelope::Tva, 7, "TVA ENV time T1", "TVA ENV level L3"},
+    };
+    for (std::span<const ParamDef> table : {std::span<const ParamDef>(PatchToneParams),
+                                            std::span<const ParamDef>(RhythmNoteParams)}) {
+        for (const EnvelopeCase& c : envelopes) {
+            const int first = FirstRowOf(table, c.envelope);
+            ASSERT_GE(first, 0);
+            std::size_t count = 0;
+            for (const ParamDef& d : table) {
+                count += d.envelope == c.envelope ? 1 : 0;
+            }
+            EXPECT_EQ(count, c.rows) << c.first;
+            EXPECT_EQ(table[std::size_t(first)].name, c.first);
+            EXPECT_EQ(table[std::size_t(first) + c.rows - 1].name, c.last);
+        }
+    }
+}
+
+} // namespace
+} // namespace orvex

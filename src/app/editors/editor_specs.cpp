@@ -15,8 +15,8 @@ EditorSpec EditorSpecOf(EditorKind kind) {
     case PatchEditor:
         spec.objectName = "frmPatchView";
         spec.nameBoxName = "txtPatch";
-        spec.nameToolTip = QObject::tr("Patch name; Enter stores it, Escape goes back to the grid");
         spec.nameAccessibleName = QObject::tr("Patch name");
+        spec.nameToolTip = QObject::tr("Patch name; Enter stores it, Escape goes back to the grid");
         spec.handlePicture = DragPicture::DragPatch;
         spec.handleToolTip = QObject::tr("Drag the whole patch to another window");
         spec.linkedToolTip = QObject::tr("Send every change to the instrument at once");
@@ -29,9 +29,9 @@ EditorSpec EditorSpecOf(EditorKind kind) {
     case PerformanceEditor:
         spec.objectName = "frmPerfView";
         spec.nameBoxName = "txtPerf";
+        spec.nameAccessibleName = QObject::tr("Performance name");
         spec.nameToolTip =
             QObject::tr("Performance name; Enter stores it, Escape goes back to the grid");
-        spec.nameAccessibleName = QObject::tr("Performance name");
         spec.handlePicture = DragPicture::DragPerf;
         spec.handleToolTip = QObject::tr("Drag the whole performance to another window");
         spec.linkedToolTip =
@@ -50,10 +50,10 @@ EditorSpec EditorSpecOf(EditorKind kind) {
     case RhythmEditor:
         spec.objectName = "frmRhythmView";
         spec.nameBoxName = "txtRhythm";
+        spec.nameAccessibleName = QObject::tr("Rhythm set name");
         spec.nameLength = kRhythmNameLength;
         spec.nameToolTip =
             QObject::tr("Rhythm set name; Enter stores it, Escape goes back to the grid");
-        spec.nameAccessibleName = QObject::tr("Rhythm set name");
         spec.handlePicture = DragPicture::DragRhythm;
         spec.handleToolTip = QObject::tr("Drag the rhythm set to another window");
         spec.linkedToolTip = QObject::tr("Send every change to the temporary rhythm set at once");

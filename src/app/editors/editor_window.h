@@ -61,9 +61,9 @@ struct EditorSpec {
     EditorKind kind = PatchEditor;
     const char* objectName = "";  // frmPatchView ...
     const char* nameBoxName = ""; // txtPatch ...
+    QString nameAccessibleName;   // what a screen reader calls the name box
     int nameLength = 12;
     QString nameToolTip;
-    QString nameAccessibleName; // "Patch name" ..., what a screen reader calls the box
     DragPicture handlePicture = DragPicture::DragPatch;
     QString handleToolTip;
     QString linkedToolTip;

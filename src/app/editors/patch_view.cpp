@@ -73,8 +73,11 @@ int ToneValueWidth(const QWidget& window) {
 }
 
 // The first tone row of each section of the GOTO menu.
-constexpr std::array<int, 8> kGotoRows{0, 0, 15, 44, 60, 79, 100, 118};
+// The GOTO menu's entries 1..7 and the tone grid's sections they go to.
 constexpr const char* kGotoNames[8] = {"", "Wave", "Control", "LFO", "Pitch", "TVF", "TVA", "Pan"};
+constexpr std::array<ParamSection, 8> kGotoSections{
+    ParamSection::None,  ParamSection::Wave, ParamSection::Control, ParamSection::Lfo,
+    ParamSection::Pitch, ParamSection::Tvf,  ParamSection::Tva,     ParamSection::Pan};
 
 QString FromLatin1(const std::string& s) {
     return QString::fromLatin1(s.data(), qsizetype(s.size()));
@@ -369,11 +372,11 @@ void PatchView::GotoToneSection(int entry) {
         return;
     }
     ShowSection(GridTones);
+    const int row = FirstRowOf(PatchToneParams, kGotoSections[static_cast<std::size_t>(entry)]);
     ParamGrid* grid = grids_[GridTones];
-    grid->SetTopRow(kGotoRows[static_cast<std::size_t>(entry)]);
+    grid->SetTopRow(row);
     // The same tone, at the section's first row.
-    grid->SetCurrentCell(kGotoRows[static_cast<std::size_t>(entry)],
-                         std::max(grid->CurrentColumn(), 1));
+    grid->SetCurrentCell(row, std::max(grid->CurrentColumn(), 1));
 }
 
 void PatchView::ShowRows(int rows) {
@@ -571,23 +574,15 @@ SaveResult PatchView::SaveImage(std::string& lastFile, Dialogs& dialogs,
 }
 
 TransferRecord PatchView::PatchRecord() const {
-    TransferRecord r;
-    r.origin = RecordOrigin::PatchEditor;
-    r.originWindow = this;
-    r.part = 0;
-    r.channel = model_.Target().channel;
-    r.kind = AreaPatch;
-    r.data = model_.Image();
-    return r;
+    return RecordBuilder(RecordOrigin::PatchEditor, this, AreaPatch, model_.Image())
+        .Channel(model_.Target().channel);
 }
 
 TransferRecord PatchView::ToneRecord(int tone) const {
-    TransferRecord r = PatchRecord();
-    r.part = tone;
-    r.kind = AreaPatchTone;
-    r.label = model_.NameBytes(); // the question of the drop names the tone's patch
-    r.data = model_.ToneMessage(tone);
-    return r;
+    return RecordBuilder(RecordOrigin::PatchEditor, this, AreaPatchTone, model_.ToneMessage(tone))
+        .Part(tone)
+        .Channel(model_.Target().channel)
+        .Label(model_.NameBytes()); // the question of the drop names the tone's patch
 }
 
 bool PatchView::Accepts(const TransferRecord& record, int overTone) const {

@@ -746,15 +746,11 @@ void PerfView::OnPartDoubleClicked(int part, int column) {
     if (column == 1 && model_.HasParts()) {
         // The part's patch in the patch editor in part mode; part 10's rhythm set in whatever
         // editor the pool has for rhythm sets.
-        TransferRecord& r = SharedSession().Record();
-        r = TransferRecord{};
-        r.origin = RecordOrigin::PerformanceEditor;
-        r.originWindow = this;
-        r.part = part;
-        r.channel = model_.PartChannel(part);
-        r.kind = part == kRhythmPart ? AreaRhythm : AreaPatch;
-        const ByteView patch = model_.PartPatch(part);
-        r.data.assign(patch.begin(), patch.end());
+        SharedSession().Record() =
+            RecordBuilder(RecordOrigin::PerformanceEditor, this,
+                          part == kRhythmPart ? AreaRhythm : AreaPatch, model_.PartPatch(part))
+                .Part(part)
+                .Channel(model_.PartChannel(part));
         if (host_.OpenEditorFor()) {
             LinkPartEditors(part);
         }
@@ -978,14 +974,10 @@ SaveResult PerfView::SaveImage(std::string& lastFile, Dialogs& dialogs,
 // --- Drag and drop ----------------------------------------------------------------------------
 
 TransferRecord PerfView::RecordOf(const PerfDrag& drag) const {
-    TransferRecord r;
-    r.origin = RecordOrigin::PerformanceEditor;
-    r.originWindow = this;
-    r.part = drag.part;
-    r.channel = drag.channel;
-    r.kind = static_cast<DumpArea>(drag.kind);
-    r.data = drag.data;
-    return r;
+    return RecordBuilder(RecordOrigin::PerformanceEditor, this, static_cast<DumpArea>(drag.kind),
+                         drag.data)
+        .Part(drag.part)
+        .Channel(drag.channel);
 }
 
 void PerfView::StartDrag(const PerfDrag& drag, int picture) {

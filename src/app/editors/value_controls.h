@@ -4,7 +4,7 @@
 // Enter), the mouse wheel over them (one step a notch), the SET menu, and the send LED.
 #pragma once
 
-#include "app/main/lamp.h"
+#include "app/common/lamp.h"
 #include "engine/editing/value_rules.h"
 
 #include <QObject>

@@ -265,14 +265,9 @@ void BankViewerWindow::OnMove(const QPoint& pos) {
 
 void BankViewerWindow::FillRecord(RecordOrigin origin, int part) {
     Session& session = host_.SharedSession();
-    TransferRecord& record = session.Record();
-    record.origin = origin;
-    record.originWindow = this;
-    record.part = part;
-    record.channel = session.Channel().tx;
-    record.kind = AreaPatch;
-    record.label.clear();
-    record.data = list_.Image(list_.Selected());
+    session.Record() = RecordBuilder(origin, this, AreaPatch, list_.Image(list_.Selected()))
+                           .Part(part)
+                           .Channel(session.Channel().tx);
 }
 
 void BankViewerWindow::StartDrag() {

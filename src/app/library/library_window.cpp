@@ -492,15 +492,9 @@ bool LibraryWindow::Audition(int row) {
 
 void LibraryWindow::HandOver(Bytes image) {
     Session& session = host_.SharedSession();
-    TransferRecord& record = session.Record();
     // A librarian's hand-over, as the organizer's double click makes it.
-    record.origin = RecordOrigin::Organizer;
-    record.originWindow = this;
-    record.part = 0;
-    record.channel = session.Channel().tx;
-    record.kind = AreaPatch;
-    record.label.clear();
-    record.data = std::move(image);
+    session.Record() = RecordBuilder(RecordOrigin::Organizer, this, AreaPatch, image)
+                           .Channel(session.Channel().tx);
 }
 
 bool LibraryWindow::OpenInEditor(int row) {

@@ -446,17 +446,12 @@ void PatchOrganizer::StartRowDrag(BankSide side, int row) {
         draggedImages_.push_back(bank.Image(r));
     }
     Session& session = host_.SharedSession();
-    TransferRecord& record = session.Record();
     // Origin 3 from the destination too: a stale origin would let a patch editor take the
-    // patch for a performance part.
-    record.origin = RecordOrigin::Organizer;
-    record.originWindow = this;
-    record.part = side == BankSide::Source ? kSourceGridPart : kDestinationGridPart;
-    record.channel = session.Channel().tx;
-    record.kind = AreaPatch;
-    record.label.clear();
-    // Another window takes the patch the drag started on; this window's drop takes them all.
-    record.data = bank.Image(row);
+    // patch for a performance part. Another window takes the patch the drag started on; this
+    // window's drop takes them all.
+    session.Record() = RecordBuilder(RecordOrigin::Organizer, this, AreaPatch, bank.Image(row))
+                           .Part(side == BankSide::Source ? kSourceGridPart : kDestinationGridPart)
+                           .Channel(session.Channel().tx);
     if (startDrag) {
         startDrag(grid, AreaPatch);
     }
@@ -507,14 +502,8 @@ void PatchOrganizer::OpenInEditor(BankSide side, int row) {
         return;
     }
     Session& session = host_.SharedSession();
-    TransferRecord& record = session.Record();
-    record.origin = RecordOrigin::Organizer;
-    record.originWindow = this;
-    record.part = 0;
-    record.channel = session.Channel().tx;
-    record.kind = AreaPatch;
-    record.label.clear();
-    record.data = bank.Image(row);
+    session.Record() = RecordBuilder(RecordOrigin::Organizer, this, AreaPatch, bank.Image(row))
+                           .Channel(session.Channel().tx);
     (void)host_.OpenEditorFor();
 }
 

@@ -1,7 +1,7 @@
 // The channel slider's drawing and mouse and key handling.
 #include "app/main/channel_slider.h"
 
-#include "app/main/lamp.h"
+#include "app/common/lamp.h"
 
 #include <QAccessibleActionInterface>
 #include <QFrame>

@@ -6,11 +6,11 @@
 #include "app/common/buffer_guard.h"
 #include "app/common/busy_pointer.h"
 #include "app/common/event_wait.h"
+#include "app/common/lamp.h"
 #include "app/common/transfer_drag.h"
 #include "app/common/widgets.h"
 #include "app/editors/drag_pictures.h"
 #include "app/main/channel_slider.h"
-#include "app/main/lamp.h"
 #include "app/resources/app_icon.h"
 #include "engine/config/config.h"
 #include "engine/files/paths.h"
@@ -1131,14 +1131,11 @@ bool MainWindow::FillRecordFromBuffer() {
     if (kind == NoEditor) {
         return false;
     }
-    TransferRecord& r = session_.Record();
     const Channels& channels = session_.Channel();
-    r.origin = RecordOrigin::MainWindow;
-    r.originWindow = this;
-    r.part = 0;
-    r.channel = kind == PatchEditor ? channels.patch : (kind == RhythmEditor ? channels.rhythm : 0);
-    r.kind = bufferArea_;
-    r.data = session_.Buffer().Data();
+    session_.Record() =
+        RecordBuilder(RecordOrigin::MainWindow, this, bufferArea_, session_.Buffer().Data())
+            .Channel(kind == PatchEditor ? channels.patch
+                                         : (kind == RhythmEditor ? channels.rhythm : 0));
     return true;
 }
 

@@ -44,14 +44,18 @@ std::string PatchTarget::ModeText() const {
 }
 
 EnvelopeKind EnvelopeOfRow(int toneRow) {
-    if (toneRow >= 69 && toneRow <= 76) {
+    if (toneRow < 0 || toneRow >= kPatchToneRows) {
+        return EnvelopeKind::None;
+    }
+    switch (PatchToneParams[static_cast<std::size_t>(toneRow)].envelope) {
+    case ParamEnvelope::Pitch:
         return EnvelopeKind::Pitch;
-    }
-    if (toneRow >= 90 && toneRow <= 97) {
+    case ParamEnvelope::Tvf:
         return EnvelopeKind::Tvf;
-    }
-    if (toneRow >= 109 && toneRow <= 115) {
+    case ParamEnvelope::Tva:
         return EnvelopeKind::Tva;
+    case ParamEnvelope::None:
+        break;
     }
     return EnvelopeKind::None;
 }
@@ -466,14 +470,14 @@ EnvelopeShape PatchModel::Envelope(EnvelopeKind kind, int tone) const {
     int firstT = 0, levels = 4, zeroLevel = 0;
     switch (kind) {
     case EnvelopeKind::Pitch:
-        firstT = 69;
+        firstT = FirstRowOf(PatchToneParams, ParamEnvelope::Pitch);
         zeroLevel = 64;
         break;
     case EnvelopeKind::Tvf:
-        firstT = 90;
+        firstT = FirstRowOf(PatchToneParams, ParamEnvelope::Tvf);
         break;
     case EnvelopeKind::Tva:
-        firstT = 109;
+        firstT = FirstRowOf(PatchToneParams, ParamEnvelope::Tva);
         levels = 3; // the fourth stage of the TVA ends at level 0
         break;
     case EnvelopeKind::None:

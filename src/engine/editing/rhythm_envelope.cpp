@@ -6,14 +6,18 @@
 namespace orvex {
 
 std::optional<RhythmEnvelopeKind> RhythmEnvelopeOfRow(int row) {
-    if (row >= kPitchEnvFirstRow && row <= kPitchEnvFirstRow + 7) {
+    if (row < 0 || row >= kRhythmNoteRows) {
+        return std::nullopt;
+    }
+    switch (RhythmNoteParams[static_cast<std::size_t>(row)].envelope) {
+    case ParamEnvelope::Pitch:
         return RhythmEnvelopeKind::Pitch;
-    }
-    if (row >= kTvfEnvFirstRow && row <= kTvfEnvFirstRow + 7) {
+    case ParamEnvelope::Tvf:
         return RhythmEnvelopeKind::Tvf;
-    }
-    if (row >= kTvaEnvFirstRow && row <= kTvaEnvFirstRow + 6) { // only three levels
+    case ParamEnvelope::Tva:
         return RhythmEnvelopeKind::Tva;
+    case ParamEnvelope::None:
+        break;
     }
     return std::nullopt;
 }
@@ -21,13 +25,13 @@ std::optional<RhythmEnvelopeKind> RhythmEnvelopeOfRow(int row) {
 int RhythmEnvelopeFirstRow(RhythmEnvelopeKind kind) {
     switch (kind) {
     case RhythmEnvelopeKind::Pitch:
-        return kPitchEnvFirstRow;
+        return FirstRowOf(RhythmNoteParams, ParamEnvelope::Pitch);
     case RhythmEnvelopeKind::Tvf:
-        return kTvfEnvFirstRow;
+        return FirstRowOf(RhythmNoteParams, ParamEnvelope::Tvf);
     case RhythmEnvelopeKind::Tva:
         break;
     }
-    return kTvaEnvFirstRow;
+    return FirstRowOf(RhythmNoteParams, ParamEnvelope::Tva);
 }
 
 EnvelopeGeometry BuildEnvelope(RhythmEnvelopeKind kind, const std::array<int, 4>& times,

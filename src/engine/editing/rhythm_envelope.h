@@ -12,12 +12,8 @@ namespace orvex {
 
 enum class RhythmEnvelopeKind { Pitch = 0, Tvf = 1, Tva = 2 };
 
-// First RhythmNoteParams row (time T1) of each envelope; the levels start four rows later.
-inline constexpr int kPitchEnvFirstRow = 17;
-inline constexpr int kTvfEnvFirstRow = 32;
-inline constexpr int kTvaEnvFirstRow = 43;
-
-// The envelope a row belongs to: rows 17-24 pitch, 32-39 TVF, 43-49 TVA (times and levels).
+// The envelope a RhythmNoteParams row belongs to (its times and levels, as the table tags
+// them), and the envelope's first row (time T1; the levels start four rows later).
 std::optional<RhythmEnvelopeKind> RhythmEnvelopeOfRow(int row);
 int RhythmEnvelopeFirstRow(RhythmEnvelopeKind kind);
 

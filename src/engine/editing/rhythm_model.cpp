@@ -611,17 +611,12 @@ std::string RhythmModel::CopyCaption(int note) const {
 }
 
 TransferRecord RhythmModel::CopyNote(int note) const {
-    TransferRecord r;
-    r.origin = RecordOrigin::RhythmEditor;
-    r.originWindow = Owner();
-    r.part = note;
-    r.channel = CurrentSet();
-    r.kind = AreaRhythmNote;
-    const ByteView message = NoteMessage(CurrentImage(), note);
-    r.data.assign(message.begin(), message.end());
-    r.label =
-        Join({"Paste ", WaveText(note), " [note", NumberWithBlank(note + 1), " of ", Name(), "]"});
-    return r;
+    return RecordBuilder(RecordOrigin::RhythmEditor, Owner(), AreaRhythmNote,
+                         NoteMessage(CurrentImage(), note))
+        .Part(note)
+        .Channel(CurrentSet())
+        .Label(Join(
+            {"Paste ", WaveText(note), " [note", NumberWithBlank(note + 1), " of ", Name(), "]"}));
 }
 
 RhythmPasteItem RhythmModel::PasteItem(const TransferRecord& record) const {
@@ -672,16 +667,10 @@ Bytes RhythmModel::SendData() const {
 }
 
 TransferRecord RhythmModel::DragRecord() const {
-    TransferRecord r;
-    r.origin = RecordOrigin::RhythmEditor;
-    r.originWindow = Owner();
-    r.part = 0;
-    r.channel = Channel();
-    r.kind = AreaRhythm;
     // Framed afresh, so a window or the buffer receiving it gets valid messages even from a set
     // that was loaded from zero bytes.
-    r.data = SendData();
-    return r;
+    return RecordBuilder(RecordOrigin::RhythmEditor, Owner(), AreaRhythm, SendData())
+        .Channel(Channel());
 }
 
 } // namespace orvex

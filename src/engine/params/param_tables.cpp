@@ -10,8 +10,12 @@ namespace {
 using R = ValueRule;
 using G = ParamGroup;
 
+using S = ParamSection;
+using E = ParamEnvelope;
+
 // A row as the block map gives it, with the rule of its value texts; the image position follows
-// from the rows before it.
+// from the rows before it. The first row of a section names it, and the rows after it belong to
+// it until the next section; each envelope row names its envelope.
 struct RowSpec {
     std::string_view name;
     int offset;
@@ -20,6 +24,8 @@ struct RowSpec {
     int size;
     ValueRule rule;
     ParamGroup group = ParamGroup::None;
+    ParamSection section = ParamSection::None;
+    ParamEnvelope envelope = ParamEnvelope::None;
 };
 
 // Row 0 sits at `firstPos`; each following row starts where the previous one ends.
@@ -27,9 +33,14 @@ template <std::size_t N>
 constexpr std::array<ParamDef, N> Chain(const RowSpec (&rows)[N], int firstPos) {
     std::array<ParamDef, N> out{};
     int pos = firstPos;
+    ParamSection section = ParamSection::None;
     for (std::size_t r = 0; r < N; ++r) {
         const RowSpec& s = rows[r];
-        out[r] = ParamDef{s.name, s.offset, s.min, s.max, s.size, pos, s.rule, s.group};
+        if (s.section != ParamSection::None) {
+            section = s.section;
+        }
+        out[r] = ParamDef{s.name, s.offset, s.min,   s.max,   s.size,
+                          pos,    s.rule,   s.group, section, s.envelope};
         pos += s.size;
     }
     return out;
@@ -106,195 +117,195 @@ constexpr RowSpec kPatchCommonRowSpecs[] = {
 
 // Offsets in the tone block.
 constexpr RowSpec kPatchToneRowSpecs[] = {
-    {"Tone switch", 0x00, 0, 1, 1, R::OffOn, G::Waves},                             // 0
-    {"Wave source", 0x01, 0, 2, 1, R::WaveSource, G::Waves},                        // 1
-    {"Wave group ID", 0x02, 0, 127, 1, R::WaveGroup, G::Waves},                     // 2
-    {"Wave name", 0x03, 0, 255, 2, R::WaveNumber, G::Waves},                        // 3
-    {"Wave gain", 0x05, 0, 3, 1, R::WaveGain, G::Waves},                            // 4
-    {"FXM switch", 0x06, 0, 1, 1, R::OffOn, G::Waves},                              // 5
-    {"FXM color", 0x07, 0, 3, 1, R::NumberPlusOne, G::Waves},                       // 6
-    {"FXM depth", 0x08, 0, 15, 1, R::NumberPlusOne, G::Waves},                      // 7
-    {"Tone delay mode", 0x09, 0, 6, 1, R::ToneDelayMode, G::Waves},                 // 8
-    {"Tone delay time", 0x0A, 0, 127, 1, R::Number, G::Waves},                      // 9
-    {"Velocity X-fade depth", 0x0B, 0, 127, 1, R::Number, G::Waves},                // 10
-    {"Velocity range lower", 0x0C, 1, 127, 1, R::Number, G::Waves},                 // 11
-    {"Velocity range upper", 0x0D, 1, 127, 1, R::Number, G::Waves},                 // 12
-    {"Key range lower", 0x0E, 0, 127, 1, R::Note, G::Waves},                        // 13
-    {"Key range upper", 0x0F, 0, 127, 1, R::Note, G::Waves},                        // 14
-    {"Redamper Rx switch", 0x10, 0, 1, 1, R::OffOn, G::Controllers},                // 15
-    {"Volume Rx switch", 0x11, 0, 1, 1, R::OffOn, G::Controllers},                  // 16
-    {"Hold-1 Rx switch", 0x12, 0, 1, 1, R::OffOn, G::Controllers},                  // 17
-    {"Bender Rx switch", 0x13, 0, 1, 1, R::OffOn, G::Controllers},                  // 18
-    {"Pan Rx switch", 0x14, 0, 2, 1, R::PanRx, G::Controllers},                     // 19
-    {"Controller 1 dest.1", 0x15, 0, 18, 1, R::ControlDestination, G::Controllers}, // 20
-    {"Controller 1 depth 1", 0x16, 0, 126, 1, R::CentredOn63, G::Controllers},      // 21
-    {"Controller 1 dest.2", 0x17, 0, 18, 1, R::ControlDestination, G::Controllers}, // 22
-    {"Controller 1 depth 2", 0x18, 0, 126, 1, R::CentredOn63, G::Controllers},      // 23
-    {"Controller 1 dest.3", 0x19, 0, 18, 1, R::ControlDestination, G::Controllers}, // 24
-    {"Controller 1 depth 3", 0x1A, 0, 126, 1, R::CentredOn63, G::Controllers},      // 25
-    {"Controller 1 dest.4", 0x1B, 0, 18, 1, R::ControlDestination, G::Controllers}, // 26
-    {"Controller 1 depth 4", 0x1C, 0, 126, 1, R::CentredOn63, G::Controllers},      // 27
-    {"Controller 2 dest.1", 0x1D, 0, 18, 1, R::ControlDestination, G::Controllers}, // 28
-    {"Controller 2 depth 1", 0x1E, 0, 126, 1, R::CentredOn63, G::Controllers},      // 29
-    {"Controller 2 dest.2", 0x1F, 0, 18, 1, R::ControlDestination, G::Controllers}, // 30
-    {"Controller 2 depth 2", 0x20, 0, 126, 1, R::CentredOn63, G::Controllers},      // 31
-    {"Controller 2 dest.3", 0x21, 0, 18, 1, R::ControlDestination, G::Controllers}, // 32
-    {"Controller 2 depth 3", 0x22, 0, 126, 1, R::CentredOn63, G::Controllers},      // 33
-    {"Controller 2 dest.4", 0x23, 0, 18, 1, R::ControlDestination, G::Controllers}, // 34
-    {"Controller 2 depth 4", 0x24, 0, 126, 1, R::CentredOn63, G::Controllers},      // 35
-    {"Controller 3 dest.1", 0x25, 0, 18, 1, R::ControlDestination, G::Controllers}, // 36
-    {"Controller 3 depth 1", 0x26, 0, 126, 1, R::CentredOn63, G::Controllers},      // 37
-    {"Controller 3 dest.2", 0x27, 0, 18, 1, R::ControlDestination, G::Controllers}, // 38
-    {"Controller 3 depth 2", 0x28, 0, 126, 1, R::CentredOn63, G::Controllers},      // 39
-    {"Controller 3 dest.3", 0x29, 0, 18, 1, R::ControlDestination, G::Controllers}, // 40
-    {"Controller 3 depth 3", 0x2A, 0, 126, 1, R::CentredOn63, G::Controllers},      // 41
-    {"Controller 3 dest.4", 0x2B, 0, 18, 1, R::ControlDestination, G::Controllers}, // 42
-    {"Controller 3 depth 4", 0x2C, 0, 126, 1, R::CentredOn63, G::Controllers},      // 43
-    {"LFO 1 waveform", 0x2D, 0, 7, 1, R::LfoWaveform, G::Lfos},                     // 44
-    {"LFO 1 key trigger", 0x2E, 0, 1, 1, R::OffOn, G::Lfos},                        // 45
-    {"LFO 1 rate", 0x2F, 0, 127, 1, R::Number, G::Lfos},                            // 46
-    {"LFO 1 level offset", 0x30, 0, 4, 1, R::LfoLevelOffset, G::Lfos},              // 47
-    {"LFO 1 delay time", 0x31, 0, 127, 1, R::Number, G::Lfos},                      // 48
-    {"LFO 1 fade mode", 0x32, 0, 3, 1, R::LfoFadeMode, G::Lfos},                    // 49
-    {"LFO 1 fade time", 0x33, 0, 127, 1, R::Number, G::Lfos},                       // 50
-    {"LFO 1 external sync", 0x34, 0, 2, 1, R::LfoExternalSync, G::Lfos},            // 51
-    {"LFO 2 waveform", 0x35, 0, 7, 1, R::LfoWaveform, G::Lfos},                     // 52
-    {"LFO 2 key trigger", 0x36, 0, 1, 1, R::OffOn, G::Lfos},                        // 53
-    {"LFO 2 rate", 0x37, 0, 127, 1, R::Number, G::Lfos},                            // 54
-    {"LFO 2 level offset", 0x38, 0, 4, 1, R::LfoLevelOffset, G::Lfos},              // 55
-    {"LFO 2 delay time", 0x39, 0, 127, 1, R::Number, G::Lfos},                      // 56
-    {"LFO 2 fade mode", 0x3A, 0, 3, 1, R::LfoFadeMode, G::Lfos},                    // 57
-    {"LFO 2 fade time", 0x3B, 0, 127, 1, R::Number, G::Lfos},                       // 58
-    {"LFO 2 external sync", 0x3C, 0, 2, 1, R::LfoExternalSync, G::Lfos},            // 59
-    {"Pitch coarse tune", 0x3D, 0, 96, 1, R::CentredOn48, G::Pitch},                // 60
-    {"Pitch fine tune", 0x3E, 0, 100, 1, R::CentredOn50, G::Pitch},                 // 61
-    {"Pitch random depth", 0x3F, 0, 30, 1, R::RandomPitchDepth, G::Pitch},          // 62
-    {"Pitch keyfollow", 0x40, 0, 15, 1, R::Keyfollow, G::Pitch},                    // 63
-    {"Pitch ENV depth", 0x41, 0, 24, 1, R::CentredOn12, G::Pitch},                  // 64
-    {"Pitch ENV velo.sens.", 0x42, 0, 125, 1, R::VelocitySens, G::Pitch},           // 65
-    {"Pitch ENV velo.T1 sens.", 0x43, 0, 14, 1, R::Sensitivity, G::Pitch},          // 66
-    {"Pitch ENV velo.T4 sens.", 0x44, 0, 14, 1, R::Sensitivity, G::Pitch},          // 67
-    {"Pitch ENV keyfollow", 0x45, 0, 14, 1, R::Sensitivity, G::Pitch},              // 68
-    {"Pitch ENV time T1", 0x46, 0, 127, 1, R::Number, G::Envelopes},                // 69
-    {"Pitch ENV time T2", 0x47, 0, 127, 1, R::Number, G::Envelopes},                // 70
-    {"Pitch ENV time T3", 0x48, 0, 127, 1, R::Number, G::Envelopes},                // 71
-    {"Pitch ENV time T4", 0x49, 0, 127, 1, R::Number, G::Envelopes},                // 72
-    {"Pitch ENV level L1", 0x4A, 0, 126, 1, R::CentredOn63, G::Envelopes},          // 73
-    {"Pitch ENV level L2", 0x4B, 0, 126, 1, R::CentredOn63, G::Envelopes},          // 74
-    {"Pitch ENV level L3", 0x4C, 0, 126, 1, R::CentredOn63, G::Envelopes},          // 75
-    {"Pitch ENV level L4", 0x4D, 0, 126, 1, R::CentredOn63, G::Envelopes},          // 76
-    {"Pitch LFO 1 depth", 0x4E, 0, 126, 1, R::CentredOn63, G::Pitch},               // 77
-    {"Pitch LFO 2 depth", 0x4F, 0, 126, 1, R::CentredOn63, G::Pitch},               // 78
-    {"TVF Type", 0x50, 0, 4, 1, R::TvfType, G::Filter},                             // 79
-    {"TVF Cutoff freq", 0x51, 0, 127, 1, R::Number, G::Filter},                     // 80
-    {"TVF Cutoff keyfollow", 0x52, 0, 15, 1, R::Keyfollow, G::Filter},              // 81
-    {"TVF Resonance", 0x53, 0, 127, 1, R::Number, G::Filter},                       // 82
-    {"TVF Resonance velo.sens.", 0x54, 0, 125, 1, R::VelocitySens, G::Filter},      // 83
-    {"TVF ENV depth", 0x55, 0, 126, 1, R::CentredOn63, G::Filter},                  // 84
-    {"TVF ENV velo.curve", 0x56, 0, 6, 1, R::NumberPlusOne, G::Filter},             // 85
-    {"TVF ENV velo.sens.", 0x57, 0, 125, 1, R::VelocitySens, G::Filter},            // 86
-    {"TVF ENV velo.T1 sens.", 0x58, 0, 14, 1, R::Sensitivity, G::Filter},           // 87
-    {"TVF ENV velo.T4 sens.", 0x59, 0, 14, 1, R::Sensitivity, G::Filter},           // 88
-    {"TVF ENV time keyfollow", 0x5A, 0, 14, 1, R::Sensitivity, G::Filter},          // 89
-    {"TVF ENV time T1", 0x5B, 0, 127, 1, R::Number, G::Envelopes},                  // 90
-    {"TVF ENV time T2", 0x5C, 0, 127, 1, R::Number, G::Envelopes},                  // 91
-    {"TVF ENV time T3", 0x5D, 0, 127, 1, R::Number, G::Envelopes},                  // 92
-    {"TVF ENV time T4", 0x5E, 0, 127, 1, R::Number, G::Envelopes},                  // 93
-    {"TVF ENV level L1", 0x5F, 0, 127, 1, R::Number, G::Envelopes},                 // 94
-    {"TVF ENV level L2", 0x60, 0, 127, 1, R::Number, G::Envelopes},                 // 95
-    {"TVF ENV level L3", 0x61, 0, 127, 1, R::Number, G::Envelopes},                 // 96
-    {"TVF ENV level L4", 0x62, 0, 127, 1, R::Number, G::Envelopes},                 // 97
-    {"TVF LFO 1 depth", 0x63, 0, 126, 1, R::CentredOn63, G::Filter},                // 98
-    {"TVF LFO 2 depth", 0x64, 0, 126, 1, R::CentredOn63, G::Filter},                // 99
-    {"TVA Tone level", 0x65, 0, 127, 1, R::Number, G::Amplifier},                   // 100
-    {"TVA Bias direction", 0x66, 0, 3, 1, R::BiasDirection, G::Amplifier},          // 101
-    {"TVA Bias point", 0x67, 0, 127, 1, R::Note, G::Amplifier},                     // 102
-    {"TVA Bias level", 0x68, 0, 14, 1, R::Sensitivity, G::Amplifier},               // 103
-    {"TVA ENV velo.curve", 0x69, 0, 6, 1, R::NumberPlusOne, G::Amplifier},          // 104
-    {"TVA ENV velo.sens.", 0x6A, 0, 125, 1, R::VelocitySens, G::Amplifier},         // 105
-    {"TVA ENV velo.T1 sens.", 0x6B, 0, 14, 1, R::Sensitivity, G::Amplifier},        // 106
-    {"TVA ENV velo.T4 sens.", 0x6C, 0, 14, 1, R::Sensitivity, G::Amplifier},        // 107
-    {"TVA ENV time keyfollow", 0x6D, 0, 14, 1, R::Sensitivity, G::Amplifier},       // 108
-    {"TVA ENV time T1", 0x6E, 0, 127, 1, R::Number, G::Envelopes},                  // 109
-    {"TVA ENV time T2", 0x6F, 0, 127, 1, R::Number, G::Envelopes},                  // 110
-    {"TVA ENV time T3", 0x70, 0, 127, 1, R::Number, G::Envelopes},                  // 111
-    {"TVA ENV time T4", 0x71, 0, 127, 1, R::Number, G::Envelopes},                  // 112
-    {"TVA ENV level L1", 0x72, 0, 127, 1, R::Number, G::Envelopes},                 // 113
-    {"TVA ENV level L2", 0x73, 0, 127, 1, R::Number, G::Envelopes},                 // 114
-    {"TVA ENV level L3", 0x74, 0, 127, 1, R::Number, G::Envelopes},                 // 115
-    {"TVA LFO 1 depth", 0x75, 0, 126, 1, R::CentredOn63, G::Amplifier},             // 116
-    {"TVA LFO 2 depth", 0x76, 0, 126, 1, R::CentredOn63, G::Amplifier},             // 117
-    {"Tone Pan", 0x77, 0, 127, 1, R::Pan, G::Output},                               // 118
-    {"Pan keyfollow", 0x78, 0, 14, 1, R::Sensitivity, G::Output},                   // 119
-    {"Random Pan depth", 0x79, 0, 63, 1, R::Number, G::Output},                     // 120
-    {"Alternate Pan depth", 0x7A, 1, 127, 1, R::Pan, G::Output},                    // 121
-    {"Pan LFO 1 depth", 0x7B, 0, 126, 1, R::CentredOn63, G::Output},                // 122
-    {"Pan LFO 2 depth", 0x7C, 0, 126, 1, R::CentredOn63, G::Output},                // 123
-    {"Output assign", 0x7D, 0, 3, 1, R::OutputAssign, G::Output},                   // 124
-    {"Output level", 0x7E, 0, 127, 1, R::Number, G::Output},                        // 125
-    {"Chorus send level", 0x7F, 0, 127, 1, R::Number, G::Output},                   // 126
-    {"Reverb send level", 0x80, 0, 127, 1, R::Number, G::Output},                   // 127
+    {"Tone switch", 0x00, 0, 1, 1, R::OffOn, G::Waves, S::Wave},                              // 0
+    {"Wave source", 0x01, 0, 2, 1, R::WaveSource, G::Waves},                                  // 1
+    {"Wave group ID", 0x02, 0, 127, 1, R::WaveGroup, G::Waves},                               // 2
+    {"Wave name", 0x03, 0, 255, 2, R::WaveNumber, G::Waves},                                  // 3
+    {"Wave gain", 0x05, 0, 3, 1, R::WaveGain, G::Waves},                                      // 4
+    {"FXM switch", 0x06, 0, 1, 1, R::OffOn, G::Waves},                                        // 5
+    {"FXM color", 0x07, 0, 3, 1, R::NumberPlusOne, G::Waves},                                 // 6
+    {"FXM depth", 0x08, 0, 15, 1, R::NumberPlusOne, G::Waves},                                // 7
+    {"Tone delay mode", 0x09, 0, 6, 1, R::ToneDelayMode, G::Waves},                           // 8
+    {"Tone delay time", 0x0A, 0, 127, 1, R::Number, G::Waves},                                // 9
+    {"Velocity X-fade depth", 0x0B, 0, 127, 1, R::Number, G::Waves},                          // 10
+    {"Velocity range lower", 0x0C, 1, 127, 1, R::Number, G::Waves},                           // 11
+    {"Velocity range upper", 0x0D, 1, 127, 1, R::Number, G::Waves},                           // 12
+    {"Key range lower", 0x0E, 0, 127, 1, R::Note, G::Waves},                                  // 13
+    {"Key range upper", 0x0F, 0, 127, 1, R::Note, G::Waves},                                  // 14
+    {"Redamper Rx switch", 0x10, 0, 1, 1, R::OffOn, G::Controllers, S::Control},              // 15
+    {"Volume Rx switch", 0x11, 0, 1, 1, R::OffOn, G::Controllers},                            // 16
+    {"Hold-1 Rx switch", 0x12, 0, 1, 1, R::OffOn, G::Controllers},                            // 17
+    {"Bender Rx switch", 0x13, 0, 1, 1, R::OffOn, G::Controllers},                            // 18
+    {"Pan Rx switch", 0x14, 0, 2, 1, R::PanRx, G::Controllers},                               // 19
+    {"Controller 1 dest.1", 0x15, 0, 18, 1, R::ControlDestination, G::Controllers},           // 20
+    {"Controller 1 depth 1", 0x16, 0, 126, 1, R::CentredOn63, G::Controllers},                // 21
+    {"Controller 1 dest.2", 0x17, 0, 18, 1, R::ControlDestination, G::Controllers},           // 22
+    {"Controller 1 depth 2", 0x18, 0, 126, 1, R::CentredOn63, G::Controllers},                // 23
+    {"Controller 1 dest.3", 0x19, 0, 18, 1, R::ControlDestination, G::Controllers},           // 24
+    {"Controller 1 depth 3", 0x1A, 0, 126, 1, R::CentredOn63, G::Controllers},                // 25
+    {"Controller 1 dest.4", 0x1B, 0, 18, 1, R::ControlDestination, G::Controllers},           // 26
+    {"Controller 1 depth 4", 0x1C, 0, 126, 1, R::CentredOn63, G::Controllers},                // 27
+    {"Controller 2 dest.1", 0x1D, 0, 18, 1, R::ControlDestination, G::Controllers},           // 28
+    {"Controller 2 depth 1", 0x1E, 0, 126, 1, R::CentredOn63, G::Controllers},                // 29
+    {"Controller 2 dest.2", 0x1F, 0, 18, 1, R::ControlDestination, G::Controllers},           // 30
+    {"Controller 2 depth 2", 0x20, 0, 126, 1, R::CentredOn63, G::Controllers},                // 31
+    {"Controller 2 dest.3", 0x21, 0, 18, 1, R::ControlDestination, G::Controllers},           // 32
+    {"Controller 2 depth 3", 0x22, 0, 126, 1, R::CentredOn63, G::Controllers},                // 33
+    {"Controller 2 dest.4", 0x23, 0, 18, 1, R::ControlDestination, G::Controllers},           // 34
+    {"Controller 2 depth 4", 0x24, 0, 126, 1, R::CentredOn63, G::Controllers},                // 35
+    {"Controller 3 dest.1", 0x25, 0, 18, 1, R::ControlDestination, G::Controllers},           // 36
+    {"Controller 3 depth 1", 0x26, 0, 126, 1, R::CentredOn63, G::Controllers},                // 37
+    {"Controller 3 dest.2", 0x27, 0, 18, 1, R::ControlDestination, G::Controllers},           // 38
+    {"Controller 3 depth 2", 0x28, 0, 126, 1, R::CentredOn63, G::Controllers},                // 39
+    {"Controller 3 dest.3", 0x29, 0, 18, 1, R::ControlDestination, G::Controllers},           // 40
+    {"Controller 3 depth 3", 0x2A, 0, 126, 1, R::CentredOn63, G::Controllers},                // 41
+    {"Controller 3 dest.4", 0x2B, 0, 18, 1, R::ControlDestination, G::Controllers},           // 42
+    {"Controller 3 depth 4", 0x2C, 0, 126, 1, R::CentredOn63, G::Controllers},                // 43
+    {"LFO 1 waveform", 0x2D, 0, 7, 1, R::LfoWaveform, G::Lfos, S::Lfo},                       // 44
+    {"LFO 1 key trigger", 0x2E, 0, 1, 1, R::OffOn, G::Lfos},                                  // 45
+    {"LFO 1 rate", 0x2F, 0, 127, 1, R::Number, G::Lfos},                                      // 46
+    {"LFO 1 level offset", 0x30, 0, 4, 1, R::LfoLevelOffset, G::Lfos},                        // 47
+    {"LFO 1 delay time", 0x31, 0, 127, 1, R::Number, G::Lfos},                                // 48
+    {"LFO 1 fade mode", 0x32, 0, 3, 1, R::LfoFadeMode, G::Lfos},                              // 49
+    {"LFO 1 fade time", 0x33, 0, 127, 1, R::Number, G::Lfos},                                 // 50
+    {"LFO 1 external sync", 0x34, 0, 2, 1, R::LfoExternalSync, G::Lfos},                      // 51
+    {"LFO 2 waveform", 0x35, 0, 7, 1, R::LfoWaveform, G::Lfos},                               // 52
+    {"LFO 2 key trigger", 0x36, 0, 1, 1, R::OffOn, G::Lfos},                                  // 53
+    {"LFO 2 rate", 0x37, 0, 127, 1, R::Number, G::Lfos},                                      // 54
+    {"LFO 2 level offset", 0x38, 0, 4, 1, R::LfoLevelOffset, G::Lfos},                        // 55
+    {"LFO 2 delay time", 0x39, 0, 127, 1, R::Number, G::Lfos},                                // 56
+    {"LFO 2 fade mode", 0x3A, 0, 3, 1, R::LfoFadeMode, G::Lfos},                              // 57
+    {"LFO 2 fade time", 0x3B, 0, 127, 1, R::Number, G::Lfos},                                 // 58
+    {"LFO 2 external sync", 0x3C, 0, 2, 1, R::LfoExternalSync, G::Lfos},                      // 59
+    {"Pitch coarse tune", 0x3D, 0, 96, 1, R::CentredOn48, G::Pitch, S::Pitch},                // 60
+    {"Pitch fine tune", 0x3E, 0, 100, 1, R::CentredOn50, G::Pitch},                           // 61
+    {"Pitch random depth", 0x3F, 0, 30, 1, R::RandomPitchDepth, G::Pitch},                    // 62
+    {"Pitch keyfollow", 0x40, 0, 15, 1, R::Keyfollow, G::Pitch},                              // 63
+    {"Pitch ENV depth", 0x41, 0, 24, 1, R::CentredOn12, G::Pitch},                            // 64
+    {"Pitch ENV velo.sens.", 0x42, 0, 125, 1, R::VelocitySens, G::Pitch},                     // 65
+    {"Pitch ENV velo.T1 sens.", 0x43, 0, 14, 1, R::Sensitivity, G::Pitch},                    // 66
+    {"Pitch ENV velo.T4 sens.", 0x44, 0, 14, 1, R::Sensitivity, G::Pitch},                    // 67
+    {"Pitch ENV keyfollow", 0x45, 0, 14, 1, R::Sensitivity, G::Pitch},                        // 68
+    {"Pitch ENV time T1", 0x46, 0, 127, 1, R::Number, G::Envelopes, S::None, E::Pitch},       // 69
+    {"Pitch ENV time T2", 0x47, 0, 127, 1, R::Number, G::Envelopes, S::None, E::Pitch},       // 70
+    {"Pitch ENV time T3", 0x48, 0, 127, 1, R::Number, G::Envelopes, S::None, E::Pitch},       // 71
+    {"Pitch ENV time T4", 0x49, 0, 127, 1, R::Number, G::Envelopes, S::None, E::Pitch},       // 72
+    {"Pitch ENV level L1", 0x4A, 0, 126, 1, R::CentredOn63, G::Envelopes, S::None, E::Pitch}, // 73
+    {"Pitch ENV level L2", 0x4B, 0, 126, 1, R::CentredOn63, G::Envelopes, S::None, E::Pitch}, // 74
+    {"Pitch ENV level L3", 0x4C, 0, 126, 1, R::CentredOn63, G::Envelopes, S::None, E::Pitch}, // 75
+    {"Pitch ENV level L4", 0x4D, 0, 126, 1, R::CentredOn63, G::Envelopes, S::None, E::Pitch}, // 76
+    {"Pitch LFO 1 depth", 0x4E, 0, 126, 1, R::CentredOn63, G::Pitch},                         // 77
+    {"Pitch LFO 2 depth", 0x4F, 0, 126, 1, R::CentredOn63, G::Pitch},                         // 78
+    {"TVF Type", 0x50, 0, 4, 1, R::TvfType, G::Filter, S::Tvf},                               // 79
+    {"TVF Cutoff freq", 0x51, 0, 127, 1, R::Number, G::Filter},                               // 80
+    {"TVF Cutoff keyfollow", 0x52, 0, 15, 1, R::Keyfollow, G::Filter},                        // 81
+    {"TVF Resonance", 0x53, 0, 127, 1, R::Number, G::Filter},                                 // 82
+    {"TVF Resonance velo.sens.", 0x54, 0, 125, 1, R::VelocitySens, G::Filter},                // 83
+    {"TVF ENV depth", 0x55, 0, 126, 1, R::CentredOn63, G::Filter},                            // 84
+    {"TVF ENV velo.curve", 0x56, 0, 6, 1, R::NumberPlusOne, G::Filter},                       // 85
+    {"TVF ENV velo.sens.", 0x57, 0, 125, 1, R::VelocitySens, G::Filter},                      // 86
+    {"TVF ENV velo.T1 sens.", 0x58, 0, 14, 1, R::Sensitivity, G::Filter},                     // 87
+    {"TVF ENV velo.T4 sens.", 0x59, 0, 14, 1, R::Sensitivity, G::Filter},                     // 88
+    {"TVF ENV time keyfollow", 0x5A, 0, 14, 1, R::Sensitivity, G::Filter},                    // 89
+    {"TVF ENV time T1", 0x5B, 0, 127, 1, R::Number, G::Envelopes, S::None, E::Tvf},           // 90
+    {"TVF ENV time T2", 0x5C, 0, 127, 1, R::Number, G::Envelopes, S::None, E::Tvf},           // 91
+    {"TVF ENV time T3", 0x5D, 0, 127, 1, R::Number, G::Envelopes, S::None, E::Tvf},           // 92
+    {"TVF ENV time T4", 0x5E, 0, 127, 1, R::Number, G::Envelopes, S::None, E::Tvf},           // 93
+    {"TVF ENV level L1", 0x5F, 0, 127, 1, R::Number, G::Envelopes, S::None, E::Tvf},          // 94
+    {"TVF ENV level L2", 0x60, 0, 127, 1, R::Number, G::Envelopes, S::None, E::Tvf},          // 95
+    {"TVF ENV level L3", 0x61, 0, 127, 1, R::Number, G::Envelopes, S::None, E::Tvf},          // 96
+    {"TVF ENV level L4", 0x62, 0, 127, 1, R::Number, G::Envelopes, S::None, E::Tvf},          // 97
+    {"TVF LFO 1 depth", 0x63, 0, 126, 1, R::CentredOn63, G::Filter},                          // 98
+    {"TVF LFO 2 depth", 0x64, 0, 126, 1, R::CentredOn63, G::Filter},                          // 99
+    {"TVA Tone level", 0x65, 0, 127, 1, R::Number, G::Amplifier, S::Tva},                     // 100
+    {"TVA Bias direction", 0x66, 0, 3, 1, R::BiasDirection, G::Amplifier},                    // 101
+    {"TVA Bias point", 0x67, 0, 127, 1, R::Note, G::Amplifier},                               // 102
+    {"TVA Bias level", 0x68, 0, 14, 1, R::Sensitivity, G::Amplifier},                         // 103
+    {"TVA ENV velo.curve", 0x69, 0, 6, 1, R::NumberPlusOne, G::Amplifier},                    // 104
+    {"TVA ENV velo.sens.", 0x6A, 0, 125, 1, R::VelocitySens, G::Amplifier},                   // 105
+    {"TVA ENV velo.T1 sens.", 0x6B, 0, 14, 1, R::Sensitivity, G::Amplifier},                  // 106
+    {"TVA ENV velo.T4 sens.", 0x6C, 0, 14, 1, R::Sensitivity, G::Amplifier},                  // 107
+    {"TVA ENV time keyfollow", 0x6D, 0, 14, 1, R::Sensitivity, G::Amplifier},                 // 108
+    {"TVA ENV time T1", 0x6E, 0, 127, 1, R::Number, G::Envelopes, S::None, E::Tva},           // 109
+    {"TVA ENV time T2", 0x6F, 0, 127, 1, R::Number, G::Envelopes, S::None, E::Tva},           // 110
+    {"TVA ENV time T3", 0x70, 0, 127, 1, R::Number, G::Envelopes, S::None, E::Tva},           // 111
+    {"TVA ENV time T4", 0x71, 0, 127, 1, R::Number, G::Envelopes, S::None, E::Tva},           // 112
+    {"TVA ENV level L1", 0x72, 0, 127, 1, R::Number, G::Envelopes, S::None, E::Tva},          // 113
+    {"TVA ENV level L2", 0x73, 0, 127, 1, R::Number, G::Envelopes, S::None, E::Tva},          // 114
+    {"TVA ENV level L3", 0x74, 0, 127, 1, R::Number, G::Envelopes, S::None, E::Tva},          // 115
+    {"TVA LFO 1 depth", 0x75, 0, 126, 1, R::CentredOn63, G::Amplifier},                       // 116
+    {"TVA LFO 2 depth", 0x76, 0, 126, 1, R::CentredOn63, G::Amplifier},                       // 117
+    {"Tone Pan", 0x77, 0, 127, 1, R::Pan, G::Output, S::Pan},                                 // 118
+    {"Pan keyfollow", 0x78, 0, 14, 1, R::Sensitivity, G::Output},                             // 119
+    {"Random Pan depth", 0x79, 0, 63, 1, R::Number, G::Output},                               // 120
+    {"Alternate Pan depth", 0x7A, 1, 127, 1, R::Pan, G::Output},                              // 121
+    {"Pan LFO 1 depth", 0x7B, 0, 126, 1, R::CentredOn63, G::Output},                          // 122
+    {"Pan LFO 2 depth", 0x7C, 0, 126, 1, R::CentredOn63, G::Output},                          // 123
+    {"Output assign", 0x7D, 0, 3, 1, R::OutputAssign, G::Output},                             // 124
+    {"Output level", 0x7E, 0, 127, 1, R::Number, G::Output},                                  // 125
+    {"Chorus send level", 0x7F, 0, 127, 1, R::Number, G::Output},                             // 126
+    {"Reverb send level", 0x80, 0, 127, 1, R::Number, G::Output},                             // 127
 };
 
 // Offsets in the note block.
 constexpr RowSpec kRhythmNoteRowSpecs[] = {
-    {"Note switch", 0x00, 0, 1, 1, R::OffOn},                       // 0
-    {"Wave source", 0x01, 0, 2, 1, R::WaveSource},                  // 1
-    {"Wave group ID", 0x02, 0, 127, 1, R::WaveGroup},               // 2
-    {"Wave name", 0x03, 0, 255, 2, R::WaveNumber},                  // 3
-    {"Wave gain", 0x05, 0, 3, 1, R::WaveGain},                      // 4
-    {"Bender range", 0x06, 0, 12, 1, R::OffForZero},                // 5
-    {"Mute group", 0x07, 0, 31, 1, R::OffForZero},                  // 6
-    {"Envelope mode", 0x08, 0, 1, 1, R::EnvelopeMode},              // 7
-    {"Volume Rx switch", 0x09, 0, 1, 1, R::OffOn},                  // 8
-    {"Hold-1 Rx switch", 0x0A, 0, 1, 1, R::OffOn},                  // 9
-    {"Pan Rx switch", 0x0B, 0, 2, 1, R::PanRx},                     // 10
-    {"Pitch coarse tune", 0x0C, 0, 127, 1, R::Note},                // 11
-    {"Pitch fine tune", 0x0D, 0, 100, 1, R::CentredOn50},           // 12
-    {"Pitch random depth", 0x0E, 0, 30, 1, R::RandomPitchDepth},    // 13
-    {"Pitch ENV depth", 0x0F, 0, 24, 1, R::CentredOn12},            // 14
-    {"Pitch ENV velo.sens.", 0x10, 0, 125, 1, R::VelocitySens},     // 15
-    {"Pitch ENV velo.T1 sens.", 0x11, 0, 14, 1, R::Sensitivity},    // 16
-    {"Pitch ENV time T1", 0x12, 0, 127, 1, R::Number},              // 17
-    {"Pitch ENV time T2", 0x13, 0, 127, 1, R::Number},              // 18
-    {"Pitch ENV time T3", 0x14, 0, 127, 1, R::Number},              // 19
-    {"Pitch ENV time T4", 0x15, 0, 127, 1, R::Number},              // 20
-    {"Pitch ENV level L1", 0x16, 0, 126, 1, R::CentredOn63},        // 21
-    {"Pitch ENV level L2", 0x17, 0, 126, 1, R::CentredOn63},        // 22
-    {"Pitch ENV level L3", 0x18, 0, 126, 1, R::CentredOn63},        // 23
-    {"Pitch ENV level L4", 0x19, 0, 126, 1, R::CentredOn63},        // 24
-    {"TVF Type", 0x1A, 0, 4, 1, R::TvfType},                        // 25
-    {"TVF Cutoff freq", 0x1B, 0, 127, 1, R::Number},                // 26
-    {"TVF Resonance", 0x1C, 0, 127, 1, R::Number},                  // 27
-    {"TVF Resonance velo.sens.", 0x1D, 0, 125, 1, R::VelocitySens}, // 28
-    {"TVF ENV depth", 0x1E, 0, 126, 1, R::CentredOn63},             // 29
-    {"TVF ENV velo.sens.", 0x1F, 0, 125, 1, R::VelocitySens},       // 30
-    {"TVF ENV velo.T1 sens.", 0x20, 0, 14, 1, R::Sensitivity},      // 31
-    {"TVF ENV time T1", 0x21, 0, 127, 1, R::Number},                // 32
-    {"TVF ENV time T2", 0x22, 0, 127, 1, R::Number},                // 33
-    {"TVF ENV time T3", 0x23, 0, 127, 1, R::Number},                // 34
-    {"TVF ENV time T4", 0x24, 0, 127, 1, R::Number},                // 35
-    {"TVF ENV level L1", 0x25, 0, 127, 1, R::Number},               // 36
-    {"TVF ENV level L2", 0x26, 0, 127, 1, R::Number},               // 37
-    {"TVF ENV level L3", 0x27, 0, 127, 1, R::Number},               // 38
-    {"TVF ENV level L4", 0x28, 0, 127, 1, R::Number},               // 39
-    {"TVA Note level", 0x29, 0, 127, 1, R::Number},                 // 40
-    {"TVA ENV velo.sens.", 0x2A, 0, 125, 1, R::VelocitySens},       // 41
-    {"TVA ENV velo.T1 sens.", 0x2B, 0, 14, 1, R::Sensitivity},      // 42
-    {"TVA ENV time T1", 0x2C, 0, 127, 1, R::Number},                // 43
-    {"TVA ENV time T2", 0x2D, 0, 127, 1, R::Number},                // 44
-    {"TVA ENV time T3", 0x2E, 0, 127, 1, R::Number},                // 45
-    {"TVA ENV time T4", 0x2F, 0, 127, 1, R::Number},                // 46
-    {"TVA ENV level L1", 0x30, 0, 127, 1, R::Number},               // 47
-    {"TVA ENV level L2", 0x31, 0, 127, 1, R::Number},               // 48
-    {"TVA ENV level L3", 0x32, 0, 127, 1, R::Number},               // 49
-    {"Note Pan", 0x33, 0, 127, 1, R::Pan},                          // 50
-    {"Random Pan depth", 0x34, 0, 63, 1, R::Number},                // 51
-    {"Alternate Pan depth", 0x35, 1, 127, 1, R::Pan},               // 52
-    {"Output assign", 0x36, 0, 3, 1, R::OutputAssign},              // 53
-    {"Output level", 0x37, 0, 127, 1, R::Number},                   // 54
-    {"Chorus send level", 0x38, 0, 127, 1, R::Number},              // 55
-    {"Reverb send level", 0x39, 0, 127, 1, R::Number},              // 56
+    {"Note switch", 0x00, 0, 1, 1, R::OffOn},                                            // 0
+    {"Wave source", 0x01, 0, 2, 1, R::WaveSource},                                       // 1
+    {"Wave group ID", 0x02, 0, 127, 1, R::WaveGroup},                                    // 2
+    {"Wave name", 0x03, 0, 255, 2, R::WaveNumber},                                       // 3
+    {"Wave gain", 0x05, 0, 3, 1, R::WaveGain},                                           // 4
+    {"Bender range", 0x06, 0, 12, 1, R::OffForZero},                                     // 5
+    {"Mute group", 0x07, 0, 31, 1, R::OffForZero},                                       // 6
+    {"Envelope mode", 0x08, 0, 1, 1, R::EnvelopeMode},                                   // 7
+    {"Volume Rx switch", 0x09, 0, 1, 1, R::OffOn},                                       // 8
+    {"Hold-1 Rx switch", 0x0A, 0, 1, 1, R::OffOn},                                       // 9
+    {"Pan Rx switch", 0x0B, 0, 2, 1, R::PanRx},                                          // 10
+    {"Pitch coarse tune", 0x0C, 0, 127, 1, R::Note},                                     // 11
+    {"Pitch fine tune", 0x0D, 0, 100, 1, R::CentredOn50},                                // 12
+    {"Pitch random depth", 0x0E, 0, 30, 1, R::RandomPitchDepth},                         // 13
+    {"Pitch ENV depth", 0x0F, 0, 24, 1, R::CentredOn12},                                 // 14
+    {"Pitch ENV velo.sens.", 0x10, 0, 125, 1, R::VelocitySens},                          // 15
+    {"Pitch ENV velo.T1 sens.", 0x11, 0, 14, 1, R::Sensitivity},                         // 16
+    {"Pitch ENV time T1", 0x12, 0, 127, 1, R::Number, G::None, S::None, E::Pitch},       // 17
+    {"Pitch ENV time T2", 0x13, 0, 127, 1, R::Number, G::None, S::None, E::Pitch},       // 18
+    {"Pitch ENV time T3", 0x14, 0, 127, 1, R::Number, G::None, S::None, E::Pitch},       // 19
+    {"Pitch ENV time T4", 0x15, 0, 127, 1, R::Number, G::None, S::None, E::Pitch},       // 20
+    {"Pitch ENV level L1", 0x16, 0, 126, 1, R::CentredOn63, G::None, S::None, E::Pitch}, // 21
+    {"Pitch ENV level L2", 0x17, 0, 126, 1, R::CentredOn63, G::None, S::None, E::Pitch}, // 22
+    {"Pitch ENV level L3", 0x18, 0, 126, 1, R::CentredOn63, G::None, S::None, E::Pitch}, // 23
+    {"Pitch ENV level L4", 0x19, 0, 126, 1, R::CentredOn63, G::None, S::None, E::Pitch}, // 24
+    {"TVF Type", 0x1A, 0, 4, 1, R::TvfType},                                             // 25
+    {"TVF Cutoff freq", 0x1B, 0, 127, 1, R::Number},                                     // 26
+    {"TVF Resonance", 0x1C, 0, 127, 1, R::Number},                                       // 27
+    {"TVF Resonance velo.sens.", 0x1D, 0, 125, 1, R::VelocitySens},                      // 28
+    {"TVF ENV depth", 0x1E, 0, 126, 1, R::CentredOn63},                                  // 29
+    {"TVF ENV velo.sens.", 0x1F, 0, 125, 1, R::VelocitySens},                            // 30
+    {"TVF ENV velo.T1 sens.", 0x20, 0, 14, 1, R::Sensitivity},                           // 31
+    {"TVF ENV time T1", 0x21, 0, 127, 1, R::Number, G::None, S::None, E::Tvf},           // 32
+    {"TVF ENV time T2", 0x22, 0, 127, 1, R::Number, G::None, S::None, E::Tvf},           // 33
+    {"TVF ENV time T3", 0x23, 0, 127, 1, R::Number, G::None, S::None, E::Tvf},           // 34
+    {"TVF ENV time T4", 0x24, 0, 127, 1, R::Number, G::None, S::None, E::Tvf},           // 35
+    {"TVF ENV level L1", 0x25, 0, 127, 1, R::Number, G::None, S::None, E::Tvf},          // 36
+    {"TVF ENV level L2", 0x26, 0, 127, 1, R::Number, G::None, S::None, E::Tvf},          // 37
+    {"TVF ENV level L3", 0x27, 0, 127, 1, R::Number, G::None, S::None, E::Tvf},          // 38
+    {"TVF ENV level L4", 0x28, 0, 127, 1, R::Number, G::None, S::None, E::Tvf},          // 39
+    {"TVA Note level", 0x29, 0, 127, 1, R::Number},                                      // 40
+    {"TVA ENV velo.sens.", 0x2A, 0, 125, 1, R::VelocitySens},                            // 41
+    {"TVA ENV velo.T1 sens.", 0x2B, 0, 14, 1, R::Sensitivity},                           // 42
+    {"TVA ENV time T1", 0x2C, 0, 127, 1, R::Number, G::None, S::None, E::Tva},           // 43
+    {"TVA ENV time T2", 0x2D, 0, 127, 1, R::Number, G::None, S::None, E::Tva},           // 44
+    {"TVA ENV time T3", 0x2E, 0, 127, 1, R::Number, G::None, S::None, E::Tva},           // 45
+    {"TVA ENV time T4", 0x2F, 0, 127, 1, R::Number, G::None, S::None, E::Tva},           // 46
+    {"TVA ENV level L1", 0x30, 0, 127, 1, R::Number, G::None, S::None, E::Tva},          // 47
+    {"TVA ENV level L2", 0x31, 0, 127, 1, R::Number, G::None, S::None, E::Tva},          // 48
+    {"TVA ENV level L3", 0x32, 0, 127, 1, R::Number, G::None, S::None, E::Tva},          // 49
+    {"Note Pan", 0x33, 0, 127, 1, R::Pan},                                               // 50
+    {"Random Pan depth", 0x34, 0, 63, 1, R::Number},                                     // 51
+    {"Alternate Pan depth", 0x35, 1, 127, 1, R::Pan},                                    // 52
+    {"Output assign", 0x36, 0, 3, 1, R::OutputAssign},                                   // 53
+    {"Output level", 0x37, 0, 127, 1, R::Number},                                        // 54
+    {"Chorus send level", 0x38, 0, 127, 1, R::Number},                                   // 55
+    {"Reverb send level", 0x39, 0, 127, 1, R::Number},                                   // 56
 };
 
 } // namespace
@@ -307,6 +318,24 @@ constexpr std::array<ParamDef, kPatchToneRows> kPatchTone =
     Chain(kPatchToneRowSpecs, kPatchToneFirstPos);
 constexpr std::array<ParamDef, kRhythmNoteRows> kRhythmNote =
     Chain(kRhythmNoteRowSpecs, kRhythmNoteFirstPos);
+
+int FirstRowOf(std::span<const ParamDef> table, ParamSection section) {
+    for (std::size_t r = 0; r < table.size(); ++r) {
+        if (table[r].section == section) {
+            return static_cast<int>(r);
+        }
+    }
+    return -1;
+}
+
+int FirstRowOf(std::span<const ParamDef> table, ParamEnvelope envelope) {
+    for (std::size_t r = 0; r < table.size(); ++r) {
+        if (table[r].envelope == envelope) {
+            return static_cast<int>(r);
+        }
+    }
+    return -1;
+}
 
 const std::array<ParamDef, kPatchEfxRows> PatchEfxParams = kPatchEfx;
 const std::array<ParamDef, kPatchCommonRows> PatchCommonParams = kPatchCommon;

@@ -33,6 +33,11 @@ enum class ParamGroup : std::uint8_t {
 // 1-based position of its first byte in the image, for the first block of its kind (tone 1, the
 // first note); `offset` is its address inside the block. A 2-byte value is two 4-bit nibbles,
 // high first. `rule` names the texts its values show.
+// The part of a block a row belongs to, as the editor's GOTO menu reaches it.
+enum class ParamSection : std::uint8_t { None, Wave, Control, Lfo, Pitch, Tvf, Tva, Pan };
+// The envelope whose times (T1-T4, first) and levels a row holds.
+enum class ParamEnvelope : std::uint8_t { None, Pitch, Tvf, Tva };
+
 struct ParamDef {
     std::string_view name;
     int offset = 0;
@@ -42,7 +47,13 @@ struct ParamDef {
     int pos = 0;
     ValueRule rule = ValueRule::Unset;
     ParamGroup group = ParamGroup::None; // patch rows only
+    ParamSection section = ParamSection::None;
+    ParamEnvelope envelope = ParamEnvelope::None;
 };
+
+// The first row of `table` in `section`, or holding `envelope` (its time T1); -1 when none.
+int FirstRowOf(std::span<const ParamDef> table, ParamSection section);
+int FirstRowOf(std::span<const ParamDef> table, ParamEnvelope envelope);
 
 // The first row of `table` that shows `rule`, -1 when none: how a block finds the rows whose
 // values other rows' texts depend on (its EFX type, wave source and wave group).

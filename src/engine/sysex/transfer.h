@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace orvex {
 
@@ -40,6 +41,37 @@ struct TransferRecord {
     DumpArea kind = AreaEmpty;          // what the payload is
     std::string label;                  // paste caption of a copied rhythm note
     Bytes data;                         // whole SysEx messages as they stand in the buffer
+};
+
+// A record in one expression, with what every sender must say given at once: who fills it, its
+// kind and its payload; part, channel and label as the kind needs them (0, 0, none otherwise).
+//   TransferRecord r = RecordBuilder(RecordOrigin::PatchEditor, this, AreaPatch, image)
+//                          .Channel(channel);
+class RecordBuilder {
+public:
+    RecordBuilder(RecordOrigin origin, const void* window, DumpArea kind, ByteView data) {
+        r_.origin = origin;
+        r_.originWindow = window;
+        r_.kind = kind;
+        r_.data.assign(data.begin(), data.end());
+    }
+    RecordBuilder& Part(int part) {
+        r_.part = part;
+        return *this;
+    }
+    RecordBuilder& Channel(int channel) {
+        r_.channel = channel;
+        return *this;
+    }
+    RecordBuilder& Label(std::string label) {
+        r_.label = std::move(label);
+        return *this;
+    }
+    operator TransferRecord() const& { return r_; }
+    operator TransferRecord() && { return std::move(r_); }
+
+private:
+    TransferRecord r_;
 };
 
 // Length of the complete message that starts at `pos`: up to and including the next F7.

@@ -1,5 +1,5 @@
 // The activity lamp's painting.
-#include "app/main/lamp.h"
+#include "app/common/lamp.h"
 
 #include <QPainter>
 
