@@ -1,8 +1,8 @@
 // The whole program against the in-process virtual JV-2080: start-up, requests, manual dumps,
 // sending into the instrument's memory, the instrument check, the sound mode, thru and the MIDI
 // device dialog writing the configuration.
-#include "app/dialogs/midi_device_dialog.h"
 #include "app/common/lamp.h"
+#include "app/dialogs/midi_device_dialog.h"
 #include "app/main/shell.h"
 #include "app_fixture.h"
 #include "support/dumps.h"
