@@ -2,6 +2,7 @@
 #include "app/editors/editor_window.h"
 
 #include "app/common/busy_pointer.h"
+#include "app/common/close_question.h"
 #include "app/common/progress_send.h"
 #include "app/editors/editor_controls.h"
 #include "app/editors/linked_send.h"
@@ -107,6 +108,17 @@ EditorWindow::EditorWindow(EditorHost& host, EditorLinks links, EditorSpec spec,
     setObjectName(QString::fromLatin1(spec_.objectName));
     setAttribute(Qt::WA_DeleteOnClose);
     setAcceptDrops(true);
+    // The close guard's question, which a quit asks ahead of closing any window.
+    SetCloseQuestion(this, [this] {
+        if (!SharedSession().Idle()) {
+            return false;
+        }
+        // A part's sound the performance editor holds is kept there: nothing to lose here.
+        const bool held = heldBy_ != nullptr && EditsPartOf(heldBy_.data(), heldPart_);
+        DialogOwnerScope owner(host_.UserDialogs(), this);
+        return !opened_ || !IsChanged() || held ||
+               host_.UserDialogs().AskYesNo(spec_.changedQuestion, windowTitle().toStdString());
+    });
     slot_ = host_.TakeEditorInstance(spec_.kind);
 
     undo_ = new EditorUndo(*this);
@@ -539,6 +551,21 @@ void EditorWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
 }
 
+bool EditorWindow::EditsPartOf(const void* performance, int part) const {
+    (void)performance;
+    (void)part;
+    return false;
+}
+
+void EditorWindow::SetHeldBy(QWidget* performance, int part) {
+    heldBy_ = performance;
+    heldPart_ = part;
+}
+
+const void* EditorWindow::PartOrigin(const TransferRecord& record) {
+    return record.origin == RecordOrigin::PerformanceEditor ? record.originWindow : nullptr;
+}
+
 void EditorWindow::closeEvent(QCloseEvent* event) {
     // Nothing closes while a transfer runs, by any means: a paced send of this window (or an
     // answer on its way here) still uses it.
@@ -547,14 +574,11 @@ void EditorWindow::closeEvent(QCloseEvent* event) {
         host_.SetCloseRefused();
         return;
     }
-    if (opened_ && IsChanged()) {
-        DialogOwnerScope owner(host_.UserDialogs(), this);
-        if (!host_.UserDialogs().AskYesNo(spec_.changedQuestion, windowTitle().toStdString())) {
-            event->ignore();
-            host_.SetCloseRefused(); // a shutdown stops here too
-            FocusHome()->setFocus();
-            return;
-        }
+    if (!MayCloseWindow(this)) {
+        event->ignore();
+        host_.SetCloseRefused(); // a shutdown stops here too
+        FocusHome()->setFocus();
+        return;
     }
     if (testSounding_) {
         OnTest(false);

@@ -15,6 +15,7 @@
 
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -51,6 +52,9 @@ struct EditorLinks {
     std::function<void(bool)> setLinkedSetting = {};
     // The patch library the variation tools store into ("" for the default one).
     std::string libraryPath = {};
+    // "Find similar": the library window listing the sounds nearest a patch image (645 bytes)
+    // named `name`; none without a library.
+    std::function<void(ByteView image, const QString& name)> findSimilar = {};
 };
 
 // Rows the grids show when an editor opens.
@@ -121,8 +125,25 @@ public:
     // Commits a value for the selected parameter; `mergeKey` > 0 while a drag runs.
     virtual void CommitValue(int value, int mergeKey) = 0;
 
+    // --- A part's sound, edited for the performance editor it came from ----------------------
+    // Whether this window edits the sound of part `part` of the performance editor `performance`
+    // (compared, never dereferenced): opened from it on that part and still holding it.
+    virtual bool EditsPartOf(const void* performance, int part) const;
+    // That sound as it stands (a patch image, a rhythm set).
+    virtual ByteView PartSound() const { return {}; }
+    // The performance editor holds this window's sound for part `part` now (null: no longer).
+    // While it does, closing asks nothing: the edit is kept there.
+    void SetHeldBy(QWidget* performance, int part);
+
+signals:
+    // The image changed: an edit, undo or redo, a drop.
+    void imageEdited();
+
 protected:
     EditorWindow(EditorHost& host, EditorLinks links, EditorSpec spec, QWidget* parent);
+
+    // The performance editor a record came from, for EditsPartOf; null from anywhere else.
+    static const void* PartOrigin(const TransferRecord& record);
 
     // --- What each editor says --------------------------------------------------------------
     // Where the keys go back to (after Test, Escape in the name box, a refused close ...).
@@ -225,7 +246,8 @@ protected:
     int slot_ = 0;
     bool opened_ = false; // loaded: activation and the close question apply
     int visibleRows_ = kEditorOpeningRows;
-    int activeDrag_ = 0; // the merge key of the value drag that runs, 0 for none
+    int activeDrag_ = 0;           // the merge key of the value drag that runs, 0 for none
+    const void* partOf_ = nullptr; // the performance editor the sound came from (PartOrigin)
     std::string lastFile_ = NoFile;
 
     QLineEdit* txtName_ = nullptr;
@@ -262,6 +284,8 @@ private:
     bool gripping_ = false;
     int gripStartY_ = 0;
     QRubberBand* sizeFrame_ = nullptr;
+    QPointer<QWidget> heldBy_;
+    int heldPart_ = 0;
 };
 
 } // namespace orvex

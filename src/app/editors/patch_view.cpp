@@ -226,6 +226,14 @@ void PatchView::BuildControls() {
     auto* variationsKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V), this);
     connect(variationsKey, &QShortcut::activated, this, [this] { (void)OpenVariations(); });
     sections->addWidget(cmdVariations_);
+    // The library's sounds made most like this one; only where there is a library to ask.
+    cmdSimilar_ = Button(this, "cmdSimilar", tr("Find similar"));
+    cmdSimilar_->setToolTip(
+        tr("The patch library's sounds most like this patch as it stands, nearest first"));
+    cmdSimilar_->setAutoDefault(false);
+    cmdSimilar_->setVisible(static_cast<bool>(links_.findSimilar));
+    connect(cmdSimilar_, &QPushButton::clicked, this, &PatchView::FindSimilar);
+    sections->addWidget(cmdSimilar_);
     root->addLayout(sections);
 
     mnuGoto_ = new QMenu(this);
@@ -314,8 +322,15 @@ void PatchView::BuildControls() {
 
     // Tab order: name, linked, the buttons, the sections, the grid.
     SetStandardTabOrder({}, {cmdCompare_},
-                        {cmdTones_, cmdCommon_, cmdEfx_, cmdVariations_, lblTones_[0], lblTones_[1],
-                         lblTones_[2], lblTones_[3], grids_[0], grids_[1], grids_[2]});
+                        {cmdTones_, cmdCommon_, cmdEfx_, cmdVariations_, cmdSimilar_, lblTones_[0],
+                         lblTones_[1], lblTones_[2], lblTones_[3], grids_[0], grids_[1],
+                         grids_[2]});
+}
+
+void PatchView::FindSimilar() {
+    if (links_.findSimilar) {
+        links_.findSimilar(model_.Image(), FromLatin1(model_.NameBytes()).trimmed());
+    }
 }
 
 void PatchView::FillAll() {
@@ -645,10 +660,6 @@ void PatchView::LoadDropped(const TransferRecord& record) {
     if (r.errors > 0) {
         host_.UserDialogs().ShowMessage(kPatchErrorsWarning);
     }
-}
-
-const void* PatchView::PartOrigin(const TransferRecord& record) {
-    return record.origin == RecordOrigin::PerformanceEditor ? record.originWindow : nullptr;
 }
 
 bool PatchView::EditsPartOf(const void* performance, int part) const {

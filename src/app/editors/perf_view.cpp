@@ -643,8 +643,8 @@ void PerfView::ShowChange(const PerfChange& change) {
             const ByteView now = model_.PartPatch(l.part);
             const bool same =
                 l.viewer && std::equal(now.begin(), now.end(), l.taken.begin(), l.taken.end());
-            if (!same && l.viewer) {
-                disconnect(l.viewer, nullptr, this, nullptr);
+            if (!same) {
+                Unlink(l.viewer);
             }
             return !same;
         });
@@ -745,7 +745,7 @@ void PerfView::OnPartDoubleClicked(int part, int column) {
     }
     if (column == 1 && model_.HasParts()) {
         // The part's patch in the patch editor in part mode; part 10's rhythm set in whatever
-        // editor the pool has for rhythm sets.
+        // editor the pool has for rhythm sets. Either edits the part's sound here.
         SharedSession().Record() =
             RecordBuilder(RecordOrigin::PerformanceEditor, this,
                           part == kRhythmPart ? AreaRhythm : AreaPatch, model_.PartPatch(part))
@@ -759,7 +759,7 @@ void PerfView::OnPartDoubleClicked(int part, int column) {
 
 void PerfView::LinkPartEditors(int part) {
     for (QWidget* w : QApplication::topLevelWidgets()) {
-        auto* viewer = qobject_cast<PatchView*>(w);
+        auto* viewer = qobject_cast<EditorWindow*>(w);
         if (viewer == nullptr || !viewer->EditsPartOf(this, part) ||
             std::any_of(partEditors_.begin(), partEditors_.end(),
                         [viewer](const PartEditorLink& l) { return l.viewer == viewer; })) {
@@ -767,8 +767,9 @@ void PerfView::LinkPartEditors(int part) {
         }
         const ByteView now = model_.PartPatch(part);
         partEditors_.push_back({viewer, part, Bytes(now.begin(), now.end())});
-        connect(viewer, &PatchView::imageEdited, this,
-                [this, viewer = QPointer<PatchView>(viewer), part] {
+        viewer->SetHeldBy(this, part);
+        connect(viewer, &EditorWindow::imageEdited, this,
+                [this, viewer = QPointer<EditorWindow>(viewer), part] {
                     if (viewer) {
                         TakePartPatch(viewer, part);
                     }
@@ -776,7 +777,14 @@ void PerfView::LinkPartEditors(int part) {
     }
 }
 
-void PerfView::TakePartPatch(PatchView* viewer, int part) {
+void PerfView::Unlink(EditorWindow* viewer) {
+    if (viewer != nullptr) {
+        disconnect(viewer, nullptr, this, nullptr);
+        viewer->SetHeldBy(nullptr, 0); // its edits are its own again
+    }
+}
+
+void PerfView::TakePartPatch(EditorWindow* viewer, int part) {
     const auto link =
         std::find_if(partEditors_.begin(), partEditors_.end(),
                      [viewer](const PartEditorLink& l) { return l.viewer == viewer; });
@@ -784,12 +792,12 @@ void PerfView::TakePartPatch(PatchView* viewer, int part) {
         return;
     }
     if (!viewer->EditsPartOf(this, part)) {
-        disconnect(viewer, nullptr, this, nullptr); // it holds another patch now
+        Unlink(viewer); // it holds another sound now
         partEditors_.erase(link);
         return;
     }
     ownChange_ = false;
-    ShowChange(model_.TakePartPatch(part, viewer->Model().Image()));
+    ShowChange(model_.TakePartPatch(part, viewer->PartSound()));
     ownChange_ = true;
     const ByteView now = model_.PartPatch(part);
     link->taken.assign(now.begin(), now.end());
@@ -797,9 +805,7 @@ void PerfView::TakePartPatch(PatchView* viewer, int part) {
 
 void PerfView::ForgetPartEditors() {
     for (const PartEditorLink& l : partEditors_) {
-        if (l.viewer) {
-            disconnect(l.viewer, nullptr, this, nullptr);
-        }
+        Unlink(l.viewer);
     }
     partEditors_.clear();
 }

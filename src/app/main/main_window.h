@@ -105,6 +105,8 @@ public:
 signals:
     // The buffer changed (fed by the session); a non-empty path is the file it was loaded from.
     void bufferChanged(const QString& path);
+    // What the window shows of the buffer was brought up to date (after every change of it).
+    void bufferShown();
     // An editor reported its channel (0-based), fed by the session.
     void channelReported(int channel);
 
