@@ -220,7 +220,7 @@ TEST_F(PatchViewTest, ANumberTypedInTheValueBoxAndTheWheelOverTheControlsSetTheV
 TEST_F(PatchViewTest, OpensWithCaptionGridsAndLinkedSetting) {
     PatchView& v = Open(CleanPatch("Soft Pad"));
     EXPECT_TRUE(v.Loaded());
-    EXPECT_EQ(v.windowTitle(), QStringLiteral("Patch Viewer #1: Soft Pad    "));
+    EXPECT_EQ(v.windowTitle(), QStringLiteral("Patch Viewer #1: Soft Pad"));
     EXPECT_EQ(v.Section(), GridTones);
     EXPECT_EQ(v.Grid(GridTones)->model()->rowCount(), 128);
     EXPECT_EQ(v.Grid(GridTones)->model()->columnCount(), 5);
@@ -240,7 +240,7 @@ TEST_F(PatchViewTest, OpensWithCaptionGridsAndLinkedSetting) {
     // A second editor takes viewer number 2.
     host.OfferPatch(CleanPatch("Second"));
     PatchView second(host, Links());
-    EXPECT_EQ(second.windowTitle(), QStringLiteral("Patch Viewer #2: Second      "));
+    EXPECT_EQ(second.windowTitle(), QStringLiteral("Patch Viewer #2: Second"));
     EXPECT_EQ(host.openMask[0], 3);
 }
 
@@ -286,7 +286,7 @@ TEST_F(PatchViewTest, BadPatchesWarnOrAreRefused) {
 
 TEST_F(PatchViewTest, PartModeFromAPerformancePart) {
     Open(CleanPatch("Bass"), 4, 2, 2);
-    EXPECT_EQ(view->windowTitle(), QStringLiteral("Part Viewer #1: Bass        "));
+    EXPECT_EQ(view->windowTitle(), QStringLiteral("Part Viewer #1: Bass"));
     // Activation tells the main window the part's channel and performance mode.
     QApplication::setActiveWindow(view.get());
     ASSERT_TRUE(WaitFor([&] { return !host.editModes.empty(); }));
@@ -294,7 +294,7 @@ TEST_F(PatchViewTest, PartModeFromAPerformancePart) {
     EXPECT_EQ(host.channels, (std::vector<int>{2}));
     linked = true;
     Open(CleanPatch("Drums"), 4, 9, 9);
-    EXPECT_EQ(view->windowTitle(), QStringLiteral("Patch Viewer #1: Drums       "))
+    EXPECT_EQ(view->windowTitle(), QStringLiteral("Patch Viewer #1: Drums"))
         << "part 10 keeps patch mode";
     EXPECT_TRUE(Child<QCheckBox>(view.get(), "chkLinked")->isChecked())
         << "patch mode takes the program's linked setting";
@@ -438,7 +438,7 @@ TEST_F(PatchViewTest, NameBoxStoresOnEnterAndRestoresOnEscape) {
     name->setFocus();
     name->setText(QStringLiteral("Warm Brass"));
     QTest::keyClick(name, Qt::Key_Return);
-    EXPECT_EQ(view->windowTitle(), QStringLiteral("Patch Viewer #1: Warm Brass  "));
+    EXPECT_EQ(view->windowTitle(), QStringLiteral("Patch Viewer #1: Warm Brass"));
     EXPECT_EQ(host.link.TempPatchByte(0, 0), 'W');
     EXPECT_EQ(host.link.TempPatchByte(0, 11), ' ');
     name->setText(QStringLiteral("Discarded"));
@@ -521,7 +521,7 @@ TEST_F(PatchViewTest, ToneDropAsksAndCopiesAndAPatchDropReplacesTheImage) {
     EXPECT_EQ(view->Model().TrimmedName(), "Source");
     EXPECT_FALSE(Child<QCheckBox>(view.get(), "chkLinked")->isChecked());
     EXPECT_FALSE(view->Model().IsChanged());
-    EXPECT_EQ(view->windowTitle(), QStringLiteral("Patch Viewer #1: Source      "));
+    EXPECT_EQ(view->windowTitle(), QStringLiteral("Patch Viewer #1: Source"));
     view->UndoStack()->undo();
     EXPECT_EQ(view->Model().TrimmedName(), "Target");
 

@@ -182,7 +182,7 @@ TEST_F(PerfViewTest, ReceivedPerformanceWithPartsOpensAsAMixer) {
 
     PerfView& v = Open(AreaPerfParts, dump);
     EXPECT_TRUE(host.dialogs.messages.empty());
-    EXPECT_EQ(v.windowTitle(), QStringLiteral("Performance #1: With Parts  "));
+    EXPECT_EQ(v.windowTitle(), QStringLiteral("Performance #1: With Parts"));
     EXPECT_EQ(v.Model().Mode(), AreaPerfParts);
     const char* headers[5] = {"#", "Part Name", "Chn", "Vol", "Pan"};
     for (int i = 0; i < 5; ++i) {
@@ -477,7 +477,7 @@ TEST_F(PerfViewTest, WhatAPartViewerEditsIsThePerformancesPartPatch) {
     };
     DoubleClickCell(Parts(), 3, 1);
     ASSERT_NE(viewer, nullptr);
-    EXPECT_EQ(viewer->windowTitle(), QStringLiteral("Part Viewer #1: Patch 4     "));
+    EXPECT_EQ(viewer->windowTitle(), QStringLiteral("Part Viewer #1: Patch 4"));
     ASSERT_FALSE(v.Model().IsChanged());
 
     // A value, then a tone dropped from another tone of the same patch.
@@ -719,7 +719,7 @@ TEST_F(PerfViewTest, DoubleClicksToggleReceiveMidiAndOpenThePartsPatch) {
     // The patch editor opens in part mode with that record.
     host.session.Record() = host.opened[0];
     PatchView part(host);
-    EXPECT_EQ(part.windowTitle(), QStringLiteral("Part Viewer #1: Patch 5     "));
+    EXPECT_EQ(part.windowTitle(), QStringLiteral("Part Viewer #1: Patch 5"));
     DoubleClickCell(Parts(), 9, 1);
     ASSERT_EQ(host.opened.size(), 2u);
     EXPECT_EQ(host.opened[1].kind, AreaRhythm) << "part 10: the rhythm-set editor's kind";
@@ -778,7 +778,7 @@ TEST_F(PerfViewTest, BankListNameAndClosing) {
                       list->visualItemRect(list->item(1)).center());
     EXPECT_FALSE(list->isVisible());
     EXPECT_EQ(cmdBank->text(), "2");
-    EXPECT_EQ(v.windowTitle(), QStringLiteral("Performance #1: Bank Perf 2 "));
+    EXPECT_EQ(v.windowTitle(), QStringLiteral("Performance #1: Bank Perf 2"));
     EXPECT_EQ(v.UndoStack()->count(), 0) << "another performance: a new history";
 
     // A single performance from another window replaces the entry being edited, if you say so.
@@ -802,7 +802,7 @@ TEST_F(PerfViewTest, BankListNameAndClosing) {
     name->setFocus();
     name->setText("Renamed");
     QTest::keyClick(name, Qt::Key_Return);
-    EXPECT_EQ(v.windowTitle(), QStringLiteral("Performance #1: Renamed     "));
+    EXPECT_EQ(v.windowTitle(), QStringLiteral("Performance #1: Renamed"));
     name->setFocus();
     name->setText("Not kept");
     QTest::keyClick(name, Qt::Key_Escape);
@@ -877,7 +877,7 @@ TEST_F(PerfViewTest, ChoosableColumnsSetMenuAndTheSecondInstance) {
     host.Offer(AreaPerformance, CleanPerformance("Second"));
     PerfView second(host, host.Links());
     second.show();
-    EXPECT_EQ(second.windowTitle(), QStringLiteral("Performance #2: Second      "));
+    EXPECT_EQ(second.windowTitle(), QStringLiteral("Performance #2: Second"));
     EXPECT_GT(second.pos().x(), v.pos().x());
     EXPECT_GT(second.pos().y(), v.pos().y());
 }

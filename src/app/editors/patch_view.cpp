@@ -346,7 +346,8 @@ void PatchView::FillAll() {
 void PatchView::UpdateCaption() {
     const QString prefix = model_.Target().partMode ? QStringLiteral("Part Viewer #%1: ")
                                                     : QStringLiteral("Patch Viewer #%1: ");
-    setWindowTitle(prefix.arg(slot_ + 1) + FromLatin1(model_.NameBytes()));
+    // The name without the blanks that pad it to 12 characters: a title shows what is read.
+    setWindowTitle(prefix.arg(slot_ + 1) + FromLatin1(model_.TrimmedName()));
 }
 
 void PatchView::UpdateToneLabels() {

@@ -466,7 +466,8 @@ void PerfView::FillBankList() {
 }
 
 void PerfView::UpdateCaption() {
-    setWindowTitle(QStringLiteral("Performance #%1: ").arg(slot_ + 1) + FromUtf8(model_.Name()));
+    setWindowTitle(QStringLiteral("Performance #%1: ").arg(slot_ + 1) +
+                   FromUtf8(model_.TrimmedName()));
 }
 
 void PerfView::UpdateVoices() {
