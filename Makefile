@@ -1,11 +1,12 @@
 # Front door: `make run` sets up and starts Orvex, `make test` sets up and runs every test,
 # `make install` installs it (PREFIX, default /usr/local; DESTDIR for a staged install),
-# `make package` builds a Debian package.
+# `make package` builds a Debian package, `make lint` runs clang-tidy over the tree, `make
+# check-format` says which files clang-format would change.
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all deps build test run install package bench fuzz format clean
+.PHONY: all deps build test run install package bench fuzz format check-format lint clean
 
 all: build
 
@@ -45,5 +46,13 @@ fuzz: deps
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
+check-format:
+	@scripts/check-format
+
+# clang-tidy needs the default build's compile database; LINT_DIRS narrows it (src/engine ...).
+lint: deps
+	$(MAKE) build
+	scripts/lint $(LINT_DIRS)
+
 clean:
-	rm -rf build build-debug build-asan build-bench build-fuzz
+	rm -rf build build-debug build-asan build-tsan build-bench build-fuzz

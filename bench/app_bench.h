@@ -14,7 +14,7 @@ namespace orvex::bench {
 
 // Tessaly.INI in `dir` holding `text`; its path.
 inline QString WriteConfig(const QString& dir, const char* text) {
-    const QString ini = QDir(dir).filePath(QStringLiteral("Tessaly.INI"));
+    QString ini = QDir(dir).filePath(QStringLiteral("Tessaly.INI"));
     QFile f(ini);
     f.open(QIODevice::WriteOnly);
     f.write(text);

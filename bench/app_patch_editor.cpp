@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
     const long two = ResidentKiB();
     std::printf(
         "resident memory: first editor +%.2f MB, second editor +%.2f MB (limit 5 MB each)\n",
-        (one - before) / 1024.0, (two - one) / 1024.0);
+        static_cast<double>(one - before) / 1024.0, static_cast<double>(two - one) / 1024.0);
     // The bench's patch has values the editor corrects, so closing asks; Yes closes.
     auto closeEditor = [&dialogs](PatchView* v) {
         dialogs.answers.assign({true});
@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "the editor did not open\n");
             return 1;
         }
-        const double ms = t.nsecsElapsed() / 1e6;
+        const double ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
         if (k > 0) { // the first run also builds what every later one shares (fonts, styles)
             opens.push_back(ms);
         }

@@ -53,7 +53,7 @@ bool TimeOpening(QAbstractButton* viewer, const char* what, double limit) {
             std::fprintf(stderr, "the editor did not open\n");
             return false;
         }
-        const double ms = t.nsecsElapsed() / 1e6;
+        const double ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
         if (k > 0) { // the first run also builds what every later one shares (fonts, styles)
             opens.push_back(ms);
         }

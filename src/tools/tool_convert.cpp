@@ -122,6 +122,7 @@ int RunConvert(const std::vector<std::string>& args) {
                 return Fail(a + " takes a wave group id 0..127, not '" + value + "'");
             }
             dialogs.preset[a == "--pcm" ? 1 : 2] = group;
+            // NOLINTNEXTLINE(bugprone-branch-clone): an unknown option is a usage error too
         } else if (a.size() > 1 && a[0] == '-') {
             return Usage();
         } else if (in.empty()) {

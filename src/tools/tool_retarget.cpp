@@ -78,6 +78,7 @@ int RunRetarget(const std::vector<std::string>& args) {
             kind = a.substr(2);
             haveTarget = true;
             ++i;
+            // NOLINTNEXTLINE(bugprone-branch-clone): an unknown option is a usage error too
         } else if (!a.empty() && a[0] == '-' && a.size() > 1) {
             return Usage();
         } else if (in.empty()) {

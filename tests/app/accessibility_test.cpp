@@ -201,10 +201,11 @@ private:
                 QString columnHeader, rowHeader;
                 if (QAccessibleTableCellInterface* ci = cell->tableCellInterface()) {
                     const auto columns = ci->columnHeaderCells();
-                    const auto rows = ci->rowHeaderCells();
+                    const auto rowHeaders = ci->rowHeaderCells();
                     columnHeader =
                         columns.isEmpty() ? QString() : HeaderText(columns.front(), true);
-                    rowHeader = rows.isEmpty() ? QString() : HeaderText(rows.front(), false);
+                    rowHeader =
+                        rowHeaders.isEmpty() ? QString() : HeaderText(rowHeaders.front(), false);
                 }
                 const std::string at = Where(table).toStdString() + " cell " + std::to_string(r) +
                                        "," + std::to_string(c) + " \"" + said.toStdString() + "\"";

@@ -84,7 +84,7 @@ protected:
         return w;
     }
     std::string Put(const std::string& name, const Bytes& bytes) {
-        const std::string path = dir.File(name);
+        std::string path = dir.File(name);
         WriteFile(path, bytes);
         return path;
     }

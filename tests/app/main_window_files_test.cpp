@@ -39,7 +39,7 @@ protected:
         window.Startup(file);
     }
     std::string Put(const std::string& name, const Bytes& bytes) {
-        const std::string path = dir.File(name);
+        std::string path = dir.File(name);
         WriteFile(path, bytes);
         return path;
     }

@@ -69,7 +69,8 @@ TEST_F(MidiPadTest, ActivationShowsTheTransmitChannelOneToSixteen) {
         host.session.Channel().tx = tx;
         QApplication::setActiveWindow(nullptr);
         QApplication::setActiveWindow(&pad);
-        EXPECT_TRUE(testing::WaitFor([&] { return lblChn->text() == QLatin1String(shown); }))
+        const QLatin1String want(shown); // clang 14 captures no structured binding
+        EXPECT_TRUE(testing::WaitFor([&] { return lblChn->text() == want; }))
             << "channel " << tx << " shows " << lblChn->text().toStdString();
     }
 }

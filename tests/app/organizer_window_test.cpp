@@ -558,7 +558,7 @@ TEST_F(OrganizerWindowTest, StatusLineFollowsThePointer) {
         QWidget* w = Find(org, name);
         QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), w->mapToGlobal(QPointF(1, 1)));
         QApplication::sendEvent(w, &enter);
-        const std::string shown = Text(org, "lblHelp");
+        std::string shown = Text(org, "lblHelp");
         QEvent leave(QEvent::Leave);
         QApplication::sendEvent(w, &leave);
         return shown;

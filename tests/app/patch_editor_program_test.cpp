@@ -259,8 +259,8 @@ TEST_F(PatchEditorProgramTest, TheMenuKeyOnTestOpensThePad) {
         return false;
     };
     // The key, then the context menu event the window system makes of it.
-    auto menuKeyOn = [](QWidget* window) {
-        QWidget* test = Find(window, "cmdTest");
+    auto menuKeyOn = [](QWidget* editor) {
+        QWidget* test = Find(editor, "cmdTest");
         test->setFocus();
         QTest::keyPress(test, Qt::Key_Menu);
         QContextMenuEvent menu(QContextMenuEvent::Keyboard, test->rect().center(),

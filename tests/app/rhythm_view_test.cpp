@@ -240,10 +240,10 @@ TEST_F(RhythmViewTest, AReceivedSetOpensFromTheViewerAndAClickedNotePlays) {
     EXPECT_EQ(v->Grid()->model()->rowCount(), kRhythmNoteRows);
     EXPECT_FALSE(Find<QWidget>(v, "lblSwitch0")->isVisible());
     EXPECT_FALSE(Find<QWidget>(v, "picWait")->isVisible());
-    for (const char* name : {"grdDir", "grdParms0", "picEnvelope", "txtRhythm", "imgSize",
-                             "imgDrag", "cmdSend", "cmdTest", "cmdSave", "cmdClose", "chkLinked",
-                             "hscParm", "cmdList", "lstParms", "shpLed"}) {
-        EXPECT_NE(Find<QWidget>(v, name), nullptr) << name;
+    for (const char* widget : {"grdDir", "grdParms0", "picEnvelope", "txtRhythm", "imgSize",
+                               "imgDrag", "cmdSend", "cmdTest", "cmdSave", "cmdClose", "chkLinked",
+                               "hscParm", "cmdList", "lstParms", "shpLed"}) {
+        EXPECT_NE(Find<QWidget>(v, widget), nullptr) << widget;
     }
 
     // A note clicked: note-on and note-off on the rhythm channel, key 35 + note.
@@ -561,7 +561,7 @@ TEST_F(RhythmViewTest, SendTestAndThePad) {
     ASSERT_TRUE(WaitFor([&] {
         const auto more = HeardNotes();
         heard.insert(heard.end(), more.begin(), more.end());
-        return heard.size() >= 1;
+        return !heard.empty();
     }));
     EXPECT_EQ(heard, std::vector<std::string>{"99 2C 7F"});
     QTest::mouseRelease(test, Qt::LeftButton);

@@ -506,7 +506,7 @@ TEST(ConvertOldTone, ExternalWavesAskOncePerSource) {
 TEST(ConvertOldTone, DamagedBytesStayDataBytes) {
     // Values only a damaged file holds (top bits set, n-pairs above 128) never leave a byte
     // of 80h or more in the new tone.
-    for (std::uint8_t fill : {0x7F, 0xFF, 0x8F}) {
+    for (std::uint8_t fill : std::initializer_list<std::uint8_t>{0x7F, 0xFF, 0x8F}) {
         const Bytes b(117, fill);
         for (int model = 1; model <= 3; ++model) {
             ExternalSources sources;

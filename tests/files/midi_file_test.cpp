@@ -660,7 +660,7 @@ TEST(ExtractSysExFromMidiFile, SongsGiveTheirSysExAndNothingElse) {
                 const std::uint32_t deltas[] = {0, 5, 127, 128, 300, 20000, 2097152};
                 const Bytes delta = Vlq(deltas[rng() % 7]);
                 events.insert(events.end(), delta.begin(), delta.end());
-                const unsigned kind = rng() % 10;
+                const auto kind = rng() % 10;
                 if (kind < 7) {
                     const auto status =
                         static_cast<std::uint8_t>(0x80 + 0x10 * (rng() % 7) + rng() % 16);
@@ -741,7 +741,7 @@ TEST(MidiFileFunctions, LargeFilesGiveTheSameResultAsDataInMemory) {
         // SysEx of all lengths, long ones, split packets with their continuation, and noise.
         Bytes data;
         while (data.size() < (std::size_t{3} << 20)) {
-            const unsigned kind = rng() % 10;
+            const auto kind = rng() % 10;
             if (kind < 5) {
                 const Bytes m = Message(2 + rng() % 600, static_cast<std::uint8_t>(rng()));
                 data.insert(data.end(), m.begin(), m.end());
@@ -753,7 +753,7 @@ TEST(MidiFileFunctions, LargeFilesGiveTheSameResultAsDataInMemory) {
                     Concat({{0x00, 0xF0, 0x05, 1, 2, 3, 4, 5, 0x02, 0xF7, 0x03, 6, 7, 0xF7}});
                 data.insert(data.end(), part.begin(), part.end());
             } else {
-                for (unsigned k = rng() % 40; k > 0; --k) {
+                for (auto k = rng() % 40; k > 0; --k) {
                     data.push_back(rng() % 4 == 0 ? 0xF7 : static_cast<std::uint8_t>(rng() & 0x7F));
                 }
             }

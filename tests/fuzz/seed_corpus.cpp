@@ -172,6 +172,27 @@ int main(int argc, char** argv) {
               Bytes(patch.begin(), patch.end() - 100),
               orvex::BuildMidiFileFromSysEx("Seed", Concat({patch, patch}), quiet),
           });
+    // The library's import: the finder's seeds, and the same sound under a second name beside
+    // another sound, so that names and places are stored apart from sounds.
+    Bytes renamedCommon(85 - orvex::kDt1Overhead, 0x20);
+    renamedCommon[0] = 'B';
+    const Bytes renamed =
+        orvex::BuildDt1(orvex::kDefaultSysExHeader, {0x11, 0x00, 0x00, 0x00}, renamedCommon);
+    const Bytes tones(patch.begin() + 85, patch.end());
+    Bytes otherTone(140 - orvex::kDt1Overhead, 0x20);
+    otherTone[0] = 0x01;
+    const Bytes other =
+        Concat({Dt1(0x00, 85),
+                orvex::BuildDt1(orvex::kDefaultSysExHeader, {0x11, 0x00, 0x10, 0x00}, otherTone),
+                Dt1(0x12, 140), Dt1(0x14, 140), Dt1(0x16, 140)});
+    Write(out / "fuzz_library_import",
+          {
+              patch,
+              Concat({patch, Concat({renamed, tones}), other, patch}),
+              damaged,
+              orvex::BuildMidiFileFromSysEx("Seed", Concat({other, patch}), quiet),
+              Bytes(100, 0x41),
+          });
     // The performance model: kind, length and edit-count picks (see fuzz_performance_model.cpp),
     // then edit quadruples and the dump's bytes.
     const Bytes performance =

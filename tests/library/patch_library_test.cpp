@@ -704,7 +704,7 @@ std::vector<std::string> Content(const std::string& path) {
 
 // Three files of ten patches each, all new to a library that holds TenPlans.
 fs::path ThreeBanks(const TempDir& dir) {
-    const fs::path more = dir.Path() / "more";
+    fs::path more = dir.Path() / "more";
     fs::create_directories(more);
     for (int f = 0; f < 3; ++f) {
         std::vector<PatchPlan> plans;

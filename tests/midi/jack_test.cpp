@@ -163,7 +163,7 @@ TEST_F(JackTest, APacedDumpArrivesWholeAtWireSpeed) {
     EXPECT_TRUE(got == expected);
     EXPECT_EQ(jm.midi.Overflows(), 0);
     // It did keep wire speed: at least 320 us a byte.
-    EXPECT_GE(SecondsSince(start), expected.size() * 320e-6);
+    EXPECT_GE(SecondsSince(start), static_cast<double>(expected.size()) * 320e-6);
 }
 
 TEST_F(JackTest, AFullSpeedPeersDumpArrivesWholeWhateverTheRingSize) {

@@ -148,7 +148,8 @@ TEST(PacedSend, APatchBankLandsInTheInstrumentsMemoryWirePacedAndUnthrottled) {
         EXPECT_EQ(r.sent, bank.size());
         EXPECT_EQ(r.error, 0);
         // 15 messages: each waits more than 20 ms; on the wire each also takes its bytes' time.
-        const double floor = 15 * 0.020 + (wirePaced ? kWireSecondsPerByte * bank.size() : 0.0);
+        const double floor =
+            15 * 0.020 + (wirePaced ? kWireSecondsPerByte * static_cast<double>(bank.size()) : 0.0);
         EXPECT_GE(seconds, floor);
 
         std::size_t pos = 0;

@@ -172,8 +172,8 @@ TEST_P(ReceiveJobTest, ARequestThatCannotGoOutEndsAtOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pacing, ReceiveJobTest, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? "WirePaced" : "Unthrottled";
+                         [](const ::testing::TestParamInfo<bool>& tested) {
+                             return tested.param ? "WirePaced" : "Unthrottled";
                          });
 
 } // namespace

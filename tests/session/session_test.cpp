@@ -19,7 +19,7 @@ TEST(TransferLock, TakenOnlyWhileIdleAndGivenBackOnEveryPath) {
         EXPECT_EQ(session.Mode(), TransferMode::Receiving);
 
         TransferLock moved = std::move(lock); // the hold moves, it is not doubled
-        EXPECT_FALSE(lock);
+        EXPECT_FALSE(lock); // NOLINT(bugprone-use-after-move): the moved-from lock is checked
         EXPECT_TRUE(moved);
         lock.Release(); // the empty one gives nothing back
         EXPECT_EQ(session.Mode(), TransferMode::Receiving);

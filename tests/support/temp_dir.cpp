@@ -26,7 +26,7 @@ TempDir::~TempDir() {
 }
 
 std::string CharDevice(const TempDir& dir, const std::string& name, unsigned minor) {
-    const std::string path = dir.File(name);
+    std::string path = dir.File(name);
     if (::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, minor)) == 0) {
         return path;
     }

@@ -124,7 +124,8 @@ TEST(SplitPerformanceDump, PartsAndRhythm) {
         Bytes dump = testing::MakePerformance(model);
         for (int part = 0; part < 16; ++part) {
             const Bytes member =
-                part == 9 ? testing::MakeRhythm(1, 9) : testing::MakePatch(model, 1, part);
+                part == 9 ? testing::MakeRhythm(1, 9)
+                          : testing::MakePatch(model, 1, static_cast<std::uint8_t>(part));
             dump.insert(dump.end(), member.begin(), member.end());
         }
         ASSERT_EQ(static_cast<std::int32_t>(dump.size()), DumpSize(model, AreaPerfParts));

@@ -230,9 +230,9 @@ TEST_P(DamagedBank, LibraryImportNamesTheDamagedPatchAndKeepsThePositions) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DamagedBank, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<DamageCase>& info) {
+                         [](const ::testing::TestParamInfo<DamageCase>& tested) {
                              std::string name;
-                             for (const char* p = info.param.what; *p != '\0'; ++p) {
+                             for (const char* p = tested.param.what; *p != '\0'; ++p) {
                                  if (std::isalnum(static_cast<unsigned char>(*p))) {
                                      name += *p;
                                  }

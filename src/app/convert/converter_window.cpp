@@ -667,10 +667,10 @@ void ConverterWindow::GetFromBuffer() {
     // file of its own in the temporary folder, readable by this user alone.
     auto copy = std::make_unique<QTemporaryFile>(QDir::tempPath() +
                                                  QStringLiteral("/orvex-buffer-XXXXXX.syx"));
-    const Bytes& data = session.Buffer().Data();
+    const Bytes& bytes = session.Buffer().Data();
     if (!copy->open() ||
-        copy->write(reinterpret_cast<const char*>(data.data()), static_cast<qint64>(data.size())) !=
-            static_cast<qint64>(data.size()) ||
+        copy->write(reinterpret_cast<const char*>(bytes.data()),
+                    static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
         !copy->flush()) {
         dialogs_->ShowMessage("Can't write " + copy->fileName().toStdString() + ": " +
                               copy->errorString().toStdString());

@@ -58,7 +58,8 @@ QPixmap EditorDragPicture(DragPicture which, qreal dpr) {
     } else if (rhythm) {
         p.setBrush(QColor(20, 30, 40));
         for (int k = 0; k < 4; ++k) {
-            p.drawEllipse(QPointF(r.left() + 5 + (k % 2) * 8, r.top() + 6 + (k / 2) * 8), 2.5, 2.5);
+            p.drawEllipse(QPointF(r.left() + 5 + (k % 2) * 8, r.top() + 6 + (k < 2 ? 0 : 8)), 2.5,
+                          2.5);
         }
     } else {
         for (int k = 0; k < 4; ++k) {

@@ -26,7 +26,7 @@ enum class DragPicture {
     DragRhythm,
     DropRhythm,
 };
-QPixmap EditorDragPicture(DragPicture which, qreal devicePixelRatio = 1.0);
+QPixmap EditorDragPicture(DragPicture which, qreal dpr = 1.0);
 
 // Starts a drag of the record's payload of `kind` (the record is filled before) with the
 // transfer MIME type, showing `drag`, and `drop` while over a place that takes it. Returns when

@@ -33,7 +33,7 @@ protected:
     // The one way a window edits. `mergeKey` > 0: a step of the drag of that key.
     Change Commit(const Edit& edit, const QString& label, int mergeKey = 0) {
         State before = model_.State();
-        const Change change = model_.Apply(edit);
+        Change change = model_.Apply(edit);
         if (change.applied) {
             State after = model_.State();
             if (!(after == before)) {

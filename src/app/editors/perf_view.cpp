@@ -1126,7 +1126,7 @@ void PerfView::dropEvent(QDropEvent* event) {
         return;
     }
     event->acceptProposedAction();
-    const TransferRecord record = *d;
+    const TransferRecord& record = *d;
     // After the drag has ended: the question must not run inside the drop.
     QTimer::singleShot(0, this, [this, record] { DropRecord(record, false, -1); });
 }
@@ -1186,7 +1186,7 @@ bool PerfView::eventFilter(QObject* watched, QEvent* event) {
                 return true;
             }
             e->acceptProposedAction();
-            const TransferRecord record = *d;
+            const TransferRecord& record = *d;
             QTimer::singleShot(0, this,
                                [this, record, parts, row] { DropRecord(record, parts, row); });
             return true;

@@ -839,7 +839,7 @@ void PatchOrganizer::SendBank() {
         host_.UserDialogs().ShowMessage("No data to send!");
         return;
     }
-    const Bytes data = bank.Readdress(session.Configuration().sysExHeader);
+    const Bytes bytes = bank.Readdress(session.Configuration().sysExHeader);
     ShowBank(BankSide::Destination);
 
     sending_ = true;
@@ -866,8 +866,8 @@ void PatchOrganizer::SendBank() {
     hooks.wait = WaitLettingEventsRun;
     hooks.stopRequested = [this] { return stopRequested_; };
     const PacedSendResult sent =
-        session.SendPaced(data, TransferMode::EditorSending, session.MessageSendOptions(), hooks);
-    if (!sent.refused && sent.error == 0 && !sent.stopped && sent.sent == data.size()) {
+        session.SendPaced(bytes, TransferMode::EditorSending, session.MessageSendOptions(), hooks);
+    if (!sent.refused && sent.error == 0 && !sent.stopped && sent.sent == bytes.size()) {
         VerifySentBank();
     } else if (sent.refused) {
         lblHelp_->clear();

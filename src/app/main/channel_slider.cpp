@@ -82,7 +82,8 @@ void ChannelSlider::ShowChannel(int channel) {
     if (moved) {
         AccessibleValueChanged(this, channel + 1);
     }
-    const int centre = ScaleMinimum() + static_cast<int>(channel * ScaleRange() / 15.0 + 0.5);
+    const int centre =
+        ScaleMinimum() + static_cast<int>(std::lround(channel * ScaleRange() / 15.0));
     knob_->setGeometry(centre - kKnobWidth / 2, 1, kKnobWidth, height() - 2);
     knob_->raise();
 }

@@ -649,11 +649,11 @@ void MainWindow::SendBuffer() {
     // A copy (the send lets events run) of the complete messages only: what lies outside them,
     // such as the header of a file that is no SysEx file, must not reach the instrument.
     std::size_t leftOut = 0;
-    const Bytes data = CompleteSysExMessages(session_.Buffer().Data(), &leftOut);
+    const Bytes bytes = CompleteSysExMessages(session_.Buffer().Data(), &leftOut);
     if (session_.Buffer().Size() == 0) {
         return;
     }
-    if (data.empty()) {
+    if (bytes.empty()) {
         dialogs_.ShowMessage("The buffer holds no complete SysEx message: nothing was sent.");
         return;
     }
@@ -683,7 +683,7 @@ void MainWindow::SendBuffer() {
     };
     const std::int64_t startMs = MillisecondClock();
     const PacedSendResult result =
-        session_.SendPaced(data, TransferMode::Sending, session_.BufferSendOptions(), hooks);
+        session_.SendPaced(bytes, TransferMode::Sending, session_.BufferSendOptions(), hooks);
     const double seconds = static_cast<double>(MillisecondClock() - startMs) / 1000.0;
 
     sending_ = false;
@@ -695,7 +695,7 @@ void MainWindow::SendBuffer() {
         QString text = Q(FormatByteCount(static_cast<std::int64_t>(n))).trimmed();
         return text.left(text.lastIndexOf(QLatin1Char(' '))); // without " bytes"
     };
-    const std::size_t total = data.size();
+    const std::size_t total = bytes.size();
     QString status;
     if (result.sent == total) {
         status = tr("Sent %1 bytes in %2 s.").arg(grouped(total)).arg(seconds, 0, 'f', 1);
@@ -749,7 +749,7 @@ void MainWindow::StartReceiving() {
     options.silenceMs = kWatchdogMs;
     ReceiveHooks hooks;
     hooks.send = [this](ByteView request) { return SendLong(request); };
-    hooks.keep = [this](const Bytes& data, bool first) { return TakeAnswer(data, first); };
+    hooks.keep = [this](const Bytes& bytes, bool first) { return TakeAnswer(bytes, first); };
     hooks.drain = [this](bool) {
         SysExBuffer held;
         midi_.DrainInput(true, held);
@@ -821,7 +821,7 @@ void MainWindow::FinishReceive(bool portGone) {
     }
 }
 
-bool MainWindow::TakeAnswer(const Bytes& data, bool first) {
+bool MainWindow::TakeAnswer(const Bytes& bytes, bool first) {
     if (first) {
         ledIn_->HoldState(tr("receiving"));
         bufferArea_ = AreaEmpty;
@@ -831,7 +831,7 @@ bool MainWindow::TakeAnswer(const Bytes& data, bool first) {
         session_.SetBufferFileName(NoFile);
         ShowFileName();
     }
-    return session_.Buffer().Append(data, dialogs_);
+    return session_.Buffer().Append(bytes, dialogs_);
 }
 
 void MainWindow::ShowReceiveProgress() {
@@ -849,19 +849,19 @@ void MainWindow::OnLongDataArrived() {
     if (session_.Mode() == TransferMode::WaitingForAnswer) {
         return; // a running request collects its answer itself
     }
-    const Bytes data = midi_.TakeReceivedData();
+    const Bytes bytes = midi_.TakeReceivedData();
     if (receive_.Running()) {
-        OnReceivedData(data);
+        OnReceivedData(bytes);
     }
 }
 
-void MainWindow::OnReceivedData(const Bytes& data) {
-    receive_.OnData(data);
+void MainWindow::OnReceivedData(const Bytes& bytes) {
+    receive_.OnData(bytes);
     if (!receive_.Running()) {
         FinishReceive(false); // the buffer could not take them (its message has been shown)
         return;
     }
-    if (!data.empty() && !tmrLedPulse_.isActive()) {
+    if (!bytes.empty() && !tmrLedPulse_.isActive()) {
         lampLit_ = true;
         ledIn_->SetOn(true);
         PulseLamps(kPulseMs);

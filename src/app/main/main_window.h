@@ -137,7 +137,7 @@ private:
     void OnSoundModeChosen(int index);
     void OnThruClicked();
     void OnLongDataArrived();
-    void OnReceivedData(const Bytes& data);
+    void OnReceivedData(const Bytes& bytes);
     void OnShortData(std::uint32_t message);
     // The controller keyboard's notes, bend, aftertouch and controllers go to the instrument on
     // the transmit channel, whatever the thru box says: a keyboard is chosen to be played. A
@@ -155,7 +155,7 @@ private:
     void TestNote(bool on);
     // The first bytes of an answer replace the buffer; until then it keeps what it held. False
     // when the buffer could not take them (the message has been shown).
-    bool TakeAnswer(const Bytes& data, bool first);
+    bool TakeAnswer(const Bytes& bytes, bool first);
     // The window after a receive ended: the controls back and how it ended on the status line.
     void FinishReceive(bool portGone);
     void ShowReceiveProgress();

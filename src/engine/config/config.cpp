@@ -80,7 +80,7 @@ std::string FindIniPath(const std::string& configOption) {
     if (!configOption.empty()) {
         return configOption;
     }
-    const std::string portable = AddBackslash(ProgramFolder()) + IniFileName();
+    std::string portable = AddBackslash(ProgramFolder()) + IniFileName();
     if (FileExists(portable)) {
         return portable;
     }

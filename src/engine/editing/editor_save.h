@@ -36,7 +36,7 @@ enum class SaveResult { Saved, Cancelled, Failed };
 SaveResult SaveEditorFile(const SaveRequest& request, std::string& lastFile, Dialogs& dialogs,
                           const std::string& ownerCaption);
 // The same once the file is chosen: the ".MID" rule, the file-name rule and the write.
-SaveResult SaveEditorFileTo(const SaveRequest& request, const std::string& path, Dialogs& dialogs,
+SaveResult SaveEditorFileTo(const SaveRequest& request, const std::string& chosen, Dialogs& dialogs,
                             const std::string& ownerCaption);
 
 } // namespace orvex

@@ -94,7 +94,7 @@ FileLoad BufferLoadFile(SysExBuffer& buffer, const std::string& path, Dialogs& d
 bool SaveBytesAtomically(ByteView bytes, const std::string& path, Dialogs& dialogs) {
     AtomicFile file(path);
     const bool reasons = dialogs.FileErrorReasons();
-    auto withReason = [&](std::string text) {
+    auto withReason = [&](const std::string& text) {
         return reasons ? text + ": " + file.Reason() : text;
     };
     if (!file.Open()) {

@@ -333,7 +333,8 @@ void VirtualJv2080::HandleRq1(SimTime now) {
     }
     const LinearAddress start = ToLinear(Address{m[5], m[6], m[7], m[8]});
     const LinearAddress size = ToLinear(Address{m[9], m[10], m[11], m[12]});
-    const LinearAddress end = std::min<std::uint64_t>(std::uint64_t{start} + size, kAddressSpace);
+    const auto end = static_cast<LinearAddress>(
+        std::min<std::uint64_t>(std::uint64_t{start} + size, kAddressSpace));
     if (log_) {
         Log("RQ1 " + Hex(start) + " size " + Hex(size));
     }

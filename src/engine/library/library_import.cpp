@@ -34,6 +34,7 @@ std::string Reason(int error) {
 struct FileId {
     dev_t dev;
     ino_t ino;
+    // NOLINTNEXTLINE(modernize-use-nullptr): clang-tidy 14 takes the defaulted <=> for a 0.
     auto operator<=>(const FileId&) const = default;
 };
 

@@ -322,7 +322,7 @@ private:
     PatchLibrary() = default;
     bool Create(std::string& error);
     bool Migrate(std::string& error);
-    bool CheckVersion(std::int64_t& version, std::string& error);
+    bool CheckVersion(std::int64_t& current, std::string& error);
     bool Fail(const std::string& what);
     bool RefreshSoundIndex();
     struct OrderCache;

@@ -186,7 +186,7 @@ std::filesystem::path LoadWaveCardFile(const std::vector<std::filesystem::path>&
                                        CardWaves& cards, int maxCards) {
     cards = CardWaves(maxCards);
     for (const auto& folder : folders) {
-        const auto path = folder / fileName;
+        auto path = folder / fileName;
         std::error_code ec;
         if (!std::filesystem::is_regular_file(path, ec)) {
             continue;

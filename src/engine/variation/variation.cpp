@@ -154,6 +154,7 @@ Entry MakeEntry(int grid, int row, int tone) {
 const std::vector<Entry>& Entries() {
     static const std::vector<Entry> entries = [] {
         std::vector<Entry> out;
+        out.reserve(std::size_t(kPatchEfxRows + kPatchCommonRows + kPatchTones * kPatchToneRows));
         for (int row = 0; row < kPatchEfxRows; ++row) {
             out.push_back(MakeEntry(GridEfx, row, 0));
         }
