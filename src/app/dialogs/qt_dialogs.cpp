@@ -59,8 +59,8 @@ QString DefaultSuffix(const std::string& fileName) {
 }
 
 QString FilterSuffix(const QString& filter) {
-    const int star = filter.indexOf(QStringLiteral("*."));
-    const int end = filter.indexOf(QLatin1Char(')'), star);
+    const qsizetype star = filter.indexOf(QStringLiteral("*."));
+    const qsizetype end = filter.indexOf(QLatin1Char(')'), star);
     if (star < 0 || end < 0) {
         return {};
     }
