@@ -178,7 +178,11 @@ PatchView::PatchView(EditorHost& host, EditorLinks links, QWidget* parent)
     FinishOpening(Placement::Below, !model_.Target().partMode);
 }
 
-PatchView::~PatchView() = default;
+PatchView::~PatchView() {
+    // The panel watches this window: it goes first, while this is still a whole PatchView (the
+    // hide of a window being destroyed would otherwise reach it half torn down).
+    delete variations_.data();
+}
 
 QString PatchView::StoredName() const {
     return FromLatin1(model_.NameBytes());
