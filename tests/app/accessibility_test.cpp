@@ -2,6 +2,7 @@
 // this process: every interactive control named, every drawn control with a role and a name,
 // every grid cell with its header and its value; and the drawn controls working through them.
 #include "app/common/accessibility.h"
+#include "app/common/lamp.h"
 #include "app/convert/converter_window.h"
 #include "app/editors/param_grid.h"
 #include "app/editors/patch_view.h"
@@ -11,7 +12,6 @@
 #include "app/library/library_window.h"
 #include "app/library/patch_organizer.h"
 #include "app/main/channel_slider.h"
-#include "app/common/lamp.h"
 #include "app/main/shell.h"
 #include "app/pad/midi_pad.h"
 #include "app_fixture.h"

@@ -340,6 +340,13 @@ bool ValueControls::eventFilter(QObject* watched, QEvent* event) {
 
 QMenu* PopupSetMenu(QWidget* parent, const std::vector<SetMenuItem>& items, const QPoint& globalPos,
                     std::function<void(int)> pick) {
+    QMenu* menu = MakeSetMenu(parent, items, std::move(pick));
+    menu->popup(globalPos);
+    return menu;
+}
+
+QMenu* MakeSetMenu(QWidget* parent, const std::vector<SetMenuItem>& items,
+                   std::function<void(int)> pick) {
     auto* menu = new QMenu(parent);
     menu->setObjectName("mnuSET");
     menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -349,7 +356,6 @@ QMenu* PopupSetMenu(QWidget* parent, const std::vector<SetMenuItem>& items, cons
         const int value = items[i].value;
         QObject::connect(a, &QAction::triggered, menu, [pick, value] { pick(value); });
     }
-    menu->popup(globalPos);
     return menu;
 }
 

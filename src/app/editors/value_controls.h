@@ -108,6 +108,9 @@ private:
 // item chosen. The menu deletes itself when it closes.
 QMenu* PopupSetMenu(QWidget* parent, const std::vector<SetMenuItem>& items, const QPoint& globalPos,
                     std::function<void(int)> pick);
+// The same menu, not shown yet (the editors add their own entries under the values).
+QMenu* MakeSetMenu(QWidget* parent, const std::vector<SetMenuItem>& items,
+                   std::function<void(int)> pick);
 
 // The send LED (shpLed) with its 100 ms timer (Timer1): green while sending, dark green after.
 class SendLed : public Lamp {
