@@ -194,6 +194,21 @@ TEST_F(PatchViewTest, ANumberTypedInTheValueBoxAndTheWheelOverTheControlsSetTheV
     QTest::keyClick(box, Qt::Key_Escape);
     EXPECT_EQ(box->text(), QStringLiteral("12"));
     EXPECT_EQ(view->Model().GetParamValue({GridTones, 126, 2}), 12);
+    // Typed key by key, only a minus first and up to five digits get in; Enter leaves the box
+    // selected, so the next number replaces it.
+    box->setFocus();
+    box->clear();
+    QTest::keyClicks(box, "-x4-");
+    EXPECT_EQ(box->text(), QStringLiteral("-4"));
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(view->Model().GetParamValue({GridTones, 126, 2}), 0);
+    QTest::keyClicks(box, "1a2345678");
+    EXPECT_EQ(box->text(), QStringLiteral("12345"));
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(view->Model().GetParamValue({GridTones, 126, 2}), 127);
+    QTest::keyClicks(box, "12");
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(host.link.TempPatchByte(2, 0x7F), 12);
 
     // One wheel notch is one step, over any of the value controls; a fine wheel adds up.
     const int undoSteps = view->UndoStack()->count();
