@@ -175,6 +175,87 @@ void BM_OpenFirstPage100k(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenFirstPage100k)->Unit(benchmark::kMillisecond);
 
+const std::array<const char*, 6> kSortNames{"favourite", "name",     "category",
+                                            "waves",     "found in", "tags"};
+
+// A click on a column header over every patch: the order of all 100,000 results by that column
+// and the first page of 256 rows.
+void BM_SortFirstPage100k(benchmark::State& state) {
+    orvex::PatchLibrary& lib = BigLibrary();
+    orvex::LibraryOrder order;
+    order.by = static_cast<orvex::LibrarySort>(state.range(0));
+    order.descending = state.range(1) != 0;
+    std::size_t count = 0;
+    for (auto _ : state) {
+        const auto keys = lib.Order({}, order);
+        count = keys ? keys->size() : 0;
+        const std::vector<orvex::LibraryKey> first(
+            keys->begin(), keys->begin() + std::min<std::ptrdiff_t>(256, std::ssize(*keys)));
+        const auto rows = lib.Rows(first);
+        benchmark::DoNotOptimize(rows.data());
+    }
+    state.SetLabel(std::string(kSortNames[std::size_t(state.range(0))]) +
+                   (order.descending ? " descending" : ""));
+    state.counters["count"] = double(count);
+}
+BENCHMARK(BM_SortFirstPage100k)
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
+// The same on a library just opened: the names and marks of every patch read first (what the
+// window's first search pays once, and again after each change of the library).
+void BM_SortFirstPageCold100k(benchmark::State& state) {
+    const std::string path = BigLibrary().Path();
+    orvex::LibraryOrder order;
+    order.by = static_cast<orvex::LibrarySort>(state.range(0));
+    for (auto _ : state) {
+        std::string error;
+        auto lib = orvex::PatchLibrary::Open(path, error);
+        const auto keys = lib->Order({}, order);
+        const std::vector<orvex::LibraryKey> first(
+            keys->begin(), keys->begin() + std::min<std::ptrdiff_t>(256, std::ssize(*keys)));
+        const auto rows = lib->Rows(first);
+        benchmark::DoNotOptimize(rows.data());
+    }
+    state.SetLabel(kSortNames[std::size_t(state.range(0))]);
+}
+BENCHMARK(BM_SortFirstPageCold100k)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+
+// A keystroke in the window: the ordered results of the text and their first page.
+void BM_OrderKeystroke100k(benchmark::State& state) {
+    orvex::PatchLibrary& lib = BigLibrary();
+    orvex::LibraryQuery q;
+    q.text = kKeystrokes[std::size_t(state.range(0))];
+    std::size_t count = 0;
+    for (auto _ : state) {
+        const auto keys = lib.Order(q, {});
+        count = keys->size();
+        const std::vector<orvex::LibraryKey> first(
+            keys->begin(), keys->begin() + std::min<std::ptrdiff_t>(256, std::ssize(*keys)));
+        const auto rows = lib.Rows(first);
+        benchmark::DoNotOptimize(rows.data());
+    }
+    state.SetLabel("\"" + q.text + "\"");
+    state.counters["count"] = double(count);
+}
+BENCHMARK(BM_OrderKeystroke100k)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
+
+// The scroll bar dragged to the end of 100,000 sorted results: the last page, by its keys.
+void BM_JumpToLastPage100k(benchmark::State& state) {
+    orvex::PatchLibrary& lib = BigLibrary();
+    orvex::LibraryOrder order;
+    order.by = static_cast<orvex::LibrarySort>(state.range(0));
+    const auto keys = lib.Order({}, order);
+    const std::size_t start = keys->size() - std::min<std::size_t>(keys->size(), 256);
+    const std::vector<orvex::LibraryKey> last(keys->begin() + std::ptrdiff_t(start), keys->end());
+    for (auto _ : state) {
+        const auto rows = lib.Rows(last);
+        benchmark::DoNotOptimize(rows.data());
+    }
+    state.SetLabel(kSortNames[std::size_t(state.range(0))]);
+}
+BENCHMARK(BM_JumpToLastPage100k)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

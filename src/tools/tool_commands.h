@@ -1,6 +1,7 @@
 // The commands of orvex-tool and what they share: exit codes, dialogs on the terminal, file I/O.
 #pragma once
 
+#include "engine/library/patch_library.h"
 #include "engine/sysex/bytes.h"
 #include "engine/sysex/dialogs.h"
 
@@ -33,6 +34,8 @@ public:
     void ShowMessage(const std::string& text) override;
     bool AskYesNo(const std::string& question, const std::string& ownerCaption) override;
     bool FileErrorReasons() const override { return true; }
+    // What a command wrote is kept in the library named with --library (nothing without it).
+    void FileWritten(const std::string& path, ByteView bytes) override;
 };
 
 // The configuration file named with --config anywhere on the command line; empty when none.
@@ -42,6 +45,11 @@ std::string& ConfigOption();
 std::string& LibraryOption();
 // Takes "--library PATH" or "--library=PATH" out of `args`; false (with `error`) without PATH.
 bool TakeLibraryOption(std::vector<std::string>& args, std::string& error);
+// With --library only: the patches of `data` (a dump received or a file written) are kept in
+// that library with a sighting (`file` empty for a dump written nowhere). The command's own
+// work is done by then: a library that cannot take them is named on standard error, and the
+// command's status stays.
+void KeepInLibrary(ByteView data, SightingKind how, const std::string& file);
 
 // The patch a FILE or FILE:N argument names, as orvex-tool bank reads its slots; nothing after
 // a message.

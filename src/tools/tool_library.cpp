@@ -1,10 +1,12 @@
 // orvex-tool library: import files into the patch library, search it, export a bank, count it.
+#include "engine/library/patch_finder.h"
 #include "engine/library/patch_library.h"
 #include "engine/params/wave_cards.h"
 #include "tool_commands.h"
 #include "tool_sheets.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -46,9 +48,15 @@ extern const char* const kLibraryHelp =
     "  --favourites   favourites only\n"
     "--library PATH (anywhere on the line) names the library file; by default it is\n"
     "$XDG_DATA_HOME/orvex/library.db (~/.local/share/orvex/library.db). Only import makes a\n"
-    "library where there is none; search, export and stats exit with status 2.\n";
+    "library where there is none; search, export and stats exit with status 2.\n"
+    "Given to any command, --library also keeps there every patch that command receives\n"
+    "(\"received\") or writes to a file (\"saved\"), as the program keeps what passes through\n"
+    "it; without --library no command stores anything.\n";
 
 namespace {
+
+// Search results are written out this many at a time.
+constexpr std::int64_t kPrintPage = 1000;
 
 int Usage() {
     std::fputs(kLibraryHelp, stderr);
@@ -179,19 +187,24 @@ int Search(const std::vector<std::string>& args) {
     if (!lib) {
         return kExitUsage;
     }
-    const auto rows = lib->Search(query, std::numeric_limits<int>::max());
-    if (!lib->LastError().empty()) {
-        return Fail(lib->LastError());
-    }
-    for (const LibraryRow& r : rows) {
+    // Printed as they come, a page at a time: any number of results in the memory of one page.
+    std::int64_t shown = 0;
+    const bool searched = lib->SearchEach(query, [&shown](const LibraryRow& r) {
         std::cout << Field(r.name) << '\t' << CategoryText(r.category) << '\t' << r.fingerprint
                   << '\t' << Field(r.firstFile);
         if (r.firstPosition > 0) {
             std::cout << ':' << r.firstPosition;
         }
         std::cout << '\n';
+        if (++shown % kPrintPage == 0) {
+            std::cout.flush();
+        }
+        return true;
+    });
+    std::cout.flush();
+    if (!searched) {
+        return Fail(lib->LastError());
     }
-    const std::size_t shown = rows.size();
     return shown > 0 ? kExitDone : kExitNothing;
 }
 
@@ -359,6 +372,36 @@ bool TakeLibraryOption(std::vector<std::string>& args, std::string& error) {
                    args.begin() + static_cast<std::ptrdiff_t>(i + take));
     }
     return true;
+}
+
+void KeepInLibrary(ByteView data, SightingKind how, const std::string& file) {
+    if (LibraryOption().empty() || FindFilePatches(data, {}).patches.empty()) {
+        return;
+    }
+    // Found again from anywhere, as imported files are.
+    std::string where = file;
+    if (!where.empty()) {
+        std::error_code ec;
+        const std::filesystem::path absolute = std::filesystem::absolute(file, ec);
+        where = ec ? file : absolute.lexically_normal().string();
+    }
+    // A mistyped path must not leave a library behind: only an import makes one.
+    std::string error;
+    auto lib = PatchLibrary::Open(LibraryOption(), error, nullptr, LibraryCreate::Never);
+    if (lib) {
+        const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::system_clock::now().time_since_epoch());
+        const CaptureReport report = lib->Capture(data, how, where, now.count());
+        if (report.committed) {
+            return;
+        }
+        error = report.error;
+    }
+    std::fprintf(stderr, "orvex-tool: not kept in the library: %s\n", error.c_str());
+}
+
+void ConsoleDialogs::FileWritten(const std::string& path, ByteView bytes) {
+    KeepInLibrary(bytes, SightingKind::Saved, path);
 }
 
 int RunLibrary(const std::vector<std::string>& argsIn) {

@@ -289,6 +289,7 @@ int RunReceive(const std::vector<std::string>& argsIn) {
         std::fprintf(stderr, "orvex-tool: Can't write %s: %s\n", outPath.c_str(),
                      outFile.Reason().c_str());
         const std::string kept = KeepReceived(buffer, outPath, !outFile.InPlace());
+        KeepInLibrary(buffer.Data(), SightingKind::Received, kept);
         if (!kept.empty()) {
             std::fprintf(stderr, "orvex-tool: the %d bytes received are kept in %s\n",
                          buffer.Size(), kept.c_str());
@@ -300,6 +301,9 @@ int RunReceive(const std::vector<std::string>& argsIn) {
     }
     const std::string kind = DescribeDump(buffer.Size());
     std::printf("%s: %d bytes, %s\n", outPath.c_str(), buffer.Size(), kind.c_str());
+    std::fflush(stdout);
+    // A device or pipe is no file to find the dump in again.
+    KeepInLibrary(buffer.Data(), SightingKind::Received, outFile.InPlace() ? "" : outPath);
     if (kind == "unrecognised") {
         std::fprintf(stderr,
                      "orvex-tool: %d bytes make no whole dump of any kind; the device went "

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
 #include <QTest>
 #include <QTimer>
 
@@ -43,6 +44,24 @@ private:
 template <typename T = QWidget>
 T* Find(QWidget* root, const char* name) {
     return root->findChild<T*>(QString::fromLatin1(name));
+}
+
+// The value entries of a SET menu, without the knob entries under them.
+inline QList<QAction*> SetMenuValues(QMenu* menu) {
+    QList<QAction*> values;
+    for (QAction* a : menu->actions()) {
+        if (a->objectName().startsWith(QLatin1String("mnusSET"))) {
+            values << a;
+        }
+    }
+    return values;
+}
+inline QStringList SetMenuTexts(QMenu* menu) {
+    QStringList texts;
+    for (QAction* a : SetMenuValues(menu)) {
+        texts << a->text();
+    }
+    return texts;
 }
 
 inline std::string Text(QWidget* root, const char* name) {

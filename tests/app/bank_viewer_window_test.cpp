@@ -34,9 +34,14 @@ TEST_F(BankViewerWindowTest, ViewerOpensItForTheReceivedUserBank) {
     EXPECT_TRUE(v->isVisible());
     EXPECT_EQ(v->windowTitle().toStdString(), "Patch Bank Viewer");
     EXPECT_EQ(v->List().Count(), 128);
-    // One column wide at first; the label covers the first entry and carries its text.
+    // Several columns wide at first, and wider than its caption with the title buttons; the
+    // label covers the first entry and carries its text.
     const ViewerLayout& l = v->Layout();
-    EXPECT_EQ(v->width(), l.cellWidth);
+    EXPECT_GE(v->width(), 4 * l.cellWidth);
+    EXPECT_GT(v->width(), QFontMetrics(QApplication::font("QMdiSubWindowTitleBar"))
+                                  .horizontalAdvance(v->windowTitle()) +
+                              100);
+    EXPECT_GE(v->height(), 16 * l.cellHeight);
     EXPECT_EQ(l.cellWidth, v->fontMetrics().horizontalAdvance(" 128. OOOOOOOOOOOO "));
     EXPECT_EQ(Selection(v)->size(), QSize(l.cellWidth, l.cellHeight));
     EXPECT_EQ(Selection(v)->pos(), QPoint(0, 0));
@@ -44,6 +49,19 @@ TEST_F(BankViewerWindowTest, ViewerOpensItForTheReceivedUserBank) {
     EXPECT_EQ(Selection(v)->text().toStdString(), " 001. " + first);
     EXPECT_EQ(Scroll(v)->height(), v->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     EXPECT_EQ(v->windowIcon().cacheKey(), window->windowIcon().cacheKey());
+
+    // It follows the buffer: another bank is shown at once; a single patch closes it.
+    QPointer<BankViewerWindow> shown(v);
+    SetBuffer(NamedBank(40));
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(v->List().Count(), 40);
+    EXPECT_EQ(Selection(v)->text().toStdString(), " 001. PATCH 001   ");
+    SetBuffer(NamedBank(1));
+    ASSERT_TRUE(WaitFor([&] { return shown.isNull() || !shown->isVisible(); }));
+    SetBuffer(NamedBank(128));
+    Click(window, "cmdViewer");
+    v = Viewer();
+    ASSERT_NE(v, nullptr);
 
     // Viewer again: the old window goes, a new one reads the buffer as it is now.
     QPointer<BankViewerWindow> old(v);

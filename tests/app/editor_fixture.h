@@ -64,6 +64,7 @@ public:
     Session session;
     ScriptedWindowDialogs dialogs;
     InstrumentLink link;
+    KnobDesk knobs{session, dialogs};
     std::array<int, 3> openMask{};
     std::vector<EditMode> editModes;
     std::vector<int> channels;
@@ -72,6 +73,7 @@ public:
     Session& SharedSession() override { return session; }
     MidiLink& Midi() override { return link; }
     WindowDialogs& UserDialogs() override { return dialogs; }
+    KnobDesk& Knobs() override { return knobs; }
     // What the editors asked to open; `openEditor` (when set) builds the window.
     std::vector<TransferRecord> opened;
     std::function<bool()> openEditor;

@@ -10,6 +10,7 @@
 #include "library_fixture.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -133,6 +134,54 @@ TEST_F(LibraryMemoryTest, EachSavedVersionOfAnEditedPatchIsInTheHistoryOfItsName
     EXPECT_EQ(ReadImageValue(first->image, PatchParamPos({GridTones, cutoffRow, 1}), 1), 40);
     editor->close();
     lib->close();
+}
+
+TEST_F(LibraryMemoryTest, FindSimilarInThePatchEditorListsTheSoundsNearestThePatchAsItStands) {
+    ReceiveUserBank();
+    shell.Memory()->WaitIdle();
+    // User patch 6 alone in the buffer, in the patch editor.
+    const Bytes bank = session().Buffer().Data();
+    const Bytes patch(bank.begin() + 5 * kPatchLength, bank.begin() + 6 * kPatchLength);
+    const std::string name = TrimSpaces(UserPatchName(5));
+    SetBuffer(patch);
+    Click(window, "cmdViewer");
+    PatchView* editor = Editor();
+    ASSERT_NE(editor, nullptr);
+    auto* similar = Find<QPushButton>(editor, "cmdSimilar");
+    ASSERT_NE(similar, nullptr);
+    EXPECT_TRUE(similar->isVisible());
+    QTest::mouseClick(similar, Qt::LeftButton);
+
+    LibraryWindow* lib = window->findChild<LibraryWindow*>();
+    ASSERT_NE(lib, nullptr);
+    EXPECT_TRUE(lib->isVisible()) << "the library window opens on its first use";
+    EXPECT_EQ(Header(lib), "Distance");
+    ASSERT_GT(lib->Results()->rowCount(), 1);
+    EXPECT_EQ(lib->Results()->Row(0)->name, name);
+    EXPECT_EQ(Extra(lib, 0), "0.000");
+    EXPECT_TRUE(Find<QLabel>(lib, "lblStatus")
+                    ->text()
+                    .startsWith(QString::fromStdString("Sounds like " + name + ",")))
+        << Find<QLabel>(lib, "lblStatus")->text().toStdString();
+
+    // After an edit the patch as it stands is asked for, not the one loaded.
+    editor->ShowSection(GridTones);
+    ParamGrid* grid = editor->Grid(GridTones);
+    const int level = editor->Model().GetParamValue({GridTones, 100, 1});
+    const QModelIndex cell = grid->model()->index(100, 1);
+    grid->scrollTo(cell);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+    editor->CommitValue(level > 60 ? 0 : 127);
+    QTest::mouseClick(similar, Qt::LeftButton);
+    EXPECT_EQ(window->findChildren<LibraryWindow*>().size(), 1) << "the same window again";
+    EXPECT_GT(Extra(lib, 0).toDouble(), 0.0) << "no sound of the library is the edited one";
+    editor->close();
+    lib->close();
+
+    // An editor with no library to ask has no such button.
+    SetBuffer(patch);
+    PatchView alone(*window, EditorLinks{});
+    EXPECT_TRUE(Find<QPushButton>(&alone, "cmdSimilar")->isHidden());
 }
 
 TEST_F(LibraryMemoryTest, KeepEveryPatchOffKeepsNothingAndIsRemembered) {

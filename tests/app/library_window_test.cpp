@@ -20,8 +20,10 @@
 
 #include <QCheckBox>
 #include <QDragEnterEvent>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTableView>
@@ -417,6 +419,259 @@ TEST_F(LibraryWindowTest, DraggedResultLandsInTheOrganizerAndInAPatchEditor) {
     EXPECT_TRUE(WaitFor([&] { return FromLatin1Name(editor) == "Warm Pad"; }))
         << FromLatin1Name(editor);
     editor->close();
+}
+
+// Several chosen results dragged together: every one, in the list's order, from the drop row
+// on after one question; an editor takes the first.
+TEST_F(LibraryWindowTest, SeveralChosenResultsLandTogetherFromTheDropRow) {
+    LibraryWindow* lib = Open();
+    ASSERT_NE(lib, nullptr);
+    QTableView* view = lib->ResultView();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, RowPoint(view, 1));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ShiftModifier, RowPoint(view, 4));
+    ASSERT_EQ(view->selectionModel()->selectedRows().size(), 4);
+    // The press on one of them keeps all four chosen, and the drag takes them.
+    const QPoint p = RowPoint(view, 3);
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, p);
+    EXPECT_EQ(view->selectionModel()->selectedRows().size(), 4);
+    QTest::mouseMove(view->viewport(), p + QPoint(QApplication::startDragDistance() + 4, 0));
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {},
+                        p + QPoint(QApplication::startDragDistance() + 4, 0));
+    ASSERT_EQ(drags.size(), 1u);
+    const TransferRecord& record = session().Record();
+    ASSERT_EQ(record.patches.size(), 4u);
+    EXPECT_EQ(record.data, record.patches.front());
+
+    Click(window, "cmdOrganizer");
+    auto* org = window->findChild<PatchOrganizer*>();
+    ASSERT_NE(org, nullptr);
+    PatchBank& dst = org->Engine().Destination();
+    ASSERT_TRUE(dst.CopyIn(11, NamedPatch("IN THE WAY")));
+    BankGrid* grid = Find<BankGrid>(org, "grdDst");
+    grid->scrollTo(grid->model()->index(9, 1));
+    dialogs.questions.clear();
+    dialogs.answers = {true};
+    // The events of a real drop, with the library's drag data.
+    ASSERT_TRUE(DragOver(grid->viewport(), grid->visualRect(grid->model()->index(9, 1)).center(),
+                         AreaPatch));
+    EXPECT_EQ(dialogs.questions, std::vector<std::string>{"Replace patches 10 to 13?"});
+    EXPECT_EQ((std::vector<std::string>{dst.TrimmedName(9), dst.TrimmedName(10),
+                                        dst.TrimmedName(11), dst.TrimmedName(12)}),
+              (std::vector<std::string>{"Grand Piano", "Piano Bright", "Sine Lead", "Synth Bass"}));
+    EXPECT_FALSE(dst.HasPatch(8));
+    EXPECT_FALSE(dst.HasPatch(13));
+    EXPECT_EQ(grid->SelectedRows(), (std::vector<int>{9, 10, 11, 12}));
+    dst.SetDirty(false);
+    org->close();
+
+    // A patch editor takes the first of them.
+    ASSERT_TRUE(lib->OpenInEditor(0));
+    PatchView* editor = OpenPatchEditor();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(view->selectionModel()->selectedRows().size(), 4);
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, p);
+    QTest::mouseMove(view->viewport(), p + QPoint(QApplication::startDragDistance() + 4, 0));
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {},
+                        p + QPoint(QApplication::startDragDistance() + 4, 0));
+    ASSERT_EQ(session().Record().patches.size(), 4u);
+    ASSERT_TRUE(DragOver(editor, QPoint(10, 10), AreaPatch));
+    EXPECT_TRUE(WaitFor([&] { return FromLatin1Name(editor) == "Grand Piano"; }))
+        << FromLatin1Name(editor);
+    editor->close();
+
+    // A press on one of them without a drag chooses that one alone.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, RowPoint(view, 1));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ShiftModifier, RowPoint(view, 4));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, RowPoint(view, 2));
+    EXPECT_EQ(view->selectionModel()->selectedRows().size(), 1);
+    EXPECT_EQ(lib->CurrentRow(), 2);
+}
+
+// Tags typed for several chosen results reach all of them and leave them chosen, whether the
+// box is left with Enter or by a click elsewhere; the favourite box then marks them all.
+TEST_F(LibraryWindowTest, TagsKeepTheSelectionAndAreAppliedWhenTheBoxIsLeft) {
+    LibraryWindow* lib = Open();
+    ASSERT_NE(lib, nullptr);
+    // Focus moves only within the active window.
+    lib->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(lib));
+    QTableView* view = lib->ResultView();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, RowPoint(view, 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ShiftModifier, RowPoint(view, 2));
+    auto* tags = Find<QLineEdit>(lib, "txtTags");
+    const auto ids = [lib] {
+        std::vector<std::int64_t> out;
+        for (const QModelIndex& i : lib->ResultView()->selectionModel()->selectedRows()) {
+            out.push_back(lib->Results()->Row(i.row())->id);
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const std::vector<std::int64_t> chosen = ids();
+    ASSERT_EQ(chosen.size(), 3u);
+    struct Case {
+        const char* what;
+        const char* tag;
+        std::function<void()> leave;
+    };
+    const Case cases[] = {
+        {"Enter", "strings", [&] { QTest::keyClick(tags, Qt::Key_Return); }},
+        {"a click in the search box", "live",
+         [&] {
+             QTest::mouseClick(Find<QLineEdit>(lib, "txtSearch"), Qt::LeftButton);
+             Find<QLineEdit>(lib, "txtSearch")->setFocus(Qt::MouseFocusReason);
+         }},
+    };
+    for (const Case& c : cases) {
+        tags->setFocus();
+        tags->end(false);
+        QTest::keyClicks(tags, QStringLiteral(", ") + c.tag);
+        c.leave();
+        for (const std::int64_t id : chosen) {
+            const auto t = lib->Library().Tags(id);
+            EXPECT_NE(std::find(t.begin(), t.end(), c.tag), t.end()) << c.what << " " << id;
+        }
+        EXPECT_EQ(ids(), chosen) << c.what;
+    }
+    QTest::mouseClick(Find<QCheckBox>(lib, "chkFavourite"), Qt::LeftButton);
+    for (const std::int64_t id : chosen) {
+        EXPECT_TRUE(lib->Library().Patch(id)->favourite) << id;
+    }
+    EXPECT_EQ(ids(), chosen);
+}
+
+// A click on a column header sorts by it, a second one the other way; the order stays through
+// searches; favourites first is a choice.
+TEST_F(LibraryWindowTest, HeaderClicksSortAndTheOrderOutlastsSearches) {
+    LibraryWindow* lib = Open();
+    ASSERT_NE(lib, nullptr);
+    QHeaderView* header = lib->ResultView()->horizontalHeader();
+    const auto clickHeader = [header](int column) {
+        QTest::mouseClick(
+            header->viewport(), Qt::LeftButton, {},
+            QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                   header->height() / 2));
+    };
+    using V = std::vector<std::string>;
+    // Categories 29, 1, 1, 13, 23, 4.
+    clickHeader(LibraryResults::ColCategory);
+    EXPECT_EQ(Names(lib), (V{"Grand Piano", "Piano Bright", "Bell Pad", "Synth Bass", "Sine Lead",
+                             "Warm Pad"}));
+    EXPECT_EQ(header->sortIndicatorSection(), LibraryResults::ColCategory);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    clickHeader(LibraryResults::ColCategory);
+    EXPECT_EQ(Names(lib), (V{"Warm Pad", "Sine Lead", "Synth Bass", "Bell Pad", "Grand Piano",
+                             "Piano Bright"}));
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    Type(lib, "txtSearch", QStringLiteral("pad"));
+    EXPECT_EQ(Names(lib), (V{"Warm Pad", "Bell Pad"}));
+    Type(lib, "txtSearch", QString());
+    // Found in: their positions in the one file.
+    clickHeader(LibraryResults::ColFoundIn);
+    EXPECT_EQ(Names(lib), (V{"Warm Pad", "Grand Piano", "Piano Bright", "Synth Bass", "Sine Lead",
+                             "Bell Pad"}));
+    // Favourites first, or in the order like any other patch.
+    ASSERT_TRUE(lib->Library().SetFavourite(lib->Results()->Row(5)->id, true)); // Bell Pad
+    clickHeader(LibraryResults::ColName);
+    EXPECT_EQ(Names(lib).front(), "Bell Pad");
+    ASSERT_TRUE(lib->Library().SetFavourite(lib->Results()->Row(5)->id, true)); // Warm Pad
+    lib->Search();
+    EXPECT_EQ(Names(lib), (V{"Bell Pad", "Warm Pad", "Grand Piano", "Piano Bright", "Sine Lead",
+                             "Synth Bass"}));
+    QTest::mouseClick(Find<QCheckBox>(lib, "chkFavouritesFirst"), Qt::LeftButton);
+    EXPECT_EQ(Names(lib), (V{"Bell Pad", "Grand Piano", "Piano Bright", "Sine Lead", "Synth Bass",
+                             "Warm Pad"}));
+    // The tags column shows them.
+    ASSERT_TRUE(lib->Library().SetTag(lib->Results()->Row(3)->id, "lead", true));
+    lib->Search();
+    const QAbstractItemModel* m = lib->Results();
+    EXPECT_EQ(m->data(m->index(3, LibraryResults::ColTags)).toString().toStdString(), "lead");
+    EXPECT_EQ(m->headerData(LibraryResults::ColTags, Qt::Horizontal).toString().toStdString(),
+              "Tags");
+}
+
+// The details beside the list name every name and place of the current sound, once each; the
+// context menu reaches every command on the chosen results.
+TEST_F(LibraryWindowTest, DetailsAndTheContextMenuOfTheResults) {
+    // "Warm Pad" once more, renamed, in a second file, and again in the first one's copy.
+    PatchPlan renamed = SixPlans()[0];
+    renamed.name = "My Warm Pad";
+    const std::string second = (dir.Path() / "in" / "mine.syx").string();
+    WriteFile(second, PlannedPatch(renamed, 7));
+    {
+        std::string error;
+        auto l = PatchLibrary::Open(libraryPath, error);
+        ASSERT_TRUE(l && l->Import({second}).committed);
+    }
+    LibraryWindow* lib = Open();
+    ASSERT_NE(lib, nullptr);
+    Type(lib, "txtSearch", QStringLiteral("my warm"));
+    ASSERT_EQ(Names(lib), std::vector<std::string>{"My Warm Pad"});
+    // Found by that name, it is shown with the file that calls it so.
+    const QAbstractItemModel* m = lib->Results();
+    EXPECT_EQ(m->data(m->index(0, LibraryResults::ColFoundIn)).toString().toStdString(),
+              "mine.syx:1");
+    const std::string details = Text(lib, "lblDetails");
+    EXPECT_EQ(details, "Names:\n  Warm Pad\n  My Warm Pad\n\nFound in:\n  " + bankFile +
+                           ", patch 1, JV2080 as \"Warm Pad\"\n  " + second +
+                           ", patch 1, JV2080 as \"My Warm Pad\"");
+    Type(lib, "txtSearch", QString());
+
+    QMenu* menu = lib->ResultMenu();
+    std::vector<std::string> shown;
+    for (QAction* a : menu->actions()) {
+        shown.push_back(a->isSeparator() ? "-" : a->text().remove(QLatin1Char('&')).toStdString());
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"Open in editor", "Audition", "Add to organizer",
+                                               "-", "Favourite", "Tags...", "Export selection...",
+                                               "-", "Show file location", "Remove from library"}));
+    // A right click on a row not chosen chooses it; on one of the chosen keeps them.
+    QTableView* view = lib->ResultView();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, RowPoint(view, 1));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ShiftModifier, RowPoint(view, 2));
+    lib->OpenResultMenu(2);
+    EXPECT_EQ(view->selectionModel()->selectedRows().size(), 2);
+    // Add to organizer: after the organizer's last patch.
+    lib->MenuAction(LibraryWindow::MenuAddToOrganizer)->trigger();
+    auto* org = window->findChild<PatchOrganizer*>();
+    ASSERT_NE(org, nullptr);
+    EXPECT_EQ(org->Engine().Destination().TrimmedName(0), "Grand Piano");
+    EXPECT_EQ(org->Engine().Destination().TrimmedName(1), "My Warm Pad"); // the name it has here
+    lib->MenuAction(LibraryWindow::MenuAddToOrganizer)->trigger();
+    EXPECT_EQ(org->Engine().Destination().TrimmedName(2), "Grand Piano");
+    EXPECT_EQ(org->Engine().Destination().TrimmedName(3), "My Warm Pad");
+    org->Engine().Destination().SetDirty(false);
+    org->close();
+    // Favourite marks both.
+    lib->OpenResultMenu(2);
+    lib->MenuAction(LibraryWindow::MenuFavourite)->trigger();
+    EXPECT_TRUE(lib->Results()->Row(0)->favourite);
+    EXPECT_TRUE(lib->Results()->Row(1)->favourite);
+    // Show file location names the file the current result was found in.
+    std::vector<std::string> shownFiles;
+    lib->showFile = [&shownFiles](const std::string& path) { shownFiles.push_back(path); };
+    lib->OpenResultMenu(0);
+    lib->MenuAction(LibraryWindow::MenuShowFile)->trigger();
+    EXPECT_EQ(shownFiles, std::vector<std::string>{bankFile});
+    // Remove from library: asked first; the entries go, the file stays as it was.
+    const Bytes file = ReadFile(bankFile);
+    lib->SelectRow(0);
+    lib->OpenResultMenu(0);
+    dialogs.answers = {false};
+    lib->MenuAction(LibraryWindow::MenuRemove)->trigger();
+    EXPECT_EQ(lib->Results()->rowCount(), 6);
+    dialogs.questions.clear();
+    dialogs.answers = {true};
+    const std::string name = lib->Results()->Row(0)->name;
+    lib->MenuAction(LibraryWindow::MenuRemove)->trigger();
+    ASSERT_EQ(dialogs.questions.size(), 1u);
+    EXPECT_EQ(dialogs.questions[0], "Remove \"" + name +
+                                        "\" from the library?\nThe files they were found in are "
+                                        "not changed.");
+    EXPECT_EQ(lib->Results()->rowCount(), 5);
+    EXPECT_EQ(lib->Library().Count({}), 5);
+    EXPECT_EQ(ReadFile(bankFile), file);
+    EXPECT_EQ(Text(lib, "lblStatus"), "1 patch removed from the library");
 }
 
 TEST_F(LibraryWindowTest, ExportSelectionWritesABankOfUserPatches) {

@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QUrl>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -122,6 +123,31 @@ TEST_F(FilesTest, LoadingAPatchNamesItAndEnablesSendSaveAndViewer) {
     EXPECT_EQ(r.channel, session.Channel().patch);
     EXPECT_EQ(r.data, MakePatch(ModelJV2080));
     opened->close();
+}
+
+// With both patch editors open, Viewer says why no editor takes the buffer.
+TEST_F(FilesTest, ViewerWithBothPatchEditorsOpenSaysWhy) {
+    Start();
+    std::vector<QWidget*> opened;
+    window.SetEditorFactory(PatchEditor, [&](EditorHost& host, int) {
+        host.TakeEditorInstance(PatchEditor);
+        opened.push_back(new QWidget);
+        opened.back()->setAttribute(Qt::WA_DeleteOnClose);
+        return opened.back();
+    });
+    window.LoadFile(Put("one.syx", MakePatch(ModelJV2080)), false);
+    Click(&window, "cmdViewer");
+    Click(&window, "cmdViewer");
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_TRUE(dialogs.messages.empty());
+    Click(&window, "cmdViewer");
+    EXPECT_EQ(opened.size(), 2u);
+    EXPECT_EQ(dialogs.messages,
+              std::vector<std::string>{
+                  "Both patch editors are open: close one of them to open another."});
+    for (QWidget* w : opened) {
+        w->close();
+    }
 }
 
 TEST_F(FilesTest, BytesOfNoKnownSizeShowNoKind) {
@@ -246,16 +272,22 @@ TEST_F(FilesTest, OpenOfAMidiFileLoadsTheSysExItCarries) {
     EXPECT_EQ(Text(&window, "lblBufCont"), "SysEx Buffer: JV2080 patch bank");
     EXPECT_EQ(window.StatusText(),
               " 640 SysEx message(s) taken from the Standard MIDI File bank.mid.");
-    // The buffer is not the MIDI file: a save asks for a SysEx file of its own, and closing
-    // asks before throwing it away.
+    // The buffer is not the MIDI file: a save asks for a SysEx file of its own. But its data
+    // is in that file: replacing it asks nothing.
     EXPECT_EQ(session.BufferFileName(), NoFile);
 
     // A MIDI file without SysEx leaves the buffer as it was and says so.
     const std::string song = Put("song.mid", BuildMidiFileFromSysEx("song", Bytes{}, quiet));
-    dialogs.answers.push_back(true);
     window.LoadFile(song, false);
+    EXPECT_TRUE(dialogs.questions.empty());
     EXPECT_EQ(dialogs.messages.back(), "Sorry, no SysEx data found.");
     EXPECT_EQ(session.Buffer().Data(), bank);
+    // Execute replaces it without "Throw SysEx Buffer?"; what it receives is new and unsaved.
+    Choose(&window, "lstCmd", 0);
+    Click(&window, "cmdExec");
+    EXPECT_TRUE(dialogs.questions.empty());
+    EXPECT_FALSE(session.Idle());
+    Click(&window, "cmdExec");
 }
 
 TEST_F(FilesTest, NothingIsDroppedWhileReceiving) {
@@ -385,6 +417,94 @@ TEST(FileDialogs, FiltersAndPreselection) {
     for (const FilterCase& c : cases) {
         EXPECT_EQ(PreselectedFilter(c.file, c.kinds), c.expected) << c.file;
     }
+}
+
+// Errors and questions look like warnings and questions, success like information; each box
+// keeps its caption.
+TEST(FileDialogs, MessageBoxesShowWhatKindOfMessageTheyAre) {
+    QtDialogs dialogs;
+    struct Case {
+        const char* what;
+        std::function<void()> show;
+        QMessageBox::Icon icon;
+        const char* caption;
+    };
+    const Case cases[] = {
+        {"an error", [&] { dialogs.ShowMessage("File is empty!"); }, QMessageBox::Warning, AppName},
+        {"a success", [&] { dialogs.ShowInformation("Conversion done."); },
+         QMessageBox::Information, AppName},
+        {"a question", [&] { (void)dialogs.AskYesNo("Throw SysEx Buffer?", "SysEx Manager"); },
+         QMessageBox::Question, "SysEx Manager"},
+    };
+    for (const Case& c : cases) {
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QString caption;
+        QTimer::singleShot(50, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                icon = box->icon();
+                caption = box->windowTitle();
+                box->reject();
+            }
+        });
+        c.show();
+        EXPECT_EQ(icon, c.icon) << c.what;
+        EXPECT_EQ(caption.toStdString(), c.caption) << c.what;
+    }
+}
+
+// A save dialog suggests the name it was given, in the folder last chosen for that kind of
+// file, and a name typed without an extension gets the chosen filter's, in small letters.
+TEST(FileDialogs, SaveDialogsSuggestANameInTheLastFolderOfTheirKind) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.Path() / "banks");
+    QtDialogs dialogs;
+    dialogs.SetPatchDir(dir.Path().string());
+    const auto save = [&](FileKindSet kinds, const std::function<void(QFileDialog*)>& act) {
+        QTimer::singleShot(50, [&] {
+            if (auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                act(d);
+            }
+        });
+        return dialogs.SelectFile("Save Bank", NoFile, DialogMode::Save, kinds);
+    };
+    QString folder, name;
+    dialogs.SuggestFileName("Warm / Pad ");
+    const std::string first = save(FileKindSet::SysEx, [&](QFileDialog* d) {
+        folder = d->directory().absolutePath();
+        name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+        d->setDirectory(QString::fromStdString((dir.Path() / "banks").string()));
+        d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText("mine");
+        QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
+    });
+    EXPECT_EQ(folder.toStdString(), dir.Path().string());
+    EXPECT_EQ(name.toStdString(), "Warm  Pad.syx");
+    EXPECT_EQ(first, (dir.Path() / "banks" / "mine.syx").string());
+    // The next SysEx dialog opens where the last one chose; a MIDI filter gives ".mid".
+    const std::string second = save(FileKindSet::SysExMidi, [&](QFileDialog* d) {
+        d->selectNameFilter(QStringLiteral("Midi files (*.MID)"));
+        emit d->filterSelected(QStringLiteral("Midi files (*.MID)"));
+        d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText("song");
+        QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
+    });
+    EXPECT_EQ(second, dir.File("song.mid"));
+    save(FileKindSet::SysEx, [&](QFileDialog* d) {
+        folder = d->directory().absolutePath();
+        name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+        d->reject();
+    });
+    EXPECT_EQ(folder.toStdString(), (dir.Path() / "banks").string());
+    EXPECT_EQ(name.toStdString(), ""); // a suggestion is used once
+
+    // Opening a bank lists SysEx and MIDI files together first.
+    QString filter;
+    QTimer::singleShot(50, [&] {
+        if (auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            filter = d->selectedNameFilter();
+            d->reject();
+        }
+    });
+    (void)dialogs.SelectFile("Open Bank", NoFile, DialogMode::Open, FileKindSet::SysExMidi);
+    EXPECT_EQ(filter.toStdString(), "Sysex and Midi files (*.SYX *.MID)");
 }
 
 TEST(FileDialogs, ANameTypedWithoutExtensionTakesTheCurrentFilesOne) {

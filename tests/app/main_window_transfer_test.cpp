@@ -179,6 +179,10 @@ TEST_F(TransferTest, AManualDumpBlinksAndRunsUntilStop) {
     ASSERT_TRUE(WaitFor([&] { return watchdog.ticks >= 1; }));
     midi.Deliver(MakePatch(ModelJV2080, 2));
     ASSERT_TRUE(WaitFor([&] { return session.Buffer().Size() == 2 * kPatchLength; }));
+    // The status line counts what arrived and says how the dump ends.
+    ASSERT_TRUE(WaitFor([&] {
+        return window.StatusText() == " Receiving a dump: 1,290 bytes so far. Stop ends it.";
+    })) << window.StatusText().toStdString();
     watchdog.ticks = 0;
     ASSERT_TRUE(WaitFor([&] { return watchdog.ticks >= 1; }));
     EXPECT_EQ(session.Mode(), TransferMode::Receiving);

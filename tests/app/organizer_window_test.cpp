@@ -4,11 +4,15 @@
 // verified against the instrument's memory.
 #include "library_fixture.h"
 
+#include "app/library/library_window.h"
 #include "engine/library/organizer.h"
 #include "engine/library/patch_bank.h"
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
+
+#include <deque>
 
 namespace orvex::testing {
 namespace {
@@ -224,26 +228,34 @@ TEST_F(OrganizerWindowTest, SeveralRowsAreSelectedWithShiftAndCtrlAndDraggedOrCl
     EXPECT_EQ(dst.Name(21), "Soft Pad    ");
     EXPECT_EQ(grdDst->SelectedRows(), (std::vector<int>{20, 21}));
 
+    // Three dropped on row 127 fill 127 and 128 from where they land; the question says so.
     ClickRow(grdSrc, 0);
     ClickRow(grdSrc, 2, Qt::ShiftModifier);
     DragRow(grdSrc, 1);
-    ASSERT_TRUE(DropOnRow(grdDst, 126)); // moved up so that all three fit
-    EXPECT_EQ(dst.Name(125), "Warm Pad    ");
-    EXPECT_EQ(dst.Name(127), "Soft Pad    ");
+    dialogs.questions.clear();
+    dialogs.answers = {true};
+    ASSERT_TRUE(DropOnRow(grdDst, 126));
+    EXPECT_EQ(dialogs.questions,
+              std::vector<std::string>{
+                  "Fill patches 127 to 128?\n1 of the 3 patches does not fit and is left out."});
+    EXPECT_FALSE(dst.HasPatch(125));
+    EXPECT_EQ(dst.Name(126), "Warm Pad    ");
+    EXPECT_EQ(dst.Name(127), "BRIGHT PIANO");
 
     // Rows 21-22 and 126 selected in the destination, then "Clear patch" clears them together.
     ClickRow(grdDst, 20);
     ClickRow(grdDst, 21, Qt::ShiftModifier);
-    ClickRow(grdDst, 125, Qt::ControlModifier);
-    org->OpenRowMenu(BankSide::Destination, 125);
+    ClickRow(grdDst, 126, Qt::ControlModifier);
+    org->OpenRowMenu(BankSide::Destination, 126);
+    dialogs.questions.clear();
     dialogs.answers = {true};
     org->GridAction(PatchOrganizer::GridClearPatch)->trigger();
     ASSERT_EQ(dialogs.questions.size(), 1u);
     EXPECT_EQ(dialogs.questions[0], "Clear 3 patches?");
     EXPECT_FALSE(dst.HasPatch(20));
     EXPECT_FALSE(dst.HasPatch(21));
-    EXPECT_FALSE(dst.HasPatch(125));
-    EXPECT_TRUE(dst.HasPatch(126));
+    EXPECT_FALSE(dst.HasPatch(126));
+    EXPECT_TRUE(dst.HasPatch(127));
 }
 
 TEST_F(OrganizerWindowTest, APatchFromAnotherWindowIsCopiedInNormalised) {
@@ -505,11 +517,14 @@ TEST_F(OrganizerWindowTest, FindBoxSearchesTheNamesAndWraps) {
     EXPECT_EQ(grdSrc->Model()->Highlight(), 2);
     QTest::keyClick(txtFind, Qt::Key_Return); // wraps to the top
     EXPECT_EQ(grdSrc->currentIndex().row(), 0);
-    QTest::keyClicks(txtFind, "x"); // "padx": nowhere, nothing moves
+    QTest::keyClicks(txtFind, "x"); // "padx": nowhere, nothing moves, and that is said
     EXPECT_EQ(grdSrc->currentIndex().row(), 0);
+    EXPECT_EQ(grdSrc->Model()->Highlight(), -1);
+    EXPECT_EQ(Text(org, "lblHelp"), "No name contains \"padx\".");
     EXPECT_TRUE(txtFind->isVisible()); // Enter did not leave the box
 
     QTest::keyClick(txtFind, Qt::Key_Escape);
+    EXPECT_EQ(Text(org, "lblHelp"), "");
     EXPECT_FALSE(txtFind->isVisible());
     EXPECT_EQ(txtFind->text(), "");
     EXPECT_EQ(Text(org, "lblSrc"), "Source File:");
@@ -596,6 +611,16 @@ TEST_F(OrganizerWindowTest, DuplicatesAreMarkedWithTheOtherSlot) {
     EXPECT_FALSE(model->index(2, 1).data(Qt::DecorationRole).isNull());
     EXPECT_TRUE(model->index(1, 1).data(Qt::ToolTipRole).isNull());
     EXPECT_TRUE(model->index(1, 1).data(Qt::DecorationRole).isNull());
+    // With the names equal too, the tooltip says no more than that.
+    dialogs.answers = {true};
+    ASSERT_TRUE(org->Engine().DropPatch(1, Bytes(org->Engine().Destination().Image(0))));
+    model->Refresh();
+    EXPECT_EQ(model->index(1, 1).data(Qt::ToolTipRole).toString().toStdString(), "Same as patch 1");
+    EXPECT_EQ(model->index(2, 1).data(Qt::ToolTipRole).toString().toStdString(),
+              "Same as patch 1 apart from the name");
+    dialogs.answers = {true};
+    org->OpenRowMenu(BankSide::Destination, 1);
+    org->GridAction(PatchOrganizer::GridClearPatch)->trigger();
     // Clearing one of them takes the mark off the other.
     org->OpenRowMenu(BankSide::Destination, 2);
     dialogs.answers = {true};
@@ -692,6 +717,50 @@ TEST_F(OrganizerWindowTest, AnUnsavedBankKeepsTheProgramOpenWhenTheUserSaysNo) {
     EXPECT_TRUE(window->close());
 }
 
+// Quitting asks every question first and closes nothing until all were answered to go on.
+TEST_F(OrganizerWindowTest, QuittingAsksEveryQuestionBeforeAnyWindowCloses) {
+    ReceiveUserBank(); // a received bank no file holds
+    BankViewerWindow* viewer = OpenViewer();
+    PatchOrganizer* org = OpenOrganizer(); // filled from that buffer: not saved either
+    Click(window, "cmdLibrary");
+    QPointer<LibraryWindow> library = window->findChild<LibraryWindow*>();
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_NE(org, nullptr);
+    ASSERT_FALSE(library.isNull());
+    ASSERT_TRUE(org->Engine().Destination().Dirty());
+    const std::string quit = "Bank not saved. Quit anyway?";
+    const std::string buffer = "Throw SysEx Buffer?";
+    struct Case {
+        const char* what;
+        std::deque<bool> answers;
+        std::vector<std::string> asked;
+        bool saveDialog;
+    };
+    const Case cases[] = {
+        {"No to the bank", {false}, {quit}, false},
+        {"Yes, then No to the buffer and a cancelled save", {true, false}, {quit, buffer}, true},
+    };
+    for (const Case& c : cases) {
+        dialogs.questions.clear();
+        dialogs.fileTitles.clear();
+        dialogs.answers = c.answers;
+        EXPECT_FALSE(window->close()) << c.what;
+        EXPECT_EQ(dialogs.questions, c.asked) << c.what;
+        EXPECT_EQ(dialogs.fileTitles.size(), c.saveDialog ? 1u : 0u) << c.what;
+        for (QWidget* w : {static_cast<QWidget*>(window), static_cast<QWidget*>(viewer),
+                           static_cast<QWidget*>(org), static_cast<QWidget*>(library.data())}) {
+            EXPECT_TRUE(w->isVisible()) << c.what << " " << w->objectName().toStdString();
+        }
+    }
+    // Yes to both: everything closes, each question asked once.
+    dialogs.questions.clear();
+    dialogs.answers = {true, true};
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(dialogs.questions, (std::vector<std::string>{quit, buffer}));
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(library.isNull() || !library->isVisible());
+}
+
 TEST_F(OrganizerWindowTest, SendAsTempPlaysThePatchOnTheInstrument) {
     PatchOrganizer* org = OpenWithSource();
     Choose(window, "lstEditMode", 1); // performance mode
@@ -743,6 +812,7 @@ TEST_F(OrganizerWindowTest, SendBankGoesToTheUserPatchesAndIsVerifiedAgainstTheI
     EXPECT_FALSE(progress->isVisible());
     EXPECT_TRUE(session().Idle());
     ASSERT_EQ(dialogs.messages, std::vector<std::string>{"Bank sent and verified: 128 patches."});
+    EXPECT_EQ(dialogs.informations, dialogs.messages); // a success, shown as information
     EXPECT_EQ(Text(org, "lblHelp"), "Bank sent and verified: 128 patches.");
     for (int slot = 0; slot < 128; ++slot) {
         ASSERT_EQ(UserPatchName(slot), dst.Name(slot)) << slot;
@@ -793,7 +863,11 @@ TEST_F(OrganizerWindowTest, ABankTheInstrumentDoesNotGiveBackIsNotReportedAsSent
     QTimer::singleShot(60, [org] { QTest::keyClick(org, Qt::Key_Escape); });
     org->BankAction(PatchOrganizer::BankSend)->trigger();
     EXPECT_TRUE(dialogs.messages.empty());
-    EXPECT_EQ(Text(org, "lblHelp"), "Bank not sent: stopped.");
+    // The line says which user patches were replaced before the stop, and they were.
+    const std::string said = Text(org, "lblHelp");
+    EXPECT_EQ(said.rfind("Bank not sent: stopped", 0), 0u) << said;
+    // Patch 21 is named, whole or in part, exactly when it went out.
+    EXPECT_EQ(said.find(" 21") != std::string::npos, UserPatchName(20) == "BRIGHT PIANO") << said;
     EXPECT_NE(UserPatchName(127), "BRIGHT PIANO");
     EXPECT_TRUE(session().Idle());
     EXPECT_FALSE(org->SendingBank());
@@ -804,6 +878,154 @@ TEST_F(OrganizerWindowTest, ABankTheInstrumentDoesNotGiveBackIsNotReportedAsSent
     org->BankAction(PatchOrganizer::BankClear)->trigger();
     org->BankAction(PatchOrganizer::BankSend)->trigger();
     EXPECT_EQ(dialogs.messages, std::vector<std::string>{"No data to send!"});
+}
+
+// The keys move the current row past the visible rows and the grid follows; Home, End and the
+// page keys with Shift extend the selection; a taller window shows more rows.
+TEST_F(OrganizerWindowTest, TheGridFollowsTheKeysAndGrowsWithTheWindow) {
+    SetBuffer(NamedBank(128));
+    PatchOrganizer* org = OpenOrganizer();
+    BankGrid* grdDst = Find<BankGrid>(org, "grdDst");
+    ASSERT_EQ(grdDst->VisibleRows(), BankGrid::kVisibleRows);
+    grdDst->setFocus();
+    grdDst->SelectRow(0);
+    for (int i = 0; i < 15; ++i) {
+        QTest::keyClick(grdDst, Qt::Key_Down);
+    }
+    const auto shown = [grdDst](int row) {
+        return row >= grdDst->TopRow() && row < grdDst->TopRow() + grdDst->VisibleRows();
+    };
+    EXPECT_EQ(grdDst->currentIndex().row(), 15);
+    EXPECT_TRUE(shown(15)) << grdDst->TopRow();
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int current;
+        std::size_t selected;
+    };
+    const Case cases[] = {
+        {Qt::Key_End, Qt::NoModifier, 127, 1},
+        {Qt::Key_PageUp, Qt::ShiftModifier, 127 - BankGrid::kVisibleRows,
+         BankGrid::kVisibleRows + 1},
+        {Qt::Key_Home, Qt::ShiftModifier, 0, 128},
+        {Qt::Key_PageDown, Qt::NoModifier, BankGrid::kVisibleRows, 1},
+        {Qt::Key_End, Qt::ShiftModifier, 127, 128 - BankGrid::kVisibleRows},
+        {Qt::Key_Home, Qt::NoModifier, 0, 1},
+    };
+    for (const Case& c : cases) {
+        QTest::keyClick(grdDst, c.key, c.modifiers);
+        EXPECT_EQ(grdDst->currentIndex().row(), c.current) << c.key;
+        EXPECT_EQ(grdDst->SelectedRows().size(), c.selected) << c.key;
+        EXPECT_TRUE(shown(c.current)) << c.key;
+    }
+    // Delete acts on the row the grid shows as current.
+    for (int i = 0; i < 20; ++i) {
+        QTest::keyClick(grdDst, Qt::Key_Down);
+    }
+    dialogs.answers = {true};
+    QTest::keyClick(grdDst, Qt::Key_Delete);
+    EXPECT_FALSE(org->Engine().Destination().HasPatch(20));
+    EXPECT_TRUE(shown(20));
+
+    const int before = grdDst->VisibleRows();
+    org->resize(org->width(), org->height() + 10 * grdDst->RowHeight());
+    QApplication::processEvents();
+    EXPECT_GE(grdDst->VisibleRows(), before + 9);
+    EXPECT_EQ(org->minimumHeight(), org->sizeHint().height());
+}
+
+// Every change of the destination is one step back with Ctrl+Z and on with Ctrl+Shift+Z or
+// Ctrl+Y.
+TEST_F(OrganizerWindowTest, EveryBankChangeUndoesAndRedoes) {
+    PatchOrganizer* org = OpenWithSource();
+    BankGrid* grdSrc = Find<BankGrid>(org, "grdSrc");
+    BankGrid* grdDst = Find<BankGrid>(org, "grdDst");
+    const PatchBank& dst = org->Engine().Destination();
+    const auto names = [&dst](std::initializer_list<int> rows) {
+        std::vector<std::string> out;
+        for (int r : rows) {
+            out.push_back(dst.TrimmedName(r));
+        }
+        return out;
+    };
+    using V = std::vector<std::string>;
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        V after; // rows 0-3
+    };
+    const std::vector<Step> steps{
+        {"drop",
+         [&] {
+             DragRow(grdSrc, 0);
+             ASSERT_TRUE(DropOnRow(grdDst, 1));
+         },
+         {"", "Warm Pad", "", ""}},
+        {"drop of two",
+         [&] {
+             ClickRow(grdSrc, 1);
+             ClickRow(grdSrc, 2, Qt::ShiftModifier);
+             DragRow(grdSrc, 1);
+             dialogs.answers = {true};
+             ASSERT_TRUE(DropOnRow(grdDst, 2));
+         },
+         {"", "Warm Pad", "BRIGHT PIANO", "Soft Pad"}},
+        {"move",
+         [&] {
+             ClickRow(grdDst, 3);
+             DragRow(grdDst, 3);
+             ASSERT_TRUE(DropOnRow(grdDst, 0));
+         },
+         {"Soft Pad", "", "Warm Pad", "BRIGHT PIANO"}},
+        {"insert",
+         [&] {
+             org->OpenRowMenu(BankSide::Destination, 0);
+             org->GridAction(PatchOrganizer::GridInsertRow)->trigger();
+         },
+         {"", "Soft Pad", "", "Warm Pad"}},
+        {"delete",
+         [&] {
+             org->OpenRowMenu(BankSide::Destination, 1);
+             dialogs.answers = {true};
+             org->GridAction(PatchOrganizer::GridDeleteRow)->trigger();
+         },
+         {"", "", "Warm Pad", "BRIGHT PIANO"}},
+        {"clear",
+         [&] {
+             org->OpenRowMenu(BankSide::Destination, 2);
+             dialogs.answers = {true};
+             org->GridAction(PatchOrganizer::GridClearPatch)->trigger();
+         },
+         {"", "", "", "BRIGHT PIANO"}},
+        {"read from buffer",
+         [&] {
+             SetBuffer(NamedBank(2));
+             org->OpenBankMenu(BankSide::Destination);
+             dialogs.answers = {true};
+             org->BankAction(PatchOrganizer::BankReadBuffer)->trigger();
+         },
+         {"PATCH 001", "PATCH 002", "", ""}},
+    };
+    std::vector<V> states{names({0, 1, 2, 3})};
+    for (const Step& s : steps) {
+        s.change();
+        EXPECT_EQ(names({0, 1, 2, 3}), s.after) << s.what;
+        states.push_back(names({0, 1, 2, 3}));
+    }
+    // All the way back with Ctrl+Z, forward with both redo keys.
+    grdDst->setFocus();
+    for (std::size_t k = states.size() - 1; k > 0; --k) {
+        QTest::keyClick(grdDst, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(names({0, 1, 2, 3}), states[k - 1]) << "undo of " << steps[k - 1].what;
+    }
+    EXPECT_EQ(dst.PatchCount(), 0);
+    for (std::size_t k = 1; k < states.size(); ++k) {
+        QTest::keyClick(grdDst, k % 2 == 0 ? Qt::Key_Y : Qt::Key_Z,
+                        k % 2 == 0 ? Qt::ControlModifier : Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(names({0, 1, 2, 3}), states[k]) << "redo of " << steps[k - 1].what;
+    }
+    // An undone bank is a changed bank: leaving it asks.
+    EXPECT_TRUE(dst.Dirty());
 }
 
 } // namespace

@@ -94,8 +94,9 @@ TEST_F(PatchEditorProgramTest, ViewerOpensTheReceivedPatchAndEveryLinkedEditArri
     Click(window, "cmdViewer");
     PatchView* v = Editor(0);
     ASSERT_NE(v, nullptr);
-    const std::string name(shell.SharedSession().Buffer().Data().begin() + 9,
-                           shell.SharedSession().Buffer().Data().begin() + 21);
+    std::string name(shell.SharedSession().Buffer().Data().begin() + 9,
+                     shell.SharedSession().Buffer().Data().begin() + 21);
+    name.erase(name.find_last_not_of(' ') + 1); // the title drops the blanks that pad it
     EXPECT_EQ(v->windowTitle().toStdString(), "Patch Viewer #1: " + name);
     EXPECT_EQ(v->Model().Image(), shell.SharedSession().Buffer().Data());
 

@@ -158,8 +158,8 @@ TEST_F(PatchViewTest, TheMenuKeyAndShiftF10OpenTheSetMenuOfTheCurrentCell) {
         QTest::keyClick(tones, c.key, c.modifiers);
         QMenu* menu = OpenMenu("mnuSET");
         ASSERT_NE(menu, nullptr) << "tone " << c.tone;
-        EXPECT_EQ(menu->actions().size(), 5);
-        QAction* item = menu->actions().at(c.item);
+        EXPECT_EQ(testing::SetMenuValues(menu).size(), 5);
+        QAction* item = testing::SetMenuValues(menu).at(c.item);
         menu->close();
         item->trigger();
         EXPECT_EQ(host.link.TempPatchByte(c.tone, 0x7F), c.value) << "tone " << c.tone;
@@ -194,6 +194,21 @@ TEST_F(PatchViewTest, ANumberTypedInTheValueBoxAndTheWheelOverTheControlsSetTheV
     QTest::keyClick(box, Qt::Key_Escape);
     EXPECT_EQ(box->text(), QStringLiteral("12"));
     EXPECT_EQ(view->Model().GetParamValue({GridTones, 126, 2}), 12);
+    // Typed key by key, only a minus first and up to five digits get in; Enter leaves the box
+    // selected, so the next number replaces it.
+    box->setFocus();
+    box->clear();
+    QTest::keyClicks(box, "-x4-");
+    EXPECT_EQ(box->text(), QStringLiteral("-4"));
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(view->Model().GetParamValue({GridTones, 126, 2}), 0);
+    QTest::keyClicks(box, "1a2345678");
+    EXPECT_EQ(box->text(), QStringLiteral("12345"));
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(view->Model().GetParamValue({GridTones, 126, 2}), 127);
+    QTest::keyClicks(box, "12");
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(host.link.TempPatchByte(2, 0x7F), 12);
 
     // One wheel notch is one step, over any of the value controls; a fine wheel adds up.
     const int undoSteps = view->UndoStack()->count();
@@ -220,7 +235,7 @@ TEST_F(PatchViewTest, ANumberTypedInTheValueBoxAndTheWheelOverTheControlsSetTheV
 TEST_F(PatchViewTest, OpensWithCaptionGridsAndLinkedSetting) {
     PatchView& v = Open(CleanPatch("Soft Pad"));
     EXPECT_TRUE(v.Loaded());
-    EXPECT_EQ(v.windowTitle(), QStringLiteral("Patch Viewer #1: Soft Pad    "));
+    EXPECT_EQ(v.windowTitle(), QStringLiteral("Patch Viewer #1: Soft Pad"));
     EXPECT_EQ(v.Section(), GridTones);
     EXPECT_EQ(v.Grid(GridTones)->model()->rowCount(), 128);
     EXPECT_EQ(v.Grid(GridTones)->model()->columnCount(), 5);
@@ -240,7 +255,7 @@ TEST_F(PatchViewTest, OpensWithCaptionGridsAndLinkedSetting) {
     // A second editor takes viewer number 2.
     host.OfferPatch(CleanPatch("Second"));
     PatchView second(host, Links());
-    EXPECT_EQ(second.windowTitle(), QStringLiteral("Patch Viewer #2: Second      "));
+    EXPECT_EQ(second.windowTitle(), QStringLiteral("Patch Viewer #2: Second"));
     EXPECT_EQ(host.openMask[0], 3);
 }
 
@@ -286,7 +301,7 @@ TEST_F(PatchViewTest, BadPatchesWarnOrAreRefused) {
 
 TEST_F(PatchViewTest, PartModeFromAPerformancePart) {
     Open(CleanPatch("Bass"), 4, 2, 2);
-    EXPECT_EQ(view->windowTitle(), QStringLiteral("Part Viewer #1: Bass        "));
+    EXPECT_EQ(view->windowTitle(), QStringLiteral("Part Viewer #1: Bass"));
     // Activation tells the main window the part's channel and performance mode.
     QApplication::setActiveWindow(view.get());
     ASSERT_TRUE(WaitFor([&] { return !host.editModes.empty(); }));
@@ -294,7 +309,7 @@ TEST_F(PatchViewTest, PartModeFromAPerformancePart) {
     EXPECT_EQ(host.channels, (std::vector<int>{2}));
     linked = true;
     Open(CleanPatch("Drums"), 4, 9, 9);
-    EXPECT_EQ(view->windowTitle(), QStringLiteral("Patch Viewer #1: Drums       "))
+    EXPECT_EQ(view->windowTitle(), QStringLiteral("Patch Viewer #1: Drums"))
         << "part 10 keeps patch mode";
     EXPECT_TRUE(Child<QCheckBox>(view.get(), "chkLinked")->isChecked())
         << "patch mode takes the program's linked setting";
@@ -341,11 +356,7 @@ TEST_F(PatchViewTest, EveryValueControlReachesTheInstrumentWhenLinked) {
     ClickCell(126, 2, Qt::RightButton); // tone 2 chorus send
     QMenu* menu = OpenMenu("mnuSET");
     ASSERT_NE(menu, nullptr);
-    QStringList texts;
-    for (QAction* a : menu->actions()) {
-        texts << a->text();
-    }
-    EXPECT_EQ(texts, (QStringList{"min", "lo/mid", "Mid", "mid/hi", "MAX"}));
+    EXPECT_EQ(testing::SetMenuTexts(menu), (QStringList{"min", "lo/mid", "Mid", "mid/hi", "MAX"}));
     menu->findChild<QAction*>("mnusSET3")->trigger();
     menu->close();
     EXPECT_EQ(host.link.TempPatchByte(2, 0x7F), 96);
@@ -375,10 +386,10 @@ TEST_F(PatchViewTest, SetMenuListsShortRangesAndCurvesAreClickable) {
     ClickCell(6, 1, Qt::RightButton); // Key Assign Mode
     QMenu* menu = OpenMenu("mnuSET");
     ASSERT_NE(menu, nullptr);
-    ASSERT_EQ(menu->actions().size(), 2);
-    EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("POLY"));
-    EXPECT_EQ(menu->actions()[1]->text(), QStringLiteral("SOLO"));
-    menu->actions()[1]->trigger();
+    ASSERT_EQ(testing::SetMenuValues(menu).size(), 2);
+    EXPECT_EQ(testing::SetMenuValues(menu)[0]->text(), QStringLiteral("POLY"));
+    EXPECT_EQ(testing::SetMenuValues(menu)[1]->text(), QStringLiteral("SOLO"));
+    testing::SetMenuValues(menu)[1]->trigger();
     menu->close();
     EXPECT_EQ(view->Model().GetParamValue({GridCommon, 6, 0}), 1);
 
@@ -442,7 +453,7 @@ TEST_F(PatchViewTest, NameBoxStoresOnEnterAndRestoresOnEscape) {
     name->setFocus();
     name->setText(QStringLiteral("Warm Brass"));
     QTest::keyClick(name, Qt::Key_Return);
-    EXPECT_EQ(view->windowTitle(), QStringLiteral("Patch Viewer #1: Warm Brass  "));
+    EXPECT_EQ(view->windowTitle(), QStringLiteral("Patch Viewer #1: Warm Brass"));
     EXPECT_EQ(host.link.TempPatchByte(0, 0), 'W');
     EXPECT_EQ(host.link.TempPatchByte(0, 11), ' ');
     name->setText(QStringLiteral("Discarded"));
@@ -525,7 +536,7 @@ TEST_F(PatchViewTest, ToneDropAsksAndCopiesAndAPatchDropReplacesTheImage) {
     EXPECT_EQ(view->Model().TrimmedName(), "Source");
     EXPECT_FALSE(Child<QCheckBox>(view.get(), "chkLinked")->isChecked());
     EXPECT_FALSE(view->Model().IsChanged());
-    EXPECT_EQ(view->windowTitle(), QStringLiteral("Patch Viewer #1: Source      "));
+    EXPECT_EQ(view->windowTitle(), QStringLiteral("Patch Viewer #1: Source"));
     view->UndoStack()->undo();
     EXPECT_EQ(view->Model().TrimmedName(), "Target");
 

@@ -102,7 +102,7 @@ TEST_F(PerfEditorProgramTest, ViewerOpensAReceivedPerformanceWithItsParts) {
     Click(window, "cmdViewer");
     PerfView* v = Editor();
     ASSERT_NE(v, nullptr);
-    EXPECT_EQ(v->windowTitle(), QStringLiteral("Performance #1: With Parts  "));
+    EXPECT_EQ(v->windowTitle(), QStringLiteral("Performance #1: With Parts"));
     EXPECT_EQ(v->Model().Mode(), AreaPerfParts);
     EXPECT_EQ(Cell(v, 0, 1), "Patch 1");
     EXPECT_EQ(Cell(v, 9, 1), "Jazz Kit");
@@ -157,7 +157,7 @@ TEST_F(PerfEditorProgramTest, ViewerOpensABankOfPerformances) {
     PerfView* v = Editor();
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(v->Model().Mode(), AreaPerfBank);
-    EXPECT_EQ(v->windowTitle(), QStringLiteral("Performance #1: Set 1       "));
+    EXPECT_EQ(v->windowTitle(), QStringLiteral("Performance #1: Set 1"));
     EXPECT_TRUE(Find(v, "cmdBank")->isVisible());
     EXPECT_EQ(v->Model().BankCount(), kPerfBankMax);
     v->close();

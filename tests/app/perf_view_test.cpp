@@ -5,8 +5,11 @@
 #include "app/common/transfer_drag.h"
 #include "app/editors/patch_view.h"
 #include "app/editors/perf_view.h"
+#include "app/editors/rhythm_view.h"
 #include "app/editors/value_controls.h"
+#include "editing/patch_fixture.h"
 #include "editing/perf_fixtures.h"
+#include "editing/rhythm_fixture.h"
 #include "editor_fixture.h"
 #include "engine/files/midi_file.h"
 #include "support/temp_dir.h"
@@ -179,7 +182,7 @@ TEST_F(PerfViewTest, ReceivedPerformanceWithPartsOpensAsAMixer) {
 
     PerfView& v = Open(AreaPerfParts, dump);
     EXPECT_TRUE(host.dialogs.messages.empty());
-    EXPECT_EQ(v.windowTitle(), QStringLiteral("Performance #1: With Parts  "));
+    EXPECT_EQ(v.windowTitle(), QStringLiteral("Performance #1: With Parts"));
     EXPECT_EQ(v.Model().Mode(), AreaPerfParts);
     const char* headers[5] = {"#", "Part Name", "Chn", "Vol", "Pan"};
     for (int i = 0; i < 5; ++i) {
@@ -474,7 +477,7 @@ TEST_F(PerfViewTest, WhatAPartViewerEditsIsThePerformancesPartPatch) {
     };
     DoubleClickCell(Parts(), 3, 1);
     ASSERT_NE(viewer, nullptr);
-    EXPECT_EQ(viewer->windowTitle(), QStringLiteral("Part Viewer #1: Patch 4     "));
+    EXPECT_EQ(viewer->windowTitle(), QStringLiteral("Part Viewer #1: Patch 4"));
     ASSERT_FALSE(v.Model().IsChanged());
 
     // A value, then a tone dropped from another tone of the same patch.
@@ -512,6 +515,119 @@ TEST_F(PerfViewTest, WhatAPartViewerEditsIsThePerformancesPartPatch) {
     viewer->CommitValue(11);
     EXPECT_EQ(Cell(3, 1), "Dropped In");
     EXPECT_NE(partValue(v.Model(), 3, 100, 1), 11);
+}
+
+// A performance with its parts whose every value is in range, so that an editor opened on a
+// part holds the part's sound byte for byte.
+Bytes PerformanceWithValidParts() {
+    Bytes out = CleanPerformance("Valid Parts");
+    for (int k = 0; k < kPerfParts; ++k) {
+        const Bytes p = k == kRhythmPart ? testing::ValidKit("Valid Kit")
+                                         : testing::CleanPatch("Part " + std::to_string(k + 1));
+        out.insert(out.end(), p.begin(), p.end());
+    }
+    return out;
+}
+
+// The data bytes of every message: a sound wherever it is addressed.
+Bytes DataOf(ByteView sysex) {
+    Bytes out;
+    for (std::size_t pos = 0; pos < sysex.size();) {
+        const std::size_t n = NextMessageLength(sysex, pos);
+        if (n <= kDt1Overhead) {
+            break;
+        }
+        out.insert(out.end(), sysex.begin() + pos + kDt1DataOffset, sysex.begin() + pos + n - 2);
+        pos += n;
+    }
+    return out;
+}
+
+// Regressions: part 10's rhythm set edited in the rhythm-set editor opened from the performance
+// did not reach the performance; a Part Viewer asked "Patch changed. Quit anyway?" although the
+// performance held its edit; and a viewer that undid its edit left the performance changed.
+// Patch and rhythm set take the same way to the performance.
+TEST_F(PerfViewTest, APartsEditorsEditIsThePerformancesAndClosesWithoutAsking) {
+    testing::TempDir dir;
+    struct Case {
+        int part;
+        const char* question; // what its editor asks when the edit would be lost
+    };
+    for (const Case& c :
+         {Case{3, "Patch changed. Quit anyway?"}, Case{kRhythmPart, kRhythmAskQuit}}) {
+        SCOPED_TRACE(c.part);
+        PerfView& v = Open(AreaPerfParts, PerformanceWithValidParts());
+        std::unique_ptr<EditorWindow> editor;
+        host.openEditor = [&] {
+            if (host.session.Record().kind == AreaRhythm) {
+                editor = std::make_unique<RhythmView>(host, host.Links());
+            } else {
+                editor = std::make_unique<PatchView>(host, host.Links());
+            }
+            editor->setAttribute(Qt::WA_DeleteOnClose, false);
+            editor->show();
+            return true;
+        };
+        // One value, as a user sets it: the cell, then the value.
+        const auto editOnce = [&] {
+            if (auto* rhythm = dynamic_cast<RhythmView*>(editor.get())) {
+                ClickCell(rhythm->Grid(), kRhythmWaveGroupRow, 1);
+                rhythm->CommitValue(rhythm->Model().Value(kRhythmWaveGroupRow) == 1 ? 2 : 1);
+            } else {
+                auto* patch = static_cast<PatchView*>(editor.get());
+                patch->Grid(GridTones)->SetCurrentCell(100, 1);
+                patch->CommitValue(patch->Model().GetParamValue({GridTones, 100, 1}) == 77 ? 76
+                                                                                           : 77);
+            }
+        };
+        const auto sound = [&] {
+            const ByteView now = v.Model().PartPatch(c.part);
+            return Bytes(now.begin(), now.end());
+        };
+        const Bytes original = sound();
+        DoubleClickCell(Parts(), c.part, 1);
+        ASSERT_NE(editor, nullptr);
+        editOnce();
+        const ByteView edited = editor->PartSound();
+        ASSERT_NE(Bytes(edited.begin(), edited.end()), original);
+        EXPECT_EQ(sound(), Bytes(edited.begin(), edited.end()));
+        EXPECT_TRUE(v.Model().IsChanged());
+
+        // Undone in the editor: the performance is as it was loaded. Redone: changed again.
+        editor->UndoStack()->undo();
+        EXPECT_EQ(sound(), original);
+        EXPECT_FALSE(v.Model().IsChanged()) << "the performance holds its loaded sound again";
+        editor->UndoStack()->redo();
+        EXPECT_TRUE(v.Model().IsChanged());
+
+        // The performance holds the edit: closing the editor loses nothing and asks nothing.
+        const std::size_t asked = host.dialogs.questions.size();
+        EXPECT_TRUE(editor->close());
+        EXPECT_EQ(host.dialogs.questions.size(), asked);
+        EXPECT_NE(sound(), original);
+        // Saved and read again, the file has the edited sound.
+        host.dialogs.files = {dir.File("perf.syx")};
+        QTest::mouseClick(Child(&v, "cmdSave"), Qt::LeftButton);
+        host.Offer(AreaPerfParts, testing::ReadFile(dir.File("perf.syx")));
+        {
+            PerfView reread(host, host.Links());
+            EXPECT_EQ(DataOf(reread.Model().PartPatch(c.part)), DataOf(sound()));
+        }
+
+        // Once the performance is gone the edit is the editor's alone again: it asks.
+        editor.reset();
+        Open(AreaPerfParts, PerformanceWithValidParts());
+        DoubleClickCell(Parts(), c.part, 1);
+        ASSERT_NE(editor, nullptr);
+        editOnce();
+        view.reset();
+        host.dialogs.answers = {false};
+        EXPECT_FALSE(editor->close());
+        ASSERT_FALSE(host.dialogs.questions.empty());
+        EXPECT_EQ(host.dialogs.questions.back(), c.question);
+        editor.reset();
+        host.openEditor = nullptr;
+    }
 }
 
 TEST_F(PerfViewTest, TheKeysSelectWhatTheyReachInTheMixerAndTheCommonView) {
@@ -603,7 +719,7 @@ TEST_F(PerfViewTest, DoubleClicksToggleReceiveMidiAndOpenThePartsPatch) {
     // The patch editor opens in part mode with that record.
     host.session.Record() = host.opened[0];
     PatchView part(host);
-    EXPECT_EQ(part.windowTitle(), QStringLiteral("Part Viewer #1: Patch 5     "));
+    EXPECT_EQ(part.windowTitle(), QStringLiteral("Part Viewer #1: Patch 5"));
     DoubleClickCell(Parts(), 9, 1);
     ASSERT_EQ(host.opened.size(), 2u);
     EXPECT_EQ(host.opened[1].kind, AreaRhythm) << "part 10: the rhythm-set editor's kind";
@@ -662,7 +778,7 @@ TEST_F(PerfViewTest, BankListNameAndClosing) {
                       list->visualItemRect(list->item(1)).center());
     EXPECT_FALSE(list->isVisible());
     EXPECT_EQ(cmdBank->text(), "2");
-    EXPECT_EQ(v.windowTitle(), QStringLiteral("Performance #1: Bank Perf 2 "));
+    EXPECT_EQ(v.windowTitle(), QStringLiteral("Performance #1: Bank Perf 2"));
     EXPECT_EQ(v.UndoStack()->count(), 0) << "another performance: a new history";
 
     // A single performance from another window replaces the entry being edited, if you say so.
@@ -686,7 +802,7 @@ TEST_F(PerfViewTest, BankListNameAndClosing) {
     name->setFocus();
     name->setText("Renamed");
     QTest::keyClick(name, Qt::Key_Return);
-    EXPECT_EQ(v.windowTitle(), QStringLiteral("Performance #1: Renamed     "));
+    EXPECT_EQ(v.windowTitle(), QStringLiteral("Performance #1: Renamed"));
     name->setFocus();
     name->setText("Not kept");
     QTest::keyClick(name, Qt::Key_Escape);
@@ -751,11 +867,7 @@ TEST_F(PerfViewTest, ChoosableColumnsSetMenuAndTheSecondInstance) {
         }
     }
     ASSERT_NE(menu, nullptr);
-    QStringList texts;
-    for (QAction* a : menu->actions()) {
-        texts << a->text();
-    }
-    EXPECT_EQ(texts, (QStringList{"min", "lo/mid", "Mid", "mid/hi", "MAX"}));
+    EXPECT_EQ(testing::SetMenuTexts(menu), (QStringList{"min", "lo/mid", "Mid", "mid/hi", "MAX"}));
     menu->findChild<QAction*>("mnusSET4")->trigger();
     menu->close();
     EXPECT_EQ(Cell(4, 3), "127");
@@ -765,7 +877,7 @@ TEST_F(PerfViewTest, ChoosableColumnsSetMenuAndTheSecondInstance) {
     host.Offer(AreaPerformance, CleanPerformance("Second"));
     PerfView second(host, host.Links());
     second.show();
-    EXPECT_EQ(second.windowTitle(), QStringLiteral("Performance #2: Second      "));
+    EXPECT_EQ(second.windowTitle(), QStringLiteral("Performance #2: Second"));
     EXPECT_GT(second.pos().x(), v.pos().x());
     EXPECT_GT(second.pos().y(), v.pos().y());
 }

@@ -354,7 +354,7 @@ TEST_F(RhythmViewTest, ALinkedLevelEditIsWhatTheInstrumentSendsBack) {
     ClickValue(v, levelRow, Qt::RightButton);
     QMenu* set = OpenMenu("mnuSET");
     ASSERT_NE(set, nullptr);
-    EXPECT_EQ(MenuTexts(set), (QStringList{"min", "lo/mid", "Mid", "mid/hi", "MAX"}));
+    EXPECT_EQ(testing::SetMenuTexts(set), (QStringList{"min", "lo/mid", "Mid", "mid/hi", "MAX"}));
     Trigger(set, 2); // Mid: 0 + 128 \ 2
     EXPECT_EQ(v->Model().Value(levelRow), 64);
     EXPECT_EQ(Cell(v->Grid(), levelRow, 1), "64");

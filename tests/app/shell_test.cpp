@@ -490,6 +490,32 @@ TEST_F(ShellTest, DeviceDialogWritesExactlyTheChosenNameAndCancelChangesNothing)
     EXPECT_TRUE(dialogs.messages.empty());
 }
 
+TEST_F(ShellTest, TheControllerListLeavesOutTheBuiltInInstrument) {
+    // Regression: the built-in instrument was offered as a controller keyboard, and choosing it
+    // beside the instrument's own input ended in "The MIDI device is already in use.".
+    WriteConfig();
+    Start(true);
+    QTimer::singleShot(50, [&] {
+        auto* d = qobject_cast<MidiDeviceDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        auto* list = Find<QListWidget>(d, "controllerDevice");
+        std::vector<std::string> offered;
+        for (int i = 0; i < list->count(); ++i) {
+            offered.push_back(list->item(i)->text().toStdString());
+        }
+        EXPECT_EQ(offered, (std::vector<std::string>{"(none)", "Test Loopback"}));
+        list->setCurrentRow(static_cast<int>(offered.size()) - 1);
+        Click(d, "OK");
+    });
+    Click(window, "cmdConfig");
+    const Bytes now = ReadFile(ini);
+    const std::string text(now.begin(), now.end());
+    EXPECT_NE(text.find("\nController=Test Loopback\n"), std::string::npos) << text;
+    EXPECT_EQ(shell.MidiEngine().selectedInputDevice.name, "Orvex Virtual JV-2080");
+    EXPECT_GT(shell.MidiEngine().selectedControllerDevice.handle, 0);
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
 TEST_F(ShellTest, DeviceDialogOkDoesNotRepeatTheStartUpsMessages) {
     // Regression: OK applied the whole configuration again, so a bad Boards= text of the virtual
     // instrument was shown a second time.

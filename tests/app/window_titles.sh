@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The titles the window manager shows are the windows' own captions alone (no " — Orvex" added by
 # Qt): the program runs on an X server of its own (xvfb-run) and the _NET_WM_NAME of its
-# windows is read with xprop; xdotool clicks open the patch editor, the MIDI pad, the bank viewer
-# and the organizer.
+# windows is read with xprop; xdotool clicks and keys open the patch editor with its Variations
+# panel, the MIDI pad, the MIDI device dialog, the performance and rhythm-set editors, the bank
+# viewer, the organizer and the library.
 # Usage: window_titles.sh PATH_TO_ORVEX   (orvex-tool is taken from the same folder)
 set -euo pipefail
 
@@ -80,14 +81,13 @@ expect "main window" "$(wm_name_of 'SysEx Manager')" "SysEx Manager"
 stop
 
 # A patch received from the built-in instrument, opened with Viewer; the pad from a right click
-# on Test. No window manager runs here: the clicks go to the controls' places in the windows,
-# and the editor's caption holds the patch name as stored, 12 characters with its blanks.
+# on Test. No window manager runs here: the clicks go to the controls' places in the windows.
+# The editors' titles hold the name without the blanks that pad it to 12 characters.
 tool="$(dirname "$orvex")/orvex-tool"
 patch="$work/patch.syx"
 HOME="$work/fresh" XDG_CONFIG_HOME="$work/fresh/.config" \
   timeout 30 "$tool" receive "$patch" --request "Temporary patch" >/dev/null
 name=$(timeout 30 "$tool" list "$patch" | sed -n 's/^001\. //p')
-name=$(printf '%-12s' "$name")
 start "$work/fresh" "$patch"
 wm_name_of 'SysEx Manager' >/dev/null
 main=$(windows | awk '/ SysEx Manager$/ {print $1; exit}')
@@ -101,7 +101,28 @@ click "$main" 220 237 1 # Viewer
 expect "patch editor" "$(wm_name_of 'Patch Viewer #1')" "Patch Viewer #1: $name"
 click "$main" 45 48 3 # Test, right button
 expect "MIDI pad" "$(wm_name_of 'The Midi Pad')" "The Midi Pad"
+click "$main" 45 20 1 # Configure: the MIDI devices with the controller input
+expect "MIDI device dialog" "$(wm_name_of 'MIDI Devices')" "MIDI Devices"
+xdotool windowfocus "$(windows | awk '/ MIDI Devices$/ {print $1; exit}')" key Escape
+# Alt+V in the editor opens its Variations panel.
+xdotool windowfocus "$(windows | awk '/ Patch Viewer #1: / {print $1; exit}')" key alt+v
+expect "Variations panel" "$(wm_name_of 'Variations #1')" "Variations #1: $name"
 stop
+
+# A performance and a rhythm set received from the built-in instrument, each opened with Viewer.
+for kind in "Temporary performance|Performance #1" "Rhythm set of part 10|Rhythm #1"; do
+  request="${kind%%|*}" caption="${kind#*|}"
+  file="$work/${caption%% *}.syx"
+  HOME="$work/fresh" XDG_CONFIG_HOME="$work/fresh/.config" \
+    timeout 30 "$tool" receive "$file" --request "$request" >/dev/null
+  name=$(timeout 30 "$tool" list "$file" | sed -n 's/^001\. //p')
+  start "$work/fresh" "$file"
+  wm_name_of 'SysEx Manager' >/dev/null
+  main=$(windows | awk '/ SysEx Manager$/ {print $1; exit}')
+  click "$main" 220 237 1 # Viewer
+  expect "$request" "$(wm_name_of "$caption")" "$caption: $name"
+  stop
+done
 
 # The user bank received from the built-in instrument: Viewer opens the bank viewer, Organizer
 # the organizer filled from the buffer, Library the patch library.

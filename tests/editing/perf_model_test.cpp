@@ -656,7 +656,35 @@ TEST_F(PerfModelTest, APartViewersPatchIsTakenAsItStandsAndSendsNothing) {
     EXPECT_EQ(model.CellText(3, 1), "Edited Four");
     EXPECT_EQ(Bytes(model.PartPatch(3).begin(), model.PartPatch(3).end()), edited);
 
-    EXPECT_FALSE(model.TakePartPatch(kRhythmPart, edited).applied) << "part 10 holds a rhythm set";
+    // Back to the patch as loaded: the performance is as saved again.
+    EXPECT_TRUE(model.TakePartPatch(3, same).applied);
+    EXPECT_FALSE(model.IsChanged()) << "the viewer undid its edit";
+    ASSERT_TRUE(model.TakePartPatch(3, edited).applied);
+    model.MarkSaved(false);
+    EXPECT_FALSE(model.IsChanged());
+    EXPECT_TRUE(model.TakePartPatch(3, same).changed) << "the saved copy holds the edit now";
+    EXPECT_TRUE(model.TakePartPatch(3, edited).applied);
+    EXPECT_FALSE(model.IsChanged());
+
+    // Part 10's rhythm set, as the rhythm-set editor holds it.
+    const Bytes rhythm(model.PartPatch(kRhythmPart).begin(), model.PartPatch(kRhythmPart).end());
+    Bytes other = rhythm;
+    other[kDt1DataOffset + 20] ^= 1;
+    const PerfChange r = model.TakePartPatch(kRhythmPart, other);
+    ASSERT_TRUE(r.applied);
+    EXPECT_TRUE(r.send.empty());
+    EXPECT_FALSE(r.wholeImage) << "nothing to send: the rhythm editor sent it";
+    EXPECT_TRUE(model.IsChanged());
+    EXPECT_EQ(Bytes(model.PartPatch(kRhythmPart).begin(), model.PartPatch(kRhythmPart).end()),
+              other);
+    EXPECT_FALSE(model.TakePartPatch(kRhythmPart, edited).applied) << "a patch is no rhythm set";
+    EXPECT_TRUE(model.TakePartPatch(kRhythmPart, rhythm).applied);
+    EXPECT_FALSE(model.IsChanged());
+    // A change that the parts do not show still counts.
+    ASSERT_TRUE(model.Apply(PerfReplacePartPatch{4, NamedPatch("Dropped")}).applied);
+    EXPECT_TRUE(model.TakePartPatch(3, same).applied);
+    EXPECT_TRUE(model.IsChanged());
+
     Load(AreaPerformance, CleanPerformance());
     EXPECT_FALSE(model.TakePartPatch(3, edited).applied) << "no part patches loaded";
 }

@@ -46,6 +46,15 @@ TEST(Profile, WritingAKeyOfARepeatedSectionChangesTheKeyThatIsRead) {
     EXPECT_EQ(Profile(p.WithValue("A", "z", "4")).GetString("A", "z", ""), "4");
 }
 
+TEST(Profile, RemovingAKeyTakesEveryLineOfItInItsSectionAndNothingElse) {
+    const Profile p("[A]\r\nx=1\r\n; x=comment\r\nX = 2\r\n[B]\r\nx=3\r\n[a]\r\nx=4");
+    EXPECT_EQ(p.WithoutKey("a", "x"), "[A]\r\n; x=comment\r\n[B]\r\nx=3\r\n[a]\r\n");
+    EXPECT_EQ(p.WithoutKey("A", "missing"), p.Text());
+    EXPECT_EQ(p.WithoutKey("C", "x"), p.Text());
+    EXPECT_FALSE(Profile(p.WithoutKey("A", "x")).Find("A", "x"));
+    EXPECT_EQ(Profile(p.WithoutKey("A", "x")).GetString("B", "x", ""), "3");
+}
+
 TEST(Profile, FilesThatCannotBeReadAreSaidAndReadAsEmpty) {
     testing::TempDir dir;
     ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);

@@ -86,6 +86,27 @@ TEST(BankSend, SlotsThatDifferAreNamed) {
     }
 }
 
+// A stopped send says which user patches it has replaced already (slots 1, 2, 5, 128 here).
+TEST(BankSend, AStoppedSendNamesTheUserPatchesItReplaced) {
+    PatchBank bank = SparseBank();
+    (void)bank.Readdress(kDefaultSysExHeader);
+    struct Case {
+        std::size_t sent;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, "Bank not sent: stopped before any patch was sent."},
+        {100, "Bank not sent: stopped after 0 of 4 patches; user patch 1 was partly overwritten."},
+        {kPatchLength, "Bank not sent: stopped after 1 of 4 patches; it replaced user patch 1."},
+        {3 * kPatchLength + 10,
+         "Bank not sent: stopped after 3 of 4 patches; they replaced user patches 1-2 and 5, and "
+         "user patch 128 was partly overwritten."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(StoppedSendText(bank, c.sent), c.text) << c.sent;
+    }
+}
+
 TEST(BankSend, AnInstrumentHoldingOtherPatchesOrSilence) {
     PatchBank bank = SparseBank();
     const Bytes answer = SendAndReadBack(bank);

@@ -40,6 +40,50 @@ TEST(OrganizerTexts, QuestionsAndTooltip) {
     EXPECT_EQ(RemovePatchQuestion(4), "Remove patch 5?");
     EXPECT_EQ(ReplacePatchQuestion(6, "NAME"), "Replace patch 7\nwith NAME?");
     EXPECT_EQ(DuplicateText(11), "Same as patch 12 apart from the name");
+    EXPECT_EQ(DuplicateText(8, true), "Same as patch 9");
+}
+
+// Several patches land from the drop row on; what does not fit before the end is said.
+TEST(OrganizerTexts, DropQuestionNamesTheRowsAndWhatIsLeftOut) {
+    struct Case {
+        int first, fits, count;
+        bool occupied;
+        const char* question;
+    };
+    const Case cases[] = {
+        {9, 4, 4, true, "Replace patches 10 to 13?"},
+        {9, 4, 4, false, ""},
+        {25, 103, 128, true,
+         "Replace patches 26 to 128?\n25 of the 128 patches do not fit and are left out."},
+        {126, 2, 3, false,
+         "Fill patches 127 to 128?\n1 of the 3 patches does not fit and is left out."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DropQuestion(c.first, c.fits, c.count, c.occupied), c.question);
+    }
+}
+
+// 128 patches dropped on row 26: rows 26..128 get the first 103, nothing above row 26 moves.
+TEST_F(OrganizerTest, ALargeDropFillsFromTheRowItLandsOn) {
+    Organizer& o = organizer;
+    ASSERT_TRUE(o.DropPatch(0, testing::NamedPatch("KEEP")));
+    ASSERT_TRUE(o.DropPatch(30, testing::NamedPatch("OLD")));
+    std::vector<Bytes> patches;
+    for (int i = 0; i < 128; ++i) {
+        patches.push_back(testing::NamedPatch("N" + std::to_string(i)));
+    }
+    dialogs.questions.clear();
+    dialogs.answers = {false, true};
+    EXPECT_FALSE(o.DropPatches(25, patches)); // No changes nothing
+    EXPECT_EQ(o.Destination().TrimmedName(30), "OLD");
+    EXPECT_TRUE(o.DropPatches(25, patches));
+    EXPECT_EQ(dialogs.questions.size(), 2u);
+    EXPECT_EQ(dialogs.questions.back(),
+              "Replace patches 26 to 128?\n25 of the 128 patches do not fit and are left out.");
+    EXPECT_EQ(o.Destination().TrimmedName(0), "KEEP");
+    EXPECT_FALSE(o.Destination().HasPatch(24));
+    EXPECT_EQ(o.Destination().TrimmedName(25), "N0");
+    EXPECT_EQ(o.Destination().TrimmedName(127), "N102");
 }
 
 TEST_F(OrganizerTest, OpenLoadsTheFileChosenInTheDialog) {

@@ -20,7 +20,9 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
+#include <set>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace orvex {
@@ -260,6 +262,17 @@ TEST(LibraryImport, RenamedPatchIsOneSoundWithTwoNames) {
     EXPECT_EQ(lib->Count(Text("pad")), 2);
     const auto image = lib->ImageWithName(warm[0].id, renamed[0].rawName);
     EXPECT_EQ(image.size(), 645u);
+
+    // A result names the file that calls it by the name it is shown under.
+    for (const auto& [text, file] : {std::pair{"warm", "a.syx"}, std::pair{"renamed", "b.syx"}}) {
+        const auto keys = lib->Order(Text(text), {});
+        ASSERT_TRUE(keys);
+        const auto rows = lib->Rows(*keys);
+        const auto it = std::find_if(rows.begin(), rows.end(),
+                                     [&](const LibraryRow& x) { return x.id == warm[0].id; });
+        ASSERT_NE(it, rows.end()) << text;
+        EXPECT_EQ(fs::path(it->firstFile).filename(), file) << text;
+    }
 }
 
 // A library holding the ten patches of TenPlans.
@@ -302,6 +315,65 @@ TEST_F(LibrarySearch, ByAnyPartOfTheNameInAnyCase) {
     // Pages of a result.
     const auto page = lib_->Search(Text(""), 3, 4);
     EXPECT_EQ(Names(page), (std::vector<std::string>{"Organ Jazz", "Piano Bright", "Sine Lead"}));
+}
+
+std::vector<std::string> Ordered(PatchLibrary& lib, const LibraryQuery& q, LibrarySort by,
+                                 bool descending = false, bool favouritesFirst = false) {
+    const auto keys = lib.Order(q, {by, descending, favouritesFirst});
+    EXPECT_TRUE(keys.has_value()) << lib.LastError();
+    return keys ? Names(lib.Rows(*keys)) : std::vector<std::string>{};
+}
+
+TEST_F(LibrarySearch, OrderedByEveryColumnEitherWay) {
+    using V = std::vector<std::string>;
+    const V byName = Search(*lib_, {});
+    EXPECT_EQ(Ordered(*lib_, {}, LibrarySort::Name), byName);
+    EXPECT_EQ(Ordered(*lib_, {}, LibrarySort::Name, true), V(byName.rbegin(), byName.rend()));
+    // Equal categories go by name, whichever way the column goes.
+    EXPECT_EQ(Ordered(*lib_, {}, LibrarySort::Category),
+              (V{"Grand Piano", "Piano Bright", "Bell Pad", "Organ Jazz", "Synth Bass", "Strings 1",
+                 "Brass Hit", "Sine Lead", "Warm Pad", "Choir Aah"}));
+    EXPECT_EQ(Ordered(*lib_, {}, LibrarySort::Category, true),
+              (V{"Choir Aah", "Warm Pad", "Sine Lead", "Brass Hit", "Strings 1", "Synth Bass",
+                 "Organ Jazz", "Bell Pad", "Grand Piano", "Piano Bright"}));
+    // All from one file: by their position in it.
+    EXPECT_EQ(Ordered(*lib_, {}, LibrarySort::FoundIn),
+              (V{"Warm Pad", "Grand Piano", "Piano Bright", "Synth Bass", "Strings 1", "Sine Lead",
+                 "Brass Hit", "Organ Jazz", "Bell Pad", "Choir Aah"}));
+    // Patches without tags come last either way.
+    ASSERT_TRUE(lib_->SetTag(IdOf("Warm Pad"), "b-side", true));
+    ASSERT_TRUE(lib_->SetTag(IdOf("Synth Bass"), "a-side", true));
+    const V untagged{"Bell Pad",   "Brass Hit",    "Choir Aah", "Grand Piano",
+                     "Organ Jazz", "Piano Bright", "Sine Lead", "Strings 1"};
+    V tagged{"Synth Bass", "Warm Pad"};
+    tagged.insert(tagged.end(), untagged.begin(), untagged.end());
+    EXPECT_EQ(Ordered(*lib_, {}, LibrarySort::Tags), tagged);
+    std::swap(tagged[0], tagged[1]);
+    EXPECT_EQ(Ordered(*lib_, {}, LibrarySort::Tags, true), tagged);
+    // Favourites first is a choice for every column; the favourite column puts them first.
+    ASSERT_TRUE(lib_->SetFavourite(IdOf("Sine Lead"), true));
+    EXPECT_EQ(Ordered(*lib_, {}, LibrarySort::Category, false, true).front(), "Sine Lead");
+    EXPECT_EQ(Ordered(*lib_, {}, LibrarySort::Category, false, false)[7], "Sine Lead");
+    EXPECT_EQ(Ordered(*lib_, {}, LibrarySort::Favourite).front(), "Sine Lead");
+    EXPECT_EQ(Ordered(*lib_, {}, LibrarySort::Favourite, true).back(), "Sine Lead");
+    // The waves column goes by the text it shows.
+    const auto keys = lib_->Order({}, {LibrarySort::Waves, false, false});
+    ASSERT_TRUE(keys);
+    const auto rows = lib_->Rows(*keys);
+    ASSERT_EQ(rows.size(), 10u);
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        EXPECT_LE(FoldForSearch(WaveRefName(rows[i - 1].waves.at(0), nullptr)),
+                  FoldForSearch(WaveRefName(rows[i].waves.at(0), nullptr)));
+    }
+    // The conditions of a search hold in every order; a page anywhere is read by its keys.
+    EXPECT_EQ(Ordered(*lib_, Text("pad"), LibrarySort::Category, true),
+              (V{"Warm Pad", "Bell Pad"}));
+    LibraryQuery pianos;
+    pianos.category = 1;
+    EXPECT_EQ(Ordered(*lib_, pianos, LibrarySort::Name, true), (V{"Piano Bright", "Grand Piano"}));
+    const auto all = lib_->Order({}, {});
+    ASSERT_TRUE(all);
+    EXPECT_EQ(Names(lib_->Rows({all->back()})), V{byName.back()});
 }
 
 TEST_F(LibrarySearch, ByCategoryWaveSourceAndTheirCombination) {
@@ -398,6 +470,117 @@ TEST(LibrarySearchText, ASoundOfManyNamesShowsOnce) {
     }
     // "o" matches most names: they are walked in order.
     EXPECT_EQ(Names(lib->Search(Text("other"), 2, 59)), (std::vector<std::string>{"Other 9"}));
+}
+
+// Results read a page at a time are the results read at once, page boundaries falling between
+// equal names (three sounds under each "Pad N"; "PAD 7", "pad 7" and "Pad 7" fold alike), in a
+// sound of several names and among favourites; in every search mode (everything, a scan of
+// the folded names, the trigram index walked in order since "pad" is in most names, and few
+// matches fetched and sorted).
+TEST(LibrarySearchPages, PagedResultsAreTheWholeResultsInOrder) {
+    TempDir dir;
+    std::vector<PatchPlan> plans;
+    const auto sound = [](int k, const std::string& name) {
+        return PatchPlan{name, k / 128, k % 128};
+    };
+    int sounds = 0;
+    for (int i = 0; i < 2100; ++i) {
+        plans.push_back(sound(sounds++, "Pad " + std::to_string(i % 700)));
+    }
+    for (const char* name : {"PAD 7", "pad 7", "Pad 7", "Zed", "zed"}) {
+        plans.push_back(sound(sounds++, name));
+    }
+    // One sound under three names, the first of them sorting late.
+    for (const char* name : {"Zzz", "Pad 3", "Echo"}) {
+        plans.push_back(sound(sounds, name));
+    }
+    ++sounds;
+    // Banks of 100, in file name order as the import reads them.
+    fs::create_directories(dir.Path() / "banks");
+    for (std::size_t at = 0; at < plans.size(); at += 100) {
+        const std::vector<PatchPlan> bank(plans.begin() + std::ptrdiff_t(at),
+                                          plans.begin() +
+                                              std::ptrdiff_t(std::min(plans.size(), at + 100)));
+        char name[32];
+        std::snprintf(name, sizeof name, "%03zu.syx", at / 100);
+        WriteFile((dir.Path() / "banks" / name).string(), PlannedBank(bank));
+    }
+    auto lib = OpenOrDie(dir.File("library.db"));
+    ASSERT_TRUE(lib->Import({(dir.Path() / "banks").string()}).committed);
+    ASSERT_EQ(lib->Stats().patches, sounds);
+    // Sounds and names are numbered as first found: patch k + 1 is sound k, name i + 1 plan i.
+    const std::set<std::int64_t> favourites{5, 705, 2101};
+    for (const std::int64_t id : favourites) {
+        ASSERT_TRUE(lib->SetFavourite(id, true));
+    }
+
+    for (const std::string text : {"", "a", "pad", "pad 7", "ze", "echo"}) {
+        // The order worked out from the plans: favourites, then by folded name, by the name's
+        // bytes, by the order names were found; each sound under its first matching name.
+        struct Expected {
+            bool favourite;
+            std::string fold, name;
+            std::int64_t nameId, patch;
+        };
+        std::vector<Expected> names;
+        std::map<int, std::int64_t> patchOfSound;
+        for (std::size_t i = 0; i < plans.size(); ++i) {
+            const PatchPlan& plan = plans[i];
+            const int k = plan.seed + 128 * plan.category;
+            const std::int64_t patch = std::int64_t(k) + 1;
+            const std::string fold = FoldForSearch(plan.name);
+            if (fold.find(FoldForSearch(text)) != std::string::npos) {
+                std::string padded = plan.name;
+                padded.resize(12, ' ');
+                names.push_back(
+                    {favourites.count(patch) > 0, fold, padded, std::int64_t(i) + 1, patch});
+            }
+        }
+        std::sort(names.begin(), names.end(), [](const Expected& a, const Expected& b) {
+            return std::tie(b.favourite, a.fold, a.name, a.nameId) <
+                   std::tie(a.favourite, b.fold, b.name, b.nameId);
+        });
+        std::vector<LibraryKey> expected;
+        std::set<std::int64_t> shown;
+        for (const Expected& e : names) {
+            if (shown.insert(e.patch).second) {
+                expected.push_back({e.patch, e.nameId});
+            }
+        }
+        ASSERT_FALSE(expected.empty()) << text;
+
+        for (const int pageSize : {1, 2, 3, 7, 700, 5000}) {
+            std::vector<LibraryKey> got;
+            ASSERT_TRUE(lib->SearchEach(
+                Text(text),
+                [&got](const LibraryRow& r) {
+                    got.push_back({r.id, r.nameId});
+                    return true;
+                },
+                pageSize))
+                << lib->LastError();
+            EXPECT_EQ(got, expected) << "\"" << text << "\", pages of " << pageSize;
+        }
+        // Search's own pages, by offset, put together.
+        std::vector<LibraryKey> byOffset;
+        for (int offset = 0;; offset += 250) {
+            const auto rows = lib->Search(Text(text), 250, offset);
+            for (const LibraryRow& r : rows) {
+                byOffset.push_back({r.id, r.nameId});
+            }
+            if (rows.size() < 250) {
+                break;
+            }
+        }
+        EXPECT_EQ(byOffset, expected) << "\"" << text << "\"";
+        EXPECT_EQ(lib->Count(Text(text)), std::int64_t(expected.size())) << "\"" << text << "\"";
+    }
+
+    // Stopping early hands over no more rows.
+    int handed = 0;
+    ASSERT_TRUE(lib->SearchEach(
+        Text("pad"), [&handed](const LibraryRow&) { return ++handed < 5; }, 2));
+    EXPECT_EQ(handed, 5);
 }
 
 // Names and search texts that look like SQL or search syntax are only ever text.

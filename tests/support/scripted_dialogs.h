@@ -14,6 +14,11 @@ template <typename Base = Dialogs>
 class BasicScriptedDialogs : public Base {
 public:
     void ShowMessage(const std::string& text) override { messages.push_back(text); }
+    // Recorded among the messages too, and apart, so tests see which were information.
+    void ShowInformation(const std::string& text) override {
+        this->ShowMessage(text);
+        informations.push_back(text);
+    }
 
     bool AskYesNo(const std::string& question, const std::string& ownerCaption) override {
         questions.push_back(question);
@@ -54,6 +59,7 @@ public:
     }
 
     std::vector<std::string> messages;
+    std::vector<std::string> informations;
     std::vector<std::string> questions;
     std::vector<std::string> captions;
     std::vector<std::string> fileTitles;

@@ -498,5 +498,108 @@ TEST_F(ToolLibrary, SimilarRefusesWhatNamesNoSound) {
     EXPECT_FALSE(fs::exists(none));
 }
 
+// A request of the temporary patch, which the virtual instrument answers.
+const char* const kTempPatchRequest = "F0 41 10 6A 11 03 00 00 00 00 01 00 00 7C F7";
+
+// The sightings of the library at `path` whose file is `file`, newest first (each sound once);
+// none when there is no library.
+std::vector<LibrarySighting> SeenIn(const std::string& path, const std::string& file) {
+    std::string error;
+    auto lib = PatchLibrary::Open(path, error, nullptr, LibraryCreate::Never);
+    std::vector<LibrarySighting> out;
+    if (lib) {
+        for (const LibrarySighting& s : lib->Recent(100000)) {
+            if (s.file == file) {
+                out.push_back(s);
+            }
+        }
+    }
+    return out;
+}
+
+// Every patch a command receives or writes is kept in the library named with --library, with
+// how it came; without --library nothing is stored anywhere, and a library that is not there is
+// named and not made, while the command's own work stands.
+TEST_F(ToolLibrary, CommandsKeepWhatTheyReceiveAndWriteInTheNamedLibrary) {
+    const std::string bank = (in_ / "bank.syx").string();
+    ASSERT_EQ(Library({"import", bank}).exitCode, 0);
+    const std::string edited = dir_.File("edited.syx");
+    fs::copy_file(bank, edited);
+    struct Case {
+        std::vector<std::string> args;
+        std::string file; // where the patches went
+        SightingKind how;
+        std::string name; // of the newest sighting there
+    };
+    const std::vector<Case> cases{
+        {{"receive", dir_.File("got.syx"), "--request", kTempPatchRequest},
+         dir_.File("got.syx"),
+         SightingKind::Received,
+         ""},
+        {{"bank", dir_.File("made.syx"), bank + ":5", bank + ":2"},
+         dir_.File("made.syx"),
+         SightingKind::Saved,
+         "Grand Piano"},
+        {{"set", edited, "Common", "Patch level", "1", "--index", "3"},
+         edited,
+         SightingKind::Saved,
+         ""},
+        {{"convert", (in_ / "old.syx").string(), dir_.File("converted.syx")},
+         dir_.File("converted.syx"),
+         SightingKind::Saved,
+         ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), {"--library", db_});
+        const auto r = RunTool(args);
+        ASSERT_EQ(r.exitCode, 0) << c.args[0] << ": " << r.err;
+        EXPECT_EQ(r.err.find("not kept"), std::string::npos) << r.err;
+        const auto seen = SeenIn(db_, c.file);
+        ASSERT_FALSE(seen.empty()) << c.args[0] << " kept nothing";
+        for (const LibrarySighting& s : seen) {
+            EXPECT_EQ(s.how, c.how) << c.args[0];
+        }
+        if (!c.name.empty()) {
+            EXPECT_EQ(seen.size(), 2u) << c.args[0];
+            EXPECT_EQ(seen.front().name, c.name) << "the bank's last patch, seen last";
+        }
+    }
+    // The patch set changed is a new sound, first seen when saved; the others gain a sighting.
+    std::string error;
+    auto lib = PatchLibrary::Open(db_, error, nullptr, LibraryCreate::Never);
+    ASSERT_NE(lib, nullptr) << error;
+    const auto edit = SeenIn(db_, edited);
+    ASSERT_EQ(edit.size(), 5u) << "every patch of the file written";
+    // Patches 2 and 5 went into the bank made above; 3 is another sound now.
+    const std::size_t times[5] = {1, 2, 1, 1, 2};
+    for (const LibrarySighting& s : edit) {
+        ASSERT_GE(s.position, 1);
+        EXPECT_EQ(lib->History(s.patchId).size(), times[s.position - 1]) << "patch " << s.position;
+    }
+
+    // Without --library: stored nowhere, neither in the named library nor the default one.
+    const fs::path fallback = fs::path(std::getenv("XDG_DATA_HOME")) / "orvex" / "library.db";
+    const bool hadDefault = fs::exists(fallback);
+    const std::size_t before = lib->Recent(100000).size();
+    const std::string quiet = dir_.File("quiet.syx");
+    ASSERT_EQ(RunTool({"bank", quiet, bank + ":1"}).exitCode, 0);
+    ASSERT_EQ(
+        RunTool({"receive", dir_.File("quiet2.syx"), "--request", kTempPatchRequest}).exitCode, 0);
+    EXPECT_EQ(lib->Recent(100000).size(), before);
+    EXPECT_EQ(fs::exists(fallback), hadDefault);
+    EXPECT_TRUE(SeenIn(fallback.string(), quiet).empty());
+
+    // A library that is not there: the bank is written, the library is named and not made.
+    const std::string none = dir_.File("none.db");
+    const auto missing = RunTool({"--library", none, "bank", dir_.File("alone.syx"), bank + ":1"});
+    EXPECT_EQ(missing.exitCode, 0) << missing.err;
+    EXPECT_TRUE(fs::exists(dir_.File("alone.syx")));
+    EXPECT_NE(missing.err.find("not kept in the library: There is no library at " + none),
+              std::string::npos)
+        << missing.err;
+    EXPECT_FALSE(fs::exists(none));
+}
+
 } // namespace
 } // namespace orvex

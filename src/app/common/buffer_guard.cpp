@@ -4,7 +4,8 @@
 namespace orvex {
 
 bool BufferUnsaved(const Session& session) {
-    return session.Buffer().Size() > 0 && session.BufferFileName() == NoFile;
+    return session.Buffer().Size() > 0 && session.BufferFileName() == NoFile &&
+           session.BufferKeptIn().empty();
 }
 
 bool MayReplaceBuffer(const Session& session, Dialogs& dialogs, const std::string& ownerCaption) {

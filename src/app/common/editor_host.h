@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/common/editor_kind.h"
+#include "app/common/knob_desk.h"
 #include "app/common/midi_link.h"
 #include "app/common/window_dialogs.h"
 #include "engine/session/session.h"
@@ -26,6 +27,8 @@ public:
     virtual MidiLink& Midi() = 0;
     // Message boxes and file dialogs; a DialogOwnerScope opens them over the asking window.
     virtual WindowDialogs& UserDialogs() = 0;
+    // The hardware knobs: their mappings to the editors' parameters and learning them.
+    virtual KnobDesk& Knobs() = 0;
 
     // Opens, or brings to the front unchanged, the editor for SharedSession().Record().kind;
     // false when that kind has no editor (or a patch record holds no data).

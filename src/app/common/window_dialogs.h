@@ -21,6 +21,9 @@ public:
     virtual bool Busy() const = 0;
     // The folder a file dialog opens in when the caller has no file yet (PatchDir).
     virtual void SetPatchDir(const std::string& folder) = 0;
+    // The name the next save dialog without a current file suggests ("Warm Pad", made a file
+    // name there); used once.
+    virtual void SuggestFileName(const std::string& name) { (void)name; }
 
     // Whoever keeps the files the windows write (the library's memory of every patch).
     std::function<void(const std::string& path, ByteView bytes)> fileWritten;

@@ -583,7 +583,9 @@ void ConverterWindow::Go() {
     running_ = false;
     // "done." only for a run that wrote its output.
     SetHelp(result.outcome == ConversionResult::Written ? kHelpDone : kHelpNothingWritten);
-    if (!result.text.empty()) {
+    if (!result.text.empty() && result.outcome == ConversionResult::Written) {
+        dialogs_->ShowInformation(result.text);
+    } else if (!result.text.empty()) {
         dialogs_->ShowMessage(result.text);
     }
 }

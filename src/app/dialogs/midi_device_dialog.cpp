@@ -2,6 +2,7 @@
 #include "app/dialogs/midi_device_dialog.h"
 
 #include "app/common/widgets.h"
+#include "engine/instrument/virtual_jv2080.h"
 
 #include <QDialogButtonBox>
 #include <QFrame>
@@ -58,8 +59,13 @@ MidiDeviceDialog::MidiDeviceDialog(const std::vector<std::string>& inputs, int s
     layout->addWidget(outputDevice_);
     layout->addWidget(MakeLine(this, "Line2"));
     auto* controllerLabel = MakeLabel(this, "Label3", "&Controller input");
+    // The built-in instrument plays no notes, and its one input is the instrument's.
     std::vector<std::string> controllers{kNoController};
-    controllers.insert(controllers.end(), inputs.begin(), inputs.end());
+    for (const std::string& name : inputs) {
+        if (name != kVirtualJv2080Name) {
+            controllers.push_back(name);
+        }
+    }
     int controllerRow = controller.empty() ? 0 : -1;
     for (std::size_t i = 1; i < controllers.size() && controllerRow < 0; ++i) {
         if (controllers[i] == controller) {

@@ -24,7 +24,8 @@ public:
     static constexpr const char* kNoController = "(none)";
 
     // The lists hold the device names in device order; a selected index of -1 selects nothing.
-    // The controller list offers "(none)" and the inputs; `controller` names the chosen one
+    // The controller list offers "(none)" and the inputs but the built-in instrument; `controller`
+    // names the chosen one
     // (empty: none; a name not listed selects nothing).
     MidiDeviceDialog(const std::vector<std::string>& inputs, int selectedInput,
                      const std::vector<std::string>& outputs, int selectedOutput,

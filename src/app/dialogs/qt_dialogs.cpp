@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 namespace orvex {
 
@@ -50,10 +51,34 @@ int PreselectedFilter(const std::string& fileName, FileKindSet kinds) {
 }
 
 QString DefaultSuffix(const std::string& fileName) {
+    // A name typed without an extension gets it in small letters, as files are named today.
     if (fileName == NoFile) {
         return QStringLiteral("syx");
     }
     return QFileInfo(QString::fromStdString(fileName)).suffix().toLower();
+}
+
+QString FilterSuffix(const QString& filter) {
+    const qsizetype star = filter.indexOf(QStringLiteral("*."));
+    const qsizetype end = filter.indexOf(QLatin1Char(')'), star);
+    if (star < 0 || end < 0) {
+        return {};
+    }
+    const QString suffix = filter.mid(star + 2, end - star - 2).toLower();
+    return suffix == QLatin1String("*") ? QString() : suffix;
+}
+
+QString FileNameFrom(const std::string& name) {
+    QString out;
+    for (const QChar c : QString::fromStdString(name).trimmed()) {
+        if (c.isPrint() && c != QLatin1Char('/') && c != QLatin1Char('\\') &&
+            c != QLatin1Char(':') && c != QLatin1Char('*') && c != QLatin1Char('?') &&
+            c != QLatin1Char('"') && c != QLatin1Char('<') && c != QLatin1Char('>') &&
+            c != QLatin1Char('|')) {
+            out += c;
+        }
+    }
+    return out.trimmed();
 }
 
 QSize ReadableDialogSize(const QWidget& dialog) {
@@ -72,8 +97,14 @@ void QtDialogs::ShowMessage(const std::string& text) {
     box.exec();
 }
 
+void QtDialogs::ShowInformation(const std::string& text) {
+    QMessageBox box(QMessageBox::Information, QString::fromUtf8(AppName),
+                    QString::fromStdString(text), QMessageBox::Ok, owner_);
+    box.exec();
+}
+
 bool QtDialogs::AskYesNo(const std::string& question, const std::string& ownerCaption) {
-    QMessageBox box(QMessageBox::Warning, QString::fromStdString(ownerCaption),
+    QMessageBox box(QMessageBox::Question, QString::fromStdString(ownerCaption),
                     QString::fromStdString(question), QMessageBox::Yes | QMessageBox::No, owner_);
     // No is the default so that a stray Enter neither throws a buffer away nor breaks off a send.
     box.setDefaultButton(QMessageBox::No);
@@ -86,15 +117,31 @@ std::string QtDialogs::SelectFile(const std::string& title, const std::string& f
         return NoFile;
     }
     busy_ = true;
-    const QStringList filters = FileFilters(kinds);
+    QStringList filters = FileFilters(kinds);
+    // Opening, every kind offered is listed at once first: a bank may be a .syx or a .mid.
+    const bool together = mode == DialogMode::Open && kinds != FileKindSet::SysEx;
+    if (together) {
+        filters.prepend(kinds == FileKindSet::SysExMidi
+                            ? QStringLiteral("Sysex and Midi files (*.SYX *.MID)")
+                            : QStringLiteral("Sysex, Midi and SVD files (*.SYX *.MID *.SVD)"));
+    }
 
     QFileDialog dialog(owner_, QString::fromStdString(title));
     // Qt's own dialog matches the filter patterns without regard to case, so "*.SYX" also lists
     // bank.syx; the desktop's native dialogs do not all do that.
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setNameFilters(filters);
-    dialog.selectNameFilter(filters.at(PreselectedFilter(fileName, kinds)));
+    dialog.selectNameFilter(together ? filters.constFirst()
+                                     : filters.at(PreselectedFilter(fileName, kinds)));
     dialog.setDefaultSuffix(DefaultSuffix(fileName));
+    // A filter the user picks gives a typed name its extension, in small letters.
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&dialog](const QString& filter) {
+                         if (const QString suffix = FilterSuffix(filter); !suffix.isEmpty()) {
+                             dialog.setDefaultSuffix(suffix);
+                         }
+                     });
+    const std::string suggestion = std::exchange(suggestion_, std::string());
     if (mode == DialogMode::Open) {
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::ExistingFile);
@@ -103,8 +150,15 @@ std::string QtDialogs::SelectFile(const std::string& title, const std::string& f
         dialog.setFileMode(QFileDialog::AnyFile);
     }
     if (fileName == NoFile) {
-        dialog.setDirectory(QString::fromStdString(
-            patchDir_.empty() ? QDir::currentPath().toStdString() : patchDir_));
+        // The folder last used for such files, else the patch folder.
+        const auto last = lastFolder_.find(kinds);
+        dialog.setDirectory(last != lastFolder_.end() ? last->second
+                            : patchDir_.empty()       ? QDir::currentPath()
+                                                      : QString::fromStdString(patchDir_));
+        const QString suggested = FileNameFrom(suggestion);
+        if (mode == DialogMode::Save && !suggested.isEmpty()) {
+            dialog.selectFile(suggested + QLatin1Char('.') + DefaultSuffix(fileName));
+        }
     } else {
         const QFileInfo current(QString::fromStdString(fileName));
         dialog.setDirectory(current.absolutePath());
@@ -133,6 +187,7 @@ std::string QtDialogs::SelectFile(const std::string& title, const std::string& f
     std::string result = NoFile;
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
         result = dialog.selectedFiles().constFirst().toStdString();
+        lastFolder_[kinds] = QFileInfo(dialog.selectedFiles().constFirst()).absolutePath();
     }
     busy_ = false;
     return result;

@@ -2,7 +2,9 @@
 #include "app/editors/editor_window.h"
 
 #include "app/common/busy_pointer.h"
+#include "app/common/close_question.h"
 #include "app/common/progress_send.h"
+#include "app/dialogs/controller_map_dialog.h"
 #include "app/editors/editor_controls.h"
 #include "app/editors/linked_send.h"
 #include "app/editors/param_grid.h"
@@ -17,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
@@ -107,6 +110,17 @@ EditorWindow::EditorWindow(EditorHost& host, EditorLinks links, EditorSpec spec,
     setObjectName(QString::fromLatin1(spec_.objectName));
     setAttribute(Qt::WA_DeleteOnClose);
     setAcceptDrops(true);
+    // The close guard's question, which a quit asks ahead of closing any window.
+    SetCloseQuestion(this, [this] {
+        if (!SharedSession().Idle()) {
+            return false;
+        }
+        // A part's sound the performance editor holds is kept there: nothing to lose here.
+        const bool held = heldBy_ != nullptr && EditsPartOf(heldBy_.data(), heldPart_);
+        DialogOwnerScope owner(host_.UserDialogs(), this);
+        return !opened_ || !IsChanged() || held ||
+               host_.UserDialogs().AskYesNo(spec_.changedQuestion, windowTitle().toStdString());
+    });
     slot_ = host_.TakeEditorInstance(spec_.kind);
 
     undo_ = new EditorUndo(*this);
@@ -162,6 +176,8 @@ EditorWindow::EditorWindow(EditorHost& host, EditorLinks links, EditorSpec spec,
     controls_ = new ValueControls(this);
     connect(controls_, &ValueControls::valueChosen, this, [this](int v) { CommitValue(v, 0); });
 
+    host_.Knobs().Register(this);
+
     if (spec_.gripFloor > 0) {
         imgSize_ = MakeSizeGrip(this);
         imgSize_->installEventFilter(this);
@@ -202,6 +218,7 @@ EditorWindow::~EditorWindow() {
 void EditorWindow::Release() {
     if (!released_) {
         released_ = true;
+        host_.Knobs().Unregister(this);
         host_.ReleaseEditorInstance(spec_.kind, slot_);
     }
 }
@@ -427,6 +444,101 @@ void EditorWindow::WatchGrid(ParamGrid* grid) {
     });
 }
 
+// --- Knobs -----------------------------------------------------------------------------------
+
+QString EditorWindow::MappedName() const {
+    return controls_->nameLabel()->text();
+}
+
+void EditorWindow::PopupValueMenu(const std::vector<SetMenuItem>& items, const QPoint& globalPos) {
+    QMenu* menu = MakeSetMenu(this, items, [this](int value) { CommitValue(value, 0); });
+    if (const auto param = SelectedMapped()) {
+        menu->addSeparator();
+        QAction* learn = menu->addAction(tr("Learn controller"));
+        learn->setObjectName("mnuLearnController");
+        learn->setToolTip(tr("The next knob moved sets this parameter"));
+        connect(learn, &QAction::triggered, this, &EditorWindow::LearnController);
+        const auto mapped = host_.Knobs().Map().FindParam(KnobEditor(), *param);
+        QString forgetText = tr("Forget controller");
+        if (!mapped.empty()) {
+            forgetText += tr(" (CC %1, Ch.%2)")
+                              .arg(mapped.front().controller)
+                              .arg(mapped.front().channel + 1);
+        }
+        QAction* forget = menu->addAction(forgetText);
+        forget->setObjectName("mnuForgetController");
+        forget->setEnabled(!mapped.empty());
+        connect(forget, &QAction::triggered, this, &EditorWindow::ForgetController);
+    }
+    QAction* all = menu->addAction(tr("Controller mappings..."));
+    all->setObjectName("mnuControllerMappings");
+    connect(all, &QAction::triggered, this, [this] {
+        ControllerMapDialog dialog(host_.Knobs(), this);
+        dialog.exec();
+    });
+    menu->popup(globalPos);
+}
+
+void EditorWindow::LearnController() {
+    const auto param = SelectedMapped();
+    if (!param) {
+        return;
+    }
+    learnName_ = controls_->nameLabel()->text();
+    host_.Knobs().Learn(this, *param, MappedName().toStdString());
+    learnLabel_ = tr("Move a knob for %1").arg(learnName_);
+    controls_->nameLabel()->setText(learnLabel_);
+}
+
+void EditorWindow::ForgetController() {
+    if (const auto param = SelectedMapped()) {
+        host_.Knobs().Forget(KnobEditor(), *param);
+    }
+}
+
+void EditorWindow::LearnEnded(const std::optional<ControllerMapping>& mapping) {
+    QLabel* label = controls_->nameLabel();
+    if (label->text() == learnLabel_ && controls_->IsSelected()) {
+        // The selection still shows: its name back, with the knob it now answers to.
+        label->setText(mapping ? tr("%1  = CC %2, Ch.%3")
+                                     .arg(learnName_)
+                                     .arg(mapping->controller)
+                                     .arg(mapping->channel + 1)
+                               : learnName_);
+    }
+    learnLabel_.clear();
+}
+
+bool EditorWindow::TurnKnob(const MappedParam& param, int position, int gesture) {
+    if (!opened_ || !ShowMapped(param) || SelectedMapped() != param) {
+        return false;
+    }
+    int value = 0;
+    int min = 0;
+    int max = 0;
+    if (!SelectedValue(value, min, max)) {
+        return false;
+    }
+    auto key = knobKeys_.find(gesture);
+    if (key == knobKeys_.end()) {
+        key = knobKeys_.emplace(gesture, ++dragSerial_).first;
+    }
+    CommitValue(KnobValue(position, min, max), key->second);
+    return true;
+}
+
+void EditorWindow::KnobGestureEnded(int gesture) {
+    const auto key = knobKeys_.find(gesture);
+    if (key == knobKeys_.end()) {
+        return;
+    }
+    knobKeys_.erase(key);
+    if (activeDrag_ == 0) {
+        EndEdit();
+        HistoryChanged();
+    }
+}
+
 void EditorWindow::OnSave() {
     WindowDialogs& dialogs = host_.UserDialogs();
     DialogOwnerScope owner(dialogs, this);
@@ -534,9 +646,25 @@ bool EditorWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void EditorWindow::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && opened_) {
+        host_.Knobs().Raise(this);
         Activated();
     }
     QWidget::changeEvent(event);
+}
+
+bool EditorWindow::EditsPartOf(const void* performance, int part) const {
+    (void)performance;
+    (void)part;
+    return false;
+}
+
+void EditorWindow::SetHeldBy(QWidget* performance, int part) {
+    heldBy_ = performance;
+    heldPart_ = part;
+}
+
+const void* EditorWindow::PartOrigin(const TransferRecord& record) {
+    return record.origin == RecordOrigin::PerformanceEditor ? record.originWindow : nullptr;
 }
 
 void EditorWindow::closeEvent(QCloseEvent* event) {
@@ -547,14 +675,11 @@ void EditorWindow::closeEvent(QCloseEvent* event) {
         host_.SetCloseRefused();
         return;
     }
-    if (opened_ && IsChanged()) {
-        DialogOwnerScope owner(host_.UserDialogs(), this);
-        if (!host_.UserDialogs().AskYesNo(spec_.changedQuestion, windowTitle().toStdString())) {
-            event->ignore();
-            host_.SetCloseRefused(); // a shutdown stops here too
-            FocusHome()->setFocus();
-            return;
-        }
+    if (!MayCloseWindow(this)) {
+        event->ignore();
+        host_.SetCloseRefused(); // a shutdown stops here too
+        FocusHome()->setFocus();
+        return;
     }
     if (testSounding_) {
         OnTest(false);

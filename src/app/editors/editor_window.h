@@ -8,19 +8,25 @@
 #pragma once
 
 #include "app/common/editor_host.h"
+#include "app/common/knob_desk.h"
 #include "app/editors/drag_pictures.h"
 #include "engine/editing/edit_history.h"
 #include "engine/editing/editor_model.h"
 #include "engine/editing/editor_save.h"
+#include "engine/editing/value_rules.h"
 
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
 #include <initializer_list>
+#include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 class QAction;
 class QCheckBox;
@@ -51,6 +57,9 @@ struct EditorLinks {
     std::function<void(bool)> setLinkedSetting = {};
     // The patch library the variation tools store into ("" for the default one).
     std::string libraryPath = {};
+    // "Find similar": the library window listing the sounds nearest a patch image (645 bytes)
+    // named `name`; none without a library.
+    std::function<void(ByteView image, const QString& name)> findSimilar = {};
 };
 
 // Rows the grids show when an editor opens.
@@ -107,10 +116,21 @@ private:
     QAction* redo_;
 };
 
-class EditorWindow : public QWidget {
+class EditorWindow : public QWidget, public KnobTarget {
     Q_OBJECT
 public:
     ~EditorWindow() override;
+
+    // --- Knobs (KnobTarget) -------------------------------------------------------------------
+    MapEditor KnobEditor() const override { return static_cast<MapEditor>(spec_.kind); }
+    // The parameter is made the selected one (the grid, the value controls and the picture show
+    // it) and set as the value controls set it; one gesture is one undo step.
+    bool TurnKnob(const MappedParam& param, int position, int gesture) override;
+    void KnobGestureEnded(int gesture) override;
+    void LearnEnded(const std::optional<ControllerMapping>& mapping) override;
+    // "Learn controller" and "Forget controller" of the selected parameter.
+    void LearnController();
+    void ForgetController();
 
     int InstanceNumber() const { return slot_ + 1; }
     EditorUndo* UndoStack() const { return undo_; }
@@ -121,8 +141,25 @@ public:
     // Commits a value for the selected parameter; `mergeKey` > 0 while a drag runs.
     virtual void CommitValue(int value, int mergeKey) = 0;
 
+    // --- A part's sound, edited for the performance editor it came from ----------------------
+    // Whether this window edits the sound of part `part` of the performance editor `performance`
+    // (compared, never dereferenced): opened from it on that part and still holding it.
+    virtual bool EditsPartOf(const void* performance, int part) const;
+    // That sound as it stands (a patch image, a rhythm set).
+    virtual ByteView PartSound() const { return {}; }
+    // The performance editor holds this window's sound for part `part` now (null: no longer).
+    // While it does, closing asks nothing: the edit is kept there.
+    void SetHeldBy(QWidget* performance, int part);
+
+signals:
+    // The image changed: an edit, undo or redo, a drop.
+    void imageEdited();
+
 protected:
     EditorWindow(EditorHost& host, EditorLinks links, EditorSpec spec, QWidget* parent);
+
+    // The performance editor a record came from, for EditsPartOf; null from anywhere else.
+    static const void* PartOrigin(const TransferRecord& record);
 
     // --- What each editor says --------------------------------------------------------------
     // Where the keys go back to (after Test, Escape in the name box, a refused close ...).
@@ -153,6 +190,12 @@ protected:
     // The selected value and its range (the value controls'), for "+", "-" and value drags;
     // false when none.
     bool SelectedValue(int& value, int& min, int& max) const;
+    // The selected parameter as a knob maps it (of the tone, part or note it belongs to), and
+    // its name for the mapping dialog.
+    virtual std::optional<MappedParam> SelectedMapped() const = 0;
+    virtual QString MappedName() const;
+    // Makes `param` the selected parameter, showing its grid and cell; false when there is none.
+    virtual bool ShowMapped(const MappedParam& param) = 0;
     // --- The history (ModelEditor implements it over the model's) ----------------------------
     virtual bool UndoStep() = 0;
     virtual bool RedoStep() = 0;
@@ -191,6 +234,9 @@ protected:
     void OnSave();
     // A value grid's drags and steps come to the window.
     void WatchGrid(ParamGrid* grid);
+    // The SET menu of the selected parameter with the knob entries under its values: "Learn
+    // controller", "Forget controller" and "Controller mappings...".
+    void PopupValueMenu(const std::vector<SetMenuItem>& items, const QPoint& globalPos);
     // Follows a left-button press on `source` to the start of a drag: true once the mouse moved
     // far enough with the button held (the caller then starts its drag).
     bool DragStarts(QObject* source, QEvent* event);
@@ -225,7 +271,8 @@ protected:
     int slot_ = 0;
     bool opened_ = false; // loaded: activation and the close question apply
     int visibleRows_ = kEditorOpeningRows;
-    int activeDrag_ = 0; // the merge key of the value drag that runs, 0 for none
+    int activeDrag_ = 0;           // the merge key of the value drag that runs, 0 for none
+    const void* partOf_ = nullptr; // the performance editor the sound came from (PartOrigin)
     std::string lastFile_ = NoFile;
 
     QLineEdit* txtName_ = nullptr;
@@ -262,6 +309,11 @@ private:
     bool gripping_ = false;
     int gripStartY_ = 0;
     QRubberBand* sizeFrame_ = nullptr;
+    QPointer<QWidget> heldBy_;
+    int heldPart_ = 0;
+    std::map<int, int> knobKeys_; // knob gesture -> the merge key of its undo step
+    QString learnLabel_;          // the name label's text while a knob is learned for it
+    QString learnName_;           // and its text before
 };
 
 } // namespace orvex

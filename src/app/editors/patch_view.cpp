@@ -178,7 +178,11 @@ PatchView::PatchView(EditorHost& host, EditorLinks links, QWidget* parent)
     FinishOpening(Placement::Below, !model_.Target().partMode);
 }
 
-PatchView::~PatchView() = default;
+PatchView::~PatchView() {
+    // The panel watches this window: it goes first, while this is still a whole PatchView (the
+    // hide of a window being destroyed would otherwise reach it half torn down).
+    delete variations_.data();
+}
 
 QString PatchView::StoredName() const {
     return FromLatin1(model_.NameBytes());
@@ -226,6 +230,14 @@ void PatchView::BuildControls() {
     auto* variationsKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V), this);
     connect(variationsKey, &QShortcut::activated, this, [this] { (void)OpenVariations(); });
     sections->addWidget(cmdVariations_);
+    // The library's sounds made most like this one; only where there is a library to ask.
+    cmdSimilar_ = Button(this, "cmdSimilar", tr("Find similar"));
+    cmdSimilar_->setToolTip(
+        tr("The patch library's sounds most like this patch as it stands, nearest first"));
+    cmdSimilar_->setAutoDefault(false);
+    cmdSimilar_->setVisible(static_cast<bool>(links_.findSimilar));
+    connect(cmdSimilar_, &QPushButton::clicked, this, &PatchView::FindSimilar);
+    sections->addWidget(cmdSimilar_);
     root->addLayout(sections);
 
     mnuGoto_ = new QMenu(this);
@@ -314,8 +326,15 @@ void PatchView::BuildControls() {
 
     // Tab order: name, linked, the buttons, the sections, the grid.
     SetStandardTabOrder({}, {cmdCompare_},
-                        {cmdTones_, cmdCommon_, cmdEfx_, cmdVariations_, lblTones_[0], lblTones_[1],
-                         lblTones_[2], lblTones_[3], grids_[0], grids_[1], grids_[2]});
+                        {cmdTones_, cmdCommon_, cmdEfx_, cmdVariations_, cmdSimilar_, lblTones_[0],
+                         lblTones_[1], lblTones_[2], lblTones_[3], grids_[0], grids_[1],
+                         grids_[2]});
+}
+
+void PatchView::FindSimilar() {
+    if (links_.findSimilar) {
+        links_.findSimilar(model_.Image(), FromLatin1(model_.NameBytes()).trimmed());
+    }
 }
 
 void PatchView::FillAll() {
@@ -331,7 +350,8 @@ void PatchView::FillAll() {
 void PatchView::UpdateCaption() {
     const QString prefix = model_.Target().partMode ? QStringLiteral("Part Viewer #%1: ")
                                                     : QStringLiteral("Patch Viewer #%1: ");
-    setWindowTitle(prefix.arg(slot_ + 1) + FromLatin1(model_.NameBytes()));
+    // The name without the blanks that pad it to 12 characters: a title shows what is read.
+    setWindowTitle(prefix.arg(slot_ + 1) + FromLatin1(model_.TrimmedName()));
 }
 
 void PatchView::UpdateToneLabels() {
@@ -520,7 +540,30 @@ void PatchView::OnSetMenu(int row, int column, const QPoint& globalPos) {
     const ValueRange range = model_.Range(p.grid, p.row);
     const auto items =
         SetMenuItems(range.min, range.max, [this, p](int v) { return model_.ParamText(p, v); });
-    PopupSetMenu(this, items, globalPos, [this](int value) { CommitValue(value, 0); });
+    PopupValueMenu(items, globalPos);
+}
+
+std::optional<MappedParam> PatchView::SelectedMapped() const {
+    if (!selected_) {
+        return std::nullopt;
+    }
+    return MappedParam{selected_->grid, selected_->row, selected_->tone};
+}
+
+bool PatchView::ShowMapped(const MappedParam& m) {
+    const PatchParam p{m.grid, m.row, m.member};
+    if (selected_ == p) {
+        return true;
+    }
+    if (!MappedParamExists(MapEditor::Patch, m)) {
+        return false;
+    }
+    if (section_ != p.grid) {
+        ShowSection(p.grid);
+    }
+    grids_[static_cast<std::size_t>(p.grid)]->SetCurrentCell(p.row,
+                                                             p.grid == GridTones ? p.tone : 1);
+    return selected_ == p;
 }
 
 void PatchView::NameEntered(const QString& text) {
@@ -644,10 +687,6 @@ void PatchView::LoadDropped(const TransferRecord& record) {
     if (r.errors > 0) {
         host_.UserDialogs().ShowMessage(kPatchErrorsWarning);
     }
-}
-
-const void* PatchView::PartOrigin(const TransferRecord& record) {
-    return record.origin == RecordOrigin::PerformanceEditor ? record.originWindow : nullptr;
 }
 
 bool PatchView::EditsPartOf(const void* performance, int part) const {

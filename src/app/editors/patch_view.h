@@ -76,6 +76,9 @@ public:
     bool Accepts(const TransferRecord& record, int overTone) const;
     void DropRecord(const TransferRecord& record, int overTone);
 
+    // "Find similar": the library window lists the sounds nearest the patch as it stands.
+    void FindSimilar();
+
     // Commits a value for the selected parameter, as every value control does.
     void CommitValue(int value, int mergeKey = 0) override;
 
@@ -89,13 +92,9 @@ public:
     // The Variations panel, made on first use, shown and brought to the front.
     VariationsPanel* OpenVariations();
 
-    // Whether this is a Part Viewer on part `part` of the performance editor `performance`
-    // (opened from it, still in part mode for that part).
-    bool EditsPartOf(const void* performance, int part) const;
-
-signals:
-    // The image changed: an edit, undo or redo, a dropped tone or patch.
-    void imageEdited();
+    // A Part Viewer: opened from the performance editor, still in part mode for that part.
+    bool EditsPartOf(const void* performance, int part) const override;
+    ByteView PartSound() const override { return model_.Image(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -117,6 +116,8 @@ protected:
     int GripRowHeight() const override { return grids_[0]->RowHeight(); }
     void ShowRows(int rows) override;
     void ShowChange(const PatchChange& change) override;
+    std::optional<MappedParam> SelectedMapped() const override;
+    bool ShowMapped(const MappedParam& param) override;
 
 private:
     void BuildControls();
@@ -134,10 +135,7 @@ private:
     ParamGrid* CurrentGridView() const { return grids_[static_cast<std::size_t>(section_)]; }
     PatchParam ParamAt(int grid, int row, int column) const;
 
-    // The performance editor the patch came from (compared, never dereferenced).
-    static const void* PartOrigin(const TransferRecord& record);
     bool loaded_ = false;
-    const void* partOf_ = nullptr;
     int section_ = GridTones;
     std::optional<PatchParam> selected_;
     bool comparing_ = false;
@@ -153,6 +151,7 @@ private:
     QPushButton* cmdCompare_ = nullptr;
     QPushButton* cmdVariations_ = nullptr;
     QPointer<VariationsPanel> variations_;
+    QPushButton* cmdSimilar_ = nullptr;
     QMenu* mnuGoto_ = nullptr;
     QStackedLayout* guides_ = nullptr;
     QLabel* guideHint_ = nullptr;

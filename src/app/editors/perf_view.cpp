@@ -466,7 +466,8 @@ void PerfView::FillBankList() {
 }
 
 void PerfView::UpdateCaption() {
-    setWindowTitle(QStringLiteral("Performance #%1: ").arg(slot_ + 1) + FromUtf8(model_.Name()));
+    setWindowTitle(QStringLiteral("Performance #%1: ").arg(slot_ + 1) +
+                   FromUtf8(model_.TrimmedName()));
 }
 
 void PerfView::UpdateVoices() {
@@ -642,8 +643,8 @@ void PerfView::ShowChange(const PerfChange& change) {
             const ByteView now = model_.PartPatch(l.part);
             const bool same =
                 l.viewer && std::equal(now.begin(), now.end(), l.taken.begin(), l.taken.end());
-            if (!same && l.viewer) {
-                disconnect(l.viewer, nullptr, this, nullptr);
+            if (!same) {
+                Unlink(l.viewer);
             }
             return !same;
         });
@@ -722,7 +723,49 @@ void PerfView::OnSetMenu(PerfGrid grid, int row, int column, const QPoint& globa
     const PerfParam param = *p;
     const auto items = SetMenuItems(range.min, range.max,
                                     [this, param](int v) { return model_.ValueText(param, v); });
-    PopupSetMenu(this, items, globalPos, [this](int value) { CommitValue(value, 0); });
+    PopupValueMenu(items, globalPos);
+}
+
+std::optional<MappedParam> PerfView::SelectedMapped() const {
+    if (!selected_) {
+        return std::nullopt;
+    }
+    return MappedParam{static_cast<int>(selected_->grid), selected_->row, selected_->part};
+}
+
+bool PerfView::ShowMapped(const MappedParam& m) {
+    const PerfParam p{static_cast<PerfGrid>(m.grid), m.row, m.member};
+    if (selected_ == p) {
+        return true;
+    }
+    if (!MappedParamExists(MapEditor::Performance, m)) {
+        return false;
+    }
+    if (p.grid != PerfGrid::Parts) {
+        if (partsView_) {
+            ShowCommon();
+        }
+        grids_[static_cast<std::size_t>(p.grid)]->SetCurrentCell(p.row, 1);
+        return selected_ == p;
+    }
+    if (!partsView_) {
+        ShowParts();
+    }
+    const auto column = [this, &p] {
+        const auto& columns = model_.Columns();
+        const auto* at = std::find(columns.begin() + 2, columns.end(), p.row);
+        return at == columns.end() ? -1 : static_cast<int>(at - columns.begin());
+    };
+    if (column() < 0) {
+        // A part parameter no column shows: the last choosable column shows it, as a choice
+        // in its list would.
+        ChooseColumn(kChoosableColumns - 1, p.row);
+    }
+    if (column() < 0) {
+        return false;
+    }
+    grids_[0]->SetCurrentCell(p.part, column());
+    return selected_ == p;
 }
 
 void PerfView::NameEntered(const QString& text) {
@@ -744,7 +787,7 @@ void PerfView::OnPartDoubleClicked(int part, int column) {
     }
     if (column == 1 && model_.HasParts()) {
         // The part's patch in the patch editor in part mode; part 10's rhythm set in whatever
-        // editor the pool has for rhythm sets.
+        // editor the pool has for rhythm sets. Either edits the part's sound here.
         SharedSession().Record() =
             RecordBuilder(RecordOrigin::PerformanceEditor, this,
                           part == kRhythmPart ? AreaRhythm : AreaPatch, model_.PartPatch(part))
@@ -758,7 +801,7 @@ void PerfView::OnPartDoubleClicked(int part, int column) {
 
 void PerfView::LinkPartEditors(int part) {
     for (QWidget* w : QApplication::topLevelWidgets()) {
-        auto* viewer = qobject_cast<PatchView*>(w);
+        auto* viewer = qobject_cast<EditorWindow*>(w);
         if (viewer == nullptr || !viewer->EditsPartOf(this, part) ||
             std::any_of(partEditors_.begin(), partEditors_.end(),
                         [viewer](const PartEditorLink& l) { return l.viewer == viewer; })) {
@@ -766,8 +809,9 @@ void PerfView::LinkPartEditors(int part) {
         }
         const ByteView now = model_.PartPatch(part);
         partEditors_.push_back({viewer, part, Bytes(now.begin(), now.end())});
-        connect(viewer, &PatchView::imageEdited, this,
-                [this, viewer = QPointer<PatchView>(viewer), part] {
+        viewer->SetHeldBy(this, part);
+        connect(viewer, &EditorWindow::imageEdited, this,
+                [this, viewer = QPointer<EditorWindow>(viewer), part] {
                     if (viewer) {
                         TakePartPatch(viewer, part);
                     }
@@ -775,7 +819,14 @@ void PerfView::LinkPartEditors(int part) {
     }
 }
 
-void PerfView::TakePartPatch(PatchView* viewer, int part) {
+void PerfView::Unlink(EditorWindow* viewer) {
+    if (viewer != nullptr) {
+        disconnect(viewer, nullptr, this, nullptr);
+        viewer->SetHeldBy(nullptr, 0); // its edits are its own again
+    }
+}
+
+void PerfView::TakePartPatch(EditorWindow* viewer, int part) {
     const auto link =
         std::find_if(partEditors_.begin(), partEditors_.end(),
                      [viewer](const PartEditorLink& l) { return l.viewer == viewer; });
@@ -783,12 +834,12 @@ void PerfView::TakePartPatch(PatchView* viewer, int part) {
         return;
     }
     if (!viewer->EditsPartOf(this, part)) {
-        disconnect(viewer, nullptr, this, nullptr); // it holds another patch now
+        Unlink(viewer); // it holds another sound now
         partEditors_.erase(link);
         return;
     }
     ownChange_ = false;
-    ShowChange(model_.TakePartPatch(part, viewer->Model().Image()));
+    ShowChange(model_.TakePartPatch(part, viewer->PartSound()));
     ownChange_ = true;
     const ByteView now = model_.PartPatch(part);
     link->taken.assign(now.begin(), now.end());
@@ -796,9 +847,7 @@ void PerfView::TakePartPatch(PatchView* viewer, int part) {
 
 void PerfView::ForgetPartEditors() {
     for (const PartEditorLink& l : partEditors_) {
-        if (l.viewer) {
-            disconnect(l.viewer, nullptr, this, nullptr);
-        }
+        Unlink(l.viewer);
     }
     partEditors_.clear();
 }

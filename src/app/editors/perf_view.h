@@ -107,6 +107,8 @@ protected:
     void Saved() override { FillBankList(); }
     void ShowChange(const PerfChange& change) override;
     void RestoreState(const PerfSnapshot& state) override;
+    std::optional<MappedParam> SelectedMapped() const override;
+    bool ShowMapped(const MappedParam& param) override;
 
 private:
     friend class PerfGridSource;
@@ -132,11 +134,13 @@ private:
     void StartDrag(const PerfDrag& drag, int picture);
     void SetHighlight(int row);
     void LoadDropped(const TransferRecord& record, int kind);
-    // The Part Viewers opened on a part's patch: what they edit is that part's patch here, taken
-    // outside this window's undo steps. An edit of this window that gives the part another patch,
-    // or another performance, ends the link; so does the viewer leaving the part.
+    // The editors opened on a part's sound (a Part Viewer on its patch, the rhythm-set editor on
+    // part 10's set): what they edit is that part's sound here, taken outside this window's undo
+    // steps. An edit of this window that gives the part another sound, or another performance,
+    // ends the link; so does the editor leaving the part.
     void LinkPartEditors(int part);
-    void TakePartPatch(PatchView* viewer, int part);
+    void TakePartPatch(EditorWindow* viewer, int part);
+    void Unlink(EditorWindow* viewer);
     void ForgetPartEditors();
     bool DragOverGrid(QDragMoveEvent* event, bool partsGrid, int row);
     std::optional<PerfParam> ParamAt(PerfGrid grid, int row, int column) const;
@@ -147,7 +151,7 @@ private:
     int currentPart_ = 0;
     int reportedChannel_ = -1; // the current part's channel as the main window was last told
     struct PartEditorLink {
-        QPointer<PatchView> viewer;
+        QPointer<EditorWindow> viewer;
         int part = 0;
         Bytes taken; // the part's patch here as last taken from the viewer
     };

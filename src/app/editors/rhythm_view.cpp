@@ -7,6 +7,7 @@
 #include "app/editors/editor_controls.h"
 #include "app/editors/guide_pictures.h"
 #include "app/editors/value_controls.h"
+#include "engine/editing/performance_model.h"
 #include "engine/sysex/models.h"
 
 #include <QApplication>
@@ -218,6 +219,7 @@ RhythmView::RhythmView(EditorHost& host, EditorLinks links, QWidget* parent)
                   parent),
       dirSource_(model_), paramSource_(model_) {
     model_.SetOwner(this);
+    partOf_ = RhythmPartOrigin(host_.SharedSession().Record());
     QApplication::setOverrideCursor(Qt::WaitCursor);
     BuildControls();
     QApplication::restoreOverrideCursor();
@@ -232,6 +234,15 @@ RhythmView::RhythmView(EditorHost& host, EditorLinks links, QWidget* parent)
 }
 
 RhythmView::~RhythmView() = default;
+
+const void* RhythmView::RhythmPartOrigin(const TransferRecord& record) {
+    return record.kind == AreaRhythm && record.part == kRhythmPart ? PartOrigin(record) : nullptr;
+}
+
+bool RhythmView::EditsPartOf(const void* performance, int part) const {
+    return performance != nullptr && partOf_ == performance && part == kRhythmPart &&
+           !model_.IsBank();
+}
 
 Dialogs& RhythmView::UserDialogs() {
     return host_.UserDialogs();
@@ -534,8 +545,34 @@ void RhythmView::CommitValue(int value, int mergeKey) {
 
 void RhythmView::OnSetMenu(int row, const QPoint& globalPos) {
     SelectRow(row);
-    PopupSetMenu(this, model_.SetMenu(row), globalPos,
-                 [this](int value) { CommitValue(value, 0); });
+    PopupValueMenu(model_.SetMenu(row), globalPos);
+}
+
+std::optional<MappedParam> RhythmView::SelectedMapped() const {
+    if (!selected_) {
+        return std::nullopt;
+    }
+    return MappedParam{0, *selected_, model_.CurrentNote()};
+}
+
+QString RhythmView::MappedName() const {
+    return EditorWindow::MappedName() +
+           tr("  (note %1)").arg(FromUtf8(RhythmModel::NoteLabel(model_.CurrentNote())));
+}
+
+bool RhythmView::ShowMapped(const MappedParam& m) {
+    const auto shown = [this, &m] {
+        return selected_ == m.row && model_.CurrentNote() == m.member;
+    };
+    if (shown()) {
+        return true;
+    }
+    if (!MappedParamExists(MapEditor::Rhythm, m)) {
+        return false;
+    }
+    ChooseNote(m.member, false);
+    grid_->SetCurrentCell(m.row, 1);
+    return shown();
 }
 
 void RhythmView::NameEntered(const QString& text) {
@@ -611,6 +648,7 @@ void RhythmView::ShowChange(const RhythmChange& change) {
         UserDialogs().ShowMessage(kRhythmHadErrors);
     }
     SendLinked(change);
+    emit imageEdited();
 }
 
 void RhythmView::SoundTest(bool down) {
@@ -653,6 +691,9 @@ void RhythmView::DropRecord(const TransferRecord& record) {
     if (!after) {
         return;
     }
+    // Another set: part 10 of the performance it came from, if any, and no longer the one the
+    // window held.
+    partOf_ = RhythmPartOrigin(record);
     // Nothing is sent for a drop: the instrument keeps what it has until the user sends.
     SetLinkedQuietly(false);
     setWindowTitle(QString::fromLatin1(kRhythmLoading));

@@ -113,6 +113,10 @@ public:
     // Rows shown by both grids, as the size handle sets them.
     void SetVisibleRows(int rows) { SetVisibleRowsFromGrip(rows); }
 
+    // Opened from the performance editor on part 10, and still holding that one set.
+    bool EditsPartOf(const void* performance, int part) const override;
+    ByteView PartSound() const override { return model_.CurrentImage(); }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -133,6 +137,9 @@ protected:
     void ShowRows(int rows) override;
     void ShowChange(const RhythmChange& change) override;
     void RestoreState(const RhythmState& state) override;
+    std::optional<MappedParam> SelectedMapped() const override;
+    QString MappedName() const override;
+    bool ShowMapped(const MappedParam& param) override;
 
 private:
     void BuildControls();
@@ -144,6 +151,8 @@ private:
     void UpdateMode();
     void UpdateSwitches();
     void UpdateSwitchHeader();
+    // The performance editor a record of part 10's set came from.
+    static const void* RhythmPartOrigin(const TransferRecord& record);
     // The one note of the current set that differs between two states, or -1.
     static int OnlyNoteChanged(const RhythmState& from, const RhythmState& to);
     void PlayNote(int note);

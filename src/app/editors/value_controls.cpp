@@ -10,12 +10,35 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QScrollBar>
 #include <QStyle>
+#include <QValidator>
 #include <QWheelEvent>
 
 namespace orvex {
+
+namespace {
+
+// What the number box takes: an optional minus and up to five digits. Checked by hand: a regular
+// expression would load and compile its engine for every first editor of a process.
+class NumberValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& /*pos*/) const override {
+        const qsizetype sign = input.startsWith(QLatin1Char('-')) ? 1 : 0;
+        if (input.size() - sign > 5) {
+            return Invalid;
+        }
+        for (qsizetype i = sign; i < input.size(); ++i) {
+            if (input[i] < QLatin1Char('0') || input[i] > QLatin1Char('9')) {
+                return Invalid;
+            }
+        }
+        return Acceptable;
+    }
+};
+
+} // namespace
 
 ValueControls::ValueControls(QWidget* window)
     : QObject(window), window_(window), hscParm_(new QScrollBar(Qt::Horizontal, window)),
@@ -58,8 +81,7 @@ ValueControls::ValueControls(QWidget* window)
     lblParm_->setFrameShape(QFrame::StyledPanel);
     lblNum_->setFixedWidth(lblNum_->fontMetrics().horizontalAdvance(QStringLiteral("-00000")) + 12);
     lblNum_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    lblNum_->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("-?[0-9]{0,5}")), lblNum_));
+    lblNum_->setValidator(new NumberValidator(lblNum_));
     lblNum_->setToolTip(tr("The value as a number: type one and press Enter"));
     lblNum_->setAccessibleName(tr("Value number"));
     lblNum_->setAccessibleDescription(lblNum_->toolTip());
@@ -317,7 +339,14 @@ bool ValueControls::eventFilter(QObject* watched, QEvent* event) {
 }
 
 QMenu* PopupSetMenu(QWidget* parent, const std::vector<SetMenuItem>& items, const QPoint& globalPos,
-                    const std::function<void(int)>& pick) {
+                    std::function<void(int)> pick) {
+    QMenu* menu = MakeSetMenu(parent, items, std::move(pick));
+    menu->popup(globalPos);
+    return menu;
+}
+
+QMenu* MakeSetMenu(QWidget* parent, const std::vector<SetMenuItem>& items,
+                   std::function<void(int)> pick) {
     auto* menu = new QMenu(parent);
     menu->setObjectName("mnuSET");
     menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -327,7 +356,6 @@ QMenu* PopupSetMenu(QWidget* parent, const std::vector<SetMenuItem>& items, cons
         const int value = items[i].value;
         QObject::connect(a, &QAction::triggered, menu, [pick, value] { pick(value); });
     }
-    menu->popup(globalPos);
     return menu;
 }
 

@@ -107,7 +107,10 @@ private:
 // The SET menu (mnuSET with its items mnusSET0..n) at `globalPos`; `pick` gets the value of the
 // item chosen. The menu deletes itself when it closes.
 QMenu* PopupSetMenu(QWidget* parent, const std::vector<SetMenuItem>& items, const QPoint& globalPos,
-                    const std::function<void(int)>& pick);
+                    std::function<void(int)> pick);
+// The same menu, not shown yet (the editors add their own entries under the values).
+QMenu* MakeSetMenu(QWidget* parent, const std::vector<SetMenuItem>& items,
+                   std::function<void(int)> pick);
 
 // The send LED (shpLed) with its 100 ms timer (Timer1): green while sending, dark green after.
 class SendLed : public Lamp {

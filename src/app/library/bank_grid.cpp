@@ -7,6 +7,7 @@
 #include <QDragEnterEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -52,7 +53,9 @@ QVariant BankGridSource::CellData(int row, int column, int role) const {
         return int((column == 0 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     case Qt::ToolTipRole:
         if (DuplicateOf(row) >= 0) {
-            return QString::fromStdString(DuplicateText(DuplicateOf(row)));
+            const int other = DuplicateOf(row);
+            return QString::fromStdString(
+                DuplicateText(other, bank_.Name(other) == bank_.Name(row)));
         }
         return {};
     case Qt::DecorationRole:
@@ -127,12 +130,32 @@ BankGrid::BankGrid(const PatchBank& bank, QWidget* parent)
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
     setIconSize(QSize(11, 11));
-    setFixedHeight(kVisibleRows * rowHeight + 2 * frameWidth());
+    setMinimumHeight(kVisibleRows * rowHeight + 2 * frameWidth());
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("0000 WWWWWWWWWWWW")) + 40);
 }
 
 int BankGrid::RowHeight() const {
     return verticalHeader()->defaultSectionSize();
+}
+
+int BankGrid::VisibleRows() const {
+    return std::max(1, viewport()->height() / std::max(1, RowHeight()));
+}
+
+QModelIndex BankGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    const int rows = model_->rowCount();
+    if (rows > 0 && (action == MoveHome || action == MoveEnd)) {
+        return model_->index(action == MoveHome ? 0 : rows - 1, 1);
+    }
+    return QTableView::moveCursor(action, modifiers);
+}
+
+void BankGrid::keyPressEvent(QKeyEvent* event) {
+    QTableView::keyPressEvent(event);
+    if (currentIndex().isValid()) {
+        scrollTo(currentIndex());
+    }
 }
 
 int BankGrid::TopRow() const {

@@ -71,6 +71,8 @@ public:
     int TopRow() const;
     void SetTopRow(int row);
     int RowHeight() const;
+    // Whole rows the grid shows at its present height (kVisibleRows at the least size).
+    int VisibleRows() const;
     // The selected rows in order; the current row when nothing is selected.
     std::vector<int> SelectedRows() const;
     // Selects `row` alone and makes it current.
@@ -91,6 +93,11 @@ signals:
     void rowDoubleClicked(int row);
 
 protected:
+    // Home and End go to the first and last row; with Shift they, as Page Up and Page Down do,
+    // extend the selection.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    // The grid follows the current row the keys move.
+    void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

@@ -30,6 +30,7 @@ namespace {
 constexpr int kViewerPart = 3;
 // Rows the window shows when it opens.
 constexpr int kOpeningRows = 16;
+constexpr int kOpeningColumns = 4;
 
 } // namespace
 
@@ -125,6 +126,27 @@ BankViewerWindow::BankViewerWindow(EditorHost& host, QWidget* parent)
     setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     BuildControls();
     host_.PlaceWindow(Placement::Below, this);
+    // The main window says when the buffer changed, whoever changed it.
+    if (QWidget* main = host_.MainWidget();
+        main != nullptr && main->metaObject()->indexOfSignal("bufferShown()") >= 0) {
+        connect(main, SIGNAL(bufferShown()), this, SLOT(FollowBuffer()));
+    }
+}
+
+void BankViewerWindow::FollowBuffer() {
+    const SysExBuffer& buffer = host_.SharedSession().Buffer();
+    int model = 0;
+    if (IdentifyDumpArea(buffer.Size(), model) != AreaPatchBank) {
+        close(); // what it showed is gone from the buffer
+        return;
+    }
+    {
+        BusyPointer busy;
+        list_ = BankViewerList(buffer.Data());
+    }
+    hscList_->setValue(0);
+    LayOut();
+    picPat_->update();
 }
 
 BankViewerWindow::~BankViewerWindow() = default;
@@ -183,9 +205,12 @@ void BankViewerWindow::BuildControls() {
     });
     picPat_->installEventFilter(this);
 
-    // Exactly one column wide at first.
+    // A few columns wide at first, and never so narrow that the title bar cuts the caption.
     setMinimumSize(cellWidth_, 2 * cellHeight_ + hscList_->height());
-    resize(cellWidth_, kOpeningRows * cellHeight_ + hscList_->height());
+    const QFontMetrics title(QApplication::font("QMdiSubWindowTitleBar"));
+    const int captionWidth = title.horizontalAdvance(windowTitle()) + 160; // the title buttons
+    resize(std::max(kOpeningColumns * cellWidth_, captionWidth),
+           kOpeningRows * cellHeight_ + hscList_->height());
     LayOut();
 }
 

@@ -71,6 +71,8 @@ public:
     // Selects the entry a press at `pos` of the surface hits, as a click does.
     void SelectAt(const QPoint& pos);
     void Select(int entry);
+    // The buffer changed: a patch bank is shown anew, anything else closes the window.
+    Q_SLOT void FollowBuffer();
     // "Send as Temp" on the selected patch.
     void SendAsTemp();
     // A double click: the selected patch in a new patch editor.

@@ -8,9 +8,11 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTableView>
 
 namespace orvex {
@@ -69,16 +71,7 @@ void LibraryWindow::BuildMemoryControls(QLayout* outer) {
     lstHistory_->setMaximumHeight(lstHistory_->fontMetrics().height() * 5 + 8);
     outer->addWidget(lstHistory_);
 
-    grdResults_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(grdResults_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        const QModelIndex index = grdResults_->indexAt(at);
-        if (!index.isValid()) {
-            return;
-        }
-        QMenu menu(this);
-        AddMemoryEntries(menu, index.row());
-        menu.exec(grdResults_->viewport()->mapToGlobal(at));
-    });
+    // "Find similar" and the name's history join the results' context menu (OpenResultMenu).
 }
 
 void LibraryWindow::AddMemoryEntries(QMenu& menu, int row) {
@@ -86,17 +79,32 @@ void LibraryWindow::AddMemoryEntries(QMenu& menu, int row) {
     if (!r) {
         return;
     }
+    // The entries name the row, so a menu kept between openings drops the last ones first.
+    for (QAction* old : menu.actions()) {
+        if (old->property("memoryEntry").toBool()) {
+            menu.removeAction(old);
+            delete old;
+        }
+    }
+    menu.addSeparator()->setProperty("memoryEntry", true);
     QAction* similar = menu.addAction(tr("Find similar"), this, [this, row] { FindSimilar(row); });
     similar->setObjectName(QStringLiteral("mnuFindSimilar"));
+    similar->setProperty("memoryEntry", true);
     QAction* history = menu.addAction(tr("History of %1").arg(QString::fromStdString(r->name)),
                                       this, [this, row] { ShowNameHistory(row); });
     history->setObjectName(QStringLiteral("mnuNameHistory"));
+    history->setProperty("memoryEntry", true);
 }
 
 void LibraryWindow::ShowListed(const std::vector<LibraryRow>& rows, const QString& header,
                                std::vector<QString> extra, const QString& what) {
     tmrSearch_.stop();
     tmrAudition_.stop();
+    // The find box would name a search the list no longer shows.
+    {
+        const QSignalBlocker quiet(txtSearch_);
+        txtSearch_->clear();
+    }
     results_->ShowList(rows, header, std::move(extra));
     grdResults_->resizeColumnToContents(LibraryResults::Columns);
     ShowCount();

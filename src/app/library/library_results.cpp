@@ -18,6 +18,32 @@ constexpr std::int64_t kMaxRows = 0x7FFFFFFF;
 LibraryResults::LibraryResults(PatchLibrary& library, const WaveCards* cards, QObject* parent)
     : QAbstractTableModel(parent), library_(library), cards_(cards) {}
 
+LibrarySort LibraryResults::SortOf(int column) {
+    switch (column) {
+    case ColFavourite:
+        return LibrarySort::Favourite;
+    case ColCategory:
+        return LibrarySort::Category;
+    case ColWaves:
+        return LibrarySort::Waves;
+    case ColTags:
+        return LibrarySort::Tags;
+    case ColFoundIn:
+        return LibrarySort::FoundIn;
+    default:
+        return LibrarySort::Name;
+    }
+}
+
+int LibraryResults::ColumnOf(LibrarySort sort) {
+    for (int c = 0; c < Columns; ++c) {
+        if (SortOf(c) == sort) {
+            return c;
+        }
+    }
+    return ColName;
+}
+
 bool LibraryResults::Run(const LibraryQuery& query) {
     beginResetModel();
     list_.reset();
@@ -25,10 +51,11 @@ bool LibraryResults::Run(const LibraryQuery& query) {
     pages_.clear();
     recent_.clear();
     failed_.clear();
-    const std::int64_t count = library_.Count(query_);
-    count_ = std::clamp<std::int64_t>(count, 0, kMaxRows);
+    std::optional<std::vector<LibraryKey>> keys = library_.Order(query_, order_);
+    keys_ = keys ? std::move(*keys) : std::vector<LibraryKey>{};
+    count_ = std::clamp<std::int64_t>(static_cast<std::int64_t>(keys_.size()), 0, kMaxRows);
     endResetModel();
-    return count >= 0;
+    return keys.has_value();
 }
 
 void LibraryResults::ShowList(std::vector<LibraryRow> rows, const QString& header,
@@ -47,6 +74,7 @@ void LibraryResults::Clear() {
     pages_.clear();
     recent_.clear();
     failed_.clear();
+    keys_.clear();
     count_ = 0;
     endResetModel();
 }
@@ -57,7 +85,12 @@ const std::vector<LibraryRow>* LibraryResults::Page(int page) const {
         if (failed_.count(page) > 0) {
             return nullptr; // said once; every paint would ask again otherwise
         }
-        std::vector<LibraryRow> rows = library_.Search(query_, kPageRows, page * kPageRows);
+        // A page is fetched by its keys: the last page costs what the first does.
+        const std::size_t first = std::size_t(page) * kPageRows;
+        const std::size_t end = std::min(keys_.size(), first + kPageRows);
+        const std::vector<LibraryKey> keys(keys_.begin() + std::ptrdiff_t(std::min(first, end)),
+                                           keys_.begin() + std::ptrdiff_t(end));
+        std::vector<LibraryRow> rows = library_.Rows(keys);
         if (rows.empty() && !library_.LastError().empty()) {
             failed_.insert(page);
             // Views ask for rows while they paint: the window hears of it afterwards.
@@ -96,6 +129,15 @@ std::optional<LibraryRow> LibraryResults::Row(int row) const {
         return std::nullopt;
     }
     return (*page)[at];
+}
+
+int LibraryResults::RowOf(std::int64_t id) const {
+    for (std::size_t r = 0; r < keys_.size() && std::int64_t(r) < count_; ++r) {
+        if (keys_[r].patch == id) {
+            return static_cast<int>(r);
+        }
+    }
+    return -1;
 }
 
 void LibraryResults::Reread(int row) {
@@ -140,6 +182,14 @@ QString LibraryResults::WavesText(const LibraryRow& row, const WaveCards* cards)
     return names.join(QStringLiteral(", "));
 }
 
+QString LibraryResults::TagsText(const LibraryRow& row) {
+    QStringList tags;
+    for (const std::string& t : row.tags) {
+        tags << QString::fromStdString(t);
+    }
+    return tags.join(QStringLiteral(", "));
+}
+
 QString LibraryResults::FoundInText(const LibraryRow& row) {
     return QFileInfo(QString::fromStdString(row.firstFile)).fileName() + QLatin1Char(':') +
            QString::number(row.firstPosition);
@@ -176,6 +226,8 @@ QVariant LibraryResults::data(const QModelIndex& index, int role) const {
         return QString::fromStdString(CategoryText(row->category));
     case ColWaves:
         return WavesText(*row, cards_);
+    case ColTags:
+        return TagsText(*row);
     case ColFoundIn:
         if (role == Qt::ToolTipRole) {
             const std::string model = SourceModelName(row->firstModel);
@@ -207,6 +259,8 @@ QVariant LibraryResults::headerData(int section, Qt::Orientation orientation, in
         return tr("Category");
     case ColWaves:
         return tr("Waves");
+    case ColTags:
+        return tr("Tags");
     case ColFoundIn:
         return tr("Found in");
     default:

@@ -18,17 +18,32 @@ namespace orvex {
 class LibraryResults : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column : int { ColFavourite = 0, ColName, ColCategory, ColWaves, ColFoundIn, Columns };
+    enum Column : int {
+        ColFavourite = 0,
+        ColName,
+        ColCategory,
+        ColWaves,
+        ColTags,
+        ColFoundIn,
+        Columns
+    };
+    // The column a header click sorts by.
+    static LibrarySort SortOf(int column);
+    static int ColumnOf(LibrarySort sort);
     static constexpr int kPageRows = 256;
     // Pages kept; older ones are fetched again when the view comes back to them.
     static constexpr std::size_t kKeptPages = 24;
 
     LibraryResults(PatchLibrary& library, const WaveCards* cards, QObject* parent = nullptr);
 
-    // Runs `query`: counts its results and forgets every fetched page. False when the library
-    // failed (LastError says why); the list is then empty.
+    // Runs `query` in the list's order: orders all its results (their keys only) and forgets
+    // every fetched page. False when the library failed (LastError says why); the list is then
+    // empty.
     bool Run(const LibraryQuery& query);
     const LibraryQuery& Query() const { return query_; }
+    // The order of the next Run (a search keeps it).
+    void SetOrder(const LibraryOrder& order) { order_ = order; }
+    const LibraryOrder& Order() const { return order_; }
     // Shows no results (a library whose results cannot be read).
     void Clear();
     // Shows `rows` as they are, instead of a query's results, with one more column headed
@@ -41,6 +56,8 @@ public:
     // fetchFailed tells why, once for each page, and the page is not asked for again until the
     // next Run).
     std::optional<LibraryRow> Row(int row) const;
+    // The row of the patch `id` in the list, -1 when the list does not hold it.
+    int RowOf(std::int64_t id) const;
     // A result changed in the library (favourite, tags): its page is read again.
     void Reread(int row);
 
@@ -53,6 +70,7 @@ public:
     // "Glass Pad 3, Soft Pad" and the rest of a row's texts, as the view shows them.
     static QString WavesText(const LibraryRow& row, const WaveCards* cards);
     static QString FoundInText(const LibraryRow& row);
+    static QString TagsText(const LibraryRow& row);
 
 signals:
     // A page of results could not be read; `error` is the library's text.
@@ -64,6 +82,8 @@ private:
     PatchLibrary& library_;
     const WaveCards* cards_;
     LibraryQuery query_;
+    LibraryOrder order_;
+    std::vector<LibraryKey> keys_; // every result, in order
     std::int64_t count_ = 0;
     // Fetched pages by number, and their use order (most recent first) for forgetting.
     mutable std::map<int, std::vector<LibraryRow>> pages_;

@@ -3,17 +3,21 @@
 #include "app/library/library_window.h"
 
 #include "app/common/busy_pointer.h"
+#include "app/common/close_question.h"
 #include "app/common/editor_host.h"
 #include "app/common/widgets.h"
 #include "app/library/library_results.h"
+#include "app/library/patch_organizer.h"
 #include "engine/files/paths.h"
 #include "engine/sysex/roland.h"
+#include "engine/sysex/text.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCompleter>
+#include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QEventLoop>
@@ -28,10 +32,12 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTableView>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -112,6 +118,17 @@ LibraryWindow::LibraryWindow(EditorHost& host, std::unique_ptr<PatchLibrary> lib
     tmrImport_.setInterval(kImportPollMs);
     connect(&tmrImport_, &QTimer::timeout, this, &LibraryWindow::PollImport);
 
+    SetCloseQuestion(this, [this] {
+        if (choosing_) {
+            return false;
+        }
+        if (!importing_) {
+            return true;
+        }
+        DialogOwnerScope owner(host_.UserDialogs(), this);
+        return host_.UserDialogs().AskYesNo(
+            "An import is running.\nStop it? Nothing of it is kept.", Caption());
+    });
     FillTagList();
     Search();
     if (results_->Count() == 0 && library_->LastError().empty()) {
@@ -204,11 +221,43 @@ void LibraryWindow::BuildControls() {
     header->resizeSection(LibraryResults::ColFavourite, ch * 4);
     header->resizeSection(LibraryResults::ColName, ch * 18);
     header->resizeSection(LibraryResults::ColCategory, ch * 14);
-    header->resizeSection(LibraryResults::ColWaves, ch * 30);
+    header->resizeSection(LibraryResults::ColWaves, ch * 26);
+    header->resizeSection(LibraryResults::ColTags, ch * 14);
     header->setStretchLastSection(true);
+    // A click on a column's header sorts by it; a second click the other way.
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(LibraryResults::ColName, Qt::AscendingOrder);
+    connect(header, &QHeaderView::sectionClicked, this, &LibraryWindow::SortBy);
     grdResults_->installEventFilter(this);
     grdResults_->viewport()->installEventFilter(this);
-    outer->addWidget(grdResults_, 1);
+    grdResults_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grdResults_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        const QModelIndex index = grdResults_->indexAt(at);
+        if (index.isValid()) {
+            const QPoint global = grdResults_->viewport()->mapToGlobal(at);
+            OpenResultMenu(index.row(), &global);
+        }
+    });
+
+    // Every name and place the library keeps for the current result, beside the list.
+    lblDetails_ = MakeLabel(this, "lblDetails", "");
+    lblDetails_->setObjectName(QStringLiteral("lblDetails"));
+    lblDetails_->setWordWrap(true);
+    lblDetails_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblDetails_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblDetails_->setTextFormat(Qt::PlainText);
+    lblDetails_->setMargin(6);
+    lblDetails_->setFrameShape(QFrame::StyledPanel);
+    lblDetails_->setMinimumWidth(ch * 26);
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    split->setObjectName(QStringLiteral("splResults"));
+    split->addWidget(grdResults_);
+    split->addWidget(lblDetails_);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 1);
+    split->setChildrenCollapsible(false);
+    outer->addWidget(split, 1);
 
     // The current result's marks.
     auto* marks = new QHBoxLayout;
@@ -220,10 +269,15 @@ void LibraryWindow::BuildControls() {
     txtTags_->setPlaceholderText(tr("tags of the chosen patches, separated by commas"));
     txtTags_->setToolTip(tr("Enter applies the tags to every chosen patch"));
     lblTags->setBuddy(txtTags_);
+    chkFavouritesFirst_ = MakeNamed<QCheckBox>("chkFavouritesFirst", tr("Favourites fi&rst"), this);
+    chkFavouritesFirst_->setToolTip(tr("List the favourites before the others, in every order"));
+    chkFavouritesFirst_->setChecked(true);
     marks->addWidget(chkFavourite_);
     marks->addSpacing(12);
     marks->addWidget(lblTags);
     marks->addWidget(txtTags_, 1);
+    marks->addSpacing(12);
+    marks->addWidget(chkFavouritesFirst_);
     outer->addLayout(marks);
     BuildMemoryControls(outer);
 
@@ -294,7 +348,13 @@ void LibraryWindow::BuildControls() {
     connect(grdResults_, &QTableView::doubleClicked, this,
             [this](const QModelIndex& index) { (void)OpenInEditor(index.row()); });
     connect(chkFavourite_, &QCheckBox::clicked, this, &LibraryWindow::SetFavourite);
-    connect(txtTags_, &QLineEdit::returnPressed, this, [this] { ApplyTags(txtTags_->text()); });
+    // Enter, and leaving the box for anywhere else, apply what was typed.
+    connect(txtTags_, &QLineEdit::editingFinished, this, [this] { ApplyTags(txtTags_->text()); });
+    connect(chkFavouritesFirst_, &QCheckBox::toggled, this, [this](bool on) {
+        LibraryOrder order = results_->Order();
+        order.favouritesFirst = on;
+        SetOrder(order);
+    });
     connect(cmdHideReport_, &QPushButton::clicked, picReport_, &QWidget::hide);
     connect(cmdCancel_, &QPushButton::clicked, this, &LibraryWindow::CancelImport);
     connect(cmdImportFiles_, &QPushButton::clicked, this, [this] {
@@ -312,6 +372,166 @@ void LibraryWindow::BuildControls() {
     connect(cmdExport_, &QPushButton::clicked, this, &LibraryWindow::ExportSelection);
     connect(cmdClose_, &QPushButton::clicked, this, &QWidget::close);
     cmdExport_->setEnabled(false);
+    BuildMenu();
+}
+
+void LibraryWindow::BuildMenu() {
+    mnuResults_ = MakeNamed<QMenu>("mnuResults", this);
+    const std::array<const char*, MenuEntries> texts{"&Open in editor",
+                                                     "&Audition",
+                                                     "Add to o&rganizer",
+                                                     "&Favourite",
+                                                     "&Tags...",
+                                                     "&Export selection...",
+                                                     "Show file &location",
+                                                     "Re&move from library"};
+    for (int e = 0; e < MenuEntries; ++e) {
+        if (e == MenuFavourite || e == MenuShowFile) {
+            mnuResults_->addSeparator();
+        }
+        QAction* a = mnuResults_->addAction(tr(texts[e]));
+        a->setObjectName(QStringLiteral("mnuResults_%1").arg(e));
+        connect(a, &QAction::triggered, this, [this, e] { RunMenuEntry(MenuEntry(e)); });
+        menuActions_[e] = a;
+    }
+    menuActions_[MenuFavourite]->setCheckable(true);
+    showFile = [](const std::string& path) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(Q(path)).absolutePath()));
+    };
+}
+
+void LibraryWindow::OpenResultMenu(int row, const QPoint* globalPos) {
+    const std::optional<LibraryRow> r = results_->Row(row);
+    if (!r) {
+        return;
+    }
+    if (!grdResults_->selectionModel()->isRowSelected(row, {})) {
+        SetCurrentQuietly(row);
+    } else {
+        quiet_ = true;
+        grdResults_->selectionModel()->setCurrentIndex(
+            results_->index(row, LibraryResults::ColName), QItemSelectionModel::NoUpdate);
+        quiet_ = false;
+        ShowCurrent();
+    }
+    const bool writable = !library_->Damaged() && !importing_;
+    const Session& session = host_.SharedSession();
+    menuActions_[MenuAudition]->setEnabled(session.Idle() && host_.Midi().SelectedOutput() >= 0);
+    menuActions_[MenuAddToOrganizer]->setEnabled(static_cast<bool>(openOrganizer));
+    menuActions_[MenuFavourite]->setEnabled(writable);
+    menuActions_[MenuFavourite]->setChecked(r->favourite);
+    menuActions_[MenuTags]->setEnabled(writable);
+    menuActions_[MenuExport]->setEnabled(!importing_);
+    menuActions_[MenuShowFile]->setEnabled(!r->firstFile.empty());
+    menuActions_[MenuRemove]->setEnabled(writable);
+    // The entries of the library's memory, for this row.
+    for (QAction* a : mnuResults_->actions()) {
+        if (a->property("memoryEntry").toBool()) {
+            mnuResults_->removeAction(a);
+            a->deleteLater();
+        }
+    }
+    const QList<QAction*> before = mnuResults_->actions();
+    mnuResults_->addSeparator();
+    AddMemoryEntries(*mnuResults_, row);
+    for (QAction* a : mnuResults_->actions()) {
+        if (!before.contains(a)) {
+            a->setProperty("memoryEntry", true);
+        }
+    }
+    if (globalPos != nullptr) {
+        mnuResults_->popup(*globalPos);
+    }
+}
+
+void LibraryWindow::RunMenuEntry(MenuEntry entry) {
+    const int row = CurrentRow();
+    switch (entry) {
+    case MenuOpen:
+        (void)OpenInEditor(row);
+        break;
+    case MenuAudition:
+        (void)Audition(row);
+        break;
+    case MenuAddToOrganizer:
+        (void)AddToOrganizer();
+        break;
+    case MenuFavourite:
+        SetFavourite(menuActions_[MenuFavourite]->isChecked());
+        break;
+    case MenuTags:
+        txtTags_->setFocus(Qt::OtherFocusReason);
+        txtTags_->selectAll();
+        break;
+    case MenuExport:
+        ExportSelection();
+        break;
+    case MenuShowFile:
+        if (const auto r = results_->Row(row); r && showFile) {
+            showFile(r->firstFile);
+        }
+        break;
+    case MenuRemove:
+        (void)RemoveChosen();
+        break;
+    case MenuEntries:
+        break;
+    }
+}
+
+bool LibraryWindow::AddToOrganizer() {
+    if (!openOrganizer) {
+        return false;
+    }
+    std::vector<LibraryRow> rows = ChosenRows();
+    std::vector<Bytes> images;
+    for (const LibraryRow& r : rows) {
+        Bytes image = library_->ImageWithName(r.id, r.rawName);
+        if (image.size() == kPatchLength) {
+            images.push_back(std::move(image));
+        }
+    }
+    if (images.empty()) {
+        return false;
+    }
+    PatchOrganizer* organizer = openOrganizer();
+    return organizer != nullptr && organizer->AddPatches(images);
+}
+
+bool LibraryWindow::RemoveChosen() {
+    const std::vector<LibraryRow> rows = ChosenRows();
+    if (rows.empty() || library_->Damaged() || importing_) {
+        return false;
+    }
+    DialogOwnerScope owner(host_.UserDialogs(), this);
+    const std::string what = rows.size() == 1 ? "\"" + rows.front().name + "\""
+                                              : std::to_string(rows.size()) + " patches";
+    if (!host_.UserDialogs().AskYesNo("Remove " + what +
+                                          " from the library?\nThe files they were found in are "
+                                          "not changed.",
+                                      Caption())) {
+        return false;
+    }
+    std::vector<std::int64_t> ids;
+    for (const LibraryRow& r : rows) {
+        ids.push_back(r.id);
+    }
+    const int before = CurrentRow();
+    if (!library_->Remove(ids)) {
+        host_.UserDialogs().ShowMessage(library_->LastError());
+        return false;
+    }
+    FillTagList();
+    (void)results_->Run(QueryFromControls());
+    ShowCount();
+    SetCurrentQuietly(results_->Count() == 0
+                          ? -1
+                          : std::clamp<int>(before, 0, static_cast<int>(results_->Count()) - 1));
+    lblStatus_->setText(
+        rows.size() == 1
+            ? tr("1 patch removed from the library")
+            : tr("%1 patches removed from the library").arg(static_cast<int>(rows.size())));
+    return true;
 }
 
 void LibraryWindow::FillTagList() {
@@ -437,6 +657,7 @@ void LibraryWindow::ShowCurrent() {
     chkFavourite_->setEnabled(row.has_value() && !library_->Damaged());
     txtTags_->setEnabled(row.has_value() && !library_->Damaged());
     shownTags_.clear();
+    ShowDetails(row);
     if (!row) {
         chkFavourite_->setChecked(false);
         txtTags_->clear();
@@ -450,6 +671,52 @@ void LibraryWindow::ShowCurrent() {
         ShowFailure(Q(library_->LastError()));
     }
     txtTags_->setText(shownTags_.join(QStringLiteral(", ")));
+}
+
+// Every name of the sound and every place the library knows it from, each once.
+void LibraryWindow::ShowDetails(const std::optional<LibraryRow>& row) {
+    if (!row || library_->Damaged()) {
+        lblDetails_->clear();
+        return;
+    }
+    const std::optional<LibraryPatch> patch = library_->Patch(row->id);
+    if (!patch) {
+        lblDetails_->setText(Q(library_->LastError()));
+        return;
+    }
+    QStringList lines;
+    lines << tr("Names:");
+    QStringList names;
+    for (const std::string& n : patch->names) {
+        if (!names.contains(Q(n))) {
+            names << Q(n);
+        }
+    }
+    for (const QString& n : names) {
+        lines << QStringLiteral("  ") + n;
+    }
+    lines << QString() << tr("Found in:");
+    QStringList places;
+    for (const LibraryPlace& p : patch->places) {
+        const std::string model = SourceModelName(p.model);
+        const QString line = tr("  %1, patch %2%3 as \"%4\"")
+                                 .arg(Q(p.file))
+                                 .arg(p.position)
+                                 .arg(model.empty() ? QString() : QStringLiteral(", ") + Q(model))
+                                 .arg(Q(p.name));
+        if (!places.contains(line)) {
+            places << line;
+        }
+    }
+    lines << places;
+    if (!patch->tags.empty()) {
+        QStringList tags;
+        for (const std::string& t : patch->tags) {
+            tags << Q(t);
+        }
+        lines << QString() << tr("Tags: %1").arg(tags.join(QStringLiteral(", ")));
+    }
+    lblDetails_->setText(lines.join(QLatin1Char('\n')));
 }
 
 std::vector<LibraryRow> LibraryWindow::ChosenRows() const {
@@ -516,11 +783,29 @@ void LibraryWindow::StartRowDrag(int row) {
     if (!r) {
         return;
     }
-    Bytes image = library_->ImageWithName(r->id, r->rawName);
-    if (image.size() != kPatchLength) {
+    // A press on one of the chosen rows drags them all, in the list's order; on another row,
+    // that row alone.
+    std::vector<LibraryRow> rows;
+    if (grdResults_->selectionModel()->isRowSelected(row, {})) {
+        rows = ChosenRows();
+    } else {
+        rows = {*r};
+        SetCurrentQuietly(row);
+    }
+    std::vector<Bytes> images;
+    for (const LibraryRow& chosen : rows) {
+        Bytes image = library_->ImageWithName(chosen.id, chosen.rawName);
+        if (image.size() == kPatchLength) {
+            images.push_back(std::move(image));
+        }
+    }
+    if (images.empty()) {
         return;
     }
-    HandOver(std::move(image));
+    HandOver(images.front());
+    if (images.size() > 1) {
+        host_.SharedSession().Record().patches = std::move(images);
+    }
     if (startDrag) {
         startDrag(grdResults_, AreaPatch);
     }
@@ -544,6 +829,11 @@ void LibraryWindow::ExportSelection() {
         }
         rows.resize(kLibraryBankSize);
     }
+    // One patch under its name; several under what was searched for.
+    const std::string search = TrimSpaces(txtSearch_->text().toStdString());
+    dialogs.SuggestFileName(rows.size() == 1 ? rows.front().name
+                            : search.empty() ? std::string("Library selection")
+                                             : search);
     const std::string path =
         dialogs.SelectFile("Export selection", NoFile, DialogMode::Save, FileKindSet::SysEx);
     if (path == NoFile) {
@@ -583,6 +873,9 @@ void LibraryWindow::ApplyTags(const QString& text) {
         return;
     }
     const QStringList wanted = SplitTags(text);
+    if (!txtTags_->isEnabled()) {
+        return;
+    }
     QStringList added, removed;
     for (const QString& t : wanted) {
         if (!shownTags_.contains(t, Qt::CaseInsensitive)) {
@@ -593,6 +886,9 @@ void LibraryWindow::ApplyTags(const QString& text) {
         if (!wanted.contains(t, Qt::CaseInsensitive)) {
             removed << t;
         }
+    }
+    if (added.isEmpty() && removed.isEmpty()) {
+        return; // nothing typed: the list and its selection stay as they are
     }
     const std::int64_t current = results_->Row(CurrentRow()).value_or(rows.front()).id;
     bool ok = true;
@@ -612,24 +908,58 @@ void LibraryWindow::ApplyTags(const QString& text) {
     RunAgainKeeping(current);
 }
 
-// The search again after a change of marks, with the patch `id` current where it now stands
-// (looked for on the first pages; elsewhere the row number stays).
+// The search again after a change of marks or of the order, with the patch `id` current and
+// the chosen patches still chosen where they now stand.
 void LibraryWindow::RunAgainKeeping(std::int64_t id) {
     const int before = CurrentRow();
+    std::vector<std::int64_t> chosen;
+    for (const LibraryRow& r : ChosenRows()) {
+        chosen.push_back(r.id);
+    }
     (void)results_->Run(QueryFromControls());
     ShowCount();
-    int row = -1;
-    const int look =
-        static_cast<int>(std::min<std::int64_t>(results_->Count(), 4 * LibraryResults::kPageRows));
-    for (int r = 0; r < look && row < 0; ++r) {
-        if (results_->Row(r)->id == id) {
-            row = r;
-        }
-    }
+    int row = results_->RowOf(id);
     if (row < 0 && results_->Count() > 0) {
         row = std::clamp<int>(before, 0, static_cast<int>(results_->Count()) - 1);
     }
     SetCurrentQuietly(row);
+    if (row < 0) {
+        return;
+    }
+    QItemSelection selection;
+    for (const std::int64_t c : chosen) {
+        const int r = results_->RowOf(c);
+        if (r >= 0) {
+            selection.select(results_->index(r, 0),
+                             results_->index(r, LibraryResults::Columns - 1));
+        }
+    }
+    quiet_ = true;
+    grdResults_->selectionModel()->select(selection, QItemSelectionModel::Select);
+    quiet_ = false;
+}
+
+void LibraryWindow::SortBy(int column) {
+    LibraryOrder order = results_->Order();
+    const LibrarySort by = LibraryResults::SortOf(column);
+    order.descending = order.by == by && !order.descending;
+    order.by = by;
+    SetOrder(order);
+}
+
+void LibraryWindow::SetOrder(const LibraryOrder& order) {
+    results_->SetOrder(order);
+    chkFavouritesFirst_->blockSignals(true);
+    chkFavouritesFirst_->setChecked(order.favouritesFirst);
+    chkFavouritesFirst_->blockSignals(false);
+    grdResults_->horizontalHeader()->setSortIndicator(LibraryResults::ColumnOf(order.by),
+                                                      order.descending ? Qt::DescendingOrder
+                                                                       : Qt::AscendingOrder);
+    const std::optional<LibraryRow> current = results_->Row(CurrentRow());
+    RunAgainKeeping(current ? current->id : -1);
+    if (current) {
+        grdResults_->scrollTo(grdResults_->currentIndex());
+    }
 }
 
 // ---- keys, mouse, drops ----------------------------------------------------------------------
@@ -657,6 +987,15 @@ bool LibraryWindow::eventFilter(QObject* watched, QEvent* event) {
             (void)OpenInEditor(CurrentRow());
             return true;
         }
+        if ((key == Qt::Key_Menu ||
+             (key == Qt::Key_F10 &&
+              static_cast<QKeyEvent*>(event)->modifiers() == Qt::ShiftModifier)) &&
+            CurrentRow() >= 0) {
+            const QPoint at = grdResults_->viewport()->mapToGlobal(
+                grdResults_->visualRect(grdResults_->currentIndex()).center());
+            OpenResultMenu(CurrentRow(), &at);
+            return true;
+        }
     }
     if (watched == grdResults_->viewport()) {
         if (event->type() == QEvent::MouseButtonPress) {
@@ -665,6 +1004,16 @@ bool LibraryWindow::eventFilter(QObject* watched, QEvent* event) {
                             ? grdResults_->indexAt(e->position().toPoint()).row()
                             : -1;
             pressPos_ = e->position().toPoint();
+            selectOnRelease_ = false;
+            // A press on one of several chosen rows keeps them chosen, so that a drag takes
+            // them all; a release without a drag then chooses that row alone.
+            if (!replayingPress_ && pressRow_ >= 0 && e->modifiers() == Qt::NoModifier &&
+                grdResults_->selectionModel()->isRowSelected(pressRow_, {}) &&
+                grdResults_->selectionModel()->selectedRows().size() > 1) {
+                selectOnRelease_ = true;
+                grdResults_->setFocus(Qt::MouseFocusReason);
+                return true;
+            }
         } else if (event->type() == QEvent::MouseMove && pressRow_ >= 0) {
             auto* e = static_cast<QMouseEvent*>(event);
             if ((e->buttons() & Qt::LeftButton) &&
@@ -672,13 +1021,24 @@ bool LibraryWindow::eventFilter(QObject* watched, QEvent* event) {
                     QApplication::startDragDistance()) {
                 const int row = pressRow_;
                 pressRow_ = -1;
+                selectOnRelease_ = false;
                 StartRowDrag(row);
                 static_cast<ResultTable*>(grdResults_)->EndSelecting();
                 return true;
             }
         } else if (event->type() == QEvent::MouseButtonRelease) {
-            // A click on the star column marks or unmarks that patch.
             auto* e = static_cast<QMouseEvent*>(event);
+            if (selectOnRelease_) {
+                selectOnRelease_ = false;
+                // The press held back, as the view would have taken it.
+                QMouseEvent press(QEvent::MouseButtonPress, QPointF(pressPos_),
+                                  grdResults_->viewport()->mapToGlobal(QPointF(pressPos_)),
+                                  Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+                replayingPress_ = true;
+                QApplication::sendEvent(grdResults_->viewport(), &press);
+                replayingPress_ = false;
+            }
+            // A click on the star column marks or unmarks that patch.
             const QModelIndex at = grdResults_->indexAt(e->position().toPoint());
             if (pressRow_ >= 0 && at.row() == pressRow_ &&
                 at.column() == LibraryResults::ColFavourite) {
@@ -841,11 +1201,12 @@ void LibraryWindow::PollImport() {
     if (progress.filesTotal > 0) {
         prgImport_->setRange(0, progress.filesTotal);
         prgImport_->setValue(progress.filesDone);
-        lblStatus_->setText(tr("%1 patches in %2 of %3 files: %4")
+        const QString file = QFileInfo(Q(progress.path)).fileName();
+        lblStatus_->setText(tr("%1 patches in %2 of %3 files")
                                 .arg(Thousands(progress.patchesFound))
                                 .arg(progress.filesDone)
-                                .arg(progress.filesTotal)
-                                .arg(QFileInfo(Q(progress.path)).fileName()));
+                                .arg(progress.filesTotal) +
+                            (file.isEmpty() ? QString() : QStringLiteral(": ") + file));
     }
 }
 
@@ -907,19 +1268,12 @@ void LibraryWindow::ShowReport(const ImportReport& report) {
 }
 
 void LibraryWindow::closeEvent(QCloseEvent* event) {
-    if (choosing_) {
+    if (!MayCloseWindow(this)) {
         event->ignore();
         host_.SetCloseRefused();
         return;
     }
     if (importing_) {
-        DialogOwnerScope owner(host_.UserDialogs(), this);
-        if (!host_.UserDialogs().AskYesNo("An import is running.\nStop it? Nothing of it is kept.",
-                                          Caption())) {
-            event->ignore();
-            host_.SetCloseRefused();
-            return;
-        }
         CancelImport();
         // The import stops at its next file and rolls back; the events go on meanwhile.
         while (importing_) {
@@ -933,10 +1287,11 @@ void LibraryWindow::closeEvent(QCloseEvent* event) {
 
 // ---- opening ---------------------------------------------------------------------------------
 
-std::function<void()> LibraryOpener(EditorHost& host, const std::string& path,
-                                    const WaveCards* cards, const KeepEveryPatchSetting& keep) {
+std::function<LibraryWindow*()> LibraryOpener(EditorHost& host, const std::string& path,
+                                              const WaveCards* cards, KeepEveryPatchSetting keep,
+                                              std::function<PatchOrganizer*()> openOrganizer) {
     auto window = std::make_shared<QPointer<LibraryWindow>>();
-    return [&host, path, cards, keep, window] {
+    return [&host, path, cards, keep, window, openOrganizer]() -> LibraryWindow* {
         if (window->isNull()) {
             // A path the user named (--library) may be mistyped: a new library is only made
             // there when he says so. The default place is made without a question.
@@ -945,7 +1300,7 @@ std::function<void()> LibraryOpener(EditorHost& host, const std::string& path,
                 if (!host.UserDialogs().AskYesNo("There is no library at " + path +
                                                      ".\nMake a new, empty library there?",
                                                  kLibraryCaption)) {
-                    return;
+                    return nullptr;
                 }
             }
             std::string error;
@@ -956,9 +1311,10 @@ std::function<void()> LibraryOpener(EditorHost& host, const std::string& path,
             }
             if (!library) {
                 host.UserDialogs().ShowMessage(error);
-                return;
+                return nullptr;
             }
             *window = new LibraryWindow(host, std::move(library), cards, keep);
+            (*window)->openOrganizer = openOrganizer;
             host.AddChildWindow(*window);
             host.PlaceWindow(Placement::Right, *window);
         }
@@ -968,6 +1324,7 @@ std::function<void()> LibraryOpener(EditorHost& host, const std::string& path,
         w->raise();
         w->activateWindow();
         w->findChild<QLineEdit*>(QStringLiteral("txtSearch"))->setFocus();
+        return w;
     };
 }
 

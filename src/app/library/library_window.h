@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -37,6 +38,7 @@ namespace orvex {
 
 class EditorHost;
 class LibraryResults;
+class PatchOrganizer;
 struct WaveCards;
 
 inline constexpr const char* kLibraryCaption = "Patch Library";
@@ -74,12 +76,42 @@ public:
     bool OpenInEditor(int row);
     // "Export selection": the chosen results (at most 128) as a bank of user patches 1..n.
     void ExportSelection();
+    // The list in `order` (a header click: SortBy), the current and chosen patches kept.
+    void SetOrder(const LibraryOrder& order);
+    void SortBy(int column);
     // Sets or clears the favourite mark of the chosen results.
     void SetFavourite(bool on);
     // The tag box's text ("pad, warm") applied to the chosen results: tags added and removed
     // against the ones the box showed.
     void ApplyTags(const QString& text);
 
+    // The entries of the result list's context menu, as mnuResults_<n>.
+    enum MenuEntry : int {
+        MenuOpen = 0,
+        MenuAudition,
+        MenuAddToOrganizer,
+        MenuFavourite,
+        MenuTags,
+        MenuExport,
+        MenuShowFile,
+        MenuRemove,
+        MenuEntries
+    };
+    QMenu* ResultMenu() const { return mnuResults_; }
+    QAction* MenuAction(MenuEntry entry) const { return menuActions_[entry]; }
+    // The menu as a right click on `row` opens it (the row chosen first unless it is one of
+    // the chosen), popped up at `globalPos` unless it is null.
+    void OpenResultMenu(int row, const QPoint* globalPos = nullptr);
+    // "Add to organizer": the chosen results after the organizer's last patch.
+    bool AddToOrganizer();
+    // "Remove from library": the chosen results' entries, after a question; files stay as
+    // they are.
+    bool RemoveChosen();
+
+    // Opens the organizer for "Add to organizer" (set by the shell; unset: the entry is off).
+    std::function<PatchOrganizer*()> openOrganizer;
+    // Shows a file in the desktop's file manager (its folder); replaced by tests.
+    std::function<void(const std::string& path)> showFile;
     // The sounds most like the result in `row`, or like a patch image (a 645-byte patch as the
     // editors hold it), nearest first, with their distance.
     void FindSimilar(int row);
@@ -127,6 +159,9 @@ private:
     void ShowFailure(const QString& error);
     void ShowCount();
     void ShowCurrent();
+    void ShowDetails(const std::optional<LibraryRow>& row);
+    void BuildMenu();
+    void RunMenuEntry(MenuEntry entry);
     void SetCurrentQuietly(int row);
     void RunAgainKeeping(std::int64_t id);
     std::vector<LibraryRow> ChosenRows() const;
@@ -149,6 +184,8 @@ private:
     QStringList shownTags_;
     QPoint pressPos_;
     int pressRow_ = -1;
+    bool selectOnRelease_ = false;
+    bool replayingPress_ = false;
     bool choosing_ = false;
 
     bool importing_ = false;
@@ -173,6 +210,7 @@ private:
     QCheckBox* chkFavourites_ = nullptr;
     QTableView* grdResults_ = nullptr;
     QCheckBox* chkFavourite_ = nullptr;
+    QCheckBox* chkFavouritesFirst_ = nullptr;
     QLineEdit* txtTags_ = nullptr;
     QLabel* lblCount_ = nullptr;
     QLabel* lblStatus_ = nullptr;
@@ -181,6 +219,9 @@ private:
     QFrame* picReport_ = nullptr;
     QLabel* lblReport_ = nullptr;
     QListWidget* lstReport_ = nullptr;
+    QLabel* lblDetails_ = nullptr;
+    QMenu* mnuResults_ = nullptr;
+    std::array<QAction*, MenuEntries> menuActions_{};
     QPushButton* cmdHideReport_ = nullptr;
     QPushButton* cmdImportFiles_ = nullptr;
     QPushButton* cmdImportFolder_ = nullptr;
@@ -188,10 +229,13 @@ private:
     QPushButton* cmdClose_ = nullptr;
 };
 
-// The main window's Library button: opens the library at `path` ("" for the default file) on
-// first use, or brings the open window to the front. A library that cannot be opened is named
-// with the reason, and nothing opens.
-std::function<void()> LibraryOpener(EditorHost& host, const std::string& path,
-                                    const WaveCards* cards, const KeepEveryPatchSetting& keep = {});
+// The main window's Library button and the patch editor's "Find similar": opens the library at
+// `path` ("" for the default file) on first use, or brings the open window to the front, and
+// gives the window. A library that cannot be opened is named with the reason, nothing opens,
+// and the result is null. One opener stands for one window.
+std::function<LibraryWindow*()> LibraryOpener(EditorHost& host, const std::string& path,
+                                              const WaveCards* cards,
+                                              KeepEveryPatchSetting keep = {},
+                                              std::function<PatchOrganizer*()> openOrganizer = {});
 
 } // namespace orvex

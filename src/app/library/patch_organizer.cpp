@@ -4,6 +4,7 @@
 
 #include "app/common/buffer_guard.h"
 #include "app/common/busy_pointer.h"
+#include "app/common/close_question.h"
 #include "app/common/editor_host.h"
 #include "app/common/event_wait.h"
 #include "app/common/widgets.h"
@@ -25,8 +26,11 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QProgressBar>
+#include <QUndoCommand>
+#include <QUndoStack>
 
 #include <algorithm>
+#include <filesystem>
 
 namespace orvex {
 
@@ -43,6 +47,29 @@ QLabel* FileField(QWidget* parent, const char* name) {
     return l;
 }
 
+// One change of the destination bank in its undo history: the bank before and after it. The
+// change is made already when the step is recorded, so the first redo does nothing.
+class BankStep : public QUndoCommand {
+public:
+    BankStep(const QString& text, PatchBank before, PatchBank after,
+             std::function<void(const PatchBank&)> restore)
+        : QUndoCommand(text), before_(std::move(before)), after_(std::move(after)),
+          restore_(std::move(restore)) {}
+    void undo() override { restore_(before_); }
+    void redo() override {
+        if (!first_) {
+            restore_(after_);
+        }
+        first_ = false;
+    }
+
+private:
+    PatchBank before_;
+    PatchBank after_;
+    std::function<void(const PatchBank&)> restore_;
+    bool first_ = true;
+};
+
 } // namespace
 
 PatchOrganizer::PatchOrganizer(EditorHost& host, QWidget* parent)
@@ -54,11 +81,13 @@ PatchOrganizer::PatchOrganizer(EditorHost& host, QWidget* parent)
     if (QWidget* main = host_.MainWidget()) {
         setWindowIcon(main->windowIcon());
     }
+    undo_ = new QUndoStack(this);
     BuildControls();
     BuildMenus();
     lblHelp_->clear();
     adjustSize();
-    setFixedHeight(sizeHint().height());
+    // Taller windows show more rows; never fewer than the grids' twelve.
+    setMinimumHeight(sizeHint().height());
     host_.PlaceWindow(Placement::Right, this);
 
     const Session& session = host_.SharedSession();
@@ -70,6 +99,14 @@ PatchOrganizer::PatchOrganizer(EditorHost& host, QWidget* parent)
     }
     ShowBank(BankSide::Source);
     ShowBank(BankSide::Destination);
+    SetCloseQuestion(this, [this] {
+        if (sending_) {
+            return false;
+        }
+        CloseFind();
+        DialogOwnerScope ask(host_.UserDialogs(), this);
+        return organizer_.MayClose();
+    });
 }
 
 PatchOrganizer::~PatchOrganizer() = default;
@@ -155,6 +192,7 @@ void PatchOrganizer::BuildControls() {
     layout->addLayout(status, 2, 0, 1, 4);
     layout->setColumnStretch(1, 1);
     layout->setColumnStretch(3, 1);
+    layout->setRowStretch(1, 1);
     // The title labels stay as wide as their longest text, "Find:" included.
     for (QLabel* title : {lblSrc_, lblDst_}) {
         title->setMinimumWidth(title->sizeHint().width());
@@ -190,6 +228,50 @@ void PatchOrganizer::BuildMenus() {
                     [this, e] { RunGridEntry(static_cast<GridEntry>(e)); });
         }
         gridActions_[e] = a;
+    }
+    // Ctrl+Z, and Ctrl+Shift+Z or Ctrl+Y, wherever the focus is in the window.
+    QAction* undo = undo_->createUndoAction(this, tr("&Undo"));
+    undo->setObjectName(QStringLiteral("mnuUndo"));
+    undo->setShortcuts(QKeySequence::Undo);
+    QAction* redo = undo_->createRedoAction(this, tr("&Redo"));
+    redo->setObjectName(QStringLiteral("mnuRedo"));
+    redo->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    for (QAction* a : {undo, redo}) {
+        a->setShortcutContext(Qt::WindowShortcut);
+        addAction(a);
+    }
+}
+
+bool PatchOrganizer::Changing(const QString& text, const std::function<bool()>& change) {
+    PatchBank before = organizer_.Destination();
+    if (!change()) {
+        return false;
+    }
+    undo_->push(new BankStep(text, std::move(before), organizer_.Destination(),
+                             [this](const PatchBank& state) { RestoreDestination(state); }));
+    return true;
+}
+
+void PatchOrganizer::RestoreDestination(const PatchBank& state) {
+    if (sending_) {
+        return;
+    }
+    organizer_.Destination() = state;
+    // What is shown is no longer what any file holds for certain: it is asked about on leaving.
+    organizer_.Destination().SetDirty(true);
+    ShowBank(BankSide::Destination);
+}
+
+void PatchOrganizer::Undo() {
+    if (!sending_) {
+        undo_->undo();
+    }
+}
+
+void PatchOrganizer::Redo() {
+    if (!sending_) {
+        undo_->redo();
     }
 }
 
@@ -280,7 +362,9 @@ void PatchOrganizer::RunBankEntry(BankEntry entry) {
     DialogOwnerScope owner(host_.UserDialogs(), this);
     switch (entry) {
     case BankOpen:
-        if (organizer_.Open(side)) {
+        if (side == BankSide::Destination
+                ? Changing(tr("Open"), [this] { return organizer_.Open(BankSide::Destination); })
+                : organizer_.Open(side)) {
             ShowBank(side);
             Grid(side)->SetTopRow(0);
         }
@@ -291,6 +375,10 @@ void PatchOrganizer::RunBankEntry(BankEntry entry) {
             host_.UserDialogs().ShowMessage("No data to save!");
             break;
         }
+        // A bank no file holds yet is offered under the name of the bank it was read from.
+        const std::string& source = organizer_.Source().FileName();
+        host_.UserDialogs().SuggestFileName(
+            source == NoFile ? std::string("Bank") : std::filesystem::path(source).stem().string());
         const std::string path = host_.UserDialogs().SelectFile(
             kSaveBankTitle, bank.FileName(), DialogMode::Save, FileKindSet::SysEx);
         if (path == NoFile) {
@@ -317,7 +405,7 @@ void PatchOrganizer::RunBankEntry(BankEntry entry) {
         SendBank();
         break;
     case BankClear:
-        if (organizer_.ClearBank()) {
+        if (Changing(tr("Clear bank"), [this] { return organizer_.ClearBank(); })) {
             ShowBank(BankSide::Destination);
         }
         break;
@@ -337,7 +425,10 @@ void PatchOrganizer::ReadBuffer(BankSide side) {
         return;
     }
     DialogOwnerScope owner(host_.UserDialogs(), this);
-    if (organizer_.ReadFromBuffer(side, session.Buffer(), session.BufferFileName())) {
+    const auto read = [&] {
+        return organizer_.ReadFromBuffer(side, session.Buffer(), session.BufferFileName());
+    };
+    if (side == BankSide::Destination ? Changing(tr("Read from buffer"), read) : read()) {
         ShowBank(side);
         Grid(side)->SetTopRow(0);
     }
@@ -385,17 +476,21 @@ void PatchOrganizer::RunGridEntry(GridEntry entry) {
     case GridClearPatch: {
         const std::vector<int> rows = grdDst_->SelectedRows();
         if (rows.size() > 1 && std::find(rows.begin(), rows.end(), row) != rows.end()) {
-            (void)organizer_.ClearPatches(rows);
+            (void)Changing(tr("Clear patches"), [&] { return organizer_.ClearPatches(rows); });
         } else {
-            (void)WithHighlight(row, [&] { return organizer_.ClearPatch(row); });
+            (void)Changing(tr("Clear patch"), [&] {
+                return WithHighlight(row, [&] { return organizer_.ClearPatch(row); });
+            });
         }
         break;
     }
     case GridInsertRow:
-        (void)organizer_.InsertRow(row);
+        (void)Changing(tr("Insert row"), [&] { return organizer_.InsertRow(row); });
         break;
     case GridDeleteRow:
-        (void)WithHighlight(row, [&] { return organizer_.DeleteRow(row); });
+        (void)Changing(tr("Delete row"), [&] {
+            return WithHighlight(row, [&] { return organizer_.DeleteRow(row); });
+        });
         break;
     case GridSendAsTemp:
     case GridSeparator:
@@ -440,18 +535,21 @@ void PatchOrganizer::StartRowDrag(BankSide side, int row) {
         grid->SelectRow(row);
     }
     std::erase_if(rows, [&bank](int r) { return !bank.HasPatch(r); });
-    draggedRows_ = rows;
-    draggedImages_.clear();
-    for (int r : rows) {
-        draggedImages_.push_back(bank.Image(r));
-    }
+    draggedRows_ = side == BankSide::Destination ? rows : std::vector<int>{};
     Session& session = host_.SharedSession();
     // Origin 3 from the destination too: a stale origin would let a patch editor take the
-    // patch for a performance part. Another window takes the patch the drag started on; this
-    // window's drop takes them all.
+    // patch for a performance part. Another window takes the first patch; a drop here takes
+    // them all.
     session.Record() = RecordBuilder(RecordOrigin::Organizer, this, AreaPatch, bank.Image(row))
                            .Part(side == BankSide::Source ? kSourceGridPart : kDestinationGridPart)
                            .Channel(session.Channel().tx);
+    if (rows.size() > 1) {
+        TransferRecord& record = session.Record();
+        for (int r : rows) {
+            record.patches.push_back(bank.Image(r));
+        }
+        record.data = record.patches.front();
+    }
     if (startDrag) {
         startDrag(grid, AreaPatch);
     }
@@ -474,20 +572,27 @@ void PatchOrganizer::Drop(int row, const QMimeData* mime) {
     const bool ours = record.originWindow == this;
     if (ours && record.part == kDestinationGridPart && !draggedRows_.empty()) {
         const int count = static_cast<int>(draggedRows_.size());
-        organizer_.MoveRows(draggedRows_, row);
+        (void)Changing(tr("Move"), [&] {
+            organizer_.MoveRows(draggedRows_, row);
+            return true;
+        });
         const int first = std::min(row, kBankSlots - count);
         for (int k = 0; k < count; ++k) {
             landed.push_back(first + k);
         }
-    } else if (ours && record.part == kSourceGridPart && draggedImages_.size() > 1) {
-        const int count = static_cast<int>(draggedImages_.size());
-        const int first = organizer_.Destination().CopyInStart(row, count);
-        if (organizer_.DropPatches(row, draggedImages_)) {
-            for (int k = 0; k < count; ++k) {
-                landed.push_back(first + k);
+    } else if (record.patches.size() > 1 && record.patches.front() == record.data) {
+        // Several patches (from the source, the library): one question, from the row on.
+        const int count = static_cast<int>(record.patches.size());
+        const int fits = organizer_.Destination().CopyInFits(row, count);
+        if (Changing(tr("Drop"), [&] { return organizer_.DropPatches(row, record.patches); })) {
+            for (int k = 0; k < fits; ++k) {
+                landed.push_back(row + k);
             }
         }
-    } else if (WithHighlight(row, [&] { return organizer_.DropPatch(row, record.data); })) {
+    } else if (Changing(tr("Drop"), [&] {
+                   return WithHighlight(row,
+                                        [&] { return organizer_.DropPatch(row, record.data); });
+               })) {
         landed.push_back(row);
     }
     ShowBank(BankSide::Destination);
@@ -548,6 +653,11 @@ void PatchOrganizer::CloseFind() {
     Grid(side)->Model()->SetHighlight(-1);
     lblSrc_->setText(QString::fromLatin1(kSourceTitle));
     lblDst_->setText(QString::fromLatin1(kDestinationTitle));
+    // The find box's own lines go with it.
+    if (!sending_ && (lblHelp_->text() == QLatin1String(kHelpFind) ||
+                      lblHelp_->text().startsWith(QStringLiteral("No name contains")))) {
+        lblHelp_->clear();
+    }
     closingFind_ = false;
 }
 
@@ -574,13 +684,22 @@ void PatchOrganizer::FindNext() {
 }
 
 void PatchOrganizer::ShowFound(int row) {
-    if (row < 0 || !findSide_) {
+    if (!findSide_) {
         return;
     }
     BankGrid* grid = Grid(*findSide_);
+    if (row < 0) {
+        // A match of an earlier, shorter text is not left looking like one of this text.
+        grid->Model()->SetHighlight(-1);
+        if (!sending_) {
+            lblHelp_->setText(tr("No name contains \"%1\".").arg(txtFind_->text()));
+        }
+        return;
+    }
+    SetHelp(kHelpFind);
     grid->SelectRow(row);
     grid->Model()->SetHighlight(row);
-    grid->SetTopRow(TopRowShowing(row, grid->Model()->rowCount(), BankGrid::kVisibleRows));
+    grid->SetTopRow(TopRowShowing(row, grid->Model()->rowCount(), grid->VisibleRows()));
 }
 
 // ---- events ----------------------------------------------------------------------------------
@@ -599,6 +718,7 @@ bool PatchOrganizer::eventFilter(QObject* watched, QEvent* event) {
                     Grid(*findSide_)->setFocus(Qt::OtherFocusReason);
                 }
                 CloseFind();
+                SetHelp("");
                 return true;
             }
         } else if (type == QEvent::FocusOut) {
@@ -678,22 +798,30 @@ void PatchOrganizer::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    // The keys of the undo actions, also when their shortcuts do not reach the window.
+    const QKeyCombination key = event->keyCombination();
+    if (event->matches(QKeySequence::Undo)) {
+        Undo();
+        event->accept();
+        return;
+    }
+    if (key == QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z) ||
+        key == QKeyCombination(Qt::ControlModifier, Qt::Key_Y) ||
+        event->matches(QKeySequence::Redo)) {
+        Redo();
+        event->accept();
+        return;
+    }
     QWidget::keyPressEvent(event);
 }
 
 void PatchOrganizer::closeEvent(QCloseEvent* event) {
-    if (sending_) {
+    if (sending_ || !MayCloseWindow(this)) {
         event->ignore();
         host_.SetCloseRefused();
         return;
     }
     CloseFind();
-    DialogOwnerScope owner(host_.UserDialogs(), this);
-    if (!organizer_.MayClose()) {
-        event->ignore();
-        host_.SetCloseRefused();
-        return;
-    }
     event->accept();
 }
 
@@ -744,7 +872,8 @@ void PatchOrganizer::SendBank() {
     } else if (sent.refused) {
         lblHelp_->clear();
     } else if (sent.stopped) {
-        lblHelp_->setText(tr("Bank not sent: stopped."));
+        // What went out has replaced the instrument's user patches: said, not hidden.
+        lblHelp_->setText(Q(StoppedSendText(bank, sent.sent)));
     } else {
         // A failed send has shown the driver's error; the bank is not reported as sent.
         lblHelp_->setText(tr("Bank not sent."));
@@ -782,12 +911,41 @@ void PatchOrganizer::VerifySentBank() {
     }
     const BankVerification verification = VerifyBank(bank, readBack.answer);
     lblHelp_->setText(Q(verification.text));
-    host_.UserDialogs().ShowMessage(verification.text);
+    if (verification.verified) {
+        host_.UserDialogs().ShowInformation(verification.text);
+    } else {
+        host_.UserDialogs().ShowMessage(verification.text);
+    }
 }
 
 // ---- opening ---------------------------------------------------------------------------------
 
+bool PatchOrganizer::AddPatches(const std::vector<Bytes>& patches) {
+    if (sending_ || patches.empty()) {
+        return false;
+    }
+    DialogOwnerScope owner(host_.UserDialogs(), this);
+    const int row = std::min(organizer_.Destination().LastUsed() + 1, kBankSlots - 1);
+    const int fits = organizer_.Destination().CopyInFits(row, static_cast<int>(patches.size()));
+    if (!Changing(tr("Add"), [&] { return organizer_.DropPatches(row, patches); })) {
+        return false;
+    }
+    ShowBank(BankSide::Destination);
+    std::vector<int> landed;
+    for (int k = 0; k < fits; ++k) {
+        landed.push_back(row + k);
+    }
+    grdDst_->SelectRows(landed);
+    grdDst_->scrollTo(grdDst_->model()->index(row, 1));
+    return true;
+}
+
 std::function<void()> OrganizerOpener(EditorHost& host) {
+    auto open = OrganizerWindowOpener(host);
+    return [open] { (void)open(); };
+}
+
+std::function<PatchOrganizer*()> OrganizerWindowOpener(EditorHost& host) {
     auto window = std::make_shared<QPointer<PatchOrganizer>>();
     return [&host, window] {
         if (window->isNull()) {
@@ -799,6 +957,7 @@ std::function<void()> OrganizerOpener(EditorHost& host) {
         w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
         w->raise();
         w->activateWindow();
+        return w;
     };
 }
 

@@ -22,6 +22,7 @@ class QLineEdit;
 class QMenu;
 class QProgressBar;
 class QMimeData;
+class QUndoStack;
 
 namespace orvex {
 
@@ -84,6 +85,16 @@ public:
     // Escape while the bank goes out: it stops after the current message, and is not verified.
     void StopSendingBank() { stopRequested_ = sending_; }
 
+    // The destination's changes (drops, moves, clears, inserts, deletes, reads, opens) as steps
+    // of one history: Ctrl+Z, Ctrl+Shift+Z or Ctrl+Y.
+    QUndoStack* UndoStack() const { return undo_; }
+    void Undo();
+    void Redo();
+
+    // "Add to organizer" of another window: the patches into the destination after its last
+    // patch, as a drop there (with its question when they do not all fit). False when refused.
+    bool AddPatches(const std::vector<Bytes>& patches);
+
     // Starts a drag of the filled record; Qt's drag by default, replaced by tests (a drag runs
     // a loop of its own that an offscreen test cannot steer).
     std::function<void(QWidget* source, DumpArea kind)> startDrag = StartRecordDrag;
@@ -97,6 +108,9 @@ protected:
 private:
     void BuildControls();
     void BuildMenus();
+    // Runs a change of the destination and, when it changed, records it for undo.
+    bool Changing(const QString& text, const std::function<bool()>& change);
+    void RestoreDestination(const PatchBank& state);
     void ShowBank(BankSide side);
     void ShowFileName(BankSide side);
     void RunBankEntry(BankEntry entry);
@@ -130,9 +144,9 @@ private:
     bool sending_ = false;
     bool stopRequested_ = false;
     bool closingFind_ = false;
-    // The rows of a drag from the destination, and the images of a drag from the source.
+    // The rows of a drag from the destination.
     std::vector<int> draggedRows_;
-    std::vector<Bytes> draggedImages_;
+    QUndoStack* undo_ = nullptr;
 
     QLabel* lblSrc_ = nullptr;
     QLabel* lblSrcFile_ = nullptr;
@@ -151,5 +165,7 @@ private:
 
 // The main window's Organizer button: opens the organizer, or brings the open one to the front.
 std::function<void()> OrganizerOpener(EditorHost& host);
+// The same, giving the window to the caller.
+std::function<PatchOrganizer*()> OrganizerWindowOpener(EditorHost& host);
 
 } // namespace orvex

@@ -5,6 +5,7 @@
 #include "app/common/accessibility.h"
 #include "app/common/buffer_guard.h"
 #include "app/common/busy_pointer.h"
+#include "app/common/close_question.h"
 #include "app/common/event_wait.h"
 #include "app/common/lamp.h"
 #include "app/common/transfer_drag.h"
@@ -16,6 +17,7 @@
 #include "engine/files/paths.h"
 #include "engine/files/sysex_file.h"
 #include "engine/instrument/memory_map.h"
+#include "engine/library/patch_bank.h"
 #include "engine/session/instrument_check.h"
 #include "engine/session/receive_job.h"
 #include "engine/sysex/models.h"
@@ -34,6 +36,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -66,7 +69,7 @@ std::string FormatByteCount(std::int64_t n) {
 }
 
 MainWindow::MainWindow(Session& session, WindowDialogs& dialogs, MidiLink& midi, QWidget* parent)
-    : QWidget(parent), session_(session), dialogs_(dialogs), midi_(midi),
+    : QWidget(parent), session_(session), dialogs_(dialogs), midi_(midi), knobs_(session, dialogs),
       pool_(this, session.Record()) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("SysEx Manager"));
@@ -458,6 +461,7 @@ void MainWindow::RefreshBufferInfo() {
     }
     const QString base = lblBufCont_->property("tag").toString();
     lblBufCont_->setText(kind.empty() ? base : base + QStringLiteral(": ") + Q(kind));
+    emit bufferShown();
 }
 
 bool MainWindow::ViewerAvailable(DumpArea area) const {
@@ -538,6 +542,7 @@ void MainWindow::LoadFile(const std::string& path, bool ask) {
         // The buffer holds the MIDI file's SysEx, not the file: saving must ask for a SysEx file
         // of its own rather than write over the MIDI file.
         session_.SetBufferFileName(NoFile);
+        session_.SetBufferKeptIn(chosen); // nothing to lose: the MIDI file holds it
         ShowStatus(tr("%n SysEx message(s) taken from the Standard MIDI File %1.", "",
                       static_cast<int>(load.messages))
                        .arg(name));
@@ -566,6 +571,15 @@ bool MainWindow::SaveBuffer() {
     if (session_.Buffer().Size() == 0) {
         dialogs_.ShowMessage("Buffer contains no data.");
         return false;
+    }
+    // A patch is suggested under its name, anything else under what it is.
+    int model = kTargetModel;
+    const int area = IdentifyDumpArea(session_.Buffer().Size(), model);
+    if (area == AreaPatch) {
+        dialogs_.SuggestFileName(PatchName(session_.Buffer().Data()));
+    } else if (area > 0) {
+        dialogs_.SuggestFileName(std::string(ModelName(model)) + " " +
+                                 std::string(DumpAreaName(static_cast<DumpArea>(area))));
     }
     const std::string path = dialogs_.SelectFile("Save SysEx Data", session_.BufferFileName(),
                                                  DialogMode::Save, FileKindSet::SysEx);
@@ -824,6 +838,10 @@ void MainWindow::ShowReceiveProgress() {
     if (receive_.Expected() > 0) {
         prgReceive_->setValue(static_cast<int>(std::min<std::size_t>(
             static_cast<std::size_t>(session_.Buffer().Size()), receive_.Expected())));
+    } else if (session_.Buffer().Size() > 0) {
+        // A dump started on the instrument has no known end: the user ends it.
+        ShowStatus(tr("Receiving a dump: %1 so far. Stop ends it.")
+                       .arg(Q(FormatByteCount(session_.Buffer().Size())).trimmed()));
     }
 }
 
@@ -963,12 +981,18 @@ void MainWindow::OnThruClicked() {
 }
 
 void MainWindow::OnShortData(std::uint32_t message) {
+    if (knobs_.Take(message)) {
+        return;
+    }
     if (thruEnabled_) {
         (void)PassThrough(message, thruFollowsChannel_);
     }
 }
 
 void MainWindow::OnControllerData(std::uint32_t message) {
+    if (knobs_.Take(message)) {
+        return; // a knob mapped to a parameter, or being learned
+    }
     (void)PassThrough(message, true);
 }
 
@@ -1140,6 +1164,16 @@ bool MainWindow::FillRecordFromBuffer() {
 }
 
 bool MainWindow::OpenEditorFor() {
+    // Both windows of the kind hold their own data: the record would go nowhere, and the
+    // user is told so rather than shown one of them as if it had opened.
+    const EditorKind kind = EditorKindFor(session_.Record().kind);
+    if (kind != NoEditor && pool_.OpenMask(kind) == 3) {
+        static const char* const kKinds[] = {"", "patch editors", "performance editors",
+                                             "rhythm-set editors"};
+        dialogs_.ShowMessage(std::string("Both ") + kKinds[kind] +
+                             " are open: close one of them to open another.");
+        return false;
+    }
     return pool_.OpenEditorFor();
 }
 
@@ -1213,28 +1247,43 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     closeRefused_ = false;
+    // The open windows, newest first, then the editors.
+    std::vector<QPointer<QWidget>> open;
     for (auto it = childWindows_.rbegin(); it != childWindows_.rend(); ++it) {
-        QWidget* w = *it;
-        if (w == nullptr || !w->isVisible()) {
-            continue;
-        }
-        if (!w->close() || closeRefused_) {
-            event->ignore();
-            return;
+        if (*it != nullptr && (*it)->isVisible()) {
+            open.emplace_back(*it);
         }
     }
     for (int kind = PatchEditor; kind <= RhythmEditor; ++kind) {
         for (int slot = 1; slot >= 0; --slot) {
             QWidget* w = pool_.Window(static_cast<EditorKind>(kind), slot);
-            if (w != nullptr && w->isVisible() && (!w->close() || closeRefused_)) {
-                event->ignore();
-                return;
+            if (w != nullptr && w->isVisible()) {
+                open.emplace_back(w);
             }
         }
     }
-    if (session_.Buffer().Size() > 0 && session_.BufferFileName() == NoFile) {
+    const auto stay = [&open, event] {
+        for (QWidget* w : open) {
+            ForgetCloseAnswer(w);
+        }
+        event->ignore();
+    };
+    // Every question first: a No, or a cancelled save of the buffer, leaves all windows open.
+    for (QWidget* w : open) {
+        if (w != nullptr && !AskCloseQuestion(w)) {
+            stay();
+            return;
+        }
+    }
+    if (BufferUnsaved(session_)) {
         if (!dialogs_.AskYesNo("Throw SysEx Buffer?", Caption()) && !SaveBuffer()) {
-            event->ignore();
+            stay();
+            return;
+        }
+    }
+    for (QWidget* w : open) {
+        if (w != nullptr && w->isVisible() && (!w->close() || closeRefused_)) {
+            stay();
             return;
         }
     }

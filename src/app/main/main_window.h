@@ -88,6 +88,7 @@ public:
     Session& SharedSession() override { return session_; }
     MidiLink& Midi() override { return midi_; }
     WindowDialogs& UserDialogs() override { return dialogs_; }
+    KnobDesk& Knobs() override { return knobs_; }
     bool OpenEditorFor() override;
     int TakeEditorInstance(EditorKind kind) override { return pool_.TakeEditorInstance(kind); }
     void ReleaseEditorInstance(EditorKind kind, int slot) override {
@@ -105,6 +106,8 @@ public:
 signals:
     // The buffer changed (fed by the session); a non-empty path is the file it was loaded from.
     void bufferChanged(const QString& path);
+    // What the window shows of the buffer was brought up to date (after every change of it).
+    void bufferShown();
     // An editor reported its channel (0-based), fed by the session.
     void channelReported(int channel);
 
@@ -137,7 +140,8 @@ private:
     void OnReceivedData(const Bytes& bytes);
     void OnShortData(std::uint32_t message);
     // The controller keyboard's notes, bend, aftertouch and controllers go to the instrument on
-    // the transmit channel, whatever the thru box says: a keyboard is chosen to be played.
+    // the transmit channel, whatever the thru box says: a keyboard is chosen to be played. A
+    // knob mapped to a parameter (or being learned) sets it instead, from either input.
     void OnControllerData(std::uint32_t message);
     // Sends a channel message as thru does and lights THRU; false for other messages.
     bool PassThrough(std::uint32_t message, bool toTxChannel);
@@ -166,6 +170,8 @@ private:
     Session& session_;
     WindowDialogs& dialogs_;
     MidiLink& midi_;
+    // Before the pool: the editors it closes leave the desk.
+    KnobDesk knobs_;
     EditorPool pool_;
 
     DumpArea bufferArea_ = AreaEmpty;

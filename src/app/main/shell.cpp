@@ -57,19 +57,28 @@ void Shell::Start(const ShellOptions& options) {
     window_->SetToolOpener(Tool::DeviceDialog, [this] { OpenDeviceDialog(); });
     window_->SetToolOpener(Tool::Converter,
                            ConverterOpener(*window_, &session_.ParameterTables().cards));
-    const std::function<void()> openOrganizer = OrganizerOpener(*window_);
+    const std::function<PatchOrganizer*()> organizerWindow = OrganizerWindowOpener(*window_);
+    const std::function<void()> openOrganizer = [organizerWindow] { (void)organizerWindow(); };
     window_->SetToolOpener(Tool::Organizer, openOrganizer);
     window_->SetToolOpener(Tool::BankViewer, BankViewerOpener(*window_));
-    window_->SetToolOpener(Tool::Library,
-                           LibraryOpener(*window_, options.libraryPath,
-                                         &session_.ParameterTables().cards,
-                                         {[this] { return memory_->Enabled(); },
-                                          [this](bool on) { SetKeepEveryPatch(on); }}));
+    const std::function<LibraryWindow*()> openLibrary = LibraryOpener(
+        *window_, options.libraryPath, &session_.ParameterTables().cards,
+        {[this] { return memory_->Enabled(); }, [this](bool on) { SetKeepEveryPatch(on); }},
+        organizerWindow);
+    window_->SetToolOpener(Tool::Library, [openLibrary] { (void)openLibrary(); });
 
     const std::function<void()> openPad = MidiPadOpener(*window_);
     window_->SetToolOpener(Tool::MidiPad, openPad);
-    const EditorLinks links{openPad, openOrganizer, [this] { return linkedSetting_; },
-                            [this](bool on) { linkedSetting_ = on; }, options.libraryPath};
+    const EditorLinks links{openPad,
+                            openOrganizer,
+                            [this] { return linkedSetting_; },
+                            [this](bool on) { linkedSetting_ = on; },
+                            options.libraryPath,
+                            [openLibrary](ByteView image, const QString& name) {
+                                if (LibraryWindow* library = openLibrary()) {
+                                    library->FindSimilarTo(image, name);
+                                }
+                            }};
     window_->SetEditorFactory(PatchEditor, [links](EditorHost& host, int) -> QWidget* {
         auto* view = new PatchView(host, links);
         if (!view->Loaded()) {

@@ -362,6 +362,7 @@ void LoadConfiguration(Config& config, const MidiDeviceLists& devices, Dialogs& 
         pacing == "wire" ? VirtualPacing::Wire : VirtualPacing::Unthrottled;
     config.virtualInstrument.boards = profile.GetString(kVirtualSection, "Boards", "");
     config.keepEveryPatch = profile.GetInt(kLibrarySection, kKeepEveryPatchKey, 1) != 0;
+    config.controllerMap = LoadControllerMap(profile, dialogs);
 }
 
 std::int64_t MillisecondClock() {
@@ -381,6 +382,22 @@ bool ElapsedOverAt(bool check, int& start, int limit, std::int64_t nowMs) {
 
 bool ElapsedOver(bool check, int& start, int limit) {
     return ElapsedOverAt(check, start, limit, MillisecondClock());
+}
+
+bool StoreControllerMapping(Config& config, const ControllerMapping& mapping, Dialogs& dialogs) {
+    config.controllerMap.Set(mapping);
+    return CreateIniFromDefault(config, dialogs) &&
+           WriteProfileString(config.iniPath, kControllerMapSection,
+                              ControllerMapKey(mapping.controller, mapping.channel, mapping.editor),
+                              ControllerMapValue(mapping), dialogs);
+}
+
+bool ForgetControllerMapping(Config& config, int controller, int channel, MapEditor editor,
+                             Dialogs& dialogs) {
+    (void)config.controllerMap.Remove(controller, channel, editor);
+    return CreateIniFromDefault(config, dialogs) &&
+           RemoveProfileKey(config.iniPath, kControllerMapSection,
+                            ControllerMapKey(controller, channel, editor), dialogs);
 }
 
 } // namespace orvex

@@ -11,6 +11,7 @@
 // goes on with the default.
 #pragma once
 
+#include "engine/config/controller_map.h"
 #include "engine/files/profile.h"
 #include "engine/sysex/bytes.h"
 #include "engine/sysex/dialogs.h"
@@ -110,7 +111,18 @@ struct Config {
     // Every patch received, opened or saved goes into the library ([Library] KeepEveryPatch=0
     // turns it off).
     bool keepEveryPatch = true;
+
+    // The knobs mapped to editor parameters (section kControllerMapSection); the editors add and
+    // remove them while the program runs, through StoreControllerMapping.
+    ControllerMap controllerMap;
 };
+
+// A mapping made or removed while the program runs: in `config` and in its file at once (the
+// user's file made from the default first). False when the file could not be written (the
+// message has been shown); the mapping holds for this run all the same.
+bool StoreControllerMapping(Config& config, const ControllerMapping& mapping, Dialogs& dialogs);
+bool ForgetControllerMapping(Config& config, int controller, int channel, MapEditor editor,
+                             Dialogs& dialogs);
 
 // The configuration file's name: AppName + ".INI".
 std::string IniFileName();

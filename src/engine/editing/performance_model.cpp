@@ -161,6 +161,7 @@ PerfLoadResult PerformanceModel::Load(int kind, ByteView data, Dialogs& dialogs)
         break;
     }
     image_ = loaded_;
+    loadedParts_ = parts_;
     extraChanged_ = false;
     errors_ = 0;
     return PerfLoadResult{Fill()};
@@ -250,6 +251,15 @@ ByteView PerformanceModel::PartPatch(int part) const {
         return {};
     }
     return (*parts_)[static_cast<std::size_t>(part)];
+}
+
+bool PerformanceModel::IsChanged() const {
+    if (extraChanged_ || image_ != loaded_) {
+        return true;
+    }
+    // Parts are copied when changed, never in place: the same pointer is the same parts.
+    return parts_ != loadedParts_ &&
+           (parts_ == nullptr || loadedParts_ == nullptr || *parts_ != *loadedParts_);
 }
 
 PerfSnapshot PerformanceModel::State() const {
@@ -634,6 +644,7 @@ void PerformanceModel::MarkSaved(bool wholeBank) {
         bankEntries_[static_cast<std::size_t>(bankIndex_)] = BankEntryText(bankIndex_, image_);
     }
     loaded_ = image_;
+    loadedParts_ = parts_;
     extraChanged_ = false;
 }
 
@@ -810,8 +821,14 @@ PerfChange PerformanceModel::TakePartPatch(int part, ByteView patch) {
     if (std::equal(now.begin(), now.end(), patch.begin(), patch.end())) {
         return {};
     }
-    PerfChange change = ReplacePartPatch({part, Bytes(patch.begin(), patch.end())});
+    const bool extraChanged = extraChanged_;
+    Bytes sound(patch.begin(), patch.end());
+    PerfChange change = part == kRhythmPart ? ReplaceRhythm({std::move(sound)})
+                                            : ReplacePartPatch({part, std::move(sound)});
+    // Read from the parts from now on (IsChanged), so that the saved sound again is no change.
+    extraChanged_ = extraChanged;
     change.send.clear();
+    change.wholeImage = false;
     change.changed = IsChanged();
     return change;
 }

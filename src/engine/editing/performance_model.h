@@ -188,16 +188,20 @@ public:
     const Bytes& Image() const { return image_; }
     const Bytes& LoadedImage() const { return loaded_; }
     bool ExtraChanged() const { return extraChanged_; }
-    bool IsChanged() const { return extraChanged_ || image_ != loaded_; }
+    // The image or a part's patch differs from the saved copy, or a change that cannot be read
+    // from them was made (a bank entry renamed, a part moved or given a sound from elsewhere).
+    bool IsChanged() const;
     int ErrorCount() const { return errors_; }
     // Part k's patch (entry 9: the rhythm set); empty unless mode 4.
     ByteView PartPatch(int part) const;
     const SysExHeader& Header() const { return header_; }
     PerfSnapshot State() const;
 
-    // A part's patch as the patch editor opened on it holds it now (mode 4, not part 10): taken
-    // as it stands and marked changed, outside any undo step and with nothing to send (that
-    // editor sends its own edits). Not applied when it is the part's patch already.
+    // A part's sound as the editor opened on it holds it now (mode 4; a patch, or for part 10 a
+    // rhythm set): taken as it stands, outside any undo step and with nothing to send (that
+    // editor sends its own edits). Not applied when it is the part's sound already. Whether the
+    // performance is changed then follows from the parts: an editor that undoes back to the
+    // saved sound leaves the performance as saved.
     PerfChange TakePartPatch(int part, ByteView patch);
 
     // The 12 characters as stored (Latin-1 shown as UTF-8), and trimmed.
@@ -321,6 +325,7 @@ private:
     Bytes loaded_;
     bool extraChanged_ = false;
     std::shared_ptr<const PartPatches> parts_;
+    std::shared_ptr<const PartPatches> loadedParts_; // the parts as loaded or last saved
     std::vector<Bytes> bank_;
     std::vector<std::string> bankEntries_;
     int bankIndex_ = 0;

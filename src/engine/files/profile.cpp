@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <sys/stat.h>
@@ -346,21 +347,36 @@ std::string Profile::WithValue(const std::string& section, const std::string& ke
     return out;
 }
 
-bool WriteProfileString(const std::string& path, const std::string& section, const std::string& key,
-                        const std::string& value, Dialogs& dialogs) {
+std::string Profile::WithoutKey(const std::string& section, const std::string& key) const {
+    const std::vector<Line> lines = SplitLines(text_);
+    const std::string wantedKey = Trimmed(key);
+    std::string out;
+    out.reserve(text_.size());
+    std::size_t copied = 0;
+    bool inSection = false;
+    for (const Line& line : lines) {
+        const Parsed p = ParseLine(text_, line);
+        if (p.kind == Parsed::Section) {
+            inSection = EqualNoCase(p.name, section);
+        } else if (p.kind == Parsed::Key && inSection && EqualNoCase(p.name, wantedKey)) {
+            out.append(text_, copied, line.begin - copied);
+            copied = line.end;
+        }
+    }
+    out.append(text_, copied, std::string::npos);
+    return out;
+}
+
+namespace {
+
+// Reads the file at `path` (missing: empty), hands its text to `change` and writes the result
+// through a temporary file renamed over the old one.
+bool RewriteProfile(const std::string& path,
+                    const std::function<std::string(const Profile&)>& change, Dialogs& dialogs) {
     auto fail = [&](const std::string& reason) {
         dialogs.ShowMessage("Can't write " + path + ": " + reason);
         return false;
     };
-    const auto hasBreak = [](const std::string& s) {
-        return s.find_first_of("\r\n") != std::string::npos;
-    };
-    if (hasBreak(section) || hasBreak(key) || hasBreak(value) ||
-        section.find(']') != std::string::npos || key.find('=') != std::string::npos ||
-        Trimmed(key).empty()) {
-        return fail("the key or value cannot be stored in a profile file");
-    }
-
     namespace fs = std::filesystem;
     AtomicFile file(path);
     const fs::path& target = file.Target();
@@ -392,13 +408,37 @@ bool WriteProfileString(const std::string& path, const std::string& section, con
     } else if (errno != ENOENT) {
         return fail(std::strerror(errno));
     }
-    const std::string newText = Profile(oldText).WithValue(section, key, value);
+    const std::string newText = change(Profile(oldText));
     if (!file.Open() ||
         !file.Write(reinterpret_cast<const std::uint8_t*>(newText.data()), newText.size()) ||
         !file.Commit()) {
         return fail(std::strerror(file.error()));
     }
     return true;
+}
+
+} // namespace
+
+bool WriteProfileString(const std::string& path, const std::string& section, const std::string& key,
+                        const std::string& value, Dialogs& dialogs) {
+    const auto hasBreak = [](const std::string& s) {
+        return s.find_first_of("\r\n") != std::string::npos;
+    };
+    if (hasBreak(section) || hasBreak(key) || hasBreak(value) ||
+        section.find(']') != std::string::npos || key.find('=') != std::string::npos ||
+        Trimmed(key).empty()) {
+        dialogs.ShowMessage("Can't write " + path +
+                            ": the key or value cannot be stored in a profile file");
+        return false;
+    }
+    return RewriteProfile(
+        path, [&](const Profile& old) { return old.WithValue(section, key, value); }, dialogs);
+}
+
+bool RemoveProfileKey(const std::string& path, const std::string& section, const std::string& key,
+                      Dialogs& dialogs) {
+    return RewriteProfile(
+        path, [&](const Profile& old) { return old.WithoutKey(section, key); }, dialogs);
 }
 
 } // namespace orvex

@@ -58,6 +58,10 @@ public:
     std::string WithValue(const std::string& section, const std::string& key,
                           const std::string& value) const;
 
+    // The text without every line of `key` in `section` (and in later sections of that name);
+    // every other byte as it was.
+    std::string WithoutKey(const std::string& section, const std::string& key) const;
+
 private:
     std::string text_;
     std::shared_ptr<const Index> index_;
@@ -70,5 +74,10 @@ private:
 [[nodiscard]] bool WriteProfileString(const std::string& path, const std::string& section,
                                       const std::string& key, const std::string& value,
                                       Dialogs& dialogs);
+
+// Removes `key` from `section` of the file at `path` as WriteProfileString writes (a missing file
+// or key is no error).
+[[nodiscard]] bool RemoveProfileKey(const std::string& path, const std::string& section,
+                                    const std::string& key, Dialogs& dialogs);
 
 } // namespace orvex

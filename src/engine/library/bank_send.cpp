@@ -145,4 +145,62 @@ BankVerification VerifyBank(const PatchBank& bank, ByteView answer) {
     return v;
 }
 
+namespace {
+
+// "1-3, 5 and 7" for the 1-based numbers given in order.
+std::string NumberRanges(const std::vector<int>& numbers) {
+    std::vector<std::string> parts;
+    for (std::size_t i = 0; i < numbers.size();) {
+        std::size_t j = i;
+        while (j + 1 < numbers.size() && numbers[j + 1] == numbers[j] + 1) {
+            ++j;
+        }
+        parts.push_back(j == i ? std::to_string(numbers[i])
+                               : std::to_string(numbers[i]) + "-" + std::to_string(numbers[j]));
+        i = j + 1;
+    }
+    std::string out;
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        out += (k == 0 ? "" : k + 1 == parts.size() ? " and " : ", ") + parts[k];
+    }
+    return out;
+}
+
+} // namespace
+
+std::string StoppedSendText(const PatchBank& bank, std::size_t bytesSent) {
+    std::vector<int> whole;
+    int partly = 0;
+    int total = 0;
+    std::size_t at = 0;
+    for (int slot = 0; slot < bank.Rows(); ++slot) {
+        if (!bank.HasPatch(slot)) {
+            continue;
+        }
+        ++total;
+        const std::size_t length = bank.Image(slot).size();
+        if (at + length <= bytesSent) {
+            whole.push_back(slot + 1);
+        } else if (at < bytesSent && partly == 0) {
+            partly = slot + 1;
+        }
+        at += length;
+    }
+    std::string text = "Bank not sent: stopped";
+    if (whole.empty() && partly == 0) {
+        return text + " before any patch was sent.";
+    }
+    text += " after " + std::to_string(whole.size()) + " of " + std::to_string(total) +
+            (total == 1 ? " patch" : " patches");
+    if (!whole.empty()) {
+        text += whole.size() == 1 ? "; it replaced user patch " : "; they replaced user patches ";
+        text += NumberRanges(whole);
+    }
+    if (partly != 0) {
+        text += (whole.empty() ? "; " : ", and ") + std::string("user patch ") +
+                std::to_string(partly) + " was partly overwritten";
+    }
+    return text + ".";
+}
+
 } // namespace orvex

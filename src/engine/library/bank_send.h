@@ -53,4 +53,9 @@ struct BankVerification {
 // were not sent, so the instrument keeps what it had there).
 BankVerification VerifyBank(const PatchBank& bank, ByteView answer);
 
+// What a send of the (re-addressed) bank stopped after `bytesSent` bytes has done on the
+// instrument: "Bank not sent: stopped after 3 of 10 patches; they replaced user patches 1-3.",
+// naming a patch that went out in part too; "... stopped before any patch was sent." for none.
+std::string StoppedSendText(const PatchBank& bank, std::size_t bytesSent);
+
 } // namespace orvex

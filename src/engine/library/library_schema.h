@@ -13,6 +13,10 @@ namespace orvex {
 // steps. A released step is never changed: a new version appends a step.
 const std::vector<std::string_view>& LibraryMigrations();
 
+// The page cache of a library connection (PRAGMA cache_size, negative: KiB): enough for the names
+// and patches a search walks.
+inline constexpr int kLibraryCacheKb = -32768;
+
 // A tone's wave as one integer of the waves table.
 inline std::int64_t WaveKey(const WaveRef& w) {
     return (std::int64_t(w.source) << 16) | (std::int64_t(w.group) << 8) | std::int64_t(w.number);

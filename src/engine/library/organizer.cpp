@@ -21,8 +21,24 @@ std::string ReplacePatchQuestion(int row, const std::string& name) {
     return "Replace patch " + std::to_string(row + 1) + "\nwith " + name + "?";
 }
 
-std::string DuplicateText(int otherRow) {
-    return "Same as patch " + std::to_string(otherRow + 1) + " apart from the name";
+std::string DuplicateText(int otherRow, bool sameName) {
+    return "Same as patch " + std::to_string(otherRow + 1) +
+           (sameName ? "" : " apart from the name");
+}
+
+std::string DropQuestion(int first, int fits, int count, bool occupied) {
+    const int left = count - fits;
+    if (!occupied && left <= 0) {
+        return {};
+    }
+    std::string q = (occupied ? "Replace patches " : "Fill patches ") + std::to_string(first + 1) +
+                    " to " + std::to_string(first + fits) + "?";
+    if (left > 0) {
+        q += "\n" + std::to_string(left) + " of the " + std::to_string(count) +
+             (left == 1 ? " patches does" : " patches do") + " not fit and " +
+             (left == 1 ? "is" : "are") + " left out.";
+    }
+    return q;
 }
 
 Organizer::Organizer(Dialogs& dialogs, const SysExHeader& header)
@@ -172,13 +188,16 @@ bool Organizer::DropPatches(int row, std::span<const Bytes> patches) {
         return false;
     }
     const int count = static_cast<int>(patches.size());
-    const int start = destination_.CopyInStart(row, count);
+    const int fits = destination_.CopyInFits(row, count);
+    if (fits == 0) {
+        return false;
+    }
     bool occupied = false;
-    for (int r = start; r < start + count; ++r) {
+    for (int r = row; r < row + fits; ++r) {
         occupied = occupied || destination_.HasPatch(r);
     }
-    if (occupied && !Ask("Replace patches " + std::to_string(start + 1) + " to " +
-                         std::to_string(start + count) + "?")) {
+    const std::string question = DropQuestion(row, fits, count, occupied);
+    if (!question.empty() && !Ask(question)) {
         return false;
     }
     return destination_.CopyIn(row, patches);

@@ -56,8 +56,13 @@ std::string ClearPatchQuestion(int row);
 std::string RemovePatchQuestion(int row);
 // "Replace patch 7", a line feed, "with " and the trimmed name, "?" for a drop on row 6.
 std::string ReplacePatchQuestion(int row, const std::string& name);
-// The tooltip of a row whose patch another row repeats.
-std::string DuplicateText(int otherRow);
+// The tooltip of a row whose patch another row repeats, "Same as patch 9" when the names are
+// equal too, else "... apart from the name".
+std::string DuplicateText(int otherRow, bool sameName = false);
+// The question before `count` patches land on rows `first`..`first + fits - 1` (0-based):
+// "Replace patches 10 to 13?" over patches, "Fill patches ..." over empty rows, with how many of
+// them do not fit on a second line; empty when nothing needs asking.
+std::string DropQuestion(int first, int fits, int count, bool occupied);
 
 enum class BankSide { Source, Destination };
 
@@ -118,8 +123,8 @@ public:
     // Any other patch is copied in; onto a row that holds a patch only after
     // ReplacePatchQuestion is answered Yes. False when refused or not a patch.
     bool DropPatch(int row, ByteView patch);
-    // Several patches from consecutive rows on ("Replace patches 7 to 9?" when any of those
-    // rows holds a patch).
+    // Several patches into consecutive rows from `row` on, after one question (DropQuestion)
+    // when any of those rows holds a patch or some do not fit before the end of the bank.
     bool DropPatches(int row, std::span<const Bytes> patches);
 
     // --- Closing -----------------------------------------------------------------------------

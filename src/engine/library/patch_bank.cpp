@@ -199,12 +199,12 @@ bool PatchBank::CopyIn(int row, ByteView patch) {
     return CopyIn(row, std::span<const Bytes>(one));
 }
 
-int PatchBank::CopyInStart(int row, int count) const {
-    return std::max(0, std::min(row, Rows() - count));
+int PatchBank::CopyInFits(int row, int count) const {
+    return ValidRow(row) ? std::max(0, std::min(count, Rows() - row)) : 0;
 }
 
 bool PatchBank::CopyIn(int row, std::span<const Bytes> patches) {
-    if (!ValidRow(row) || patches.empty() || patches.size() > slots_.size()) {
+    if (!ValidRow(row) || patches.empty()) {
         return false;
     }
     std::vector<Bytes> images;
@@ -218,9 +218,9 @@ bool PatchBank::CopyIn(int row, std::span<const Bytes> patches) {
             return false;
         }
     }
-    const int start = CopyInStart(row, static_cast<int>(images.size()));
-    for (std::size_t k = 0; k < images.size(); ++k) {
-        slots_[static_cast<std::size_t>(start) + k] = std::move(images[k]);
+    const auto fits = static_cast<std::size_t>(CopyInFits(row, static_cast<int>(images.size())));
+    for (std::size_t k = 0; k < fits; ++k) {
+        slots_[static_cast<std::size_t>(row) + k] = std::move(images[k]);
     }
     dirty_ = true;
     return true;

@@ -74,11 +74,12 @@ public:
     // Copies a dropped patch (one patch dump of any model, or an image) into `row`; false, with
     // nothing changed, when the bytes are not one patch.
     bool CopyIn(int row, ByteView patch);
-    // Several dropped patches into consecutive rows from `row` (moved up so that all fit); false,
-    // with nothing changed, when any of them is not a patch.
+    // Several dropped patches into consecutive rows from `row`; those past the last row are left
+    // out (CopyInFits says how many are taken). False, with nothing changed, when any of them is
+    // not a patch.
     bool CopyIn(int row, std::span<const Bytes> patches);
-    // Where CopyIn of `count` patches onto `row` puts the first.
-    int CopyInStart(int row, int count) const;
+    // How many of `count` patches dropped on `row` fit from there to the last row.
+    int CopyInFits(int row, int count) const;
 
     // --- Duplicates --------------------------------------------------------------------------
 

@@ -24,7 +24,9 @@
 #include <filesystem>
 #include <sys/stat.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace orvex {
@@ -142,6 +144,33 @@ constexpr std::int64_t kApplicationId = 0x4F52564C; // "ORVL"
 constexpr int kBusyTimeoutMs = 5000;
 // Up to this many names matching a search text are fetched through the index and sorted.
 constexpr std::int64_t kFewMatches = 2000;
+// Rows a search page fetches at most in one query.
+constexpr int kSearchPage = 1000;
+// Ids in the library are small and dense: values kept by id in plain arrays and bit sets.
+constexpr std::int64_t kMaxCachedId = std::int64_t{1} << 31;
+
+// The waves of "12,345" (the wave keys of the switched-on tones, tone order).
+std::vector<WaveRef> WavesOfList(const std::string& list) {
+    std::vector<WaveRef> out;
+    std::int64_t value = 0;
+    bool digits = false;
+    for (const char c : list) {
+        if (c >= '0' && c <= '9') {
+            value = value * 10 + (c - '0');
+            digits = true;
+        } else {
+            if (digits) {
+                out.push_back(WaveOfKey(value));
+            }
+            value = 0;
+            digits = false;
+        }
+    }
+    if (digits) {
+        out.push_back(WaveOfKey(value));
+    }
+    return out;
+}
 
 std::string OpenFailure(const std::string& path, const SqliteDb& db) {
     std::string text = "Can't open the library " + path + ": " + db.Error();
@@ -402,7 +431,7 @@ bool PatchLibrary::Migrate(std::string& error) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     // A cache that holds the names and patches of a large library keeps searches off the disk.
-    if (!db_.Exec("PRAGMA foreign_keys=ON; PRAGMA cache_size=-32768")) {
+    if (!db_.Exec("PRAGMA foreign_keys=ON; PRAGMA cache_size=" + std::to_string(kLibraryCacheKb))) {
         error = OpenFailure(path_, db_);
         return false;
     }
@@ -448,17 +477,40 @@ bool PatchLibrary::Fail(const std::string& what) {
 }
 
 std::vector<LibraryRow> PatchLibrary::Search(const LibraryQuery& query, int limit, int offset) {
-    error_.clear();
     std::vector<LibraryRow> rows;
-    const Filters filters = BuildFilters(query);
-    if (filters.nothing || limit <= 0) {
+    if (limit <= 0) {
+        error_.clear();
         return rows;
     }
+    int skipped = 0;
+    const int page = std::clamp(limit + std::max(offset, 0), 16, kSearchPage);
+    const bool done = SearchEach(
+        query,
+        [&](LibraryRow& r) {
+            if (skipped < offset) {
+                ++skipped;
+                return true;
+            }
+            rows.push_back(std::move(r));
+            return static_cast<int>(rows.size()) < limit;
+        },
+        page);
+    return done ? rows : std::vector<LibraryRow>{};
+}
+
+bool PatchLibrary::SearchEach(const LibraryQuery& query,
+                              const std::function<bool(LibraryRow&)>& each, int pageSize) {
+    error_.clear();
+    const Filters filters = BuildFilters(query);
+    if (filters.nothing) {
+        return true;
+    }
+    pageSize = std::max(pageSize, 1);
     auto text = NameCondition(query.text, "n");
-    // Many names matching the text, and no other condition: the names are walked in order and
-    // the walk stops at the first page (the folded names are scanned, quicker per name than a
-    // look-up in the index's matches). Few: they are fetched through the trigram index and
-    // only the first ones kept (SQLite sorts with a limit by keeping only that many rows).
+    // Many names matching the text, and no other condition: the names are walked in order, a
+    // page at a time from where the last one ended (the folded names are scanned, quicker per
+    // name than a look-up in the index's matches). Few: they are fetched through the trigram
+    // index and sorted.
     bool walk = false;
     if (text && text->sql.find("names_search") != std::string::npos && filters.sql.empty()) {
         SqliteStatement many(db_, "SELECT count(*) FROM names_search WHERE names_search MATCH ?");
@@ -468,99 +520,102 @@ std::vector<LibraryRow> PatchLibrary::Search(const LibraryQuery& query, int limi
             text = TextCondition{"instr(n.fold, ?) > 0", FoldForSearch(query.text)};
         }
     }
-    std::unordered_set<std::int64_t> seen;
-    int skipped = 0;
-    // Favourites first, then the rest, each in name order. A patch shows once, under the first
-    // of its matching names in that order; names of a patch beyond its first are rare, so a
-    // pass asks for a few rows more than it needs and only asks again when they were not enough.
+    // A patch shows once, under the first of its matching names: the patches shown so far, by
+    // id (a bit each, whatever the number of results).
+    std::vector<bool> seen;
+    const auto firstTime = [&seen](std::int64_t id) {
+        if (id < 0 || id >= kMaxCachedId) {
+            return true;
+        }
+        if (seen.size() <= std::size_t(id)) {
+            seen.resize(std::max<std::size_t>(std::size_t(id) + 1, seen.size() * 2));
+        }
+        if (seen[std::size_t(id)]) {
+            return false;
+        }
+        seen[std::size_t(id)] = true;
+        return true;
+    };
+    // Favourites first, then the rest, each in name order. One query a page: the row, its waves
+    // and its first place joined; the next page starts after the last row's key.
     for (const char* favourite : {"1", "0"}) {
         if (query.favouritesOnly && favourite[0] == '0') {
             break;
         }
-        std::string sql = "SELECT n.patch_id, n.name, n.text, p.category, p.fingerprint,"
-                          " p.favourite FROM names n ";
+        std::string sql =
+            "SELECT n.patch_id, n.id, n.name, n.text, n.fold, p.category, p.fingerprint,"
+            " p.favourite, (SELECT group_concat(wave) FROM (SELECT w.wave FROM waves w WHERE"
+            " w.patch_id = n.patch_id ORDER BY w.tone)), f.path, fp.position, fp.model"
+            " FROM names n ";
         // Favourites are few: found through their own index, whatever the text.
         if (walk && favourite[0] == '0') {
             sql += "INDEXED BY names_order ";
         }
-        sql += "JOIN patches p ON p.id = n.patch_id WHERE p.favourite = ";
+        sql += "JOIN patches p ON p.id = n.patch_id"
+               " LEFT JOIN places fp ON fp.id = (SELECT min(pl.id) FROM places pl WHERE"
+               " pl.patch_id = n.patch_id)"
+               " LEFT JOIN files f ON f.id = fp.file_id WHERE p.favourite = ";
         sql += favourite;
         if (text) {
             sql += " AND " + text->sql;
         }
-        sql += filters.sql + " ORDER BY n.fold, n.name, n.id LIMIT ?";
-        const auto passSeen = seen;
-        const int passSkipped = skipped;
-        const std::size_t passRows = rows.size();
-        std::int64_t fetch =
-            std::int64_t(offset - skipped) + limit - std::int64_t(rows.size()) + 16;
+        sql += filters.sql;
+        const std::string first = sql + " ORDER BY n.fold, n.name, n.id LIMIT ?";
+        const std::string next = sql + " AND n.fold >= ? AND (n.fold, n.name, n.id) > (?, ?, ?)"
+                                       " ORDER BY n.fold, n.name, n.id LIMIT ?";
+        SqliteStatement firstPage(db_, first);
+        SqliteStatement nextPage(db_, next);
+        std::optional<std::tuple<std::string, Bytes, std::int64_t>> after;
         for (;;) {
-            SqliteStatement s(db_, sql);
+            SqliteStatement& s = after ? nextPage : firstPage;
+            s.Reset();
             int index = 1;
             if (text) {
                 s.Bind(index++, text->bound);
             }
             index = BindFilters(s, filters, index);
-            s.Bind(index, fetch);
-            std::int64_t fetched = 0;
-            while (static_cast<int>(rows.size()) < limit && s.Step()) {
+            if (after) {
+                s.Bind(index++, std::get<0>(*after));
+                s.Bind(index++, std::get<0>(*after));
+                s.BindBlob(index++, std::get<1>(*after));
+                s.Bind(index++, std::get<2>(*after));
+            }
+            s.Bind(index, std::int64_t{pageSize});
+            int fetched = 0;
+            while (s.Step()) {
                 ++fetched;
                 const std::int64_t id = s.Int(0);
-                if (!seen.insert(id).second) {
-                    continue;
+                if (fetched == pageSize) {
+                    after.emplace(s.Text(4), s.Blob(2), s.Int(1));
                 }
-                if (skipped < offset) {
-                    ++skipped;
+                if (!firstTime(id)) {
                     continue;
                 }
                 LibraryRow r;
                 r.id = id;
-                r.rawName = s.Blob(1);
-                r.name = s.Text(2);
-                r.category = static_cast<int>(s.Int(3));
-                r.fingerprint = HexText(s.Blob(4));
-                r.favourite = s.Int(5) != 0;
-                rows.push_back(std::move(r));
+                r.nameId = s.Int(1);
+                r.rawName = s.Blob(2);
+                r.name = s.Text(3);
+                r.category = static_cast<int>(s.Int(5));
+                r.fingerprint = HexText(s.Blob(6));
+                r.favourite = s.Int(7) != 0;
+                r.waves = WavesOfList(s.Text(8));
+                r.firstFile = s.Text(9);
+                r.firstPosition = static_cast<int>(s.Int(10));
+                r.firstModel = static_cast<int>(s.Int(11));
+                if (!each(r)) {
+                    return true;
+                }
             }
             if (s.Failed()) {
-                Fail("Can't search the library");
-                return {};
+                return Fail("Can't search the library");
             }
-            if (static_cast<int>(rows.size()) >= limit || fetched < fetch) {
-                break; // the page is full, or this pass has no more rows
+            if (fetched < pageSize) {
+                break; // this pass has no more rows
             }
-            seen = passSeen; // too many second names: this pass again, asking for more
-            skipped = passSkipped;
-            rows.resize(passRows);
-            fetch *= 4;
-        }
-        if (static_cast<int>(rows.size()) >= limit) {
-            break;
         }
     }
-    SqliteStatement waves(db_, "SELECT wave FROM waves WHERE patch_id = ? ORDER BY tone");
-    SqliteStatement place(db_, "SELECT f.path, pl.position, pl.model FROM places pl"
-                               " JOIN files f ON f.id = pl.file_id WHERE pl.patch_id = ?"
-                               " ORDER BY pl.id LIMIT 1");
-    for (LibraryRow& r : rows) {
-        waves.Reset();
-        waves.Bind(1, r.id);
-        while (waves.Step()) {
-            r.waves.push_back(WaveOfKey(waves.Int(0)));
-        }
-        place.Reset();
-        place.Bind(1, r.id);
-        if (place.Step()) {
-            r.firstFile = place.Text(0);
-            r.firstPosition = static_cast<int>(place.Int(1));
-            r.firstModel = static_cast<int>(place.Int(2));
-        }
-        if (waves.Failed() || place.Failed()) {
-            Fail("Can't search the library");
-            return {};
-        }
-    }
-    return rows;
+    return true;
 }
 
 std::int64_t PatchLibrary::Count(const LibraryQuery& query) {
@@ -817,6 +872,415 @@ int PatchLibrary::ExportBank(const std::vector<LibraryRow>& rows, const std::str
         return 0;
     }
     return SaveBytesAtomically(bank, path, dialogs) ? count : -1;
+}
+
+// ---- ordered results -------------------------------------------------------------------------
+
+namespace {
+
+// A sorted column's value for one patch or name: its text's rank among all texts of that column
+// (-1: nothing to show) and a place's position.
+struct Ranked {
+    int rank = -1;
+    std::int64_t number = 0;
+};
+
+// Texts by id to ranks by id.
+std::vector<Ranked> RankTexts(const std::vector<std::string>& texts,
+                              const std::vector<std::int64_t>& numbers) {
+    std::vector<std::string_view> distinct;
+    for (const std::string& t : texts) {
+        if (!t.empty()) {
+            distinct.push_back(t);
+        }
+    }
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    std::vector<Ranked> out(texts.size());
+    for (std::size_t id = 0; id < texts.size(); ++id) {
+        if (!texts[id].empty()) {
+            out[id].rank = static_cast<int>(
+                std::lower_bound(distinct.begin(), distinct.end(), texts[id]) - distinct.begin());
+            out[id].number = id < numbers.size() ? numbers[id] : 0;
+        }
+    }
+    return out;
+}
+
+std::string FileNameOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
+
+// What every ordering reads, kept while the library does not change: every name in name order,
+// the marks of every patch, and the texts of the columns sorted so far.
+struct PatchLibrary::OrderCache {
+    std::int64_t dataVersion = -1; // PRAGMA data_version: commits of other connections
+    std::int64_t changes = -1;     // this connection's own changes
+    struct Name {
+        std::int64_t patch;
+        std::int64_t id;
+        std::string fold;
+    };
+    std::vector<Name> names; // by fold, then id
+    struct Marks {
+        bool favourite = false;
+        int category = 0;
+        bool present = false;
+    };
+    std::vector<Marks> marks;                 // by patch id
+    std::optional<std::vector<Ranked>> waves; // by patch id
+    std::optional<std::vector<Ranked>> tags;  // by patch id
+    // Found in: the first place of each name (by name id), and of each patch (by patch id).
+    std::optional<std::vector<Ranked>> placeOfName;
+    std::optional<std::vector<Ranked>> placeOfPatch;
+};
+
+bool PatchLibrary::FreshOrderCache() {
+    const std::int64_t version = db_.QueryInt("PRAGMA data_version", -1);
+    const std::int64_t changes = sqlite3_total_changes64(db_.Handle());
+    if (orderCache_ && orderCache_->dataVersion == version && orderCache_->changes == changes &&
+        version >= 0) {
+        return true;
+    }
+    auto cache = std::make_unique<OrderCache>();
+    cache->dataVersion = version;
+    cache->changes = changes;
+    SqliteStatement m(db_, "SELECT id, favourite, category FROM patches");
+    while (m.Step()) {
+        const std::int64_t id = m.Int(0);
+        if (id < 0 || id > (std::int64_t{1} << 31)) {
+            continue;
+        }
+        if (cache->marks.size() <= std::size_t(id)) {
+            cache->marks.resize(std::size_t(id) + 1);
+        }
+        cache->marks[std::size_t(id)] = {m.Int(1) != 0, static_cast<int>(m.Int(2)), true};
+    }
+    SqliteStatement n(db_, "SELECT patch_id, id, fold FROM names");
+    while (n.Step()) {
+        cache->names.push_back({n.Int(0), n.Int(1), n.Text(2)});
+    }
+    if (m.Failed() || n.Failed()) {
+        return Fail("Can't search the library");
+    }
+    std::sort(cache->names.begin(), cache->names.end(),
+              [](const OrderCache::Name& a, const OrderCache::Name& b) {
+                  const int c = a.fold.compare(b.fold);
+                  return c != 0 ? c < 0 : a.id < b.id;
+              });
+    orderCache_ = std::move(cache);
+    return true;
+}
+
+std::optional<std::vector<LibraryKey>> PatchLibrary::Order(const LibraryQuery& query,
+                                                           const LibraryOrder& order) {
+    error_.clear();
+    std::vector<LibraryKey> keys;
+    const Filters filters = BuildFilters(query);
+    if (filters.nothing) {
+        return keys;
+    }
+    if (!FreshOrderCache()) {
+        return std::nullopt;
+    }
+    OrderCache& cache = *orderCache_;
+    // Conditions on the patches (category, tag, waves, source) as the set of patches they let
+    // through; the name and the favourite mark are looked at below.
+    std::optional<std::unordered_set<std::int64_t>> allowed;
+    if (!filters.sql.empty()) {
+        SqliteStatement f(db_, "SELECT p.id FROM patches p WHERE 1" + filters.sql);
+        BindFilters(f, filters, 1);
+        allowed.emplace();
+        while (f.Step()) {
+            allowed->insert(f.Int(0));
+        }
+        if (f.Failed()) {
+            Fail("Can't search the library");
+            return std::nullopt;
+        }
+    }
+    // The names in name order: a patch is shown under the first of its names that matches, as
+    // the search does (a name contains the folded text).
+    const std::string folded = FoldForSearch(query.text);
+    struct Entry {
+        std::int64_t patch;
+        std::int64_t name;
+        bool favourite;
+        int category;
+        int rank;            // of the sorted column's text among the results'; -1: none
+        std::int64_t number; // a place's position
+    };
+    std::vector<Entry> entries;
+    std::vector<char> seen(cache.marks.size(), 0);
+    for (const OrderCache::Name& n : cache.names) {
+        const auto id = std::size_t(n.patch);
+        if (id >= seen.size() || seen[id] != 0 || !cache.marks[id].present) {
+            continue;
+        }
+        if (!folded.empty() && n.fold.find(folded) == std::string::npos) {
+            continue;
+        }
+        const OrderCache::Marks& marks = cache.marks[id];
+        if ((query.favouritesOnly && !marks.favourite) ||
+            (allowed && allowed->count(n.patch) == 0)) {
+            continue;
+        }
+        seen[id] = 1;
+        entries.push_back({n.patch, n.id, marks.favourite, marks.category, -1, 0});
+    }
+
+    // The sorted column's texts, read once in a pass over their table: `take` gets each row
+    // and the texts and numbers by id to fill.
+    const auto readTexts = [this](std::optional<std::vector<Ranked>>& into, const char* sql,
+                                  auto&& take) {
+        if (into) {
+            return true;
+        }
+        std::vector<std::string> texts;
+        std::vector<std::int64_t> numbers;
+        SqliteStatement k(db_, sql);
+        while (k.Step()) {
+            const std::int64_t id = k.Int(0);
+            if (id < 0 || id >= kMaxCachedId) {
+                continue;
+            }
+            if (texts.size() <= std::size_t(id)) {
+                texts.resize(std::size_t(id) + 1);
+                numbers.resize(std::size_t(id) + 1);
+            }
+            take(texts[std::size_t(id)], numbers[std::size_t(id)], k);
+        }
+        if (k.Failed()) {
+            return Fail("Can't search the library");
+        }
+        into = RankTexts(texts, numbers);
+        return true;
+    };
+    bool read = true;
+    switch (order.by) {
+    case LibrarySort::Waves: {
+        std::unordered_map<std::int64_t, std::string> names;
+        read = readTexts(cache.waves, "SELECT patch_id, wave FROM waves ORDER BY patch_id, tone",
+                         [&](std::string& text, std::int64_t&, SqliteStatement& k) {
+                             if (!text.empty()) {
+                                 return; // the first tone's wave leads the shown text
+                             }
+                             const std::int64_t wave = k.Int(1);
+                             auto n = names.find(wave);
+                             if (n == names.end()) {
+                                 n = names
+                                         .emplace(wave, FoldForSearch(TrimSpaces(
+                                                            WaveRefName(WaveOfKey(wave), cards_))))
+                                         .first;
+                             }
+                             text = n->second;
+                         });
+        break;
+    }
+    case LibrarySort::FoundIn: {
+        std::unordered_map<std::int64_t, std::string> files;
+        if (!cache.placeOfName || !cache.placeOfPatch) {
+            SqliteStatement f(db_, "SELECT id, path FROM files");
+            while (f.Step()) {
+                files.emplace(f.Int(0), FoldForSearch(FileNameOf(f.Text(1))));
+            }
+            read = !f.Failed() || Fail("Can't search the library");
+        }
+        const auto first = [&files](std::string& text, std::int64_t& number, SqliteStatement& k) {
+            if (text.empty()) {
+                text = files[k.Int(1)];
+                number = k.Int(2);
+            }
+        };
+        read = read &&
+               readTexts(cache.placeOfName,
+                         "SELECT name_id, file_id, position FROM places ORDER BY id", first) &&
+               readTexts(cache.placeOfPatch,
+                         "SELECT patch_id, file_id, position FROM places ORDER BY id", first);
+        break;
+    }
+    case LibrarySort::Tags:
+        read = readTexts(cache.tags,
+                         "SELECT pt.patch_id, t.name FROM patch_tags pt JOIN tags t ON"
+                         " t.id = pt.tag_id ORDER BY pt.patch_id, t.name",
+                         [](std::string& text, std::int64_t&, SqliteStatement& k) {
+                             text += (text.empty() ? "" : ", ") + FoldForSearch(k.Text(1));
+                         });
+        break;
+    case LibrarySort::Favourite:
+    case LibrarySort::Name:
+    case LibrarySort::Category:
+        break;
+    }
+    if (!read) {
+        return std::nullopt;
+    }
+    const auto at = [](const std::optional<std::vector<Ranked>>& values, std::int64_t id) {
+        return id >= 0 && std::size_t(id) < values->size() ? (*values)[std::size_t(id)] : Ranked{};
+    };
+    const bool textColumn = order.by == LibrarySort::Waves || order.by == LibrarySort::FoundIn ||
+                            order.by == LibrarySort::Tags;
+    for (Entry& e : entries) {
+        Ranked r;
+        switch (order.by) {
+        case LibrarySort::Waves:
+            r = at(cache.waves, e.patch);
+            break;
+        case LibrarySort::Tags:
+            r = at(cache.tags, e.patch);
+            break;
+        case LibrarySort::FoundIn:
+            // The file that calls it by the name shown, else the first it was found in.
+            r = at(cache.placeOfName, e.name);
+            if (r.rank < 0) {
+                r = at(cache.placeOfPatch, e.patch);
+            }
+            break;
+        default:
+            break;
+        }
+        e.rank = r.rank;
+        e.number = r.number;
+    }
+    if (order.by == LibrarySort::Name && order.descending) {
+        std::reverse(entries.begin(), entries.end());
+    }
+    // The entries are in name order: a stable sort keeps it among equal values.
+    const auto column = [&order](const Entry& a, const Entry& b) {
+        switch (order.by) {
+        case LibrarySort::Favourite:
+            return a.favourite == b.favourite ? 0 : (a.favourite ? -1 : 1);
+        case LibrarySort::Category:
+            return a.category == b.category ? 0 : (a.category < b.category ? -1 : 1);
+        case LibrarySort::Waves:
+        case LibrarySort::FoundIn:
+        case LibrarySort::Tags:
+            if (a.rank != b.rank) {
+                return a.rank < b.rank ? -1 : 1;
+            }
+            return a.number == b.number ? 0 : (a.number < b.number ? -1 : 1);
+        case LibrarySort::Name:
+            break;
+        }
+        return 0;
+    };
+    if (order.by != LibrarySort::Name || order.favouritesFirst) {
+        std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+            if (order.favouritesFirst && a.favourite != b.favourite) {
+                return a.favourite;
+            }
+            if (textColumn && (a.rank < 0 || b.rank < 0)) {
+                return a.rank >= 0 && b.rank < 0; // nothing shown: last either way
+            }
+            const int c = column(a, b);
+            return order.descending ? c > 0 : c < 0;
+        });
+    }
+    keys.reserve(entries.size());
+    for (const Entry& e : entries) {
+        keys.push_back({e.patch, e.name});
+    }
+    return keys;
+}
+
+std::vector<LibraryRow> PatchLibrary::Rows(const std::vector<LibraryKey>& keys) {
+    error_.clear();
+    std::vector<LibraryRow> rows;
+    if (keys.empty()) {
+        return rows;
+    }
+    // One query for the whole page: the keys go in as one JSON array of [patch, name] pairs, and
+    // each row comes with its waves, its place and its tags joined.
+    std::string list = "[";
+    for (const LibraryKey& key : keys) {
+        list += (list.size() > 1 ? ",[" : "[") + std::to_string(key.patch) + "," +
+                std::to_string(key.name) + "]";
+    }
+    list += "]";
+    SqliteStatement row(
+        db_, "SELECT n.patch_id, n.id, n.name, n.text, p.category, p.fingerprint, p.favourite,"
+             " (SELECT group_concat(wave) FROM (SELECT w.wave FROM waves w WHERE"
+             " w.patch_id = n.patch_id ORDER BY w.tone)),"
+             " f.path, fp.position, fp.model,"
+             " (SELECT group_concat(length(CAST(name AS BLOB)) || ':' || name, '') FROM (SELECT"
+             " t.name FROM patch_tags pt JOIN tags t ON t.id = pt.tag_id WHERE"
+             " pt.patch_id = n.patch_id ORDER BY t.name))"
+             " FROM json_each(?) k"
+             " JOIN names n ON n.id = json_extract(k.value, '$[1]')"
+             " AND n.patch_id = json_extract(k.value, '$[0]')"
+             " JOIN patches p ON p.id = n.patch_id"
+             // The place that calls it by the name shown, else the first it was found in.
+             " LEFT JOIN places fp ON fp.id = coalesce((SELECT min(pl.id) FROM places pl WHERE"
+             " pl.patch_id = n.patch_id AND pl.name_id = n.id), (SELECT min(pl.id) FROM"
+             " places pl WHERE pl.patch_id = n.patch_id))"
+             " LEFT JOIN files f ON f.id = fp.file_id ORDER BY k.key");
+    row.Bind(1, list);
+    while (row.Step()) {
+        LibraryRow r;
+        r.id = row.Int(0);
+        r.nameId = row.Int(1);
+        r.rawName = row.Blob(2);
+        r.name = row.Text(3);
+        r.category = static_cast<int>(row.Int(4));
+        r.fingerprint = HexText(row.Blob(5));
+        r.favourite = row.Int(6) != 0;
+        r.waves = WavesOfList(row.Text(7));
+        r.firstFile = row.Text(8);
+        r.firstPosition = static_cast<int>(row.Int(9));
+        r.firstModel = static_cast<int>(row.Int(10));
+        // "LENGTH:TAG" after one another, LENGTH in bytes: any text a tag holds stays whole.
+        const std::string tags = row.Text(11);
+        for (std::size_t at = 0; at < tags.size();) {
+            const std::size_t colon = tags.find(':', at);
+            if (colon == std::string::npos) {
+                break;
+            }
+            const std::size_t length = std::strtoull(tags.c_str() + at, nullptr, 10);
+            r.tags.push_back(tags.substr(colon + 1, length));
+            at = colon + 1 + length;
+        }
+        rows.push_back(std::move(r));
+    }
+    if (row.Failed()) {
+        Fail("Can't search the library");
+        return {};
+    }
+    return rows;
+}
+
+bool PatchLibrary::Remove(const std::vector<std::int64_t>& ids) {
+    error_.clear();
+    if (!db_.Exec("SAVEPOINT remove")) {
+        return Fail("Can't remove from the library");
+    }
+    static constexpr const char* kSteps[] = {
+        "DELETE FROM sightings WHERE patch_id = ?",  "DELETE FROM sounds WHERE patch_id = ?",
+        "DELETE FROM patch_tags WHERE patch_id = ?", "DELETE FROM waves WHERE patch_id = ?",
+        "DELETE FROM places WHERE patch_id = ?",     "DELETE FROM sightings WHERE patch_id = ?",
+        "DELETE FROM names WHERE patch_id = ?",      "DELETE FROM sounds WHERE patch_id = ?",
+        "DELETE FROM images WHERE patch_id = ?",     "DELETE FROM patches WHERE id = ?"};
+    for (const char* sql : kSteps) {
+        SqliteStatement s(db_, sql);
+        for (const std::int64_t id : ids) {
+            s.Reset();
+            s.Bind(1, id);
+            if (!s.Run()) {
+                Fail("Can't remove from the library");
+                (void)db_.Exec("ROLLBACK TO remove; RELEASE remove");
+                return false;
+            }
+        }
+    }
+    if (!db_.Exec("RELEASE remove")) {
+        return Fail("Can't remove from the library");
+    }
+    // The sound index is read again, without the removed sounds.
+    sounds_.Clear();
+    soundsUpTo_ = 0;
+    return true;
 }
 
 } // namespace orvex

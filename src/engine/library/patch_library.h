@@ -78,18 +78,42 @@ struct LibraryQuery {
     bool favouritesOnly = false;
 };
 
+// The columns a result list sorts by.
+enum class LibrarySort : int { Favourite, Name, Category, Waves, FoundIn, Tags };
+
+// The order of a result list: by a column, either way (the favourite column ascending lists
+// favourites first; results without waves, place or tags come last either way), and whether
+// favourites come before the rest whatever the column. Ties go by name.
+struct LibraryOrder {
+    LibrarySort by = LibrarySort::Name;
+    bool descending = false;
+    bool favouritesFirst = true;
+    bool operator==(const LibraryOrder&) const = default;
+};
+
+// One result of an ordered query: the patch and the name (names.id) it is shown under.
+struct LibraryKey {
+    std::int64_t patch = 0;
+    std::int64_t name = 0;
+    bool operator==(const LibraryKey&) const = default;
+};
+
 // One result: a patch under the name that matched (of several, the first in name order).
 struct LibraryRow {
     std::int64_t id = 0;
-    Bytes rawName;    // the 12 name bytes
-    std::string name; // shown as Latin-1 (UTF-8 here), trailing blanks removed
+    std::int64_t nameId = 0; // the name shown (Rows only)
+    Bytes rawName;           // the 12 name bytes
+    std::string name;        // shown as Latin-1 (UTF-8 here), trailing blanks removed
     int category = 0;
     std::string fingerprint; // hexadecimal
     bool favourite = false;
     std::vector<WaveRef> waves; // of the switched-on tones, tone order
-    std::string firstFile;      // the first place it was found
+    // Where it was found: by Rows, the first place that calls it by the name shown (the first
+    // place of all when none does); by Search, the first place.
+    std::string firstFile;
     int firstPosition = 0;
     int firstModel = 0;
+    std::vector<std::string> tags; // Rows only, in name order
 };
 
 struct LibraryPlace {
@@ -222,8 +246,22 @@ public:
 
     // Results in order: favourites first, then by name (case-insensitive), then by id.
     std::vector<LibraryRow> Search(const LibraryQuery& query, int limit, int offset = 0);
+    // The same results one by one, in that order, fetched `pageSize` at a time (one query a
+    // page), so that any number of them takes the memory of one page; `each` returns false to
+    // stop. False on failure (LastError says why), after the rows handed over so far.
+    bool SearchEach(const LibraryQuery& query, const std::function<bool(LibraryRow&)>& each,
+                    int pageSize = 1000);
     // How many patches the query finds; -1 on failure.
     std::int64_t Count(const LibraryQuery& query);
+
+    // Every result of the query in `order`, as the keys of its rows: a result list pages
+    // through them and fetches each page by its keys (Rows), so a page anywhere, the last one
+    // too, costs the same. Nothing on failure.
+    std::optional<std::vector<LibraryKey>> Order(const LibraryQuery& query,
+                                                 const LibraryOrder& order);
+    // The results of `keys`, in their order, each under its key's name with its place and tags.
+    // Keys whose patch is gone are left out; empty with LastError set on failure.
+    std::vector<LibraryRow> Rows(const std::vector<LibraryKey>& keys);
 
     std::optional<LibraryPatch> Patch(std::int64_t id);
     // The patch's image under one of its names (the 12 bytes are put into the image).
@@ -234,6 +272,10 @@ public:
     [[nodiscard]] bool SetTag(std::int64_t id, const std::string& tag, bool on);
     std::vector<std::string> Tags(std::int64_t id);
     std::vector<std::string> AllTags();
+
+    // Takes the patches out of the library: their names, places, tags and data. The files they
+    // were found in are never touched (an import of them brings the patches back).
+    [[nodiscard]] bool Remove(const std::vector<std::int64_t>& ids);
 
     LibraryStats Stats();
 
@@ -283,11 +325,14 @@ private:
     bool CheckVersion(std::int64_t& current, std::string& error);
     bool Fail(const std::string& what);
     bool RefreshSoundIndex();
+    struct OrderCache;
+    bool FreshOrderCache();
 
     SqliteDb db_;
-    // The sound vectors, read once and then as sounds are added (sounds are never removed).
+    // The sound vectors, read once and then as sounds are added (read anew after a Remove).
     SoundIndex sounds_;
     std::int64_t soundsUpTo_ = 0;
+    std::unique_ptr<OrderCache> orderCache_;
     std::string path_;
     std::string error_;
     const WaveCards* cards_ = nullptr;

@@ -120,7 +120,7 @@ bool CheckInstrument(Session& session, AnswerLink& link, Dialogs& dialogs) {
     if (!anyPresent) {
         text += "- none.";
     }
-    dialogs.ShowMessage(text);
+    dialogs.ShowInformation(text);
     return true;
 }
 

@@ -9,6 +9,7 @@ void Session::BufferChanged(const std::string& path) {
     if (!path.empty()) {
         bufferFileName_ = path;
     }
+    bufferKeptIn_.clear();
     // A copy: an observer may add or remove observers while it is told.
     const std::vector<Observer*> observers = observers_;
     for (Observer* o : observers) {

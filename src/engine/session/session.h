@@ -58,7 +58,15 @@ public:
     const SysExBuffer& Buffer() const { return buffer_; }
     // The file the buffer came from or was saved to, or NoFile.
     const std::string& BufferFileName() const { return bufferFileName_; }
-    void SetBufferFileName(std::string path) { bufferFileName_ = std::move(path); }
+    void SetBufferFileName(std::string path) {
+        bufferFileName_ = std::move(path);
+        bufferKeptIn_.clear();
+    }
+    // A file that holds the buffer's data though it is not the buffer's file (the MIDI file its
+    // SysEx came from): such a buffer is not lost when it is thrown away. Empty otherwise; every
+    // new file name or change of the buffer clears it.
+    const std::string& BufferKeptIn() const { return bufferKeptIn_; }
+    void SetBufferKeptIn(std::string path) { bufferKeptIn_ = std::move(path); }
     // A window changed the buffer: a non-empty `path` becomes BufferFileName; then every
     // observer hears of it.
     void BufferChanged(const std::string& path = {});
@@ -115,6 +123,7 @@ public:
 
 private:
     SysExBuffer buffer_;
+    std::string bufferKeptIn_;
     std::string bufferFileName_ = NoFile;
     TransferMode mode_ = TransferMode::Idle;
     TransferRecord record_;

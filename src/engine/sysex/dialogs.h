@@ -32,6 +32,9 @@ public:
 
     // A message with an OK button, titled AppName. The one way errors and results are reported.
     virtual void ShowMessage(const std::string& text) = 0;
+    // The same for a report of success ("Conversion done."): shown as information, not as a
+    // warning. Front ends that make no difference show it as a message.
+    virtual void ShowInformation(const std::string& text) { ShowMessage(text); }
 
     // Whether file errors should say why (the command-line tools: "Can't write P: No space left
     // on device"); the windows keep their short texts ("Write Error").

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace orvex {
 
@@ -41,6 +42,9 @@ struct TransferRecord {
     DumpArea kind = AreaEmpty;          // what the payload is
     std::string label;                  // paste caption of a copied rhythm note
     Bytes data;                         // whole SysEx messages as they stand in the buffer
+    // A drag of several patches: all of them in order, the first also in `data` (a window that
+    // takes one patch takes that). Empty for a payload of one.
+    std::vector<Bytes> patches;
 };
 
 // A record in one expression, with what every sender must say given at once: who fills it, its

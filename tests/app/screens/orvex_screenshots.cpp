@@ -3,6 +3,7 @@
 // the patch organizer, the bank viewer and the patch library, the patch and performance editors
 // and the MIDI pad, with the in-process virtual JV-2080 as the instrument.
 // Usage: orvex-screenshots OUTPUT_FOLDER
+#include "app/common/transfer_drag.h"
 #include "app/dialogs/midi_device_dialog.h"
 #include "app/dialogs/qt_dialogs.h"
 #include "app/editors/patch_view.h"
@@ -28,14 +29,19 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QDragEnterEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPainter>
 #include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
 #include <QSlider>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -88,6 +94,20 @@ orvex::Bytes OldPatch(std::uint8_t seed, std::uint8_t firstToneSource) {
     return out;
 }
 
+// Each message's checksum right again after values were written into it, as the instrument
+// and the library's scan want it.
+void FixChecksums(orvex::Bytes& dump) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < dump.size(); ++i) {
+        if (dump[i] == 0xF0) {
+            start = i;
+        } else if (dump[i] == 0xF7 && i >= start + 2) {
+            dump[i - 1] =
+                orvex::RolandChecksum(orvex::ByteView(dump.data() + start, i - 1 - start));
+        }
+    }
+}
+
 // A patch that looks like one: an envelope per tone, tone 4 switched off, a booster structure,
 // a chorus effect.
 orvex::Bytes ShowcasePatch() {
@@ -129,6 +149,7 @@ orvex::Bytes ShowcasePatch() {
     WriteImageValue(p, PatchEfxParams[14].pos, 1, 110);
     WriteImageValue(p, PatchEfxParams[21].pos, 1, 80);
     WriteImageValue(p, PatchEfxParams[28].pos, 1, 90);
+    FixChecksums(p);
     return p;
 }
 
@@ -238,6 +259,11 @@ int main(int argc, char** argv) {
     orvex::ShellOptions options;
     options.configOption = ini.toStdString();
     options.libraryPath = QDir(work.path()).filePath(QStringLiteral("library.db")).toStdString();
+    {
+        // Made here: a library named on the command line is only made after a question.
+        std::string error;
+        ok &= orvex::PatchLibrary::Open(options.libraryPath, error) != nullptr;
+    }
     shell.Start(options);
     QTest::qWait(200);
     ok &= Save(&window, folder, "main-window.png");
@@ -452,6 +478,39 @@ int main(int argc, char** argv) {
         QTest::keyClicks(org->findChild<QLineEdit*>(QStringLiteral("txtFind")), "pad");
         QTest::qWait(200);
         ok &= Save(org, folder, "organizer-find.png");
+        org->OpenBankMenu(orvex::BankSide::Destination);
+        org->BankAction(orvex::PatchOrganizer::BankFind)->trigger();
+        // Four source patches dropped together on row 10, by the drop events a drag delivers;
+        // the question over the patches there is answered Yes.
+        {
+            orvex::TransferRecord& record = shell.SharedSession().Record();
+            record.origin = orvex::RecordOrigin::Organizer;
+            record.originWindow = nullptr;
+            record.part = 0;
+            record.kind = orvex::AreaPatch;
+            record.patches.clear();
+            for (int r : {0, 2, 3, 4}) {
+                record.patches.push_back(org->Engine().Source().Image(r));
+            }
+            record.data = record.patches.front();
+            dst->SetTopRow(4);
+            const QPoint at = dst->visualRect(dst->model()->index(9, 1)).center();
+            std::unique_ptr<QMimeData> mime(orvex::MakeTransferMimeData(orvex::AreaPatch));
+            QDragEnterEvent enter(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(dst->viewport(), &enter);
+            QDragMoveEvent move(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(dst->viewport(), &move);
+            QTimer::singleShot(300, [] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    box->button(QMessageBox::Yes)->click();
+                }
+            });
+            QDropEvent drop(QPointF(at), Qt::CopyAction, mime.get(), Qt::LeftButton,
+                            Qt::NoModifier);
+            QApplication::sendEvent(dst->viewport(), &drop);
+            QTest::qWait(200);
+            ok &= Save(org, folder, "organizer-multi-drop.png");
+        }
         // Send bank: caught on its way, then its verdict.
         org->findChild<QWidget*>(QStringLiteral("grdDst"))->setFocus();
         QTimer::singleShot(1500, [&] { ok &= Save(org, folder, "organizer-sending.png"); });
@@ -474,15 +533,11 @@ int main(int argc, char** argv) {
         org->close();
     }
 
-    // The bank viewer on the same bank, widened to show several columns.
+    // The bank viewer on the same bank, at the size it opens with.
     Click(&window, "cmdViewer");
     auto* viewer = window.findChild<orvex::BankViewerWindow*>();
     ok &= viewer != nullptr;
     if (viewer != nullptr) {
-        const orvex::ViewerLayout& l = viewer->Layout();
-        viewer->resize(4 * l.cellWidth,
-                       16 * l.cellHeight + viewer->height() -
-                           viewer->findChild<QWidget*>(QStringLiteral("picArea"))->height());
         viewer->Select(19);
         QTest::qWait(200);
         ok &= Save(viewer, folder, "bank-viewer.png");
@@ -509,6 +564,20 @@ int main(int argc, char** argv) {
         library->SelectRow(0);
         QTest::qWait(200);
         ok &= Save(library, folder, "library.png");
+        // Its context menu over the list, taken from the screen with the window under it.
+        QTableView* view = library->ResultView();
+        const QPoint at = view->viewport()->mapToGlobal(
+            view->visualRect(view->model()->index(0, orvex::LibraryResults::ColCategory)).center());
+        library->OpenResultMenu(0, &at);
+        QTest::qWait(300);
+        const QRect area = library->frameGeometry();
+        const QPixmap screen =
+            library->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+        const QString menuPath = QDir(folder).filePath(QStringLiteral("library-menu.png"));
+        const bool menuSaved = screen.save(menuPath);
+        std::printf("%s %s\n", menuSaved ? "wrote" : "FAILED", qPrintable(menuPath));
+        ok &= menuSaved;
+        library->ResultMenu()->close();
         library->close();
     }
 
@@ -577,6 +646,17 @@ int main(int argc, char** argv) {
                 editor->UndoStack()->undo();
             }
         }
+        // "Find similar" from the editor: the file just opened is the sound itself.
+        shell.Memory()->WaitIdle();
+        Click(editor, "cmdSimilar");
+        auto* similar = window.findChild<orvex::LibraryWindow*>();
+        ok &= similar != nullptr;
+        if (similar != nullptr) {
+            similar->SelectRow(1);
+            QTest::qWait(200);
+            ok &= Save(similar, folder, "library-similar.png");
+            similar->close();
+        }
         editor->close();
     }
 
@@ -611,6 +691,23 @@ int main(int argc, char** argv) {
         QTest::qWait(150);
         ok &= Save(perf, folder, "perf-editor-common.png");
         perf->close();
+    }
+
+    // What the library has seen: the user bank received once more, the files opened above.
+    AnswerYes(); // the performance in the buffer goes
+    Choose(&window, "User patches");
+    Click(&window, "cmdExec");
+    ok &= QTest::qWaitFor([&] { return shell.SharedSession().Idle(); }, 20000);
+    shell.Memory()->WaitIdle();
+    Click(&window, "cmdLibrary");
+    if (auto* seen = window.findChild<orvex::LibraryWindow*>()) {
+        Click(seen, "cmdRecent");
+        seen->SelectRow(0);
+        QTest::qWait(200);
+        ok &= Save(seen, folder, "library-recent.png");
+        seen->close();
+    } else {
+        ok = false;
     }
 
     shell.SharedSession().Buffer().Clear();
