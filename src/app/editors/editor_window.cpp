@@ -105,9 +105,11 @@ QPushButton* Button(QWidget* parent, const char* name, const QString& text, cons
 
 } // namespace
 
-EditorWindow::EditorWindow(EditorHost& host, EditorLinks links, EditorSpec spec, QWidget* parent)
-    : QWidget(parent, Qt::Window), host_(host), links_(std::move(links)), spec_(std::move(spec)) {
-    setObjectName(QString::fromLatin1(spec_.objectName));
+EditorWindow::EditorWindow(EditorHost& host, EditorLinks links, EditorTraits traits,
+                           QWidget* parent)
+    : QWidget(parent, Qt::Window), host_(host), links_(std::move(links)),
+      traits_(std::move(traits)) {
+    setObjectName(QString::fromLatin1(traits_.objectName));
     setAttribute(Qt::WA_DeleteOnClose);
     setAcceptDrops(true);
     // The close guard's question, which a quit asks ahead of closing any window.
@@ -119,43 +121,43 @@ EditorWindow::EditorWindow(EditorHost& host, EditorLinks links, EditorSpec spec,
         const bool held = heldBy_ != nullptr && EditsPartOf(heldBy_.data(), heldPart_);
         DialogOwnerScope owner(host_.UserDialogs(), this);
         return !opened_ || !IsChanged() || held ||
-               host_.UserDialogs().AskYesNo(spec_.changedQuestion, windowTitle().toStdString());
+               host_.UserDialogs().AskYesNo(traits_.changedQuestion, windowTitle().toStdString());
     });
-    slot_ = host_.TakeEditorInstance(spec_.kind);
+    slot_ = host_.TakeEditorInstance(traits_.kind);
 
     undo_ = new EditorUndo(*this);
     const UndoButtons undoButtons = MakeUndoButtons(this, undo_->UndoAction(), undo_->RedoAction());
     cmdUndo_ = undoButtons.undo;
     cmdRedo_ = undoButtons.redo;
 
-    imgDrag_ = MakeDragHandle(this, spec_.handlePicture, spec_.handleToolTip);
+    imgDrag_ = MakeDragHandle(this, traits_.handlePicture, traits_.handleToolTip);
 
     txtName_ = new QLineEdit(this);
-    txtName_->setObjectName(QString::fromLatin1(spec_.nameBoxName));
-    txtName_->setMaxLength(spec_.nameLength);
-    txtName_->setToolTip(spec_.nameToolTip);
-    txtName_->setAccessibleName(spec_.nameAccessibleName);
+    txtName_->setObjectName(QString::fromLatin1(traits_.nameBoxName));
+    txtName_->setMaxLength(traits_.nameLength);
+    txtName_->setToolTip(traits_.nameToolTip);
+    txtName_->setAccessibleName(traits_.nameAccessibleName);
     QFont mono = txtName_->font();
     mono.setStyleHint(QFont::TypeWriter);
     mono.setFamily(QStringLiteral("Monospace"));
     txtName_->setFont(mono);
     txtName_->setFixedWidth(
-        QFontMetrics(mono).horizontalAdvance(QStringLiteral("W")) * (spec_.nameLength + 1) + 8);
+        QFontMetrics(mono).horizontalAdvance(QStringLiteral("W")) * (traits_.nameLength + 1) + 8);
     nameFilter_ = HandleNameBox(
         txtName_, [this] { return StoredName(); }, [this] { NameEntered(txtName_->text()); },
         [this] { FocusHome()->setFocus(); });
 
     chkLinked_ = new QCheckBox(tr("linked"), this);
     chkLinked_->setObjectName("chkLinked");
-    chkLinked_->setToolTip(spec_.linkedToolTip);
+    chkLinked_->setToolTip(traits_.linkedToolTip);
     connect(chkLinked_, &QCheckBox::toggled, this, &EditorWindow::OnLinkedToggled);
 
-    cmdSend_ = Button(this, "cmdSend", tr("Send"), spec_.sendToolTip);
+    cmdSend_ = Button(this, "cmdSend", tr("Send"), traits_.sendToolTip);
     connect(cmdSend_, &QPushButton::clicked, this, [this] {
         SendWhole(WholeImage());
         FocusHome()->setFocus();
     });
-    cmdTest_ = Button(this, "cmdTest", tr("Test"), spec_.testToolTip);
+    cmdTest_ = Button(this, "cmdTest", tr("Test"), traits_.testToolTip);
     HandleTestButton(
         cmdTest_, [this](bool down) { OnTest(down); },
         [this] {
@@ -178,21 +180,21 @@ EditorWindow::EditorWindow(EditorHost& host, EditorLinks links, EditorSpec spec,
 
     host_.Knobs().Register(this);
 
-    if (spec_.gripFloor > 0) {
+    if (traits_.gripFloor > 0) {
         imgSize_ = MakeSizeGrip(this);
         imgSize_->installEventFilter(this);
         sizeFrame_ = new QRubberBand(QRubberBand::Rectangle);
         sizeFrame_->setObjectName("shpSizeFrame");
     }
 
-    if (!spec_.sendingText.isEmpty()) {
+    if (!traits_.sendingText.isEmpty()) {
         // The progress box, over the middle of the window while a paced send runs.
         picWait_ = new QFrame(this);
         picWait_->setObjectName("picWait");
         picWait_->setFrameShape(QFrame::StyledPanel);
         picWait_->setAutoFillBackground(true);
         auto* wait = new QVBoxLayout(picWait_);
-        auto* lblWait = new QLabel(spec_.sendingText, picWait_);
+        auto* lblWait = new QLabel(traits_.sendingText, picWait_);
         lblWait->setObjectName("lblWait");
         lblWait->setAlignment(Qt::AlignCenter);
         shpBar_ = new QProgressBar(picWait_);
@@ -219,7 +221,7 @@ void EditorWindow::Release() {
     if (!released_) {
         released_ = true;
         host_.Knobs().Unregister(this);
-        host_.ReleaseEditorInstance(spec_.kind, slot_);
+        host_.ReleaseEditorInstance(traits_.kind, slot_);
     }
 }
 
@@ -249,7 +251,7 @@ void EditorWindow::FinishOpening(Placement first, bool mayLink) {
 void EditorWindow::FinishOpeningAt(const QPoint& topLeft, bool mayLink) {
     move(topLeft);
     opened_ = true;
-    if (spec_.takesLinkedSetting && mayLink && links_.linkedSetting && links_.linkedSetting()) {
+    if (traits_.takesLinkedSetting && mayLink && links_.linkedSetting && links_.linkedSetting()) {
         SetLinkedQuietly(true);
         // As ticking the box does, once the window shows: the instrument starts from this image.
         sendOnShow_ = true;
@@ -272,13 +274,13 @@ void EditorWindow::SetLinkedQuietly(bool on) {
     chkLinked_->blockSignals(true);
     chkLinked_->setChecked(on);
     chkLinked_->blockSignals(false);
-    if (spec_.ownsLinkedSetting && links_.setLinkedSetting) {
+    if (traits_.ownsLinkedSetting && links_.setLinkedSetting) {
         links_.setLinkedSetting(on);
     }
 }
 
 void EditorWindow::OnLinkedToggled(bool on) {
-    if (spec_.ownsLinkedSetting && links_.setLinkedSetting) {
+    if (traits_.ownsLinkedSetting && links_.setLinkedSetting) {
         links_.setLinkedSetting(on);
     }
     if (on) {
@@ -589,11 +591,11 @@ int EditorWindow::GripRows(int globalY) const {
                          std::max(s->availableGeometry().bottom() - frameGeometry().bottom(), 0));
     }
     const int rowHeight = std::max(GripRowHeight(), 1);
-    return std::max(visibleRows_ + delta / rowHeight, spec_.gripFloor);
+    return std::max(visibleRows_ + delta / rowHeight, traits_.gripFloor);
 }
 
 void EditorWindow::SetVisibleRowsFromGrip(int rows) {
-    visibleRows_ = std::max(rows, std::max(spec_.gripFloor, 1));
+    visibleRows_ = std::max(rows, std::max(traits_.gripFloor, 1));
     ShowRows(visibleRows_);
     adjustSize();
 }
@@ -687,7 +689,7 @@ void EditorWindow::closeEvent(QCloseEvent* event) {
     if (sizeFrame_ != nullptr) {
         sizeFrame_->hide();
     }
-    if (spec_.ownsLinkedSetting && links_.setLinkedSetting) {
+    if (traits_.ownsLinkedSetting && links_.setLinkedSetting) {
         links_.setLinkedSetting(false);
     }
     Release();

@@ -66,7 +66,7 @@ struct EditorLinks {
 inline constexpr int kEditorOpeningRows = 12;
 
 // What tells the editors apart in the parts the base window owns.
-struct EditorSpec {
+struct EditorTraits {
     EditorKind kind = PatchEditor;
     const char* objectName = "";  // frmPatchView ...
     const char* nameBoxName = ""; // txtPatch ...
@@ -90,8 +90,8 @@ struct EditorSpec {
     int gripFloor = 0;
 };
 
-// The entry of each editor kind (editor_specs.cpp).
-EditorSpec EditorSpecOf(EditorKind kind);
+// The entry of each editor kind (editor_traits.cpp).
+EditorTraits EditorTraitsOf(EditorKind kind);
 
 // The undo history as the buttons, the shortcuts and the tests see it.
 class EditorUndo : public QObject {
@@ -122,7 +122,7 @@ public:
     ~EditorWindow() override;
 
     // --- Knobs (KnobTarget) -------------------------------------------------------------------
-    MapEditor KnobEditor() const override { return static_cast<MapEditor>(spec_.kind); }
+    MapEditor KnobEditor() const override { return static_cast<MapEditor>(traits_.kind); }
     // The parameter is made the selected one (the grid, the value controls and the picture show
     // it) and set as the value controls set it; one gesture is one undo step.
     bool TurnKnob(const MappedParam& param, int position, int gesture) override;
@@ -156,7 +156,7 @@ signals:
     void imageEdited();
 
 protected:
-    EditorWindow(EditorHost& host, EditorLinks links, EditorSpec spec, QWidget* parent);
+    EditorWindow(EditorHost& host, EditorLinks links, EditorTraits traits, QWidget* parent);
 
     // The performance editor a record came from, for EditsPartOf; null from anywhere else.
     static const void* PartOrigin(const TransferRecord& record);
@@ -267,7 +267,7 @@ protected:
 
     EditorHost& host_;
     EditorLinks links_;
-    const EditorSpec spec_;
+    const EditorTraits traits_;
     int slot_ = 0;
     bool opened_ = false; // loaded: activation and the close question apply
     int visibleRows_ = kEditorOpeningRows;

@@ -22,8 +22,10 @@ public:
     bool IsChanged() const override { return model_.IsChanged(); }
 
 protected:
-    ModelEditor(EditorHost& host, EditorLinks links, EditorSpec spec, Model model, QWidget* parent)
-        : EditorWindow(host, std::move(links), std::move(spec), parent), model_(std::move(model)) {}
+    ModelEditor(EditorHost& host, EditorLinks links, EditorTraits traits, Model model,
+                QWidget* parent)
+        : EditorWindow(host, std::move(links), std::move(traits), parent),
+          model_(std::move(model)) {}
 
     // The window shows what a change did; it ends with SendLinked(change).
     virtual void ShowChange(const Change& change) = 0;

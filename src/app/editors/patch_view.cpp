@@ -153,7 +153,7 @@ QString PatchGridSource::ColumnName(int valueColumn) const {
 }
 
 PatchView::PatchView(EditorHost& host, EditorLinks links, QWidget* parent)
-    : ModelEditor(host, std::move(links), EditorSpecOf(PatchEditor),
+    : ModelEditor(host, std::move(links), EditorTraitsOf(PatchEditor),
                   PatchModel(MakeSysExHeader(host.SharedSession().Configuration().unitId),
                              host.SharedSession().ParameterTables().cards),
                   parent) {

@@ -147,7 +147,7 @@ QVariant PerfGridSource::CellData(int row, int column, int role) const {
 // --- Opening and closing ----------------------------------------------------------------------
 
 PerfView::PerfView(EditorHost& host, EditorLinks links, QWidget* parent)
-    : ModelEditor(host, std::move(links), EditorSpecOf(PerformanceEditor),
+    : ModelEditor(host, std::move(links), EditorTraitsOf(PerformanceEditor),
                   PerformanceModel(MakeSysExHeader(host.SharedSession().Configuration().unitId),
                                    &host.SharedSession().ParameterTables().cards),
                   parent) {

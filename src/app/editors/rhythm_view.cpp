@@ -213,7 +213,7 @@ void NoteDirectory::keyPressEvent(QKeyEvent* event) {
 // ---- the window ------------------------------------------------------------------------------
 
 RhythmView::RhythmView(EditorHost& host, EditorLinks links, QWidget* parent)
-    : ModelEditor(host, std::move(links), EditorSpecOf(RhythmEditor),
+    : ModelEditor(host, std::move(links), EditorTraitsOf(RhythmEditor),
                   RhythmModel(host.SharedSession().ParameterTables().cards,
                               host.SharedSession().Configuration().sysExHeader),
                   parent),
