@@ -219,6 +219,7 @@ public:
             }
         }
         try {
+            const jack::UnwatchedBySanitizer unwatched;
             out_->sendMessage(message.data(), message.size());
         } catch (const RtMidiError& e) {
             return {kMidiErrUnspecified, e.getMessage()};
