@@ -189,10 +189,11 @@ TEST_F(JackFaultTest, OwnPortsCloseCleanlyWhenTheServerDies) {
             jack::OpenInput(client + "-in", client + "-out:out", sink, status);
         ASSERT_NE(in, nullptr) << status.text;
 
-        std::atomic<bool> stop{false};
+        // Sends until a send fails, as one must once the server is gone (a stalled server ends
+        // a send too), so the join below cannot wait for ever.
         MidiStatus last;
         std::thread sender([&] {
-            while (!stop.load() && (last = out->Send(note)).Ok()) {
+            while ((last = out->Send(note)).Ok()) {
             }
         });
         EXPECT_TRUE(testing::WaitUntil([&] { return sink.received.load() > 0; }))
@@ -200,7 +201,6 @@ TEST_F(JackFaultTest, OwnPortsCloseCleanlyWhenTheServerDies) {
         jackd.Stop(SIGKILL);
         const bool noticed =
             testing::WaitUntil([&] { return !in->StillThere() && !out->StillThere(); }, 30, 1);
-        stop.store(true);
         sender.join();
         ASSERT_TRUE(noticed) << "the ports did not notice the server's end";
         EXPECT_EQ(last.code, kMidiErrNotReady) << last.text;
