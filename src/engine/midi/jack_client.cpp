@@ -549,17 +549,20 @@ int Probe::OnCycle(jack_nframes_t, void* arg) {
     return 0;
 }
 
+void RunUnwatched(const std::function<void()>& work) {
 #ifdef ORVEX_TSAN
-UnwatchedBySanitizer::UnwatchedBySanitizer() {
     __tsan_ignore_thread_begin();
-}
-UnwatchedBySanitizer::~UnwatchedBySanitizer() {
+    try {
+        work();
+    } catch (...) {
+        __tsan_ignore_thread_end();
+        throw;
+    }
     __tsan_ignore_thread_end();
-}
 #else
-UnwatchedBySanitizer::UnwatchedBySanitizer() = default;
-UnwatchedBySanitizer::~UnwatchedBySanitizer() = default;
+    work();
 #endif
+}
 
 void KeepForever(std::shared_ptr<void> object) {
     static std::mutex mutex;

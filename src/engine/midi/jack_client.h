@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -57,17 +58,12 @@ private:
     bool active_ = false;
 };
 
-// While one lives, the thread sanitizer does not watch this thread's memory accesses (a no-op in
-// other builds). RtMidi hands a message to its JACK thread through libjack's ring buffer, whose
-// ordering the sanitizer cannot see: each copy looked like a race, and producing the report only
-// to suppress it held the real-time thread past its period, so that cycle's messages were lost.
-class UnwatchedBySanitizer {
-public:
-    UnwatchedBySanitizer();
-    ~UnwatchedBySanitizer();
-    UnwatchedBySanitizer(const UnwatchedBySanitizer&) = delete;
-    UnwatchedBySanitizer& operator=(const UnwatchedBySanitizer&) = delete;
-};
+// Runs `work` without the thread sanitizer watching this thread's memory accesses (in other
+// builds, just runs it). RtMidi hands a message to its JACK thread through libjack's ring buffer,
+// whose ordering the sanitizer cannot see: each copy looked like a race, and producing the report
+// only to suppress it held the real-time thread past its period, so that cycle's messages were
+// lost.
+void RunUnwatched(const std::function<void()>& work);
 
 // Closing a JACK client whose server has died crashes inside libjack. Such a client (RtMidi's, or
 // our own) is kept instead, reachable, until the program ends.

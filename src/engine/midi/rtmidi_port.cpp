@@ -219,8 +219,7 @@ public:
             }
         }
         try {
-            const jack::UnwatchedBySanitizer unwatched;
-            out_->sendMessage(message.data(), message.size());
+            jack::RunUnwatched([&] { out_->sendMessage(message.data(), message.size()); });
         } catch (const RtMidiError& e) {
             return {kMidiErrUnspecified, e.getMessage()};
         }
