@@ -665,13 +665,75 @@ TEST_F(LibraryWindowTest, DetailsAndTheContextMenuOfTheResults) {
     const std::string name = lib->Results()->Row(0)->name;
     lib->MenuAction(LibraryWindow::MenuRemove)->trigger();
     ASSERT_EQ(dialogs.questions.size(), 1u);
-    EXPECT_EQ(dialogs.questions[0], "Remove \"" + name +
-                                        "\" from the library?\nThe files they were found in are "
-                                        "not changed.");
+    EXPECT_EQ(dialogs.questions[0],
+              "Remove \"" + name +
+                  "\" from the library?\nThe files it was found in are not changed.");
     EXPECT_EQ(lib->Results()->rowCount(), 5);
     EXPECT_EQ(lib->Library().Count({}), 5);
     EXPECT_EQ(ReadFile(bankFile), file);
     EXPECT_EQ(Text(lib, "lblStatus"), "1 patch removed from the library");
+}
+
+// Remove forgets where the chosen sounds were found: one only the files held goes; one the
+// program received stays listed with its history, found in no file. The questions say which.
+TEST_F(LibraryWindowTest, RemoveKeepsWhatCameThroughTheProgramWithItsHistory) {
+    {
+        std::string error;
+        auto l = PatchLibrary::Open(libraryPath, error);
+        ASSERT_TRUE(l);
+        ASSERT_TRUE(
+            l->Capture(PlannedPatch(SixPlans()[0]), SightingKind::Received, "", 1000).committed);
+    }
+    LibraryWindow* lib = Open();
+    ASSERT_NE(lib, nullptr);
+    const Bytes file = ReadFile(bankFile);
+    const std::vector<std::string> all{"Bell Pad",  "Grand Piano", "Piano Bright",
+                                       "Sine Lead", "Synth Bass",  "Warm Pad"};
+    ASSERT_EQ(Names(lib), all);
+    const QAbstractItemModel* m = lib->Results();
+    EXPECT_EQ(m->data(m->index(5, LibraryResults::ColFoundIn)).toString().toStdString(),
+              "bank.syx:1");
+
+    // Warm Pad alone, answered No: nothing changes.
+    lib->SelectRow(5);
+    lib->OpenResultMenu(5);
+    dialogs.answers = {false};
+    lib->MenuAction(LibraryWindow::MenuRemove)->trigger();
+    ASSERT_EQ(dialogs.questions.size(), 1u);
+    EXPECT_EQ(dialogs.questions[0],
+              "Remove \"Warm Pad\" from the library?\nOrvex received, opened or saved it, so it "
+              "stays listed with that history; only the places it was found in are forgotten.\n"
+              "The files it was found in are not changed.");
+    EXPECT_EQ(Names(lib), all);
+
+    // Sine Lead and Warm Pad, answered Yes.
+    lib->SelectRow(3);
+    lib->ResultView()->selectionModel()->select(
+        lib->Results()->index(5, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    lib->OpenResultMenu(5);
+    dialogs.answers = {true};
+    lib->MenuAction(LibraryWindow::MenuRemove)->trigger();
+    ASSERT_EQ(dialogs.questions.size(), 2u);
+    EXPECT_EQ(dialogs.questions[1],
+              "Remove 2 patches from the library?\n1 of them Orvex received, opened or saved: it "
+              "stays listed with that history; only the places it was found in are forgotten.\n"
+              "The files they were found in are not changed.");
+    EXPECT_EQ(Names(lib), (std::vector<std::string>{"Bell Pad", "Grand Piano", "Piano Bright",
+                                                    "Synth Bass", "Warm Pad"}));
+    EXPECT_EQ(m->data(m->index(4, LibraryResults::ColFoundIn)).toString().toStdString(), "");
+    EXPECT_EQ(Text(lib, "lblStatus"), "1 patch removed from the library; 1 patch kept with its "
+                                      "history, found in no file now");
+    EXPECT_EQ(ReadFile(bankFile), file);
+    lib->SelectRow(4);
+    EXPECT_EQ(lib->HistoryTexts().size(), 1);
+
+    // Nothing is left to take from Warm Pad: no question, the status line says why.
+    lib->OpenResultMenu(4);
+    lib->MenuAction(LibraryWindow::MenuRemove)->trigger();
+    EXPECT_EQ(dialogs.questions.size(), 2u);
+    EXPECT_EQ(Text(lib, "lblStatus"), "Nothing to remove: \"Warm Pad\" is in no file; Orvex "
+                                      "keeps it for its history (received, opened or saved)");
+    EXPECT_EQ(lib->Results()->rowCount(), 5);
 }
 
 TEST_F(LibraryWindowTest, ExportSelectionWritesABankOfUserPatches) {

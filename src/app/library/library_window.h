@@ -104,8 +104,9 @@ public:
     void OpenResultMenu(int row, const QPoint* globalPos = nullptr);
     // "Add to organizer": the chosen results after the organizer's last patch.
     bool AddToOrganizer();
-    // "Remove from library": the chosen results' entries, after a question; files stay as
-    // they are.
+    // "Remove from library": after a question, the library forgets where the chosen results
+    // were found; those the program received, opened or saved stay listed with their history,
+    // the others go. Files stay as they are.
     bool RemoveChosen();
 
     // Opens the organizer for "Add to organizer" (set by the shell; unset: the entry is off).
