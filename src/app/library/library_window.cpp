@@ -304,8 +304,7 @@ void LibraryWindow::BuildControls() {
     lblCount_ = MakeLabel(this, "lblCount", "");
     lblCount_->setMinimumWidth(
         std::max(ch * 16, lblCount_->fontMetrics().horizontalAdvance(tr("Damaged library")) + ch));
-    lblStatus_ = MakeLabel(this, "lblStatus", "");
-    lblStatus_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    lblStatus_ = MakeStatusLabel(this, "lblStatus");
     prgImport_ = MakeNamed<QProgressBar>("prgImport", this);
     prgImport_->setMaximumWidth(ch * 24);
     prgImport_->hide();
