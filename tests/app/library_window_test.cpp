@@ -605,12 +605,25 @@ TEST_F(LibraryWindowTest, DetailsAndTheContextMenuOfTheResults) {
     }
     LibraryWindow* lib = Open();
     ASSERT_NE(lib, nullptr);
-    Type(lib, "txtSearch", QStringLiteral("my warm"));
-    ASSERT_EQ(Names(lib), std::vector<std::string>{"My Warm Pad"});
-    // Found by that name, it is shown with the file that calls it so.
+    // Found by either name, the sound is listed once, under the name that comes first, with the
+    // file that calls it so; found by the other name alone, with that one's file.
     const QAbstractItemModel* m = lib->Results();
-    EXPECT_EQ(m->data(m->index(0, LibraryResults::ColFoundIn)).toString().toStdString(),
-              "mine.syx:1");
+    const struct {
+        const char* text;
+        const char* name;
+        const char* file;
+    } finds[] = {{"warm", "My Warm Pad", "mine.syx:1"},
+                 {"my warm", "My Warm Pad", "mine.syx:1"},
+                 {"warm pad", "My Warm Pad", "mine.syx:1"},
+                 {"pad", "Bell Pad", "bank.syx:6"}};
+    for (const auto& f : finds) {
+        Type(lib, "txtSearch", QString::fromLatin1(f.text));
+        ASSERT_GE(m->rowCount(), 1) << f.text;
+        EXPECT_EQ(Names(lib).front(), f.name) << f.text;
+        EXPECT_EQ(m->data(m->index(0, LibraryResults::ColFoundIn)).toString().toStdString(), f.file)
+            << f.text;
+    }
+    Type(lib, "txtSearch", QStringLiteral("my warm"));
     const std::string details = Text(lib, "lblDetails");
     EXPECT_EQ(details, "Names:\n  Warm Pad\n  My Warm Pad\n\nFound in:\n  " + bankFile +
                            ", patch 1, JV2080 as \"Warm Pad\"\n  " + second +
@@ -672,6 +685,48 @@ TEST_F(LibraryWindowTest, DetailsAndTheContextMenuOfTheResults) {
     EXPECT_EQ(lib->Library().Count({}), 5);
     EXPECT_EQ(ReadFile(bankFile), file);
     EXPECT_EQ(Text(lib, "lblStatus"), "1 patch removed from the library");
+}
+
+// A right click on a result opens the menu for it; Audition, Open in editor, Tags... and Export
+// selection... act on it.
+TEST_F(LibraryWindowTest, TheResultMenuOpensOnARightClickAndItsEntriesActOnTheRow) {
+    LibraryWindow* lib = Open();
+    ASSERT_NE(lib, nullptr);
+    lib->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(lib));
+    QTableView* view = lib->ResultView();
+    const QPoint at = RowPoint(view, 3); // Sine Lead
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view->viewport(), &click);
+    QMenu* menu = lib->ResultMenu();
+    ASSERT_TRUE(WaitFor([&] { return menu->isVisible(); }));
+    EXPECT_EQ(lib->CurrentRow(), 3);
+    menu->hide();
+
+    ASSERT_TRUE(lib->MenuAction(LibraryWindow::MenuAudition)->isEnabled());
+    lib->MenuAction(LibraryWindow::MenuAudition)->trigger();
+    EXPECT_TRUE(WaitFor([&] { return TemporaryPatchName() == "Sine Lead"; }))
+        << TemporaryPatchName();
+
+    lib->MenuAction(LibraryWindow::MenuOpen)->trigger();
+    PatchView* editor = OpenPatchEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(FromLatin1Name(editor), "Sine Lead");
+    dialogs.answers.push_back(true);
+    EXPECT_TRUE(editor->close());
+
+    lib->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(lib));
+    lib->MenuAction(LibraryWindow::MenuTags)->trigger();
+    auto* tags = Find<QLineEdit>(lib, "txtTags");
+    EXPECT_TRUE(WaitFor([&] { return tags->hasFocus(); }));
+
+    const std::string out = dir.File("one.syx");
+    dialogs.files.push_back(out);
+    lib->MenuAction(LibraryWindow::MenuExport)->trigger();
+    const Bytes bank = ReadFile(out);
+    ASSERT_EQ(bank.size(), static_cast<std::size_t>(kPatchLength));
+    EXPECT_EQ(std::string(bank.begin() + 9, bank.begin() + 21), "Sine Lead   ");
 }
 
 // Remove forgets where the chosen sounds were found: one only the files held goes; one the
