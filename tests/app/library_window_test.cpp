@@ -724,6 +724,7 @@ TEST_F(LibraryWindowTest, TheResultMenuOpensOnARightClickAndItsEntriesActOnTheRo
     const std::string out = dir.File("one.syx");
     dialogs.files.push_back(out);
     lib->MenuAction(LibraryWindow::MenuExport)->trigger();
+    EXPECT_EQ(dialogs.suggestions, std::vector<std::string>{"Sine Lead"});
     const Bytes bank = ReadFile(out);
     ASSERT_EQ(bank.size(), static_cast<std::size_t>(kPatchLength));
     EXPECT_EQ(std::string(bank.begin() + 9, bank.begin() + 21), "Sine Lead   ");
@@ -802,6 +803,7 @@ TEST_F(LibraryWindowTest, ExportSelectionWritesABankOfUserPatches) {
     dialogs.files.push_back(out);
     Click(lib, "cmdExport");
     ASSERT_EQ(dialogs.fileTitles.size(), 1u);
+    EXPECT_EQ(dialogs.suggestions, std::vector<std::string>{"Library selection"}); // no search
     const Bytes bank = ReadFile(out);
     ASSERT_EQ(bank.size(), 2u * kPatchLength);
     // In list order: Grand Piano as user patch 1, Warm Pad as 2.

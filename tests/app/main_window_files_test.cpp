@@ -9,6 +9,7 @@
 #include "support/temp_dir.h"
 
 #include "engine/files/midi_file.h"
+#include "engine/library/patch_bank.h"
 #include "engine/sysex/models.h"
 
 #include <QDropEvent>
@@ -235,6 +236,7 @@ TEST_F(FilesTest, SaveWritesTheBufferAndRefusesAnEmptyOne) {
     dialogs.files.push_back(target);
     Click(&window, "cmdSave");
     EXPECT_EQ(dialogs.fileTitles.back(), "Save SysEx Data");
+    EXPECT_EQ(dialogs.suggestions, std::vector<std::string>{PatchName(patch)});
     EXPECT_EQ(ReadFile(target), patch);
     EXPECT_EQ(session.BufferFileName(), target);
 }
