@@ -874,6 +874,16 @@ TEST_F(LibraryWindowTest, ImportRunsOnAWorkerThreadAndReportsUnusableFiles) {
     EXPECT_EQ(Text(lib, "lblCount"), "8 patches");
 }
 
+TEST(LibraryImportLine, NamesTheFileOnlyWhenThereIsOne) {
+    ImportProgress p;
+    p.filesDone = 3;
+    p.filesTotal = 10;
+    p.patchesFound = 1234;
+    EXPECT_EQ(ImportProgressText(p).toStdString(), "1,234 patches in 3 of 10 files");
+    p.path = "/banks/old/bank.syx";
+    EXPECT_EQ(ImportProgressText(p).toStdString(), "1,234 patches in 3 of 10 files: bank.syx");
+}
+
 TEST_F(LibraryWindowTest, ACancelledImportLeavesTheLibraryAsItWas) {
     LibraryWindow* lib = Open();
     ASSERT_NE(lib, nullptr);

@@ -1232,13 +1232,17 @@ void LibraryWindow::PollImport() {
     if (progress.filesTotal > 0) {
         prgImport_->setRange(0, progress.filesTotal);
         prgImport_->setValue(progress.filesDone);
-        const QString file = QFileInfo(Q(progress.path)).fileName();
-        lblStatus_->setText(tr("%1 patches in %2 of %3 files")
-                                .arg(Thousands(progress.patchesFound))
-                                .arg(progress.filesDone)
-                                .arg(progress.filesTotal) +
-                            (file.isEmpty() ? QString() : QStringLiteral(": ") + file));
+        lblStatus_->setText(ImportProgressText(progress));
     }
+}
+
+QString ImportProgressText(const ImportProgress& progress) {
+    const QString file = QFileInfo(Q(progress.path)).fileName();
+    return LibraryWindow::tr("%1 patches in %2 of %3 files")
+               .arg(Thousands(progress.patchesFound))
+               .arg(progress.filesDone)
+               .arg(progress.filesTotal) +
+           (file.isEmpty() ? QString() : QStringLiteral(": ") + file);
 }
 
 void LibraryWindow::FinishImport() {

@@ -230,6 +230,10 @@ private:
     QPushButton* cmdClose_ = nullptr;
 };
 
+// The status line of a running import ("1,234 patches in 3 of 10 files: bank.syx"); without a
+// file yet, nothing after the count of files.
+QString ImportProgressText(const ImportProgress& progress);
+
 // The main window's Library button and the patch editor's "Find similar": opens the library at
 // `path` ("" for the default file) on first use, or brings the open window to the front, and
 // gives the window. A library that cannot be opened is named with the reason, nothing opens,
