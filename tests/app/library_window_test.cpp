@@ -782,6 +782,8 @@ TEST_F(LibraryWindowTest, RemoveKeepsWhatCameThroughTheProgramWithItsHistory) {
     EXPECT_EQ(ReadFile(bankFile), file);
     lib->SelectRow(4);
     EXPECT_EQ(lib->HistoryTexts().size(), 1);
+    EXPECT_EQ(Text(lib, "lblDetails"),
+              "Names:\n  Warm Pad\n\nFound in:\n  no file; see its history below");
 
     // Nothing is left to take from Warm Pad: no question, the status line says why.
     lib->OpenResultMenu(4);

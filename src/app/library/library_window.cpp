@@ -739,6 +739,9 @@ void LibraryWindow::ShowDetails(const std::optional<LibraryRow>& row) {
             places << line;
         }
     }
+    if (places.isEmpty()) {
+        places << tr("  no file; see its history below");
+    }
     lines << places;
     if (!patch->tags.empty()) {
         QStringList tags;
