@@ -1280,21 +1280,15 @@ bool PatchLibrary::Remove(const std::vector<std::int64_t>& ids) {
     // The places go; the rest of a sound only where no sighting holds it (what was received,
     // opened or saved keeps its history, and a received sound may be in no file at all).
     // Sightings are never deleted here, so the condition holds alike for every step.
-    static constexpr const char* kSteps[] = {
-        "DELETE FROM places WHERE patch_id = ?1",
-        "DELETE FROM patch_tags WHERE patch_id = ?1 AND NOT EXISTS (SELECT 1 FROM sightings"
-        " WHERE patch_id = ?1)",
-        "DELETE FROM waves WHERE patch_id = ?1 AND NOT EXISTS (SELECT 1 FROM sightings WHERE"
-        " patch_id = ?1)",
-        "DELETE FROM names WHERE patch_id = ?1 AND NOT EXISTS (SELECT 1 FROM sightings WHERE"
-        " patch_id = ?1)",
-        "DELETE FROM sounds WHERE patch_id = ?1 AND NOT EXISTS (SELECT 1 FROM sightings WHERE"
-        " patch_id = ?1)",
-        "DELETE FROM images WHERE patch_id = ?1 AND NOT EXISTS (SELECT 1 FROM sightings WHERE"
-        " patch_id = ?1)",
-        "DELETE FROM patches WHERE id = ?1 AND NOT EXISTS (SELECT 1 FROM sightings WHERE"
-        " patch_id = ?1)"};
-    for (const char* sql : kSteps) {
+    const std::string unseen = " AND NOT EXISTS (SELECT 1 FROM sightings WHERE patch_id = ?1)";
+    const std::string steps[] = {"DELETE FROM places WHERE patch_id = ?1",
+                                 "DELETE FROM patch_tags WHERE patch_id = ?1" + unseen,
+                                 "DELETE FROM waves WHERE patch_id = ?1" + unseen,
+                                 "DELETE FROM names WHERE patch_id = ?1" + unseen,
+                                 "DELETE FROM sounds WHERE patch_id = ?1" + unseen,
+                                 "DELETE FROM images WHERE patch_id = ?1" + unseen,
+                                 "DELETE FROM patches WHERE id = ?1" + unseen};
+    for (const std::string& sql : steps) {
         SqliteStatement s(db_, sql);
         for (const std::int64_t id : ids) {
             s.Reset();
