@@ -138,6 +138,12 @@ LibraryWindow::LibraryWindow(EditorHost& host, std::unique_ptr<PatchLibrary> lib
 }
 
 LibraryWindow::~LibraryWindow() {
+    // Tags typed and not yet applied are kept; the box must not call back into this window once
+    // it is half torn down (it loses the focus when the base class hides the window).
+    if (txtTags_->hasFocus()) {
+        ApplyTags(txtTags_->text());
+    }
+    txtTags_->disconnect(this);
     if (import_) {
         import_->cancel = true;
         import_->answered.notify_all();
