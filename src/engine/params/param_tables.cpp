@@ -12,6 +12,7 @@ using G = ParamGroup;
 
 using S = ParamSection;
 using E = ParamEnvelope;
+using Role = ParamRole;
 
 // A row as the block map gives it, with the rule of its value texts; the image position follows
 // from the rows before it. The first row of a section names it, and the rows after it belong to
@@ -26,6 +27,7 @@ struct RowSpec {
     ParamGroup group = ParamGroup::None;
     ParamSection section = ParamSection::None;
     ParamEnvelope envelope = ParamEnvelope::None;
+    ParamRole role = ParamRole::None;
 };
 
 // Row 0 sits at `firstPos`; each following row starts where the previous one ends.
@@ -39,8 +41,8 @@ constexpr std::array<ParamDef, N> Chain(const RowSpec (&rows)[N], int firstPos) 
         if (s.section != ParamSection::None) {
             section = s.section;
         }
-        out[r] = ParamDef{s.name, s.offset, s.min,   s.max,   s.size,
-                          pos,    s.rule,   s.group, section, s.envelope};
+        out[r] = ParamDef{s.name, s.offset, s.min,   s.max,      s.size, pos,
+                          s.rule, s.group,  section, s.envelope, s.role};
         pos += s.size;
     }
     return out;
@@ -117,7 +119,7 @@ constexpr RowSpec kPatchCommonRowSpecs[] = {
 
 // Offsets in the tone block.
 constexpr RowSpec kPatchToneRowSpecs[] = {
-    {"Tone switch", 0x00, 0, 1, 1, R::OffOn, G::Waves, S::Wave},                              // 0
+    {"Tone switch", 0x00, 0, 1, 1, R::OffOn, G::Waves, S::Wave, E::None, Role::Switch},       // 0
     {"Wave source", 0x01, 0, 2, 1, R::WaveSource, G::Waves},                                  // 1
     {"Wave group ID", 0x02, 0, 127, 1, R::WaveGroup, G::Waves},                               // 2
     {"Wave name", 0x03, 0, 255, 2, R::WaveNumber, G::Waves},                                  // 3
@@ -249,7 +251,7 @@ constexpr RowSpec kPatchToneRowSpecs[] = {
 
 // Offsets in the note block.
 constexpr RowSpec kRhythmNoteRowSpecs[] = {
-    {"Note switch", 0x00, 0, 1, 1, R::OffOn},                                            // 0
+    {"Note switch", 0x00, 0, 1, 1, R::OffOn, G::None, S::None, E::None, Role::Switch},   // 0
     {"Wave source", 0x01, 0, 2, 1, R::WaveSource},                                       // 1
     {"Wave group ID", 0x02, 0, 127, 1, R::WaveGroup},                                    // 2
     {"Wave name", 0x03, 0, 255, 2, R::WaveNumber},                                       // 3
@@ -319,22 +321,31 @@ constexpr std::array<ParamDef, kPatchToneRows> kPatchTone =
 constexpr std::array<ParamDef, kRhythmNoteRows> kRhythmNote =
     Chain(kRhythmNoteRowSpecs, kRhythmNoteFirstPos);
 
-int FirstRowOf(std::span<const ParamDef> table, ParamSection section) {
+namespace {
+
+// The first row whose tag `field` is `tag`; -1 when none.
+template <typename Tag>
+int FirstRowWith(std::span<const ParamDef> table, Tag ParamDef::*field, Tag tag) {
     for (std::size_t r = 0; r < table.size(); ++r) {
-        if (table[r].section == section) {
+        if (table[r].*field == tag) {
             return static_cast<int>(r);
         }
     }
     return -1;
 }
 
+} // namespace
+
+int FirstRowOf(std::span<const ParamDef> table, ParamSection section) {
+    return FirstRowWith(table, &ParamDef::section, section);
+}
+
 int FirstRowOf(std::span<const ParamDef> table, ParamEnvelope envelope) {
-    for (std::size_t r = 0; r < table.size(); ++r) {
-        if (table[r].envelope == envelope) {
-            return static_cast<int>(r);
-        }
-    }
-    return -1;
+    return FirstRowWith(table, &ParamDef::envelope, envelope);
+}
+
+int FirstRowOf(std::span<const ParamDef> table, ParamRole role) {
+    return FirstRowWith(table, &ParamDef::role, role);
 }
 
 const std::array<ParamDef, kPatchEfxRows> PatchEfxParams = kPatchEfx;
@@ -474,12 +485,7 @@ std::vector<PatchGroup> PatchGroups() {
 }
 
 int RowWithRule(std::span<const ParamDef> table, ValueRule rule) {
-    for (std::size_t r = 0; r < table.size(); ++r) {
-        if (table[r].rule == rule) {
-            return static_cast<int>(r);
-        }
-    }
-    return -1;
+    return FirstRowWith(table, &ParamDef::rule, rule);
 }
 
 int ReadImageValue(std::span<const std::uint8_t> image, int pos, int size) {

@@ -37,6 +37,9 @@ enum class ParamGroup : std::uint8_t {
 enum class ParamSection : std::uint8_t { None, Wave, Control, Lfo, Pitch, Tvf, Tva, Pan };
 // The envelope whose times (T1-T4, first) and levels a row holds.
 enum class ParamEnvelope : std::uint8_t { None, Pitch, Tvf, Tva };
+// A row that other code treats by what it does rather than by its value: the switch that turns
+// a tone (or a rhythm note) on.
+enum class ParamRole : std::uint8_t { None, Switch };
 
 struct ParamDef {
     std::string_view name;
@@ -49,11 +52,14 @@ struct ParamDef {
     ParamGroup group = ParamGroup::None; // patch rows only
     ParamSection section = ParamSection::None;
     ParamEnvelope envelope = ParamEnvelope::None;
+    ParamRole role = ParamRole::None;
 };
 
-// The first row of `table` in `section`, or holding `envelope` (its time T1); -1 when none.
+// The first row of `table` in `section`, holding `envelope` (its time T1) or playing `role`; -1
+// when none.
 int FirstRowOf(std::span<const ParamDef> table, ParamSection section);
 int FirstRowOf(std::span<const ParamDef> table, ParamEnvelope envelope);
+int FirstRowOf(std::span<const ParamDef> table, ParamRole role);
 
 // The first row of `table` that shows `rule`, -1 when none: how a block finds the rows whose
 // values other rows' texts depend on (its EFX type, wave source and wave group).
