@@ -289,7 +289,14 @@ std::optional<VariationLocks> ParseVariationLocks(std::string_view list, std::st
     std::size_t start = 0;
     while (start <= list.size()) {
         const std::size_t comma = std::min(list.find(',', start), list.size());
-        const std::string_view name = TrimWhitespace(list.substr(start, comma - start));
+        const std::string_view given = TrimWhitespace(list.substr(start, comma - start));
+        // "Tone 1" as the editor's sections are written is tone1.
+        std::string name;
+        for (const char c : given) {
+            if (c != ' ') {
+                name.push_back(c);
+            }
+        }
         bool known = false;
         for (int s = 0; s < kVariationSections; ++s) {
             if (EqualNoCase(name, kSectionNames[static_cast<std::size_t>(s)])) {
@@ -310,7 +317,7 @@ std::optional<VariationLocks> ParseVariationLocks(std::string_view list, std::st
         if (!known) {
             if (error != nullptr) {
                 *error = name.empty() ? std::string("An empty name in the lock list.")
-                                      : "No such lock: \"" + std::string(name) + "\".";
+                                      : "No such lock: \"" + std::string(given) + "\".";
             }
             return std::nullopt;
         }
