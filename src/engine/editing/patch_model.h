@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/editing/editor_model.h"
+#include "engine/params/param_tables.h"
 #include "engine/params/wave_cards.h"
 #include "engine/sysex/bytes.h"
 #include "engine/sysex/roland.h"
@@ -220,6 +221,8 @@ inline constexpr std::array<std::size_t, 5> kPatchMessageStarts{0, 85, 225, 365,
 // recomputed; the addresses are kept. False for an image that is not 645 bytes.
 bool FramePatchImage(Bytes& image);
 
+// The parameter table row of a grid's row (0 <= row < the grid's rows).
+const ParamDef& PatchRowDef(int grid, int row);
 // The image positions of a parameter (1-based) and its size.
 int PatchParamPos(const PatchParam& p);
 int PatchParamSize(const PatchParam& p);

@@ -30,6 +30,15 @@ struct RowSpec {
     ParamRole role = ParamRole::None;
 };
 
+// A row with a role beside its other tags.
+constexpr RowSpec Tagged(RowSpec spec, ParamRole role) {
+    spec.role = role;
+    return spec;
+}
+constexpr ParamRole Lower = ParamRole::RangeLower;
+constexpr ParamRole Upper = ParamRole::RangeUpper;
+constexpr ParamRole Curve = ParamRole::VelocityCurve;
+
 // Row 0 sits at `firstPos`; each following row starts where the previous one ends.
 template <std::size_t N>
 constexpr std::array<ParamDef, N> Chain(const RowSpec (&rows)[N], int firstPos) {
@@ -119,7 +128,7 @@ constexpr RowSpec kPatchCommonRowSpecs[] = {
 
 // Offsets in the tone block.
 constexpr RowSpec kPatchToneRowSpecs[] = {
-    {"Tone switch", 0x00, 0, 1, 1, R::OffOn, G::Waves, S::Wave, E::None, Role::Switch},       // 0
+    Tagged({"Tone switch", 0x00, 0, 1, 1, R::OffOn, G::Waves, S::Wave}, Role::Switch),        // 0
     {"Wave source", 0x01, 0, 2, 1, R::WaveSource, G::Waves},                                  // 1
     {"Wave group ID", 0x02, 0, 127, 1, R::WaveGroup, G::Waves},                               // 2
     {"Wave name", 0x03, 0, 255, 2, R::WaveNumber, G::Waves},                                  // 3
@@ -130,10 +139,10 @@ constexpr RowSpec kPatchToneRowSpecs[] = {
     {"Tone delay mode", 0x09, 0, 6, 1, R::ToneDelayMode, G::Waves},                           // 8
     {"Tone delay time", 0x0A, 0, 127, 1, R::Number, G::Waves},                                // 9
     {"Velocity X-fade depth", 0x0B, 0, 127, 1, R::Number, G::Waves},                          // 10
-    {"Velocity range lower", 0x0C, 1, 127, 1, R::Number, G::Waves},                           // 11
-    {"Velocity range upper", 0x0D, 1, 127, 1, R::Number, G::Waves},                           // 12
-    {"Key range lower", 0x0E, 0, 127, 1, R::Note, G::Waves},                                  // 13
-    {"Key range upper", 0x0F, 0, 127, 1, R::Note, G::Waves},                                  // 14
+    Tagged({"Velocity range lower", 0x0C, 1, 127, 1, R::Number, G::Waves}, Lower),            // 11
+    Tagged({"Velocity range upper", 0x0D, 1, 127, 1, R::Number, G::Waves}, Upper),            // 12
+    Tagged({"Key range lower", 0x0E, 0, 127, 1, R::Note, G::Waves}, Lower),                   // 13
+    Tagged({"Key range upper", 0x0F, 0, 127, 1, R::Note, G::Waves}, Upper),                   // 14
     {"Redamper Rx switch", 0x10, 0, 1, 1, R::OffOn, G::Controllers, S::Control},              // 15
     {"Volume Rx switch", 0x11, 0, 1, 1, R::OffOn, G::Controllers},                            // 16
     {"Hold-1 Rx switch", 0x12, 0, 1, 1, R::OffOn, G::Controllers},                            // 17
@@ -204,7 +213,7 @@ constexpr RowSpec kPatchToneRowSpecs[] = {
     {"TVF Resonance", 0x53, 0, 127, 1, R::Number, G::Filter},                                 // 82
     {"TVF Resonance velo.sens.", 0x54, 0, 125, 1, R::VelocitySens, G::Filter},                // 83
     {"TVF ENV depth", 0x55, 0, 126, 1, R::CentredOn63, G::Filter},                            // 84
-    {"TVF ENV velo.curve", 0x56, 0, 6, 1, R::NumberPlusOne, G::Filter},                       // 85
+    Tagged({"TVF ENV velo.curve", 0x56, 0, 6, 1, R::NumberPlusOne, G::Filter}, Curve),        // 85
     {"TVF ENV velo.sens.", 0x57, 0, 125, 1, R::VelocitySens, G::Filter},                      // 86
     {"TVF ENV velo.T1 sens.", 0x58, 0, 14, 1, R::Sensitivity, G::Filter},                     // 87
     {"TVF ENV velo.T4 sens.", 0x59, 0, 14, 1, R::Sensitivity, G::Filter},                     // 88
@@ -223,7 +232,7 @@ constexpr RowSpec kPatchToneRowSpecs[] = {
     {"TVA Bias direction", 0x66, 0, 3, 1, R::BiasDirection, G::Amplifier},                    // 101
     {"TVA Bias point", 0x67, 0, 127, 1, R::Note, G::Amplifier},                               // 102
     {"TVA Bias level", 0x68, 0, 14, 1, R::Sensitivity, G::Amplifier},                         // 103
-    {"TVA ENV velo.curve", 0x69, 0, 6, 1, R::NumberPlusOne, G::Amplifier},                    // 104
+    Tagged({"TVA ENV velo.curve", 0x69, 0, 6, 1, R::NumberPlusOne, G::Amplifier}, Curve),     // 104
     {"TVA ENV velo.sens.", 0x6A, 0, 125, 1, R::VelocitySens, G::Amplifier},                   // 105
     {"TVA ENV velo.T1 sens.", 0x6B, 0, 14, 1, R::Sensitivity, G::Amplifier},                  // 106
     {"TVA ENV velo.T4 sens.", 0x6C, 0, 14, 1, R::Sensitivity, G::Amplifier},                  // 107
@@ -251,7 +260,7 @@ constexpr RowSpec kPatchToneRowSpecs[] = {
 
 // Offsets in the note block.
 constexpr RowSpec kRhythmNoteRowSpecs[] = {
-    {"Note switch", 0x00, 0, 1, 1, R::OffOn, G::None, S::None, E::None, Role::Switch},   // 0
+    Tagged({"Note switch", 0x00, 0, 1, 1, R::OffOn}, Role::Switch),                      // 0
     {"Wave source", 0x01, 0, 2, 1, R::WaveSource},                                       // 1
     {"Wave group ID", 0x02, 0, 127, 1, R::WaveGroup},                                    // 2
     {"Wave name", 0x03, 0, 255, 2, R::WaveNumber},                                       // 3
@@ -352,6 +361,23 @@ const std::array<ParamDef, kPatchEfxRows> PatchEfxParams = kPatchEfx;
 const std::array<ParamDef, kPatchCommonRows> PatchCommonParams = kPatchCommon;
 const std::array<ParamDef, kPatchToneRows> PatchToneParams = kPatchTone;
 const std::array<ParamDef, kRhythmNoteRows> RhythmNoteParams = kRhythmNote;
+
+// A range's upper end is the row after its lower end, with the same range.
+constexpr bool RangeEndsPaired(std::span<const ParamDef> table) {
+    for (std::size_t r = 0; r < table.size(); ++r) {
+        const bool lower = table[r].role == ParamRole::RangeLower;
+        const bool upper = table[r].role == ParamRole::RangeUpper;
+        if (lower && (r + 1 >= table.size() || table[r + 1].role != ParamRole::RangeUpper ||
+                      table[r + 1].min != table[r].min || table[r + 1].max != table[r].max)) {
+            return false;
+        }
+        if (upper && (r == 0 || table[r - 1].role != ParamRole::RangeLower)) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(RangeEndsPaired(kPatchTone));
 
 // The last tone parameter is the last data byte of tone 1's message.
 static_assert(kPatchTone.back().pos == kPatchCommonLength + kToneStride - 2);

@@ -38,8 +38,9 @@ enum class ParamSection : std::uint8_t { None, Wave, Control, Lfo, Pitch, Tvf, T
 // The envelope whose times (T1-T4, first) and levels a row holds.
 enum class ParamEnvelope : std::uint8_t { None, Pitch, Tvf, Tva };
 // A row that other code treats by what it does rather than by its value: the switch that turns
-// a tone (or a rhythm note) on.
-enum class ParamRole : std::uint8_t { None, Switch };
+// a tone (or a rhythm note) on; the lower and upper ends of a range (the upper end is the next
+// row), which never pass each other; a velocity curve, which the editor shows as a picture.
+enum class ParamRole : std::uint8_t { None, Switch, RangeLower, RangeUpper, VelocityCurve };
 
 struct ParamDef {
     std::string_view name;

@@ -76,27 +76,22 @@ struct Entry {
     int size = 1;
     int min = 0; // the row's range; EFX slots take their type's range from the image
     int max = 0;
-    bool label = false; // no part of the sound (the patch category): a mutation leaves it
+    bool label = false;    // no part of the sound (the patch category): a mutation leaves it
+    bool lowerEnd = false; // a range's lower end; the next entry is its upper end
 };
-
-const ParamDef& RowDef(int grid, int row) {
-    const auto r = static_cast<std::size_t>(row);
-    return grid == GridTones ? PatchToneParams[r]
-           : grid == GridEfx ? PatchEfxParams[r]
-                             : PatchCommonParams[r];
-}
 
 Entry MakeEntry(int grid, int row, int tone) {
     Entry e;
     VariationParam& v = e.v;
     v.param = {grid, row, tone};
-    const ParamDef& d = RowDef(grid, row);
+    const ParamDef& d = PatchRowDef(grid, row);
     e.pos = PatchParamPos(v.param);
     e.size = d.size;
     e.min = d.min;
     e.max = d.max;
     v.kind = IsChoiceRule(d.rule) ? VariationKind::Choice : VariationKind::Number;
     e.label = d.group == ParamGroup::None;
+    e.lowerEnd = d.role == ParamRole::RangeLower;
     v.section =
         grid == GridEfx ? VariationSection::Efx
         : grid == GridCommon
@@ -165,10 +160,6 @@ struct Wanted {
     int value;
 };
 
-bool IsLowerEnd(const PatchParam& p) {
-    return p.grid == GridTones && (p.row == kVelocityLowerRow || p.row == kKeyLowerRow);
-}
-
 // Writes wanted values (in entry order, each entry once) through the editor's rule, in an order
 // that lets an ordered pair of range ends reach its new place without being clamped on the way.
 // Returns whether a value changed; the messages are then framed afresh.
@@ -184,7 +175,7 @@ bool Commit(Bytes& image, std::span<const Wanted> wanted) {
     };
     for (std::size_t i = 0; i < wanted.size(); ++i) {
         const Entry& e = entries[wanted[i].k];
-        if (!IsLowerEnd(e.v.param)) {
+        if (!e.lowerEnd) {
             put(e, wanted[i].value);
             continue;
         }
