@@ -35,21 +35,6 @@ struct ValueRange {
     int max = 127;
 };
 
-// The rows that have a guide picture or follow-ups in the editor.
-inline constexpr int kToneSwitchRow = 0;
-inline constexpr int kWaveSourceRow = 1;
-inline constexpr int kWaveGroupRow = 2;
-inline constexpr int kWaveNameRow = 3;
-inline constexpr int kVelocityLowerRow = 11;
-inline constexpr int kVelocityUpperRow = 12;
-inline constexpr int kKeyLowerRow = 13;
-inline constexpr int kKeyUpperRow = 14;
-inline constexpr int kTvfCurveRow = 85;
-inline constexpr int kTvaCurveRow = 104;
-inline constexpr int kEfxTypeRow = 0;
-inline constexpr int kStructure12Row = 23;
-inline constexpr int kStructure34Row = 25;
-
 // Which envelope a tone row belongs to, for the guide picture.
 enum class EnvelopeKind { None, Pitch, Tvf, Tva };
 EnvelopeKind EnvelopeOfRow(int toneRow);

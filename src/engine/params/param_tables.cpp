@@ -334,7 +334,7 @@ namespace {
 
 // The first row whose tag `field` is `tag`; -1 when none.
 template <typename Tag>
-int FirstRowWith(std::span<const ParamDef> table, Tag ParamDef::*field, Tag tag) {
+constexpr int FirstRowWith(std::span<const ParamDef> table, Tag ParamDef::*field, Tag tag) {
     for (std::size_t r = 0; r < table.size(); ++r) {
         if (table[r].*field == tag) {
             return static_cast<int>(r);
@@ -344,6 +344,22 @@ int FirstRowWith(std::span<const ParamDef> table, Tag ParamDef::*field, Tag tag)
 }
 
 } // namespace
+
+// The rows named in the header are the rows of their tags.
+static_assert(kToneSwitchRow == FirstRowWith(kPatchTone, &ParamDef::role, ParamRole::Switch));
+static_assert(kWaveSourceRow == FirstRowWith(kPatchTone, &ParamDef::rule, R::WaveSource));
+static_assert(kWaveGroupRow == FirstRowWith(kPatchTone, &ParamDef::rule, R::WaveGroup));
+static_assert(kWaveNameRow == FirstRowWith(kPatchTone, &ParamDef::rule, R::WaveNumber));
+static_assert(kEfxTypeRow == FirstRowWith(kPatchEfx, &ParamDef::rule, R::EfxType));
+static_assert(kRhythmSwitchRow == FirstRowWith(kRhythmNote, &ParamDef::role, ParamRole::Switch));
+static_assert(kRhythmWaveSourceRow == FirstRowWith(kRhythmNote, &ParamDef::rule, R::WaveSource));
+static_assert(kRhythmWaveGroupRow == FirstRowWith(kRhythmNote, &ParamDef::rule, R::WaveGroup));
+static_assert(kRhythmWaveNameRow == FirstRowWith(kRhythmNote, &ParamDef::rule, R::WaveNumber));
+static_assert(kPatchTone[kVelocityLowerRow].role == Lower &&
+              kVelocityUpperRow == kVelocityLowerRow + 1 &&
+              kPatchTone[kVelocityLowerRow].name == "Velocity range lower");
+static_assert(kPatchTone[kKeyLowerRow].role == Lower && kKeyUpperRow == kKeyLowerRow + 1 &&
+              kPatchTone[kKeyLowerRow].name == "Key range lower");
 
 int FirstRowOf(std::span<const ParamDef> table, ParamSection section) {
     return FirstRowWith(table, &ParamDef::section, section);

@@ -95,6 +95,23 @@ extern const std::array<ParamDef, kPatchCommonRows> PatchCommonParams;
 extern const std::array<ParamDef, kPatchToneRows> PatchToneParams;
 extern const std::array<ParamDef, kRhythmNoteRows> RhythmNoteParams;
 
+// Rows that code addresses by number: each is the row of its tag (role or rule) in its table,
+// which the tables check as they are built, so a row moved in a table cannot leave its name
+// behind. The upper end of a range is the row after its lower end.
+inline constexpr int kToneSwitchRow = 0; // ParamRole::Switch
+inline constexpr int kWaveSourceRow = 1; // the rules WaveSource, WaveGroup, WaveNumber
+inline constexpr int kWaveGroupRow = 2;
+inline constexpr int kWaveNameRow = 3;
+inline constexpr int kVelocityLowerRow = 11; // ParamRole::RangeLower and RangeUpper
+inline constexpr int kVelocityUpperRow = 12;
+inline constexpr int kKeyLowerRow = 13;
+inline constexpr int kKeyUpperRow = 14;
+inline constexpr int kEfxTypeRow = 0;      // of PatchEfxParams: the rule EfxType
+inline constexpr int kRhythmSwitchRow = 0; // of RhythmNoteParams, as the tone's rows
+inline constexpr int kRhythmWaveSourceRow = 1;
+inline constexpr int kRhythmWaveGroupRow = 2;
+inline constexpr int kRhythmWaveNameRow = 3;
+
 // The performance-common parameters outside its EFX block. `offset` is the data offset in the
 // performance common message; the image position is 10 + offset.
 struct PerfCommonDef {
