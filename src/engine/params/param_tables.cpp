@@ -440,6 +440,7 @@ struct PartRowSpec {
     int size;
     bool inCommon;
     ValueRule rule;
+    ParamRole role = ParamRole::None;
 };
 
 constexpr PartRowSpec kPerfPartRowSpecs[kPerfPartRows] = {
@@ -450,9 +451,9 @@ constexpr PartRowSpec kPerfPartRowSpecs[kPerfPartRows] = {
     {"Output Send Level", "Out Send", 0x0B, 0, 127, 1, false, R::Number},
     {"Chorus Send Level", "Cho.Send", 0x0C, 0, 127, 1, false, R::Number},
     {"Reverb Send Level", "Rev.Send", 0x0D, 0, 127, 1, false, R::Number},
-    {"Voice Reserve", "Voice Res.", 0x30, 0, 64, 1, true, R::Number},
-    {"Key Range Lower", "K.Rng.Lo", 0x11, 0, 127, 1, false, R::Note},
-    {"Key Range Upper", "K.Rng.Up", 0x12, 0, 127, 1, false, R::Note},
+    {"Voice Reserve", "Voice Res.", 0x30, 0, 64, 1, true, R::Number, ParamRole::VoiceReserve},
+    {"Key Range Lower", "K.Rng.Lo", 0x11, 0, 127, 1, false, R::Note, Lower},
+    {"Key Range Upper", "K.Rng.Up", 0x12, 0, 127, 1, false, R::Note, Upper},
     {"Pitch Coarse Tune", "Coarse", 0x08, 0, 96, 1, false, R::CentredOn48},
     {"Pitch Fine Tune", "Fine", 0x09, 0, 100, 1, false, R::CentredOn50},
     {"Receive Midi", "Rx Midi", 0x00, 0, 1, 1, false, R::PerfOffOn},
@@ -478,6 +479,7 @@ constexpr std::array<PerfPartDef, kPerfPartRows> BuildPerfPartParams() {
         d.max = s.max;
         d.size = s.size;
         d.rule = s.rule;
+        d.role = s.role;
         for (int part = 0; part < kPerfParts; ++part) {
             const auto k = static_cast<std::size_t>(part);
             if (s.inCommon) {
@@ -496,6 +498,10 @@ constexpr std::array<PerfPartDef, kPerfPartRows> BuildPerfPartParams() {
 
 constexpr std::array<PerfPartDef, kPerfPartRows> kPerfPart = BuildPerfPartParams();
 const std::array<PerfPartDef, kPerfPartRows> PerfPartParams = kPerfPart;
+static_assert(kPerfPart[kVoiceReserveRow].role == ParamRole::VoiceReserve);
+static_assert(kPerfPart[kKeyRangeLowerRow].role == Lower &&
+              kPerfPart[kKeyRangeUpperRow].role == Upper &&
+              kKeyRangeUpperRow == kKeyRangeLowerRow + 1);
 
 std::vector<PatchGroup> BuildPatchGroups(int model) {
     std::vector<PatchGroup> groups;

@@ -39,8 +39,16 @@ enum class ParamSection : std::uint8_t { None, Wave, Control, Lfo, Pitch, Tvf, T
 enum class ParamEnvelope : std::uint8_t { None, Pitch, Tvf, Tva };
 // A row that other code treats by what it does rather than by its value: the switch that turns
 // a tone (or a rhythm note) on; the lower and upper ends of a range (the upper end is the next
-// row), which never pass each other; a velocity curve, which the editor shows as a picture.
-enum class ParamRole : std::uint8_t { None, Switch, RangeLower, RangeUpper, VelocityCurve };
+// row), which never pass each other; a velocity curve, which the editor shows as a picture; a
+// part's voice reserve, which the other parts' reserves limit.
+enum class ParamRole : std::uint8_t {
+    None,
+    Switch,
+    RangeLower,
+    RangeUpper,
+    VelocityCurve,
+    VoiceReserve,
+};
 
 struct ParamDef {
     std::string_view name;
@@ -144,13 +152,17 @@ struct PerfPartDef {
     int max = 0;
     int size = 1;
     ValueRule rule = ValueRule::Unset;
+    ParamRole role = ParamRole::None;
     std::array<std::uint16_t, kPerfParts> address{};
     std::array<int, kPerfParts> pos{};
 };
 
 // Rows in display order; row 7 ("Voice Reserve") lives in the performance common.
 extern const std::array<PerfPartDef, kPerfPartRows> PerfPartParams;
-inline constexpr int kVoiceReserveRow = 7;
+// Rows of PerfPartParams by number, checked against their roles as the table is built.
+inline constexpr int kVoiceReserveRow = 7;  // ParamRole::VoiceReserve
+inline constexpr int kKeyRangeLowerRow = 8; // ParamRole::RangeLower and RangeUpper
+inline constexpr int kKeyRangeUpperRow = 9;
 
 // Position of the performance EFX block relative to the patch one: the performance common has
 // "EFX Source" first, so every EFX row sits one byte later.
