@@ -336,13 +336,9 @@ PatchChange PatchModel::Apply(const PatchEdit& edit) {
         change.send = SetParamValue(v, p);
         change.cells.push_back(p);
         if (p.grid == GridTones) {
-            if (p.row == kToneSwitchRow) {
-                change.toneLabelsChanged = true;
-            } else if (p.row == kWaveSourceRow) {
-                change.cells.push_back({GridTones, kWaveGroupRow, p.tone});
-                change.cells.push_back({GridTones, kWaveNameRow, p.tone});
-            } else if (p.row == kWaveGroupRow) {
-                change.cells.push_back({GridTones, kWaveNameRow, p.tone});
+            change.toneLabelsChanged = PatchRowDef(p.grid, p.row).role == ParamRole::Switch;
+            for (const int row : RowsFollowing(PatchToneParams, p.row)) {
+                change.cells.push_back({GridTones, row, p.tone});
             }
         } else if (p.grid == GridEfx) {
             const int type = EfxType();

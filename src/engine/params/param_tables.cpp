@@ -536,6 +536,30 @@ int RowWithRule(std::span<const ParamDef> table, ValueRule rule) {
     return FirstRowWith(table, &ParamDef::rule, rule);
 }
 
+std::vector<int> RowsFollowing(std::span<const ParamDef> table, int row) {
+    std::vector<int> out;
+    if (row < 0 || static_cast<std::size_t>(row) >= table.size()) {
+        return out;
+    }
+    switch (table[static_cast<std::size_t>(row)].rule) {
+    case ValueRule::WaveSource:
+        out.push_back(RowWithRule(table, ValueRule::WaveGroup));
+        out.push_back(RowWithRule(table, ValueRule::WaveNumber));
+        break;
+    case ValueRule::WaveGroup:
+        out.push_back(RowWithRule(table, ValueRule::WaveNumber));
+        break;
+    default:
+        break;
+    }
+    return out;
+}
+
+bool IsWaveRow(const ParamDef& def) {
+    return def.rule == ValueRule::WaveSource || def.rule == ValueRule::WaveGroup ||
+           def.rule == ValueRule::WaveNumber;
+}
+
 int ReadImageValue(std::span<const std::uint8_t> image, int pos, int size) {
     if (pos < 1 || static_cast<std::size_t>(pos - 1 + size) > image.size()) {
         return 0;

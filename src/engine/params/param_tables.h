@@ -73,6 +73,11 @@ int FirstRowOf(std::span<const ParamDef> table, ParamRole role);
 // The first row of `table` that shows `rule`, -1 when none: how a block finds the rows whose
 // values other rows' texts depend on (its EFX type, wave source and wave group).
 int RowWithRule(std::span<const ParamDef> table, ValueRule rule);
+// The rows of `table` whose value texts depend on the value of `row`: a wave's group and number
+// follow its source, its number its group. Empty for any other row.
+std::vector<int> RowsFollowing(std::span<const ParamDef> table, int row);
+// Whether a row is one of the three that name a wave together (source, group, number).
+bool IsWaveRow(const ParamDef& def);
 
 // Offset of the EFX type in the patch common; EFX slot n (1..12) follows at this offset + n.
 inline constexpr int kEfxTypeOffset = 0x0C;

@@ -102,18 +102,10 @@ Entry MakeEntry(int grid, int row, int tone) {
     if (!v.toneSwitch) {
         v.group = GroupOf(d.group);
     }
-    switch (d.rule) {
-    case ValueRule::EfxType:
-    case ValueRule::EfxSlot:
+    if (d.rule == ValueRule::EfxType || d.rule == ValueRule::EfxSlot) {
         v.unit = VariationUnit::EfxBlock;
-        break;
-    case ValueRule::WaveSource:
-    case ValueRule::WaveGroup:
-    case ValueRule::WaveNumber:
+    } else if (IsWaveRow(d)) {
         v.unit = VariationUnit::Wave;
-        break;
-    default:
-        break;
     }
     return e;
 }
