@@ -221,6 +221,35 @@ void BM_SortFirstPageCold100k(benchmark::State& state) {
 }
 BENCHMARK(BM_SortFirstPageCold100k)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
+// The same after a change of the library (a favourite marked, then cleared, between sorts): what
+// the window pays for its next sort after each click on a star or a tag.
+void BM_SortFirstPageAfterChange100k(benchmark::State& state) {
+    orvex::PatchLibrary& lib = BigLibrary();
+    orvex::LibraryOrder order;
+    order.by = static_cast<orvex::LibrarySort>(state.range(0));
+    const auto some = lib.Search({}, 1, 5000);
+    bool favourite = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        favourite = !favourite;
+        if (some.empty() || !lib.SetFavourite(some[0].id, favourite)) {
+            state.SkipWithError("cannot mark a favourite");
+            break;
+        }
+        state.ResumeTiming();
+        const auto keys = lib.Order({}, order);
+        const std::vector<orvex::LibraryKey> first(
+            keys->begin(), keys->begin() + std::min<std::ptrdiff_t>(256, std::ssize(*keys)));
+        const auto rows = lib.Rows(first);
+        benchmark::DoNotOptimize(rows.data());
+    }
+    if (favourite && !some.empty()) {
+        (void)lib.SetFavourite(some[0].id, false);
+    }
+    state.SetLabel(kSortNames[std::size_t(state.range(0))]);
+}
+BENCHMARK(BM_SortFirstPageAfterChange100k)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+
 // A keystroke in the window: the ordered results of the text and their first page.
 void BM_OrderKeystroke100k(benchmark::State& state) {
     orvex::PatchLibrary& lib = BigLibrary();

@@ -5,6 +5,8 @@
 // result, its first page and its count against a plain LIKE over the same rows.
 //
 // ORVEX_BENCH_SIZES (comma-separated patch counts, multiples of 125) replaces the sizes.
+// ORVEX_BENCH_DIR keeps the databases in DIR/SIZE and, when a run has left them there whole,
+// measures the queries on them again without importing (a library of a million takes minutes).
 #include "engine/library/fingerprint.h"
 #include "engine/library/patch_finder.h"
 #include "engine/library/patch_library.h"
@@ -20,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -145,41 +148,53 @@ std::int64_t PlainLike(orvex::SqliteDb& sql, const std::string& text, int limit)
 
 void BM_LibraryAgainstPlain(benchmark::State& state) {
     const int patches = static_cast<int>(state.range(0));
-    const fs::path dir =
-        fs::temp_directory_path() /
-        ("orvex-bench-scale-" + std::to_string(::getpid()) + "-" + std::to_string(patches));
+    const char* keep = std::getenv("ORVEX_BENCH_DIR");
+    const fs::path dir = keep != nullptr ? fs::path(keep) / std::to_string(patches)
+                                         : fs::temp_directory_path() /
+                                               ("orvex-bench-scale-" + std::to_string(::getpid()) +
+                                                "-" + std::to_string(patches));
     const fs::path banks = dir / "banks";
-    if (!orvex::bench::WriteBenchBanks(banks, patches / orvex::bench::kPatchesPerBank)) {
+    const fs::path whole = dir / "whole"; // written once both databases are complete
+    const std::string libDb = (dir / "library.db").string();
+    const std::string plainDb = (dir / "plain.db").string();
+    std::error_code ec;
+    const bool reuse = keep != nullptr && fs::exists(whole, ec);
+    if (!reuse && !orvex::bench::WriteBenchBanks(banks, patches / orvex::bench::kPatchesPerBank)) {
         state.SkipWithError("cannot write the bank files");
         return;
     }
-    const std::string libDb = (dir / "library.db").string();
-    const std::string plainDb = (dir / "plain.db").string();
     for (auto _ : state) {
-        RemoveDb(libDb);
-        RemoveDb(plainDb);
-        // Import: the reference first, then the library, on the same files.
-        auto t = Clock::now();
-        const std::int64_t plainRows = PlainInsert(banks, plainDb);
-        const double plainInsert = Seconds(t);
         std::string error;
-        auto lib = orvex::PatchLibrary::Open(libDb, error);
-        t = Clock::now();
-        const orvex::ImportReport report = lib->Import({banks.string()});
-        const double import = Seconds(t);
-        lib.reset(); // closing writes the log back into the database
-        if (plainRows != patches || !report.committed || report.patchesNew != patches) {
-            std::fprintf(stderr, "plain %lld, imported %d, %s\n", (long long)plainRows,
-                         report.patchesNew, report.error.c_str());
-            state.SkipWithError("the import or the plain insert did not store every patch");
-            break;
+        std::unique_ptr<orvex::PatchLibrary> lib;
+        Clock::time_point t;
+        if (!reuse) {
+            RemoveDb(libDb);
+            RemoveDb(plainDb);
+            // Import: the reference first, then the library, on the same files.
+            t = Clock::now();
+            const std::int64_t plainRows = PlainInsert(banks, plainDb);
+            const double plainInsert = Seconds(t);
+            lib = orvex::PatchLibrary::Open(libDb, error);
+            t = Clock::now();
+            const orvex::ImportReport report = lib->Import({banks.string()});
+            const double import = Seconds(t);
+            lib.reset(); // closing writes the log back into the database
+            if (plainRows != patches || !report.committed || report.patchesNew != patches) {
+                std::fprintf(stderr, "plain %lld, imported %d, %s\n", (long long)plainRows,
+                             report.patchesNew, report.error.c_str());
+                state.SkipWithError("the import or the plain insert did not store every patch");
+                break;
+            }
+            state.counters["import_s"] = import;
+            state.counters["plain_insert_s"] = plainInsert;
+            state.counters["import_x"] = import / plainInsert;
+            state.counters["db_B_per_patch"] = double(DbSize(libDb)) / patches;
+            state.counters["plain_B_per_patch"] = double(DbSize(plainDb)) / patches;
+            state.counters["db_size_x"] = double(DbSize(libDb)) / double(DbSize(plainDb));
+            if (keep != nullptr) {
+                std::ofstream(whole) << patches << '\n';
+            }
         }
-        state.counters["import_s"] = import;
-        state.counters["plain_insert_s"] = plainInsert;
-        state.counters["import_x"] = import / plainInsert;
-        state.counters["db_B_per_patch"] = double(DbSize(libDb)) / patches;
-        state.counters["plain_B_per_patch"] = double(DbSize(plainDb)) / patches;
-        state.counters["db_size_x"] = double(DbSize(libDb)) / double(DbSize(plainDb));
 
         lib = orvex::PatchLibrary::Open(libDb, error);
         orvex::SqliteDb plain;
@@ -233,9 +248,7 @@ void BM_LibraryAgainstPlain(benchmark::State& state) {
         state.counters["count_a_ms"] = libCount * 1e3;
         state.counters["like_count_ms"] = plainCount * 1e3;
     }
-    // ORVEX_BENCH_KEEP keeps the databases for a look at them.
-    std::error_code ec;
-    if (std::getenv("ORVEX_BENCH_KEEP") == nullptr) {
+    if (keep == nullptr) {
         fs::remove_all(dir, ec);
     } else {
         fs::remove_all(banks, ec);

@@ -277,6 +277,29 @@ int BindFilters(SqliteStatement& s, const Filters& f, int index) {
     return index;
 }
 
+// The columns every result query starts with, in this order.
+constexpr const char* kRowColumns =
+    "n.patch_id, n.id, n.name, n.text, p.category, p.fingerprint, p.favourite,"
+    " (SELECT group_concat(wave) FROM (SELECT w.wave FROM waves w WHERE"
+    " w.patch_id = n.patch_id ORDER BY w.tone)), f.path, fp.position, fp.model";
+constexpr int kRowColumnCount = 11;
+
+LibraryRow RowOf(const SqliteStatement& s) {
+    LibraryRow r;
+    r.id = s.Int(0);
+    r.nameId = s.Int(1);
+    r.rawName = s.Blob(2);
+    r.name = s.Text(3);
+    r.category = static_cast<int>(s.Int(4));
+    r.fingerprint = HexText(s.BlobView(5));
+    r.favourite = s.Int(6) != 0;
+    r.waves = WavesOfList(s.Text(7));
+    r.firstFile = s.Text(8);
+    r.firstPosition = static_cast<int>(s.Int(9));
+    r.firstModel = static_cast<int>(s.Int(10));
+    return r;
+}
+
 } // namespace
 
 std::unique_ptr<PatchLibrary> PatchLibrary::Open(const std::string& path, std::string& error,
@@ -542,11 +565,7 @@ bool PatchLibrary::SearchEach(const LibraryQuery& query,
         if (query.favouritesOnly && favourite[0] == '0') {
             break;
         }
-        std::string sql =
-            "SELECT n.patch_id, n.id, n.name, n.text, n.fold, p.category, p.fingerprint,"
-            " p.favourite, (SELECT group_concat(wave) FROM (SELECT w.wave FROM waves w WHERE"
-            " w.patch_id = n.patch_id ORDER BY w.tone)), f.path, fp.position, fp.model"
-            " FROM names n ";
+        std::string sql = std::string("SELECT ") + kRowColumns + ", n.fold FROM names n ";
         // Favourites are few: found through their own index, whatever the text.
         if (walk && favourite[0] == '0') {
             sql += "INDEXED BY names_order ";
@@ -565,8 +584,14 @@ bool PatchLibrary::SearchEach(const LibraryQuery& query,
                                        " ORDER BY n.fold, n.name, n.id LIMIT ?";
         SqliteStatement firstPage(db_, first);
         SqliteStatement nextPage(db_, next);
-        std::optional<std::tuple<std::string, Bytes, std::int64_t>> after;
+        std::optional<NameKey> after;
+        std::int64_t handed = 0;
         for (;;) {
+            // Many results of a text alone: the rest is read without a look-up per result.
+            if (after && handed >= kFewMatches && favourite[0] == '0' && filters.sql.empty() &&
+                (!text || text->sql.find("names_search") == std::string::npos)) {
+                return SearchRest(text ? text->bound : std::string(), *after, each, firstTime);
+            }
             SqliteStatement& s = after ? nextPage : firstPage;
             s.Reset();
             int index = 1;
@@ -575,10 +600,10 @@ bool PatchLibrary::SearchEach(const LibraryQuery& query,
             }
             index = BindFilters(s, filters, index);
             if (after) {
-                s.Bind(index++, std::get<0>(*after));
-                s.Bind(index++, std::get<0>(*after));
-                s.BindBlob(index++, std::get<1>(*after));
-                s.Bind(index++, std::get<2>(*after));
+                s.Bind(index++, after->fold);
+                s.Bind(index++, after->fold);
+                s.BindBlob(index++, after->name);
+                s.Bind(index++, after->id);
             }
             s.Bind(index, std::int64_t{pageSize});
             int fetched = 0;
@@ -586,23 +611,13 @@ bool PatchLibrary::SearchEach(const LibraryQuery& query,
                 ++fetched;
                 const std::int64_t id = s.Int(0);
                 if (fetched == pageSize) {
-                    after.emplace(s.Text(4), s.Blob(2), s.Int(1));
+                    after.emplace(NameKey{s.Text(kRowColumnCount), s.Blob(2), s.Int(1)});
                 }
                 if (!firstTime(id)) {
                     continue;
                 }
-                LibraryRow r;
-                r.id = id;
-                r.nameId = s.Int(1);
-                r.rawName = s.Blob(2);
-                r.name = s.Text(3);
-                r.category = static_cast<int>(s.Int(5));
-                r.fingerprint = HexText(s.Blob(6));
-                r.favourite = s.Int(7) != 0;
-                r.waves = WavesOfList(s.Text(8));
-                r.firstFile = s.Text(9);
-                r.firstPosition = static_cast<int>(s.Int(10));
-                r.firstModel = static_cast<int>(s.Int(11));
+                LibraryRow r = RowOf(s);
+                ++handed;
                 if (!each(r)) {
                     return true;
                 }
@@ -618,6 +633,133 @@ bool PatchLibrary::SearchEach(const LibraryQuery& query,
     return true;
 }
 
+bool PatchLibrary::SearchRest(const std::string& folded, const NameKey& after,
+                              const std::function<bool(LibraryRow&)>& each,
+                              const std::function<bool(std::int64_t)>& firstTime) {
+    // One snapshot for the passes and the walk, so they agree.
+    if (!db_.Exec("SAVEPOINT search_rest")) {
+        return Fail("Can't search the library");
+    }
+    const bool done = SearchRestIn(folded, after, each, firstTime);
+    const std::string error = error_;
+    (void)db_.Exec("RELEASE search_rest");
+    error_ = error;
+    return done;
+}
+
+bool PatchLibrary::SearchRestIn(const std::string& folded, const NameKey& after,
+                                const std::function<bool(LibraryRow&)>& each,
+                                const std::function<bool(std::int64_t)>& firstTime) {
+    // What a row shows of its patch, by patch id, each table read once in its own order.
+    struct Shown {
+        bool present = false;
+        bool favourite = false;
+        int category = 0;
+        std::uint32_t fingerprintAt = 0;
+        std::uint32_t fingerprintSize = 0;
+        std::uint32_t wavesAt = 0;
+        std::uint32_t waves = 0;
+        std::int64_t file = -1; // none
+        int position = 0;
+        int model = 0;
+    };
+    std::vector<Shown> shown;
+    Bytes fingerprints;
+    std::vector<std::int64_t> waveKeys;
+    std::unordered_map<std::int64_t, std::string> files;
+    const auto at = [&shown](std::int64_t id) -> Shown* {
+        if (id < 0 || id >= kMaxCachedId) {
+            return nullptr;
+        }
+        if (shown.size() <= std::size_t(id)) {
+            shown.resize(std::size_t(id) + 1);
+        }
+        return &shown[std::size_t(id)];
+    };
+    SqliteStatement p(db_, "SELECT id, favourite, category, fingerprint FROM patches");
+    while (p.Step()) {
+        Shown* s = at(p.Int(0));
+        if (s == nullptr) {
+            continue;
+        }
+        const ByteView print = p.BlobView(3);
+        s->present = true;
+        s->favourite = p.Int(1) != 0;
+        s->category = static_cast<int>(p.Int(2));
+        s->fingerprintAt = static_cast<std::uint32_t>(fingerprints.size());
+        s->fingerprintSize = static_cast<std::uint32_t>(print.size());
+        fingerprints.insert(fingerprints.end(), print.begin(), print.end());
+    }
+    SqliteStatement w(db_, "SELECT patch_id, wave FROM waves ORDER BY patch_id, tone");
+    while (w.Step()) {
+        Shown* s = at(w.Int(0));
+        if (s == nullptr) {
+            continue;
+        }
+        if (s->waves == 0) {
+            s->wavesAt = static_cast<std::uint32_t>(waveKeys.size());
+        }
+        waveKeys.push_back(w.Int(1));
+        ++s->waves;
+    }
+    SqliteStatement pl(db_, "SELECT patch_id, file_id, position, model FROM places ORDER BY id");
+    while (pl.Step()) {
+        Shown* s = at(pl.Int(0));
+        if (s != nullptr && s->file < 0) {
+            s->file = pl.Int(1);
+            s->position = static_cast<int>(pl.Int(2));
+            s->model = static_cast<int>(pl.Int(3));
+        }
+    }
+    SqliteStatement f(db_, "SELECT id, path FROM files");
+    while (f.Step()) {
+        files.emplace(f.Int(0), f.Text(1));
+    }
+    if (p.Failed() || w.Failed() || pl.Failed() || f.Failed()) {
+        return Fail("Can't search the library");
+    }
+    // The names after `after` in order, through their index.
+    std::string sql = "SELECT n.patch_id, n.id, n.name, n.text, n.fold FROM names n INDEXED BY"
+                      " names_order WHERE n.fold >= ? AND (n.fold, n.name, n.id) > (?, ?, ?)";
+    if (!folded.empty()) {
+        sql += " AND instr(n.fold, ?) > 0";
+    }
+    SqliteStatement n(db_, sql + " ORDER BY n.fold, n.name, n.id");
+    n.Bind(1, after.fold).Bind(2, after.fold).BindBlob(3, after.name).Bind(4, after.id);
+    if (!folded.empty()) {
+        n.Bind(5, folded);
+    }
+    while (n.Step()) {
+        const std::int64_t id = n.Int(0);
+        const Shown* s =
+            id >= 0 && std::size_t(id) < shown.size() ? &shown[std::size_t(id)] : nullptr;
+        if (s == nullptr || !s->present || s->favourite || !firstTime(id)) {
+            continue;
+        }
+        LibraryRow r;
+        r.id = id;
+        r.nameId = n.Int(1);
+        r.rawName = n.Blob(2);
+        r.name = n.Text(3);
+        r.category = s->category;
+        r.fingerprint =
+            HexText(ByteView(fingerprints).subspan(s->fingerprintAt, s->fingerprintSize));
+        for (std::uint32_t k = 0; k < s->waves; ++k) {
+            r.waves.push_back(WaveOfKey(waveKeys[s->wavesAt + k]));
+        }
+        if (s->file >= 0) {
+            const auto file = files.find(s->file);
+            r.firstFile = file != files.end() ? file->second : std::string();
+            r.firstPosition = s->position;
+            r.firstModel = s->model;
+        }
+        if (!each(r)) {
+            return true;
+        }
+    }
+    return !n.Failed() || Fail("Can't search the library");
+}
+
 std::int64_t PatchLibrary::Count(const LibraryQuery& query) {
     error_.clear();
     const Filters filters = BuildFilters(query);
@@ -625,10 +767,40 @@ std::int64_t PatchLibrary::Count(const LibraryQuery& query) {
         return 0;
     }
     const auto text = NameCondition(query.text, "n");
+    if (text && filters.sql.empty() && !query.favouritesOnly) {
+        // The patches of the matching names, each once: counted from the names in memory when
+        // the window has read them, else marked by id as the names come.
+        if (OrderCacheCurrent()) {
+            return CountInOrderCache(FoldForSearch(query.text));
+        }
+        SqliteStatement s(db_, "SELECT n.patch_id FROM names n WHERE " + text->sql);
+        s.Bind(1, text->bound);
+        std::vector<bool> seen;
+        std::unordered_set<std::int64_t> large; // ids too large to mark
+        std::int64_t count = 0;
+        while (s.Step()) {
+            const std::int64_t id = s.Int(0);
+            if (id < 0 || id >= kMaxCachedId) {
+                count += large.insert(id).second ? 1 : 0;
+                continue;
+            }
+            if (seen.size() <= std::size_t(id)) {
+                seen.resize(std::max<std::size_t>(std::size_t(id) + 1, seen.size() * 2));
+            }
+            if (!seen[std::size_t(id)]) {
+                seen[std::size_t(id)] = true;
+                ++count;
+            }
+        }
+        if (s.Failed()) {
+            Fail("Can't search the library");
+            return -1;
+        }
+        return count;
+    }
     std::string sql;
     if (filters.sql.empty() && !query.favouritesOnly) {
-        sql = text ? "SELECT count(DISTINCT n.patch_id) FROM names n WHERE " + text->sql
-                   : "SELECT count(*) FROM patches";
+        sql = "SELECT count(*) FROM patches";
     } else {
         sql = "SELECT count(*) FROM patches p WHERE 1";
         if (query.favouritesOnly) {
@@ -710,10 +882,15 @@ Bytes PatchLibrary::ImageWithName(std::int64_t id, ByteView rawName) {
 
 bool PatchLibrary::SetFavourite(std::int64_t id, bool favourite) {
     error_.clear();
+    // The window's own marks are followed in the order cache rather than read anew.
+    const bool follow = OrderCacheCurrent();
     SqliteStatement s(db_, "UPDATE patches SET favourite = ? WHERE id = ?");
     s.Bind(1, favourite ? 1 : 0).Bind(2, id);
     if (!s.Run()) {
         return Fail("Can't change the favourites");
+    }
+    if (follow) {
+        FollowFavourite(id, favourite);
     }
     if (db_.Changes() == 0) {
         error_ = "No such patch";
@@ -729,11 +906,19 @@ bool PatchLibrary::SetTag(std::int64_t id, const std::string& tag, bool on) {
         error_ = "A tag needs a name";
         return false;
     }
+    // A tag changes only the tags column of the order cache.
+    const bool follow = OrderCacheCurrent();
+    const auto followed = [this, follow] {
+        if (follow) {
+            FollowTags();
+        }
+        return true;
+    };
     if (!on) {
         SqliteStatement s(db_, "DELETE FROM patch_tags WHERE patch_id = ? AND tag_id ="
                                " (SELECT id FROM tags WHERE name = ?)");
         s.Bind(1, id).Bind(2, name);
-        return s.Run() || Fail("Can't change the tags");
+        return s.Run() ? followed() : Fail("Can't change the tags");
     }
     if (!db_.Exec("SAVEPOINT tag")) {
         return Fail("Can't change the tags");
@@ -748,7 +933,7 @@ bool PatchLibrary::SetTag(std::int64_t id, const std::string& tag, bool on) {
         (void)db_.Exec("ROLLBACK TO tag; RELEASE tag");
         return false;
     }
-    return db_.Exec("RELEASE tag") || Fail("Can't change the tags");
+    return db_.Exec("RELEASE tag") ? followed() : Fail("Can't change the tags");
 }
 
 std::vector<std::string> PatchLibrary::Tags(std::int64_t id) {
@@ -885,23 +1070,38 @@ struct Ranked {
     std::int64_t number = 0;
 };
 
-// Texts by id to ranks by id.
-std::vector<Ranked> RankTexts(const std::vector<std::string>& texts,
-                              const std::vector<std::int64_t>& numbers) {
-    std::vector<std::string_view> distinct;
-    for (const std::string& t : texts) {
-        if (!t.empty()) {
-            distinct.push_back(t);
+// Texts by id to ranks by id, for one or more lists ranked among all their texts together;
+// each distinct text is sorted once.
+std::vector<std::vector<Ranked>>
+RankTexts(const std::vector<const std::vector<std::string>*>& lists,
+          const std::vector<const std::vector<std::int64_t>*>& numberLists) {
+    std::unordered_map<std::string_view, int> rankOf;
+    for (const auto* texts : lists) {
+        for (const std::string& t : *texts) {
+            if (!t.empty()) {
+                rankOf.emplace(t, 0);
+            }
         }
     }
+    std::vector<std::string_view> distinct;
+    distinct.reserve(rankOf.size());
+    for (const auto& [text, rank] : rankOf) {
+        distinct.push_back(text);
+    }
     std::sort(distinct.begin(), distinct.end());
-    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
-    std::vector<Ranked> out(texts.size());
-    for (std::size_t id = 0; id < texts.size(); ++id) {
-        if (!texts[id].empty()) {
-            out[id].rank = static_cast<int>(
-                std::lower_bound(distinct.begin(), distinct.end(), texts[id]) - distinct.begin());
-            out[id].number = id < numbers.size() ? numbers[id] : 0;
+    for (std::size_t r = 0; r < distinct.size(); ++r) {
+        rankOf[distinct[r]] = static_cast<int>(r);
+    }
+    std::vector<std::vector<Ranked>> out;
+    for (std::size_t l = 0; l < lists.size(); ++l) {
+        const std::vector<std::string>& texts = *lists[l];
+        const std::vector<std::int64_t>& numbers = *numberLists[l];
+        std::vector<Ranked>& ranked = out.emplace_back(texts.size());
+        for (std::size_t id = 0; id < texts.size(); ++id) {
+            if (!texts[id].empty()) {
+                ranked[id].rank = rankOf[texts[id]];
+                ranked[id].number = id < numbers.size() ? numbers[id] : 0;
+            }
         }
     }
     return out;
@@ -912,19 +1112,50 @@ std::string FileNameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The texts (and numbers) of a sorted column by id, as a pass over a table fills them.
+struct TextsById {
+    std::vector<std::string> texts;
+    std::vector<std::int64_t> numbers;
+    template <class Fill>
+    void Take(std::int64_t id, Fill&& take) {
+        if (id < 0 || id >= kMaxCachedId) {
+            return;
+        }
+        if (texts.size() <= std::size_t(id)) {
+            texts.resize(std::size_t(id) + 1);
+            numbers.resize(std::size_t(id) + 1);
+        }
+        take(texts[std::size_t(id)], numbers[std::size_t(id)]);
+    }
+};
+
+// The first eight bytes of a text as one number that orders as the bytes do.
+std::uint64_t PrefixOf(std::string_view text) {
+    std::uint64_t prefix = 0;
+    for (std::size_t k = 0; k < 8; ++k) {
+        prefix = (prefix << 8) | (k < text.size() ? static_cast<unsigned char>(text[k]) : 0u);
+    }
+    return prefix;
+}
+
 } // namespace
 
 // What every ordering reads, kept while the library does not change: every name in name order,
-// the marks of every patch, and the texts of the columns sorted so far.
+// the marks of every patch, and the texts of the columns sorted so far. Flat arrays, so that
+// reading them is one pass over each table and one sort.
 struct PatchLibrary::OrderCache {
     std::int64_t dataVersion = -1; // PRAGMA data_version: commits of other connections
     std::int64_t changes = -1;     // this connection's own changes
     struct Name {
-        std::int64_t patch;
+        std::uint64_t prefix; // of the folded text, to compare most names without it
         std::int64_t id;
-        std::string fold;
+        std::uint32_t patch;
+        std::uint32_t at; // the folded text in `folds`
+        std::uint32_t size;
     };
-    std::vector<Name> names; // by fold, then id
+    std::vector<Name> names; // by folded text, then id
+    std::string folds;
+    std::string_view Fold(const Name& n) const { return {folds.data() + n.at, n.size}; }
     struct Marks {
         bool favourite = false;
         int category = 0;
@@ -938,20 +1169,53 @@ struct PatchLibrary::OrderCache {
     std::optional<std::vector<Ranked>> placeOfPatch;
 };
 
-bool PatchLibrary::FreshOrderCache() {
+bool PatchLibrary::OrderCacheCurrent() {
+    if (!orderCache_) {
+        return false;
+    }
     const std::int64_t version = db_.QueryInt("PRAGMA data_version", -1);
-    const std::int64_t changes = sqlite3_total_changes64(db_.Handle());
-    if (orderCache_ && orderCache_->dataVersion == version && orderCache_->changes == changes &&
-        version >= 0) {
+    return version >= 0 && orderCache_->dataVersion == version &&
+           orderCache_->changes == sqlite3_total_changes64(db_.Handle());
+}
+
+void PatchLibrary::FollowFavourite(std::int64_t id, bool favourite) {
+    if (id >= 0 && std::size_t(id) < orderCache_->marks.size()) {
+        orderCache_->marks[std::size_t(id)].favourite = favourite;
+    }
+    orderCache_->changes = sqlite3_total_changes64(db_.Handle());
+}
+
+std::int64_t PatchLibrary::CountInOrderCache(const std::string& folded) {
+    const OrderCache& cache = *orderCache_;
+    std::vector<char> seen(cache.marks.size(), 0);
+    std::int64_t count = 0;
+    for (const OrderCache::Name& n : cache.names) {
+        if (seen[n.patch] == 0 && cache.marks[n.patch].present &&
+            cache.Fold(n).find(folded) != std::string_view::npos) {
+            seen[n.patch] = 1;
+            ++count;
+        }
+    }
+    return count;
+}
+
+void PatchLibrary::FollowTags() {
+    orderCache_->tags.reset();
+    orderCache_->changes = sqlite3_total_changes64(db_.Handle());
+}
+
+bool PatchLibrary::FreshOrderCache() {
+    if (OrderCacheCurrent()) {
         return true;
     }
+    orderCache_.reset();
     auto cache = std::make_unique<OrderCache>();
-    cache->dataVersion = version;
-    cache->changes = changes;
+    cache->dataVersion = db_.QueryInt("PRAGMA data_version", -1);
+    cache->changes = sqlite3_total_changes64(db_.Handle());
     SqliteStatement m(db_, "SELECT id, favourite, category FROM patches");
     while (m.Step()) {
         const std::int64_t id = m.Int(0);
-        if (id < 0 || id > (std::int64_t{1} << 31)) {
+        if (id < 0 || id >= kMaxCachedId) {
             continue;
         }
         if (cache->marks.size() <= std::size_t(id)) {
@@ -961,15 +1225,27 @@ bool PatchLibrary::FreshOrderCache() {
     }
     SqliteStatement n(db_, "SELECT patch_id, id, fold FROM names");
     while (n.Step()) {
-        cache->names.push_back({n.Int(0), n.Int(1), n.Text(2)});
+        const std::int64_t patch = n.Int(0);
+        if (patch < 0 || std::size_t(patch) >= cache->marks.size()) {
+            continue; // no such patch: never shown
+        }
+        const std::string_view fold = n.TextView(2);
+        cache->names.push_back({PrefixOf(fold), n.Int(1), static_cast<std::uint32_t>(patch),
+                                static_cast<std::uint32_t>(cache->folds.size()),
+                                static_cast<std::uint32_t>(fold.size())});
+        cache->folds += fold;
     }
     if (m.Failed() || n.Failed()) {
         return Fail("Can't search the library");
     }
+    const OrderCache& c = *cache;
     std::sort(cache->names.begin(), cache->names.end(),
-              [](const OrderCache::Name& a, const OrderCache::Name& b) {
-                  const int c = a.fold.compare(b.fold);
-                  return c != 0 ? c < 0 : a.id < b.id;
+              [&c](const OrderCache::Name& a, const OrderCache::Name& b) {
+                  if (a.prefix != b.prefix) {
+                      return a.prefix < b.prefix;
+                  }
+                  const int d = c.Fold(a).compare(c.Fold(b));
+                  return d != 0 ? d < 0 : a.id < b.id;
               });
     orderCache_ = std::move(cache);
     return true;
@@ -988,14 +1264,18 @@ std::optional<std::vector<LibraryKey>> PatchLibrary::Order(const LibraryQuery& q
     }
     OrderCache& cache = *orderCache_;
     // Conditions on the patches (category, tag, waves, source) as the set of patches they let
-    // through; the name and the favourite mark are looked at below.
-    std::optional<std::unordered_set<std::int64_t>> allowed;
-    if (!filters.sql.empty()) {
+    // through, a mark by patch id; the name and the favourite mark are looked at below.
+    std::vector<char> allowed;
+    const bool someAllowed = !filters.sql.empty();
+    if (someAllowed) {
+        allowed.assign(cache.marks.size(), 0);
         SqliteStatement f(db_, "SELECT p.id FROM patches p WHERE 1" + filters.sql);
         BindFilters(f, filters, 1);
-        allowed.emplace();
         while (f.Step()) {
-            allowed->insert(f.Int(0));
+            const std::int64_t id = f.Int(0);
+            if (id >= 0 && std::size_t(id) < allowed.size()) {
+                allowed[std::size_t(id)] = 1;
+            }
         }
         if (f.Failed()) {
             Fail("Can't search the library");
@@ -1016,16 +1296,15 @@ std::optional<std::vector<LibraryKey>> PatchLibrary::Order(const LibraryQuery& q
     std::vector<Entry> entries;
     std::vector<char> seen(cache.marks.size(), 0);
     for (const OrderCache::Name& n : cache.names) {
-        const auto id = std::size_t(n.patch);
-        if (id >= seen.size() || seen[id] != 0 || !cache.marks[id].present) {
+        const std::size_t id = n.patch;
+        if (seen[id] != 0 || !cache.marks[id].present) {
             continue;
         }
-        if (!folded.empty() && n.fold.find(folded) == std::string::npos) {
+        if (!folded.empty() && cache.Fold(n).find(folded) == std::string_view::npos) {
             continue;
         }
         const OrderCache::Marks& marks = cache.marks[id];
-        if ((query.favouritesOnly && !marks.favourite) ||
-            (allowed && allowed->count(n.patch) == 0)) {
+        if ((query.favouritesOnly && !marks.favourite) || (someAllowed && allowed[id] == 0)) {
             continue;
         }
         seen[id] = 1;
@@ -1033,30 +1312,22 @@ std::optional<std::vector<LibraryKey>> PatchLibrary::Order(const LibraryQuery& q
     }
 
     // The sorted column's texts, read once in a pass over their table: `take` gets each row
-    // and the texts and numbers by id to fill.
+    // and the text and number to fill for its id (by the first column).
     const auto readTexts = [this](std::optional<std::vector<Ranked>>& into, const char* sql,
                                   auto&& take) {
         if (into) {
             return true;
         }
-        std::vector<std::string> texts;
-        std::vector<std::int64_t> numbers;
+        TextsById t;
         SqliteStatement k(db_, sql);
         while (k.Step()) {
-            const std::int64_t id = k.Int(0);
-            if (id < 0 || id >= kMaxCachedId) {
-                continue;
-            }
-            if (texts.size() <= std::size_t(id)) {
-                texts.resize(std::size_t(id) + 1);
-                numbers.resize(std::size_t(id) + 1);
-            }
-            take(texts[std::size_t(id)], numbers[std::size_t(id)], k);
+            t.Take(k.Int(0),
+                   [&](std::string& text, std::int64_t& number) { take(text, number, k); });
         }
         if (k.Failed()) {
             return Fail("Can't search the library");
         }
-        into = RankTexts(texts, numbers);
+        into = std::move(RankTexts({&t.texts}, {&t.numbers})[0]);
         return true;
     };
     bool read = true;
@@ -1080,28 +1351,38 @@ std::optional<std::vector<LibraryKey>> PatchLibrary::Order(const LibraryQuery& q
                          });
         break;
     }
-    case LibrarySort::FoundIn: {
-        std::unordered_map<std::int64_t, std::string> files;
+    case LibrarySort::FoundIn:
         if (!cache.placeOfName || !cache.placeOfPatch) {
+            std::unordered_map<std::int64_t, std::string> files;
             SqliteStatement f(db_, "SELECT id, path FROM files");
             while (f.Step()) {
                 files.emplace(f.Int(0), FoldForSearch(FileNameOf(f.Text(1))));
             }
-            read = !f.Failed() || Fail("Can't search the library");
-        }
-        const auto first = [&files](std::string& text, std::int64_t& number, SqliteStatement& k) {
-            if (text.empty()) {
-                text = files[k.Int(1)];
-                number = k.Int(2);
+            // The first place of each name and of each patch, in one pass; both ranked among
+            // the same texts, since a result takes its rank from either.
+            TextsById byName, byPatch;
+            SqliteStatement k(
+                db_, "SELECT name_id, patch_id, file_id, position FROM places ORDER BY id");
+            while (k.Step()) {
+                const auto first = [&](std::string& text, std::int64_t& number) {
+                    if (text.empty()) {
+                        text = files[k.Int(2)];
+                        number = k.Int(3);
+                    }
+                };
+                byName.Take(k.Int(0), first);
+                byPatch.Take(k.Int(1), first);
             }
-        };
-        read = read &&
-               readTexts(cache.placeOfName,
-                         "SELECT name_id, file_id, position FROM places ORDER BY id", first) &&
-               readTexts(cache.placeOfPatch,
-                         "SELECT patch_id, file_id, position FROM places ORDER BY id", first);
+            if (f.Failed() || k.Failed()) {
+                read = Fail("Can't search the library");
+                break;
+            }
+            auto ranked =
+                RankTexts({&byName.texts, &byPatch.texts}, {&byName.numbers, &byPatch.numbers});
+            cache.placeOfName = std::move(ranked[0]);
+            cache.placeOfPatch = std::move(ranked[1]);
+        }
         break;
-    }
     case LibrarySort::Tags:
         read = readTexts(cache.tags,
                          "SELECT pt.patch_id, t.name FROM patch_tags pt JOIN tags t ON"
@@ -1167,7 +1448,12 @@ std::optional<std::vector<LibraryKey>> PatchLibrary::Order(const LibraryQuery& q
         }
         return 0;
     };
-    if (order.by != LibrarySort::Name || order.favouritesFirst) {
+    if (order.by == LibrarySort::Name) {
+        if (order.favouritesFirst) {
+            std::stable_partition(entries.begin(), entries.end(),
+                                  [](const Entry& e) { return e.favourite; });
+        }
+    } else {
         std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
             if (order.favouritesFirst && a.favourite != b.favourite) {
                 return a.favourite;
@@ -1201,38 +1487,24 @@ std::vector<LibraryRow> PatchLibrary::Rows(const std::vector<LibraryKey>& keys) 
     }
     list += "]";
     SqliteStatement row(
-        db_, "SELECT n.patch_id, n.id, n.name, n.text, p.category, p.fingerprint, p.favourite,"
-             " (SELECT group_concat(wave) FROM (SELECT w.wave FROM waves w WHERE"
-             " w.patch_id = n.patch_id ORDER BY w.tone)),"
-             " f.path, fp.position, fp.model,"
-             " (SELECT group_concat(length(CAST(name AS BLOB)) || ':' || name, '') FROM (SELECT"
-             " t.name FROM patch_tags pt JOIN tags t ON t.id = pt.tag_id WHERE"
-             " pt.patch_id = n.patch_id ORDER BY t.name))"
-             " FROM json_each(?) k"
-             " JOIN names n ON n.id = json_extract(k.value, '$[1]')"
-             " AND n.patch_id = json_extract(k.value, '$[0]')"
-             " JOIN patches p ON p.id = n.patch_id"
-             // The place that calls it by the name shown, else the first it was found in.
-             " LEFT JOIN places fp ON fp.id = coalesce((SELECT min(pl.id) FROM places pl WHERE"
-             " pl.patch_id = n.patch_id AND pl.name_id = n.id), (SELECT min(pl.id) FROM"
-             " places pl WHERE pl.patch_id = n.patch_id))"
-             " LEFT JOIN files f ON f.id = fp.file_id ORDER BY k.key");
+        db_, std::string("SELECT ") + kRowColumns +
+                 ", (SELECT group_concat(length(CAST(name AS BLOB)) || ':' || name, '') FROM"
+                 " (SELECT t.name FROM patch_tags pt JOIN tags t ON t.id = pt.tag_id WHERE"
+                 " pt.patch_id = n.patch_id ORDER BY t.name))"
+                 " FROM json_each(?) k"
+                 " JOIN names n ON n.id = json_extract(k.value, '$[1]')"
+                 " AND n.patch_id = json_extract(k.value, '$[0]')"
+                 " JOIN patches p ON p.id = n.patch_id"
+                 // The place that calls it by the name shown, else the first it was found in.
+                 " LEFT JOIN places fp ON fp.id = coalesce((SELECT min(pl.id) FROM places pl"
+                 " WHERE pl.patch_id = n.patch_id AND pl.name_id = n.id), (SELECT min(pl.id)"
+                 " FROM places pl WHERE pl.patch_id = n.patch_id))"
+                 " LEFT JOIN files f ON f.id = fp.file_id ORDER BY k.key");
     row.Bind(1, list);
     while (row.Step()) {
-        LibraryRow r;
-        r.id = row.Int(0);
-        r.nameId = row.Int(1);
-        r.rawName = row.Blob(2);
-        r.name = row.Text(3);
-        r.category = static_cast<int>(row.Int(4));
-        r.fingerprint = HexText(row.Blob(5));
-        r.favourite = row.Int(6) != 0;
-        r.waves = WavesOfList(row.Text(7));
-        r.firstFile = row.Text(8);
-        r.firstPosition = static_cast<int>(row.Int(9));
-        r.firstModel = static_cast<int>(row.Int(10));
+        LibraryRow r = RowOf(row);
         // "LENGTH:TAG" after one another, LENGTH in bytes: any text a tag holds stays whole.
-        const std::string tags = row.Text(11);
+        const std::string tags = row.Text(kRowColumnCount);
         for (std::size_t at = 0; at < tags.size();) {
             const std::size_t colon = tags.find(':', at);
             if (colon == std::string::npos) {
