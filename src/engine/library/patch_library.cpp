@@ -589,7 +589,10 @@ bool PatchLibrary::SearchEach(const LibraryQuery& query,
         for (;;) {
             // Many results of a text alone: the rest is read without a look-up per result.
             if (after && handed >= kFewMatches && favourite[0] == '0' && filters.sql.empty() &&
-                (!text || text->sql.find("names_search") == std::string::npos)) {
+                (!text || text->sql.find("names_search") == std::string::npos) &&
+                db_.QueryInt("SELECT max(coalesce((SELECT max(id) FROM patches), 0),"
+                             " coalesce((SELECT max(id) FROM names), 0))",
+                             kMaxCachedId) < kMaxCachedId) {
                 return SearchRest(text ? text->bound : std::string(), *after, each, firstTime);
             }
             SqliteStatement& s = after ? nextPage : firstPage;
@@ -650,35 +653,44 @@ bool PatchLibrary::SearchRest(const std::string& folded, const NameKey& after,
 bool PatchLibrary::SearchRestIn(const std::string& folded, const NameKey& after,
                                 const std::function<bool(LibraryRow&)>& each,
                                 const std::function<bool(std::int64_t)>& firstTime) {
-    // What a row shows of its patch, by patch id, each table read once in its own order.
+    // What a row shows of its patch and its name, by id, each table read once in its own order.
     struct Shown {
-        bool present = false;
-        bool favourite = false;
         int category = 0;
+        int position = 0;
+        int model = 0;
         std::uint32_t fingerprintAt = 0;
         std::uint32_t fingerprintSize = 0;
         std::uint32_t wavesAt = 0;
-        std::uint32_t waves = 0;
-        std::int64_t file = -1; // none
-        int position = 0;
-        int model = 0;
+        std::uint32_t file = 0; // 1 + its index in `files`; 0: no place
+        std::uint8_t waves = 0;
+        bool present = false;
+        bool favourite = false;
+    };
+    struct Named {
+        std::uint32_t patch = 0;
+        std::uint32_t textAt = 0;
+        std::uint32_t textSize = 0;
+        bool present = false;
     };
     std::vector<Shown> shown;
+    std::vector<Named> named;
     Bytes fingerprints;
-    std::vector<std::int64_t> waveKeys;
-    std::unordered_map<std::int64_t, std::string> files;
-    const auto at = [&shown](std::int64_t id) -> Shown* {
+    std::string texts;
+    std::vector<std::uint32_t> waveKeys; // WaveOfKey reads the low 24 bits
+    std::vector<std::string> files;
+    std::unordered_map<std::int64_t, std::uint32_t> fileIndex;
+    const auto at = [](auto& by, std::int64_t id) -> decltype(&by[0]) {
         if (id < 0 || id >= kMaxCachedId) {
             return nullptr;
         }
-        if (shown.size() <= std::size_t(id)) {
-            shown.resize(std::size_t(id) + 1);
+        if (by.size() <= std::size_t(id)) {
+            by.resize(std::size_t(id) + 1);
         }
-        return &shown[std::size_t(id)];
+        return &by[std::size_t(id)];
     };
     SqliteStatement p(db_, "SELECT id, favourite, category, fingerprint FROM patches");
     while (p.Step()) {
-        Shown* s = at(p.Int(0));
+        Shown* s = at(shown, p.Int(0));
         if (s == nullptr) {
             continue;
         }
@@ -692,35 +704,53 @@ bool PatchLibrary::SearchRestIn(const std::string& folded, const NameKey& after,
     }
     SqliteStatement w(db_, "SELECT patch_id, wave FROM waves ORDER BY patch_id, tone");
     while (w.Step()) {
-        Shown* s = at(w.Int(0));
-        if (s == nullptr) {
+        Shown* s = at(shown, w.Int(0));
+        if (s == nullptr || s->waves == 0xFF) {
             continue;
         }
         if (s->waves == 0) {
             s->wavesAt = static_cast<std::uint32_t>(waveKeys.size());
         }
-        waveKeys.push_back(w.Int(1));
+        waveKeys.push_back(static_cast<std::uint32_t>(w.Int(1)));
         ++s->waves;
+    }
+    SqliteStatement f(db_, "SELECT id, path FROM files");
+    while (f.Step()) {
+        fileIndex.emplace(f.Int(0), static_cast<std::uint32_t>(files.size()));
+        files.push_back(f.Text(1));
     }
     SqliteStatement pl(db_, "SELECT patch_id, file_id, position, model FROM places ORDER BY id");
     while (pl.Step()) {
-        Shown* s = at(pl.Int(0));
-        if (s != nullptr && s->file < 0) {
-            s->file = pl.Int(1);
+        Shown* s = at(shown, pl.Int(0));
+        if (s != nullptr && s->file == 0) {
+            const auto file = fileIndex.find(pl.Int(1));
+            if (file == fileIndex.end()) {
+                files.emplace_back(); // a place without its file shows no path
+            }
+            s->file = 1 + (file != fileIndex.end() ? file->second
+                                                   : static_cast<std::uint32_t>(files.size() - 1));
             s->position = static_cast<int>(pl.Int(2));
             s->model = static_cast<int>(pl.Int(3));
         }
     }
-    SqliteStatement f(db_, "SELECT id, path FROM files");
-    while (f.Step()) {
-        files.emplace(f.Int(0), f.Text(1));
+    SqliteStatement nm(db_, "SELECT id, patch_id, text FROM names");
+    while (nm.Step()) {
+        Named* n = at(named, nm.Int(0));
+        const std::int64_t patch = nm.Int(1);
+        if (n == nullptr || patch < 0 || patch >= kMaxCachedId) {
+            continue;
+        }
+        const std::string_view text = nm.TextView(2);
+        *n = {static_cast<std::uint32_t>(patch), static_cast<std::uint32_t>(texts.size()),
+              static_cast<std::uint32_t>(text.size()), true};
+        texts += text;
     }
-    if (p.Failed() || w.Failed() || pl.Failed() || f.Failed()) {
+    if (p.Failed() || w.Failed() || pl.Failed() || f.Failed() || nm.Failed()) {
         return Fail("Can't search the library");
     }
-    // The names after `after` in order, through their index.
-    std::string sql = "SELECT n.patch_id, n.id, n.name, n.text, n.fold FROM names n INDEXED BY"
-                      " names_order WHERE n.fold >= ? AND (n.fold, n.name, n.id) > (?, ?, ?)";
+    // The names after `after` in order, through their index alone.
+    std::string sql = "SELECT n.id, n.name FROM names n INDEXED BY names_order WHERE n.fold >= ?"
+                      " AND (n.fold, n.name, n.id) > (?, ?, ?)";
     if (!folded.empty()) {
         sql += " AND instr(n.fold, ?) > 0";
     }
@@ -729,30 +759,35 @@ bool PatchLibrary::SearchRestIn(const std::string& folded, const NameKey& after,
     if (!folded.empty()) {
         n.Bind(5, folded);
     }
+    LibraryRow r;
     while (n.Step()) {
-        const std::int64_t id = n.Int(0);
-        const Shown* s =
-            id >= 0 && std::size_t(id) < shown.size() ? &shown[std::size_t(id)] : nullptr;
-        if (s == nullptr || !s->present || s->favourite || !firstTime(id)) {
+        const std::int64_t nameId = n.Int(0);
+        if (nameId < 0 || std::size_t(nameId) >= named.size() ||
+            !named[std::size_t(nameId)].present) {
             continue;
         }
-        LibraryRow r;
-        r.id = id;
-        r.nameId = n.Int(1);
-        r.rawName = n.Blob(2);
-        r.name = n.Text(3);
+        const Named& name = named[std::size_t(nameId)];
+        const Shown* s = name.patch < shown.size() ? &shown[name.patch] : nullptr;
+        if (s == nullptr || !s->present || s->favourite || !firstTime(name.patch)) {
+            continue;
+        }
+        const ByteView raw = n.BlobView(1);
+        r.id = name.patch;
+        r.nameId = nameId;
+        r.rawName.assign(raw.begin(), raw.end());
+        r.name.assign(texts, name.textAt, name.textSize);
         r.category = s->category;
         r.fingerprint =
             HexText(ByteView(fingerprints).subspan(s->fingerprintAt, s->fingerprintSize));
+        r.favourite = false;
+        r.waves.clear();
         for (std::uint32_t k = 0; k < s->waves; ++k) {
             r.waves.push_back(WaveOfKey(waveKeys[s->wavesAt + k]));
         }
-        if (s->file >= 0) {
-            const auto file = files.find(s->file);
-            r.firstFile = file != files.end() ? file->second : std::string();
-            r.firstPosition = s->position;
-            r.firstModel = s->model;
-        }
+        r.firstFile = s->file > 0 ? files[s->file - 1] : std::string();
+        r.firstPosition = s->file > 0 ? s->position : 0;
+        r.firstModel = s->file > 0 ? s->model : 0;
+        r.tags.clear();
         if (!each(r)) {
             return true;
         }
@@ -1129,10 +1164,86 @@ struct TextsById {
     }
 };
 
-// The first eight bytes of a text as one number that orders as the bytes do.
-std::uint64_t PrefixOf(std::string_view text) {
+struct KeysById;
+
+// The texts of a sorted column's values (a wave, a file), each worked out once.
+class KeyedTexts {
+public:
+    explicit KeyedTexts(std::function<std::string(std::int64_t)> textOf)
+        : textOf_(std::move(textOf)) {}
+    const std::string& Of(std::int64_t key) {
+        auto it = texts_.find(key);
+        if (it == texts_.end()) {
+            it = texts_.emplace(key, textOf_(key)).first;
+        }
+        return it->second;
+    }
+    // Values by id to ranks by id, for one or more lists ranked among the same texts.
+    std::vector<std::vector<Ranked>> Rank(const std::vector<const KeysById*>& lists);
+
+private:
+    std::function<std::string(std::int64_t)> textOf_;
+    std::unordered_map<std::int64_t, std::string> texts_;
+};
+
+// A sorted column's value (and a number: a place's position) by id, as a pass over a table
+// fills them: the first value with a text to show.
+struct KeysById {
+    std::vector<std::int64_t> keys;
+    std::vector<std::int64_t> numbers;
+    std::vector<char> set;
+    void TakeFirst(std::int64_t id, std::int64_t key, std::int64_t number, KeyedTexts& texts) {
+        if (id < 0 || id >= kMaxCachedId) {
+            return;
+        }
+        if (set.size() <= std::size_t(id)) {
+            const std::size_t size = std::max<std::size_t>(std::size_t(id) + 1, set.size() * 2);
+            keys.resize(size);
+            numbers.resize(size);
+            set.resize(size);
+        }
+        if (set[std::size_t(id)] == 0 && !texts.Of(key).empty()) {
+            set[std::size_t(id)] = 1;
+            keys[std::size_t(id)] = key;
+            numbers[std::size_t(id)] = number;
+        }
+    }
+};
+
+std::vector<std::vector<Ranked>> KeyedTexts::Rank(const std::vector<const KeysById*>& lists) {
+    // Equal texts share a rank.
+    std::vector<std::string_view> distinct;
+    for (const auto& [key, text] : texts_) {
+        if (!text.empty()) {
+            distinct.push_back(text);
+        }
+    }
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    std::unordered_map<std::int64_t, int> rankOf;
+    for (const auto& [key, text] : texts_) {
+        if (!text.empty()) {
+            rankOf.emplace(
+                key, static_cast<int>(std::lower_bound(distinct.begin(), distinct.end(), text) -
+                                      distinct.begin()));
+        }
+    }
+    std::vector<std::vector<Ranked>> out;
+    for (const KeysById* list : lists) {
+        std::vector<Ranked>& ranked = out.emplace_back(list->set.size());
+        for (std::size_t id = 0; id < list->set.size(); ++id) {
+            if (list->set[id] != 0) {
+                ranked[id] = {rankOf[list->keys[id]], list->numbers[id]};
+            }
+        }
+    }
+    return out;
+}
+
+// Eight bytes of a text from `from` as one number that orders as the bytes do.
+std::uint64_t PrefixOf(std::string_view text, std::size_t from) {
     std::uint64_t prefix = 0;
-    for (std::size_t k = 0; k < 8; ++k) {
+    for (std::size_t k = from; k < from + 8; ++k) {
         prefix = (prefix << 8) | (k < text.size() ? static_cast<unsigned char>(text[k]) : 0u);
     }
     return prefix;
@@ -1146,22 +1257,22 @@ std::uint64_t PrefixOf(std::string_view text) {
 struct PatchLibrary::OrderCache {
     std::int64_t dataVersion = -1; // PRAGMA data_version: commits of other connections
     std::int64_t changes = -1;     // this connection's own changes
-    struct Name {
-        std::uint64_t prefix; // of the folded text, to compare most names without it
-        std::int64_t id;
-        std::uint32_t patch;
-        std::uint32_t at; // the folded text in `folds`
-        std::uint32_t size;
-    };
-    std::vector<Name> names; // by folded text, then id
+    // Every name in name order (folded text, then id): its patch, its id and its folded text
+    // (the texts one after another in that order, each ending at foldEnd), so that a search
+    // reads them straight through.
+    std::vector<std::uint32_t> patch;
+    std::vector<std::int64_t> id;
+    std::vector<std::uint32_t> foldEnd;
     std::string folds;
-    std::string_view Fold(const Name& n) const { return {folds.data() + n.at, n.size}; }
-    struct Marks {
-        bool favourite = false;
-        int category = 0;
-        bool present = false;
-    };
-    std::vector<Marks> marks;                 // by patch id
+    std::size_t Names() const { return patch.size(); }
+    std::string_view Fold(std::size_t i) const {
+        const std::uint32_t from = i == 0 ? 0 : foldEnd[i - 1];
+        return {folds.data() + from, foldEnd[i] - from};
+    }
+    // By patch id.
+    static constexpr std::uint8_t kPresent = 1, kFavourite = 2;
+    std::vector<std::uint8_t> marks;
+    std::vector<int> category;
     std::optional<std::vector<Ranked>> waves; // by patch id
     std::optional<std::vector<Ranked>> tags;  // by patch id
     // Found in: the first place of each name (by name id), and of each patch (by patch id).
@@ -1180,7 +1291,9 @@ bool PatchLibrary::OrderCacheCurrent() {
 
 void PatchLibrary::FollowFavourite(std::int64_t id, bool favourite) {
     if (id >= 0 && std::size_t(id) < orderCache_->marks.size()) {
-        orderCache_->marks[std::size_t(id)].favourite = favourite;
+        std::uint8_t& marks = orderCache_->marks[std::size_t(id)];
+        marks = static_cast<std::uint8_t>(favourite ? marks | OrderCache::kFavourite
+                                                    : marks & ~OrderCache::kFavourite);
     }
     orderCache_->changes = sqlite3_total_changes64(db_.Handle());
 }
@@ -1189,10 +1302,10 @@ std::int64_t PatchLibrary::CountInOrderCache(const std::string& folded) {
     const OrderCache& cache = *orderCache_;
     std::vector<char> seen(cache.marks.size(), 0);
     std::int64_t count = 0;
-    for (const OrderCache::Name& n : cache.names) {
-        if (seen[n.patch] == 0 && cache.marks[n.patch].present &&
-            cache.Fold(n).find(folded) != std::string_view::npos) {
-            seen[n.patch] = 1;
+    for (std::size_t i = 0; i < cache.Names(); ++i) {
+        const std::uint32_t patch = cache.patch[i];
+        if (seen[patch] == 0 && cache.Fold(i).find(folded) != std::string_view::npos) {
+            seen[patch] = 1;
             ++count;
         }
     }
@@ -1212,41 +1325,84 @@ bool PatchLibrary::FreshOrderCache() {
     auto cache = std::make_unique<OrderCache>();
     cache->dataVersion = db_.QueryInt("PRAGMA data_version", -1);
     cache->changes = sqlite3_total_changes64(db_.Handle());
-    SqliteStatement m(db_, "SELECT id, favourite, category FROM patches");
+    // Narrow reads: the category and the favourites come from their indexes.
+    const std::int64_t top = db_.QueryInt("SELECT max(id) FROM patches", 0);
+    const auto patches = std::size_t(std::clamp<std::int64_t>(top + 1, 0, kMaxCachedId));
+    cache->marks.resize(patches);
+    cache->category.resize(patches);
+    SqliteStatement m(db_, "SELECT id, category FROM patches");
     while (m.Step()) {
         const std::int64_t id = m.Int(0);
-        if (id < 0 || id >= kMaxCachedId) {
-            continue;
+        if (id >= 0 && std::size_t(id) < patches) {
+            cache->marks[std::size_t(id)] = OrderCache::kPresent;
+            cache->category[std::size_t(id)] = static_cast<int>(m.Int(1));
         }
-        if (cache->marks.size() <= std::size_t(id)) {
-            cache->marks.resize(std::size_t(id) + 1);
-        }
-        cache->marks[std::size_t(id)] = {m.Int(1) != 0, static_cast<int>(m.Int(2)), true};
     }
+    SqliteStatement fav(db_, "SELECT id FROM patches WHERE favourite = 1");
+    while (fav.Step()) {
+        const std::int64_t id = fav.Int(0);
+        if (id >= 0 && std::size_t(id) < patches) {
+            cache->marks[std::size_t(id)] |= OrderCache::kFavourite;
+        }
+    }
+    // The names as read, each with the first 16 bytes of its folded text, to compare most
+    // names without it; names of no patch are never shown.
+    struct Name {
+        std::uint64_t head;
+        std::uint64_t next;
+        std::int64_t id;
+        std::uint32_t patch;
+        std::uint32_t at;
+        std::uint32_t size;
+    };
+    std::vector<Name> names;
+    std::string folds;
+    names.reserve(patches + 16);
     SqliteStatement n(db_, "SELECT patch_id, id, fold FROM names");
     while (n.Step()) {
         const std::int64_t patch = n.Int(0);
-        if (patch < 0 || std::size_t(patch) >= cache->marks.size()) {
-            continue; // no such patch: never shown
+        if (patch < 0 || std::size_t(patch) >= patches ||
+            (cache->marks[std::size_t(patch)] & OrderCache::kPresent) == 0) {
+            continue;
         }
         const std::string_view fold = n.TextView(2);
-        cache->names.push_back({PrefixOf(fold), n.Int(1), static_cast<std::uint32_t>(patch),
-                                static_cast<std::uint32_t>(cache->folds.size()),
-                                static_cast<std::uint32_t>(fold.size())});
-        cache->folds += fold;
+        names.push_back(
+            {PrefixOf(fold, 0), PrefixOf(fold, 8), n.Int(1), static_cast<std::uint32_t>(patch),
+             static_cast<std::uint32_t>(folds.size()), static_cast<std::uint32_t>(fold.size())});
+        folds += fold;
     }
-    if (m.Failed() || n.Failed()) {
+    if (m.Failed() || fav.Failed() || n.Failed()) {
         return Fail("Can't search the library");
     }
-    const OrderCache& c = *cache;
-    std::sort(cache->names.begin(), cache->names.end(),
-              [&c](const OrderCache::Name& a, const OrderCache::Name& b) {
-                  if (a.prefix != b.prefix) {
-                      return a.prefix < b.prefix;
-                  }
-                  const int d = c.Fold(a).compare(c.Fold(b));
-                  return d != 0 ? d < 0 : a.id < b.id;
-              });
+    const auto fold = [&folds](const Name& x) {
+        return std::string_view(folds).substr(x.at, x.size);
+    };
+    std::sort(names.begin(), names.end(), [&fold](const Name& a, const Name& b) {
+        if (a.head != b.head) {
+            return a.head < b.head;
+        }
+        if (a.next != b.next) {
+            return a.next < b.next;
+        }
+        if (a.size > 16 || b.size > 16) {
+            if (const int d = fold(a).compare(fold(b)); d != 0) {
+                return d < 0;
+            }
+        } else if (a.size != b.size) {
+            return a.size < b.size;
+        }
+        return a.id < b.id;
+    });
+    cache->patch.reserve(names.size());
+    cache->id.reserve(names.size());
+    cache->foldEnd.reserve(names.size());
+    cache->folds.reserve(folds.size());
+    for (const Name& x : names) {
+        cache->patch.push_back(x.patch);
+        cache->id.push_back(x.id);
+        cache->folds += fold(x);
+        cache->foldEnd.push_back(static_cast<std::uint32_t>(cache->folds.size()));
+    }
     orderCache_ = std::move(cache);
     return true;
 }
@@ -1285,6 +1441,39 @@ std::optional<std::vector<LibraryKey>> PatchLibrary::Order(const LibraryQuery& q
     // The names in name order: a patch is shown under the first of its names that matches, as
     // the search does (a name contains the folded text).
     const std::string folded = FoldForSearch(query.text);
+    std::vector<char> seen(cache.marks.size(), 0);
+    const auto eachResult = [&](auto&& take) {
+        for (std::size_t i = 0; i < cache.Names(); ++i) {
+            const std::uint32_t id = cache.patch[i];
+            if (seen[id] != 0) {
+                continue;
+            }
+            if (!folded.empty() && cache.Fold(i).find(folded) == std::string_view::npos) {
+                continue;
+            }
+            const bool favourite = (cache.marks[id] & OrderCache::kFavourite) != 0;
+            if ((query.favouritesOnly && !favourite) || (someAllowed && allowed[id] == 0)) {
+                continue;
+            }
+            seen[id] = 1;
+            take(id, cache.id[i], favourite);
+        }
+    };
+    if (order.by == LibrarySort::Name) {
+        // Name order as it stands, either way, favourites first if asked.
+        std::vector<LibraryKey> favourites;
+        eachResult([&](std::uint32_t patch, std::int64_t name, bool favourite) {
+            (order.favouritesFirst && favourite ? favourites : keys).push_back({patch, name});
+        });
+        if (order.descending) {
+            std::reverse(keys.begin(), keys.end());
+            std::reverse(favourites.begin(), favourites.end());
+        }
+        if (!favourites.empty()) {
+            keys.insert(keys.begin(), favourites.begin(), favourites.end());
+        }
+        return keys;
+    }
     struct Entry {
         std::int64_t patch;
         std::int64_t name;
@@ -1294,22 +1483,9 @@ std::optional<std::vector<LibraryKey>> PatchLibrary::Order(const LibraryQuery& q
         std::int64_t number; // a place's position
     };
     std::vector<Entry> entries;
-    std::vector<char> seen(cache.marks.size(), 0);
-    for (const OrderCache::Name& n : cache.names) {
-        const std::size_t id = n.patch;
-        if (seen[id] != 0 || !cache.marks[id].present) {
-            continue;
-        }
-        if (!folded.empty() && cache.Fold(n).find(folded) == std::string_view::npos) {
-            continue;
-        }
-        const OrderCache::Marks& marks = cache.marks[id];
-        if ((query.favouritesOnly && !marks.favourite) || (someAllowed && allowed[id] == 0)) {
-            continue;
-        }
-        seen[id] = 1;
-        entries.push_back({n.patch, n.id, marks.favourite, marks.category, -1, 0});
-    }
+    eachResult([&](std::uint32_t patch, std::int64_t name, bool favourite) {
+        entries.push_back({patch, name, favourite, cache.category[patch], -1, 0});
+    });
 
     // The sorted column's texts, read once in a pass over their table: `take` gets each row
     // and the text and number to fill for its id (by the first column).
@@ -1332,53 +1508,50 @@ std::optional<std::vector<LibraryKey>> PatchLibrary::Order(const LibraryQuery& q
     };
     bool read = true;
     switch (order.by) {
-    case LibrarySort::Waves: {
-        std::unordered_map<std::int64_t, std::string> names;
-        read = readTexts(cache.waves, "SELECT patch_id, wave FROM waves ORDER BY patch_id, tone",
-                         [&](std::string& text, std::int64_t&, SqliteStatement& k) {
-                             if (!text.empty()) {
-                                 return; // the first tone's wave leads the shown text
-                             }
-                             const std::int64_t wave = k.Int(1);
-                             auto n = names.find(wave);
-                             if (n == names.end()) {
-                                 n = names
-                                         .emplace(wave, FoldForSearch(TrimSpaces(
-                                                            WaveRefName(WaveOfKey(wave), cards_))))
-                                         .first;
-                             }
-                             text = n->second;
-                         });
+    case LibrarySort::Waves:
+        if (!cache.waves) {
+            // By wave key: its text is worked out once per wave.
+            KeyedTexts waves([this](std::int64_t wave) {
+                return FoldForSearch(TrimSpaces(WaveRefName(WaveOfKey(wave), cards_)));
+            });
+            KeysById byPatch;
+            SqliteStatement k(db_, "SELECT patch_id, wave FROM waves ORDER BY patch_id, tone");
+            while (k.Step()) {
+                // The first tone's wave leads the shown text.
+                byPatch.TakeFirst(k.Int(0), k.Int(1), 0, waves);
+            }
+            if (k.Failed()) {
+                read = Fail("Can't search the library");
+                break;
+            }
+            cache.waves = std::move(waves.Rank({&byPatch})[0]);
+        }
         break;
-    }
     case LibrarySort::FoundIn:
         if (!cache.placeOfName || !cache.placeOfPatch) {
-            std::unordered_map<std::int64_t, std::string> files;
+            std::unordered_map<std::int64_t, std::string> paths;
             SqliteStatement f(db_, "SELECT id, path FROM files");
             while (f.Step()) {
-                files.emplace(f.Int(0), FoldForSearch(FileNameOf(f.Text(1))));
+                paths.emplace(f.Int(0), FoldForSearch(FileNameOf(f.Text(1))));
             }
+            KeyedTexts files([&paths](std::int64_t file) {
+                const auto it = paths.find(file);
+                return it != paths.end() ? it->second : std::string();
+            });
             // The first place of each name and of each patch, in one pass; both ranked among
             // the same texts, since a result takes its rank from either.
-            TextsById byName, byPatch;
+            KeysById byName, byPatch;
             SqliteStatement k(
                 db_, "SELECT name_id, patch_id, file_id, position FROM places ORDER BY id");
             while (k.Step()) {
-                const auto first = [&](std::string& text, std::int64_t& number) {
-                    if (text.empty()) {
-                        text = files[k.Int(2)];
-                        number = k.Int(3);
-                    }
-                };
-                byName.Take(k.Int(0), first);
-                byPatch.Take(k.Int(1), first);
+                byName.TakeFirst(k.Int(0), k.Int(2), k.Int(3), files);
+                byPatch.TakeFirst(k.Int(1), k.Int(2), k.Int(3), files);
             }
             if (f.Failed() || k.Failed()) {
                 read = Fail("Can't search the library");
                 break;
             }
-            auto ranked =
-                RankTexts({&byName.texts, &byPatch.texts}, {&byName.numbers, &byPatch.numbers});
+            auto ranked = files.Rank({&byName, &byPatch});
             cache.placeOfName = std::move(ranked[0]);
             cache.placeOfPatch = std::move(ranked[1]);
         }
@@ -1426,9 +1599,6 @@ std::optional<std::vector<LibraryKey>> PatchLibrary::Order(const LibraryQuery& q
         e.rank = r.rank;
         e.number = r.number;
     }
-    if (order.by == LibrarySort::Name && order.descending) {
-        std::reverse(entries.begin(), entries.end());
-    }
     // The entries are in name order: a stable sort keeps it among equal values.
     const auto column = [&order](const Entry& a, const Entry& b) {
         switch (order.by) {
@@ -1448,23 +1618,16 @@ std::optional<std::vector<LibraryKey>> PatchLibrary::Order(const LibraryQuery& q
         }
         return 0;
     };
-    if (order.by == LibrarySort::Name) {
-        if (order.favouritesFirst) {
-            std::stable_partition(entries.begin(), entries.end(),
-                                  [](const Entry& e) { return e.favourite; });
+    std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+        if (order.favouritesFirst && a.favourite != b.favourite) {
+            return a.favourite;
         }
-    } else {
-        std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
-            if (order.favouritesFirst && a.favourite != b.favourite) {
-                return a.favourite;
-            }
-            if (textColumn && (a.rank < 0 || b.rank < 0)) {
-                return a.rank >= 0 && b.rank < 0; // nothing shown: last either way
-            }
-            const int c = column(a, b);
-            return order.descending ? c > 0 : c < 0;
-        });
-    }
+        if (textColumn && (a.rank < 0 || b.rank < 0)) {
+            return a.rank >= 0 && b.rank < 0; // nothing shown: last either way
+        }
+        const int c = column(a, b);
+        return order.descending ? c > 0 : c < 0;
+    });
     keys.reserve(entries.size());
     for (const Entry& e : entries) {
         keys.push_back({e.patch, e.name});
