@@ -1172,18 +1172,25 @@ public:
     explicit KeyedTexts(std::function<std::string(std::int64_t)> textOf)
         : textOf_(std::move(textOf)) {}
     const std::string& Of(std::int64_t key) {
-        auto it = texts_.find(key);
-        if (it == texts_.end()) {
-            it = texts_.emplace(key, textOf_(key)).first;
+        // Rows in a row often share a value (the places of one file).
+        if (last_ == nullptr || lastKey_ != key) {
+            auto it = texts_.find(key);
+            if (it == texts_.end()) {
+                it = texts_.emplace(key, textOf_(key)).first;
+            }
+            last_ = &it->second;
+            lastKey_ = key;
         }
-        return it->second;
+        return *last_;
     }
     // Values by id to ranks by id, for one or more lists ranked among the same texts.
     std::vector<std::vector<Ranked>> Rank(const std::vector<const KeysById*>& lists);
 
 private:
     std::function<std::string(std::int64_t)> textOf_;
-    std::unordered_map<std::int64_t, std::string> texts_;
+    std::unordered_map<std::int64_t, std::string> texts_; // nodes stay put: `last_` holds
+    const std::string* last_ = nullptr;
+    std::int64_t lastKey_ = 0;
 };
 
 // A sorted column's value (and a number: a place's position) by id, as a pass over a table
@@ -1317,7 +1324,7 @@ void PatchLibrary::FollowTags() {
     orderCache_->changes = sqlite3_total_changes64(db_.Handle());
 }
 
-bool PatchLibrary::FreshOrderCache() {
+bool PatchLibrary::FreshOrderCache(const std::function<bool(OrderCache&)>& meanwhile) {
     if (OrderCacheCurrent()) {
         return true;
     }
@@ -1325,9 +1332,60 @@ bool PatchLibrary::FreshOrderCache() {
     auto cache = std::make_unique<OrderCache>();
     cache->dataVersion = db_.QueryInt("PRAGMA data_version", -1);
     cache->changes = sqlite3_total_changes64(db_.Handle());
-    // Narrow reads: the category and the favourites come from their indexes.
     const std::int64_t top = db_.QueryInt("SELECT max(id) FROM patches", 0);
     const auto patches = std::size_t(std::clamp<std::int64_t>(top + 1, 0, kMaxCachedId));
+    // The names as read, each with the first 16 bytes of its folded text, to compare most
+    // names without it; names of no patch are never shown.
+    struct Name {
+        std::uint64_t head;
+        std::uint64_t next;
+        std::int64_t id;
+        std::uint32_t patch;
+        std::uint32_t at;
+        std::uint32_t size;
+    };
+    std::vector<Name> names;
+    std::string folds;
+    names.reserve(patches + 16);
+    SqliteStatement n(db_, "SELECT patch_id, id, fold FROM names");
+    while (n.Step()) {
+        const std::int64_t patch = n.Int(0);
+        if (patch < 0 || std::size_t(patch) >= patches) {
+            continue;
+        }
+        const std::string_view fold = n.TextView(2);
+        names.push_back(
+            {PrefixOf(fold, 0), PrefixOf(fold, 8), n.Int(1), static_cast<std::uint32_t>(patch),
+             static_cast<std::uint32_t>(folds.size()), static_cast<std::uint32_t>(fold.size())});
+        folds += fold;
+    }
+    if (n.Failed()) {
+        return Fail("Can't search the library");
+    }
+    n = SqliteStatement();
+    const auto fold = [&folds](const Name& x) {
+        return std::string_view(folds).substr(x.at, x.size);
+    };
+    // The names are sorted on a thread of their own while the marks (the category and the
+    // favourites, narrow reads from their indexes) and the sorted column are read here.
+    std::jthread sorting([&names, &fold] {
+        std::sort(names.begin(), names.end(), [&fold](const Name& a, const Name& b) {
+            if (a.head != b.head) {
+                return a.head < b.head;
+            }
+            if (a.next != b.next) {
+                return a.next < b.next;
+            }
+            if (a.size > 16 || b.size > 16) {
+                if (const int d = fold(a).compare(fold(b)); d != 0) {
+                    return d < 0;
+                }
+            } else if (a.size != b.size) {
+                return a.size < b.size;
+            }
+            return a.id < b.id;
+        });
+    });
     cache->marks.resize(patches);
     cache->category.resize(patches);
     SqliteStatement m(db_, "SELECT id, category FROM patches");
@@ -1345,59 +1403,23 @@ bool PatchLibrary::FreshOrderCache() {
             cache->marks[std::size_t(id)] |= OrderCache::kFavourite;
         }
     }
-    // The names as read, each with the first 16 bytes of its folded text, to compare most
-    // names without it; names of no patch are never shown.
-    struct Name {
-        std::uint64_t head;
-        std::uint64_t next;
-        std::int64_t id;
-        std::uint32_t patch;
-        std::uint32_t at;
-        std::uint32_t size;
-    };
-    std::vector<Name> names;
-    std::string folds;
-    names.reserve(patches + 16);
-    SqliteStatement n(db_, "SELECT patch_id, id, fold FROM names");
-    while (n.Step()) {
-        const std::int64_t patch = n.Int(0);
-        if (patch < 0 || std::size_t(patch) >= patches ||
-            (cache->marks[std::size_t(patch)] & OrderCache::kPresent) == 0) {
-            continue;
-        }
-        const std::string_view fold = n.TextView(2);
-        names.push_back(
-            {PrefixOf(fold, 0), PrefixOf(fold, 8), n.Int(1), static_cast<std::uint32_t>(patch),
-             static_cast<std::uint32_t>(folds.size()), static_cast<std::uint32_t>(fold.size())});
-        folds += fold;
-    }
-    if (m.Failed() || fav.Failed() || n.Failed()) {
+    const bool marked = !m.Failed() && !fav.Failed();
+    const bool column = marked && (!meanwhile || meanwhile(*cache));
+    sorting.join();
+    if (!marked) {
         return Fail("Can't search the library");
     }
-    const auto fold = [&folds](const Name& x) {
-        return std::string_view(folds).substr(x.at, x.size);
-    };
-    std::sort(names.begin(), names.end(), [&fold](const Name& a, const Name& b) {
-        if (a.head != b.head) {
-            return a.head < b.head;
-        }
-        if (a.next != b.next) {
-            return a.next < b.next;
-        }
-        if (a.size > 16 || b.size > 16) {
-            if (const int d = fold(a).compare(fold(b)); d != 0) {
-                return d < 0;
-            }
-        } else if (a.size != b.size) {
-            return a.size < b.size;
-        }
-        return a.id < b.id;
-    });
+    if (!column) {
+        return false;
+    }
     cache->patch.reserve(names.size());
     cache->id.reserve(names.size());
     cache->foldEnd.reserve(names.size());
     cache->folds.reserve(folds.size());
     for (const Name& x : names) {
+        if ((cache->marks[x.patch] & OrderCache::kPresent) == 0) {
+            continue; // a name of no patch is never shown
+        }
         cache->patch.push_back(x.patch);
         cache->id.push_back(x.id);
         cache->folds += fold(x);
@@ -1405,6 +1427,92 @@ bool PatchLibrary::FreshOrderCache() {
     }
     orderCache_ = std::move(cache);
     return true;
+}
+
+bool PatchLibrary::ReadOrderColumn(OrderCache& cache, LibrarySort by) {
+    // The sorted column's texts, read once in a pass over their table: `take` gets each row
+    // and the text and number to fill for its id (by the first column).
+    const auto readTexts = [this](std::optional<std::vector<Ranked>>& into, const char* sql,
+                                  auto&& take) {
+        if (into) {
+            return true;
+        }
+        TextsById t;
+        SqliteStatement k(db_, sql);
+        while (k.Step()) {
+            t.Take(k.Int(0),
+                   [&](std::string& text, std::int64_t& number) { take(text, number, k); });
+        }
+        if (k.Failed()) {
+            return Fail("Can't search the library");
+        }
+        into = std::move(RankTexts({&t.texts}, {&t.numbers})[0]);
+        return true;
+    };
+    bool read = true;
+    switch (by) {
+    case LibrarySort::Waves:
+        if (!cache.waves) {
+            // By wave key: its text is worked out once per wave.
+            KeyedTexts waves([this](std::int64_t wave) {
+                return FoldForSearch(TrimSpaces(WaveRefName(WaveOfKey(wave), cards_)));
+            });
+            KeysById byPatch;
+            SqliteStatement k(db_, "SELECT patch_id, wave FROM waves ORDER BY patch_id, tone");
+            while (k.Step()) {
+                // The first tone's wave leads the shown text.
+                byPatch.TakeFirst(k.Int(0), k.Int(1), 0, waves);
+            }
+            if (k.Failed()) {
+                read = Fail("Can't search the library");
+                break;
+            }
+            cache.waves = std::move(waves.Rank({&byPatch})[0]);
+        }
+        break;
+    case LibrarySort::FoundIn:
+        if (!cache.placeOfName || !cache.placeOfPatch) {
+            std::unordered_map<std::int64_t, std::string> paths;
+            SqliteStatement f(db_, "SELECT id, path FROM files");
+            while (f.Step()) {
+                paths.emplace(f.Int(0), FoldForSearch(FileNameOf(f.Text(1))));
+            }
+            KeyedTexts files([&paths](std::int64_t file) {
+                const auto it = paths.find(file);
+                return it != paths.end() ? it->second : std::string();
+            });
+            // The first place of each name and of each patch, in one pass; both ranked among
+            // the same texts, since a result takes its rank from either.
+            KeysById byName, byPatch;
+            SqliteStatement k(
+                db_, "SELECT name_id, patch_id, file_id, position FROM places ORDER BY id");
+            while (k.Step()) {
+                byName.TakeFirst(k.Int(0), k.Int(2), k.Int(3), files);
+                byPatch.TakeFirst(k.Int(1), k.Int(2), k.Int(3), files);
+            }
+            if (f.Failed() || k.Failed()) {
+                read = Fail("Can't search the library");
+                break;
+            }
+            auto ranked = files.Rank({&byName, &byPatch});
+            cache.placeOfName = std::move(ranked[0]);
+            cache.placeOfPatch = std::move(ranked[1]);
+        }
+        break;
+    case LibrarySort::Tags:
+        read = readTexts(cache.tags,
+                         "SELECT pt.patch_id, t.name FROM patch_tags pt JOIN tags t ON"
+                         " t.id = pt.tag_id ORDER BY pt.patch_id, t.name",
+                         [](std::string& text, std::int64_t&, SqliteStatement& k) {
+                             text += (text.empty() ? "" : ", ") + FoldForSearch(k.Text(1));
+                         });
+        break;
+    case LibrarySort::Favourite:
+    case LibrarySort::Name:
+    case LibrarySort::Category:
+        break;
+    }
+    return read;
 }
 
 std::optional<std::vector<LibraryKey>> PatchLibrary::Order(const LibraryQuery& query,
@@ -1415,7 +1523,7 @@ std::optional<std::vector<LibraryKey>> PatchLibrary::Order(const LibraryQuery& q
     if (filters.nothing) {
         return keys;
     }
-    if (!FreshOrderCache()) {
+    if (!FreshOrderCache([this, &order](OrderCache& c) { return ReadOrderColumn(c, order.by); })) {
         return std::nullopt;
     }
     OrderCache& cache = *orderCache_;
@@ -1487,89 +1595,7 @@ std::optional<std::vector<LibraryKey>> PatchLibrary::Order(const LibraryQuery& q
         entries.push_back({patch, name, favourite, cache.category[patch], -1, 0});
     });
 
-    // The sorted column's texts, read once in a pass over their table: `take` gets each row
-    // and the text and number to fill for its id (by the first column).
-    const auto readTexts = [this](std::optional<std::vector<Ranked>>& into, const char* sql,
-                                  auto&& take) {
-        if (into) {
-            return true;
-        }
-        TextsById t;
-        SqliteStatement k(db_, sql);
-        while (k.Step()) {
-            t.Take(k.Int(0),
-                   [&](std::string& text, std::int64_t& number) { take(text, number, k); });
-        }
-        if (k.Failed()) {
-            return Fail("Can't search the library");
-        }
-        into = std::move(RankTexts({&t.texts}, {&t.numbers})[0]);
-        return true;
-    };
-    bool read = true;
-    switch (order.by) {
-    case LibrarySort::Waves:
-        if (!cache.waves) {
-            // By wave key: its text is worked out once per wave.
-            KeyedTexts waves([this](std::int64_t wave) {
-                return FoldForSearch(TrimSpaces(WaveRefName(WaveOfKey(wave), cards_)));
-            });
-            KeysById byPatch;
-            SqliteStatement k(db_, "SELECT patch_id, wave FROM waves ORDER BY patch_id, tone");
-            while (k.Step()) {
-                // The first tone's wave leads the shown text.
-                byPatch.TakeFirst(k.Int(0), k.Int(1), 0, waves);
-            }
-            if (k.Failed()) {
-                read = Fail("Can't search the library");
-                break;
-            }
-            cache.waves = std::move(waves.Rank({&byPatch})[0]);
-        }
-        break;
-    case LibrarySort::FoundIn:
-        if (!cache.placeOfName || !cache.placeOfPatch) {
-            std::unordered_map<std::int64_t, std::string> paths;
-            SqliteStatement f(db_, "SELECT id, path FROM files");
-            while (f.Step()) {
-                paths.emplace(f.Int(0), FoldForSearch(FileNameOf(f.Text(1))));
-            }
-            KeyedTexts files([&paths](std::int64_t file) {
-                const auto it = paths.find(file);
-                return it != paths.end() ? it->second : std::string();
-            });
-            // The first place of each name and of each patch, in one pass; both ranked among
-            // the same texts, since a result takes its rank from either.
-            KeysById byName, byPatch;
-            SqliteStatement k(
-                db_, "SELECT name_id, patch_id, file_id, position FROM places ORDER BY id");
-            while (k.Step()) {
-                byName.TakeFirst(k.Int(0), k.Int(2), k.Int(3), files);
-                byPatch.TakeFirst(k.Int(1), k.Int(2), k.Int(3), files);
-            }
-            if (f.Failed() || k.Failed()) {
-                read = Fail("Can't search the library");
-                break;
-            }
-            auto ranked = files.Rank({&byName, &byPatch});
-            cache.placeOfName = std::move(ranked[0]);
-            cache.placeOfPatch = std::move(ranked[1]);
-        }
-        break;
-    case LibrarySort::Tags:
-        read = readTexts(cache.tags,
-                         "SELECT pt.patch_id, t.name FROM patch_tags pt JOIN tags t ON"
-                         " t.id = pt.tag_id ORDER BY pt.patch_id, t.name",
-                         [](std::string& text, std::int64_t&, SqliteStatement& k) {
-                             text += (text.empty() ? "" : ", ") + FoldForSearch(k.Text(1));
-                         });
-        break;
-    case LibrarySort::Favourite:
-    case LibrarySort::Name:
-    case LibrarySort::Category:
-        break;
-    }
-    if (!read) {
+    if (!ReadOrderColumn(cache, order.by)) {
         return std::nullopt;
     }
     const auto at = [](const std::optional<std::vector<Ranked>>& values, std::int64_t id) {
@@ -1599,38 +1625,43 @@ std::optional<std::vector<LibraryKey>> PatchLibrary::Order(const LibraryQuery& q
         e.rank = r.rank;
         e.number = r.number;
     }
-    // The entries are in name order: a stable sort keeps it among equal values.
-    const auto column = [&order](const Entry& a, const Entry& b) {
+    // Each entry's place as one number: favourites first if asked, then nothing shown last
+    // either way, then the column's value (inverted when descending). The entries are in name
+    // order, and their index breaks ties, so equal values keep it.
+    constexpr std::uint64_t kLater = std::uint64_t{1} << 63;
+    constexpr std::uint64_t kNothing = std::uint64_t{1} << 62;
+    constexpr std::uint64_t kValues = kNothing - 1;
+    const auto signFlipped = [](std::int64_t v) {
+        return std::uint64_t(std::uint32_t(std::int32_t(v)) ^ 0x80000000u);
+    };
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> places;
+    places.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const Entry& e = entries[i];
+        std::uint64_t place = order.favouritesFirst && !e.favourite ? kLater : 0;
+        if (textColumn && e.rank < 0) {
+            places.emplace_back(place | kNothing, std::uint32_t(i));
+            continue;
+        }
+        std::uint64_t value = 0;
         switch (order.by) {
         case LibrarySort::Favourite:
-            return a.favourite == b.favourite ? 0 : (a.favourite ? -1 : 1);
+            value = e.favourite ? 0 : 1;
+            break;
         case LibrarySort::Category:
-            return a.category == b.category ? 0 : (a.category < b.category ? -1 : 1);
-        case LibrarySort::Waves:
-        case LibrarySort::FoundIn:
-        case LibrarySort::Tags:
-            if (a.rank != b.rank) {
-                return a.rank < b.rank ? -1 : 1;
-            }
-            return a.number == b.number ? 0 : (a.number < b.number ? -1 : 1);
-        case LibrarySort::Name:
+            value = signFlipped(e.category);
+            break;
+        default: // a rank below 2^30, positions within 32 bits
+            value = (std::uint64_t(std::min(e.rank, (1 << 30) - 1)) << 32) |
+                    signFlipped(std::clamp<std::int64_t>(e.number, INT32_MIN, INT32_MAX));
             break;
         }
-        return 0;
-    };
-    std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
-        if (order.favouritesFirst && a.favourite != b.favourite) {
-            return a.favourite;
-        }
-        if (textColumn && (a.rank < 0 || b.rank < 0)) {
-            return a.rank >= 0 && b.rank < 0; // nothing shown: last either way
-        }
-        const int c = column(a, b);
-        return order.descending ? c > 0 : c < 0;
-    });
+        places.emplace_back(place | (order.descending ? kValues - value : value), std::uint32_t(i));
+    }
+    std::sort(places.begin(), places.end());
     keys.reserve(entries.size());
-    for (const Entry& e : entries) {
-        keys.push_back({e.patch, e.name});
+    for (const auto& [place, i] : places) {
+        keys.push_back({entries[i].patch, entries[i].name});
     }
     return keys;
 }

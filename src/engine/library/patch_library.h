@@ -338,7 +338,11 @@ private:
                       const std::function<bool(LibraryRow&)>& each,
                       const std::function<bool(std::int64_t)>& firstTime);
     struct OrderCache;
-    bool FreshOrderCache();
+    // Reads the order cache anew unless it is current; `meanwhile` runs while its names are
+    // sorted.
+    bool FreshOrderCache(const std::function<bool(OrderCache&)>& meanwhile = {});
+    // The texts of a sorted column, unless the cache has them.
+    bool ReadOrderColumn(OrderCache& cache, LibrarySort by);
     // Whether the order cache holds the library as it is: checked before a change of this
     // connection's own that the cache then follows (a favourite, a tag) instead of being read anew.
     bool OrderCacheCurrent();
