@@ -2,7 +2,8 @@
 // figure beside its reference measured in the same run, one after the other: the import against
 // inserting the same rows into one plain SQLite table (the files read and scanned the same way),
 // the database's size per patch against that table's, and a one-letter search to its last
-// result, its first page and its count against a plain LIKE over the same rows.
+// result, its count, and the window's first page of it (after the window's own opening page)
+// against a plain LIKE over the same rows.
 //
 // ORVEX_BENCH_SIZES (comma-separated patch counts, multiples of 125) replaces the sizes.
 // ORVEX_BENCH_DIR keeps the databases in DIR/SIZE and, when a run has left them there whole,
@@ -220,22 +221,9 @@ void BM_LibraryAgainstPlain(benchmark::State& state) {
         state.counters["like_a_rows"] = double(likeRows);
         state.counters["search_a_extra_MB"] = double(peak - before) / 1024.0;
 
-        // The window's first page (its ordered keys and the first 256 rows) and the count.
-        t = Clock::now();
-        (void)PlainLike(plain, "a", 256);
-        const double likePage = Seconds(t);
+        // The count, as the command line's export asks it (nothing kept from before).
         orvex::LibraryQuery q;
         q.text = "a";
-        t = Clock::now();
-        const auto keys = lib->Order(q, {});
-        const std::vector<orvex::LibraryKey> first(
-            keys->begin(), keys->begin() + std::min<std::ptrdiff_t>(256, std::ssize(*keys)));
-        const auto page = lib->Rows(first);
-        benchmark::DoNotOptimize(page.data());
-        const double firstPage = Seconds(t);
-        state.counters["first_page_ms"] = firstPage * 1e3;
-        state.counters["like_page_ms"] = likePage * 1e3;
-
         orvex::SqliteStatement likeCount(plain, "SELECT count(*) FROM plain WHERE name LIKE ?");
         likeCount.Bind(1, "%a%");
         t = Clock::now();
@@ -247,6 +235,30 @@ void BM_LibraryAgainstPlain(benchmark::State& state) {
         benchmark::DoNotOptimize(count);
         state.counters["count_a_ms"] = libCount * 1e3;
         state.counters["like_count_ms"] = plainCount * 1e3;
+
+        // The window: opening it orders every patch by name and shows the first 256 rows (the
+        // names and marks of every patch read once); then "a" typed into its search box, to its
+        // ordered keys and first page, and its count.
+        t = Clock::now();
+        (void)PlainLike(plain, "a", 256);
+        const double likePage = Seconds(t);
+        const auto firstPage = [&lib](const orvex::LibraryQuery& query) {
+            const auto keys = lib->Order(query, {});
+            const std::vector<orvex::LibraryKey> first(
+                keys->begin(), keys->begin() + std::min<std::ptrdiff_t>(256, std::ssize(*keys)));
+            const auto page = lib->Rows(first);
+            benchmark::DoNotOptimize(page.data());
+        };
+        t = Clock::now();
+        firstPage({});
+        state.counters["open_page_ms"] = Seconds(t) * 1e3;
+        t = Clock::now();
+        firstPage(q);
+        state.counters["first_page_ms"] = Seconds(t) * 1e3;
+        state.counters["like_page_ms"] = likePage * 1e3;
+        t = Clock::now();
+        benchmark::DoNotOptimize(lib->Count(q));
+        state.counters["count_a_window_ms"] = Seconds(t) * 1e3;
     }
     if (keep == nullptr) {
         fs::remove_all(dir, ec);

@@ -672,10 +672,15 @@ bool PatchLibrary::SearchRestIn(const std::string& folded, const NameKey& after,
         std::uint32_t textSize = 0;
         bool present = false;
     };
-    std::vector<Shown> shown;
-    std::vector<Named> named;
+    // Sized once from the largest ids, so that no array is copied as it grows.
+    const std::int64_t patches = db_.QueryInt("SELECT coalesce(max(id), 0) + 1 FROM patches", 0);
+    const std::int64_t names = db_.QueryInt("SELECT coalesce(max(id), 0) + 1 FROM names", 0);
+    std::vector<Shown> shown(std::size_t(std::clamp<std::int64_t>(patches, 0, kMaxCachedId)));
+    std::vector<Named> named(std::size_t(std::clamp<std::int64_t>(names, 0, kMaxCachedId)));
     Bytes fingerprints;
+    fingerprints.reserve(shown.size() * 16);
     std::string texts;
+    texts.reserve(named.size() * 12);
     std::vector<std::uint32_t> waveKeys; // WaveOfKey reads the low 24 bits
     std::vector<std::string> files;
     std::unordered_map<std::int64_t, std::uint32_t> fileIndex;
@@ -759,37 +764,56 @@ bool PatchLibrary::SearchRestIn(const std::string& folded, const NameKey& after,
     if (!folded.empty()) {
         n.Bind(5, folded);
     }
+    // The walk goes in name order, the arrays by id: the rows are taken a few at a time and
+    // what they look up is fetched ahead.
+    constexpr std::size_t kAhead = 32;
+    std::vector<std::pair<std::int64_t, Bytes>> batch(kAhead);
     LibraryRow r;
-    while (n.Step()) {
-        const std::int64_t nameId = n.Int(0);
-        if (nameId < 0 || std::size_t(nameId) >= named.size() ||
-            !named[std::size_t(nameId)].present) {
-            continue;
+    for (bool more = true; more;) {
+        std::size_t taken = 0;
+        while (taken < kAhead && (more = n.Step())) {
+            const std::int64_t nameId = n.Int(0);
+            if (nameId < 0 || std::size_t(nameId) >= named.size()) {
+                continue;
+            }
+            __builtin_prefetch(&named[std::size_t(nameId)]);
+            const ByteView raw = n.BlobView(1);
+            batch[taken].first = nameId;
+            batch[taken].second.assign(raw.begin(), raw.end());
+            ++taken;
         }
-        const Named& name = named[std::size_t(nameId)];
-        const Shown* s = name.patch < shown.size() ? &shown[name.patch] : nullptr;
-        if (s == nullptr || !s->present || s->favourite || !firstTime(name.patch)) {
-            continue;
+        for (std::size_t i = 0; i < taken; ++i) {
+            const Named& name = named[std::size_t(batch[i].first)];
+            if (name.present && name.patch < shown.size()) {
+                __builtin_prefetch(&shown[name.patch]);
+            }
         }
-        const ByteView raw = n.BlobView(1);
-        r.id = name.patch;
-        r.nameId = nameId;
-        r.rawName.assign(raw.begin(), raw.end());
-        r.name.assign(texts, name.textAt, name.textSize);
-        r.category = s->category;
-        r.fingerprint =
-            HexText(ByteView(fingerprints).subspan(s->fingerprintAt, s->fingerprintSize));
-        r.favourite = false;
-        r.waves.clear();
-        for (std::uint32_t k = 0; k < s->waves; ++k) {
-            r.waves.push_back(WaveOfKey(waveKeys[s->wavesAt + k]));
-        }
-        r.firstFile = s->file > 0 ? files[s->file - 1] : std::string();
-        r.firstPosition = s->file > 0 ? s->position : 0;
-        r.firstModel = s->file > 0 ? s->model : 0;
-        r.tags.clear();
-        if (!each(r)) {
-            return true;
+        for (std::size_t i = 0; i < taken; ++i) {
+            const Named& name = named[std::size_t(batch[i].first)];
+            const Shown* s =
+                name.present && name.patch < shown.size() ? &shown[name.patch] : nullptr;
+            if (s == nullptr || !s->present || s->favourite || !firstTime(name.patch)) {
+                continue;
+            }
+            r.id = name.patch;
+            r.nameId = batch[i].first;
+            r.rawName = batch[i].second;
+            r.name.assign(texts, name.textAt, name.textSize);
+            r.category = s->category;
+            r.fingerprint =
+                HexText(ByteView(fingerprints).subspan(s->fingerprintAt, s->fingerprintSize));
+            r.favourite = false;
+            r.waves.clear();
+            for (std::uint32_t k = 0; k < s->waves; ++k) {
+                r.waves.push_back(WaveOfKey(waveKeys[s->wavesAt + k]));
+            }
+            r.firstFile = s->file > 0 ? files[s->file - 1] : std::string();
+            r.firstPosition = s->file > 0 ? s->position : 0;
+            r.firstModel = s->file > 0 ? s->model : 0;
+            r.tags.clear();
+            if (!each(r)) {
+                return true;
+            }
         }
     }
     return !n.Failed() || Fail("Can't search the library");
