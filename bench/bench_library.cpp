@@ -221,6 +221,28 @@ void BM_SortFirstPageCold100k(benchmark::State& state) {
 }
 BENCHMARK(BM_SortFirstPageCold100k)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
+// A click on a column header in a window just opened (its opening ordered every patch by name):
+// the column's texts read once, the order and the first page.
+void BM_SortFirstPageAfterOpen100k(benchmark::State& state) {
+    const std::string path = BigLibrary().Path();
+    orvex::LibraryOrder order;
+    order.by = static_cast<orvex::LibrarySort>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::string error;
+        auto lib = orvex::PatchLibrary::Open(path, error);
+        (void)lib->Order({}, {});
+        state.ResumeTiming();
+        const auto keys = lib->Order({}, order);
+        const std::vector<orvex::LibraryKey> first(
+            keys->begin(), keys->begin() + std::min<std::ptrdiff_t>(256, std::ssize(*keys)));
+        const auto rows = lib->Rows(first);
+        benchmark::DoNotOptimize(rows.data());
+    }
+    state.SetLabel(kSortNames[std::size_t(state.range(0))]);
+}
+BENCHMARK(BM_SortFirstPageAfterOpen100k)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+
 // The same after a change of the library (a favourite marked, then cleared, between sorts): what
 // the window pays for its next sort after each click on a star or a tag.
 void BM_SortFirstPageAfterChange100k(benchmark::State& state) {

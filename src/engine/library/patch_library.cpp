@@ -28,6 +28,7 @@
 #include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 namespace orvex {
 
@@ -1220,6 +1221,14 @@ private:
 // A sorted column's value (and a number: a place's position) by id, as a pass over a table
 // fills them: the first value with a text to show.
 struct KeysById {
+    explicit KeysById(std::int64_t ids = 0) {
+        Size(std::size_t(std::clamp<std::int64_t>(ids, 0, kMaxCachedId)));
+    }
+    void Size(std::size_t size) {
+        keys.resize(size);
+        numbers.resize(size);
+        set.resize(size);
+    }
     std::vector<std::int64_t> keys;
     std::vector<std::int64_t> numbers;
     std::vector<char> set;
@@ -1271,6 +1280,30 @@ std::vector<std::vector<Ranked>> KeyedTexts::Rank(const std::vector<const KeysBy
     return out;
 }
 
+// Sorts by the number, equal numbers keeping their order: 16 bits at a time from the lowest,
+// passing over the digits all share.
+void SortStably(std::vector<std::pair<std::uint64_t, std::uint32_t>>& items) {
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> other(items.size());
+    std::vector<std::uint32_t> counts(1 << 16);
+    for (int shift = 0; shift < 64; shift += 16) {
+        std::fill(counts.begin(), counts.end(), 0);
+        for (const auto& item : items) {
+            ++counts[(item.first >> shift) & 0xFFFF];
+        }
+        if (!items.empty() && counts[(items[0].first >> shift) & 0xFFFF] == items.size()) {
+            continue;
+        }
+        std::uint32_t at = 0;
+        for (std::uint32_t& c : counts) {
+            at += std::exchange(c, at);
+        }
+        for (const auto& item : items) {
+            other[counts[(item.first >> shift) & 0xFFFF]++] = item;
+        }
+        items.swap(other);
+    }
+}
+
 // Eight bytes of a text from `from` as one number that orders as the bytes do.
 std::uint64_t PrefixOf(std::string_view text, std::size_t from) {
     std::uint64_t prefix = 0;
@@ -1302,6 +1335,7 @@ struct PatchLibrary::OrderCache {
     }
     // By patch id.
     static constexpr std::uint8_t kPresent = 1, kFavourite = 2;
+    std::size_t patchIds = 0; // 1 + the largest patch id
     std::vector<std::uint8_t> marks;
     std::vector<int> category;
     std::optional<std::vector<Ranked>> waves; // by patch id
@@ -1348,7 +1382,7 @@ void PatchLibrary::FollowTags() {
     orderCache_->changes = sqlite3_total_changes64(db_.Handle());
 }
 
-bool PatchLibrary::FreshOrderCache(const std::function<bool(OrderCache&)>& meanwhile) {
+bool PatchLibrary::FreshOrderCache(LibrarySort column) {
     if (OrderCacheCurrent()) {
         return true;
     }
@@ -1358,6 +1392,19 @@ bool PatchLibrary::FreshOrderCache(const std::function<bool(OrderCache&)>& meanw
     cache->changes = sqlite3_total_changes64(db_.Handle());
     const std::int64_t top = db_.QueryInt("SELECT max(id) FROM patches", 0);
     const auto patches = std::size_t(std::clamp<std::int64_t>(top + 1, 0, kMaxCachedId));
+    // A sorted column's texts are read meanwhile on a thread and a connection of their own.
+    cache->patchIds = patches;
+    std::jthread columnReader;
+    if (column == LibrarySort::Waves || column == LibrarySort::FoundIn ||
+        column == LibrarySort::Tags) {
+        columnReader = std::jthread([this, &cache, column] {
+            SqliteDb own;
+            if (own.Open(path_, false)) {
+                sqlite3_busy_timeout(own.Handle(), kBusyTimeoutMs);
+                (void)ReadOrderColumn(own, *cache, column);
+            }
+        });
+    }
     // The names as read, each with the first 16 bytes of its folded text, to compare most
     // names without it; names of no patch are never shown.
     struct Name {
@@ -1410,7 +1457,7 @@ bool PatchLibrary::FreshOrderCache(const std::function<bool(OrderCache&)>& meanw
             return a.id < b.id;
         });
     });
-    cache->marks.resize(patches);
+    cache->marks.assign(patches, 0);
     cache->category.resize(patches);
     SqliteStatement m(db_, "SELECT id, category FROM patches");
     while (m.Step()) {
@@ -1428,14 +1475,15 @@ bool PatchLibrary::FreshOrderCache(const std::function<bool(OrderCache&)>& meanw
         }
     }
     const bool marked = !m.Failed() && !fav.Failed();
-    const bool column = marked && (!meanwhile || meanwhile(*cache));
     sorting.join();
+    if (columnReader.joinable()) {
+        columnReader.join();
+    }
     if (!marked) {
         return Fail("Can't search the library");
     }
-    if (!column) {
-        return false;
-    }
+    // A column its own connection could not read is read by Order on this one, which tells
+    // why when that fails too.
     cache->patch.reserve(names.size());
     cache->id.reserve(names.size());
     cache->foldEnd.reserve(names.size());
@@ -1453,22 +1501,22 @@ bool PatchLibrary::FreshOrderCache(const std::function<bool(OrderCache&)>& meanw
     return true;
 }
 
-bool PatchLibrary::ReadOrderColumn(OrderCache& cache, LibrarySort by) {
+bool PatchLibrary::ReadOrderColumn(SqliteDb& db, OrderCache& cache, LibrarySort by) const {
     // The sorted column's texts, read once in a pass over their table: `take` gets each row
     // and the text and number to fill for its id (by the first column).
-    const auto readTexts = [this](std::optional<std::vector<Ranked>>& into, const char* sql,
-                                  auto&& take) {
+    const auto readTexts = [&db](std::optional<std::vector<Ranked>>& into, const char* sql,
+                                 auto&& take) {
         if (into) {
             return true;
         }
         TextsById t;
-        SqliteStatement k(db_, sql);
+        SqliteStatement k(db, sql);
         while (k.Step()) {
             t.Take(k.Int(0),
                    [&](std::string& text, std::int64_t& number) { take(text, number, k); });
         }
         if (k.Failed()) {
-            return Fail("Can't search the library");
+            return false;
         }
         into = std::move(RankTexts({&t.texts}, {&t.numbers})[0]);
         return true;
@@ -1481,14 +1529,14 @@ bool PatchLibrary::ReadOrderColumn(OrderCache& cache, LibrarySort by) {
             KeyedTexts waves([this](std::int64_t wave) {
                 return FoldForSearch(TrimSpaces(WaveRefName(WaveOfKey(wave), cards_)));
             });
-            KeysById byPatch;
-            SqliteStatement k(db_, "SELECT patch_id, wave FROM waves ORDER BY patch_id, tone");
+            KeysById byPatch(std::int64_t(cache.patchIds));
+            SqliteStatement k(db, "SELECT patch_id, wave FROM waves ORDER BY patch_id, tone");
             while (k.Step()) {
                 // The first tone's wave leads the shown text.
                 byPatch.TakeFirst(k.Int(0), k.Int(1), 0, waves);
             }
             if (k.Failed()) {
-                read = Fail("Can't search the library");
+                read = false;
                 break;
             }
             cache.waves = std::move(waves.Rank({&byPatch})[0]);
@@ -1497,7 +1545,7 @@ bool PatchLibrary::ReadOrderColumn(OrderCache& cache, LibrarySort by) {
     case LibrarySort::FoundIn:
         if (!cache.placeOfName || !cache.placeOfPatch) {
             std::unordered_map<std::int64_t, std::string> paths;
-            SqliteStatement f(db_, "SELECT id, path FROM files");
+            SqliteStatement f(db, "SELECT id, path FROM files");
             while (f.Step()) {
                 paths.emplace(f.Int(0), FoldForSearch(FileNameOf(f.Text(1))));
             }
@@ -1507,15 +1555,16 @@ bool PatchLibrary::ReadOrderColumn(OrderCache& cache, LibrarySort by) {
             });
             // The first place of each name and of each patch, in one pass; both ranked among
             // the same texts, since a result takes its rank from either.
-            KeysById byName, byPatch;
+            KeysById byName(db.QueryInt("SELECT coalesce(max(id), 0) + 1 FROM names", 0));
+            KeysById byPatch(std::int64_t(cache.patchIds));
             SqliteStatement k(
-                db_, "SELECT name_id, patch_id, file_id, position FROM places ORDER BY id");
+                db, "SELECT name_id, patch_id, file_id, position FROM places ORDER BY id");
             while (k.Step()) {
                 byName.TakeFirst(k.Int(0), k.Int(2), k.Int(3), files);
                 byPatch.TakeFirst(k.Int(1), k.Int(2), k.Int(3), files);
             }
             if (f.Failed() || k.Failed()) {
-                read = Fail("Can't search the library");
+                read = false;
                 break;
             }
             auto ranked = files.Rank({&byName, &byPatch});
@@ -1547,7 +1596,7 @@ std::optional<std::vector<LibraryKey>> PatchLibrary::Order(const LibraryQuery& q
     if (filters.nothing) {
         return keys;
     }
-    if (!FreshOrderCache([this, &order](OrderCache& c) { return ReadOrderColumn(c, order.by); })) {
+    if (!FreshOrderCache(order.by)) {
         return std::nullopt;
     }
     OrderCache& cache = *orderCache_;
@@ -1619,7 +1668,8 @@ std::optional<std::vector<LibraryKey>> PatchLibrary::Order(const LibraryQuery& q
         entries.push_back({patch, name, favourite, cache.category[patch], -1, 0});
     });
 
-    if (!ReadOrderColumn(cache, order.by)) {
+    if (!ReadOrderColumn(db_, cache, order.by)) {
+        Fail("Can't search the library");
         return std::nullopt;
     }
     const auto at = [](const std::optional<std::vector<Ranked>>& values, std::int64_t id) {
@@ -1682,7 +1732,7 @@ std::optional<std::vector<LibraryKey>> PatchLibrary::Order(const LibraryQuery& q
         }
         places.emplace_back(place | (order.descending ? kValues - value : value), std::uint32_t(i));
     }
-    std::sort(places.begin(), places.end());
+    SortStably(places);
     keys.reserve(entries.size());
     for (const auto& [place, i] : places) {
         keys.push_back({entries[i].patch, entries[i].name});

@@ -338,11 +338,11 @@ private:
                       const std::function<bool(LibraryRow&)>& each,
                       const std::function<bool(std::int64_t)>& firstTime);
     struct OrderCache;
-    // Reads the order cache anew unless it is current; `meanwhile` runs while its names are
-    // sorted.
-    bool FreshOrderCache(const std::function<bool(OrderCache&)>& meanwhile = {});
-    // The texts of a sorted column, unless the cache has them.
-    bool ReadOrderColumn(OrderCache& cache, LibrarySort by);
+    // Reads the order cache anew unless it is current, with the texts of `column`.
+    bool FreshOrderCache(LibrarySort column);
+    // The texts of a sorted column through `db`, unless the cache has them; false on failure
+    // (db's error says why).
+    bool ReadOrderColumn(SqliteDb& db, OrderCache& cache, LibrarySort by) const;
     // Whether the order cache holds the library as it is: checked before a change of this
     // connection's own that the cache then follows (a favourite, a tag) instead of being read anew.
     bool OrderCacheCurrent();
