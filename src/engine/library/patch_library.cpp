@@ -1392,18 +1392,46 @@ bool PatchLibrary::FreshOrderCache(LibrarySort column) {
     cache->changes = sqlite3_total_changes64(db_.Handle());
     const std::int64_t top = db_.QueryInt("SELECT max(id) FROM patches", 0);
     const auto patches = std::size_t(std::clamp<std::int64_t>(top + 1, 0, kMaxCachedId));
-    // A sorted column's texts are read meanwhile on a thread and a connection of their own.
     cache->patchIds = patches;
-    std::jthread columnReader;
-    if (column == LibrarySort::Waves || column == LibrarySort::FoundIn ||
-        column == LibrarySort::Tags) {
-        columnReader = std::jthread([this, &cache, column] {
+    cache->marks.assign(patches, 0);
+    cache->category.resize(patches);
+    // The marks (the category and the favourites, narrow reads from their indexes) and a sorted
+    // column's texts are read meanwhile, each on a thread and a connection of its own; what
+    // such a connection could not read is read on this one, which tells why when it fails too.
+    const auto readMarks = [&cache, patches](SqliteDb& db) {
+        SqliteStatement m(db, "SELECT id, category FROM patches");
+        while (m.Step()) {
+            const std::int64_t id = m.Int(0);
+            if (id >= 0 && std::size_t(id) < patches) {
+                cache->marks[std::size_t(id)] = OrderCache::kPresent;
+                cache->category[std::size_t(id)] = static_cast<int>(m.Int(1));
+            }
+        }
+        SqliteStatement fav(db, "SELECT id FROM patches WHERE favourite = 1");
+        while (fav.Step()) {
+            const std::int64_t id = fav.Int(0);
+            if (id >= 0 && std::size_t(id) < patches) {
+                cache->marks[std::size_t(id)] |= OrderCache::kFavourite;
+            }
+        }
+        return !m.Failed() && !fav.Failed();
+    };
+    const auto meanwhile = [this](auto&& read) {
+        return std::jthread([this, read] {
             SqliteDb own;
             if (own.Open(path_, false)) {
                 sqlite3_busy_timeout(own.Handle(), kBusyTimeoutMs);
-                (void)ReadOrderColumn(own, *cache, column);
+                read(own);
             }
         });
+    };
+    bool marked = false;
+    std::jthread marksReader = meanwhile([&](SqliteDb& db) { marked = readMarks(db); });
+    std::jthread columnReader;
+    if (column == LibrarySort::Waves || column == LibrarySort::FoundIn ||
+        column == LibrarySort::Tags) {
+        columnReader = meanwhile(
+            [this, &cache, column](SqliteDb& db) { (void)ReadOrderColumn(db, *cache, column); });
     }
     // The names as read, each with the first 16 bytes of its folded text, to compare most
     // names without it; names of no patch are never shown.
@@ -1437,53 +1465,32 @@ bool PatchLibrary::FreshOrderCache(LibrarySort column) {
     const auto fold = [&folds](const Name& x) {
         return std::string_view(folds).substr(x.at, x.size);
     };
-    // The names are sorted on a thread of their own while the marks (the category and the
-    // favourites, narrow reads from their indexes) and the sorted column are read here.
-    std::jthread sorting([&names, &fold] {
-        std::sort(names.begin(), names.end(), [&fold](const Name& a, const Name& b) {
-            if (a.head != b.head) {
-                return a.head < b.head;
+    std::sort(names.begin(), names.end(), [&fold](const Name& a, const Name& b) {
+        if (a.head != b.head) {
+            return a.head < b.head;
+        }
+        if (a.next != b.next) {
+            return a.next < b.next;
+        }
+        if (a.size > 16 || b.size > 16) {
+            if (const int d = fold(a).compare(fold(b)); d != 0) {
+                return d < 0;
             }
-            if (a.next != b.next) {
-                return a.next < b.next;
-            }
-            if (a.size > 16 || b.size > 16) {
-                if (const int d = fold(a).compare(fold(b)); d != 0) {
-                    return d < 0;
-                }
-            } else if (a.size != b.size) {
-                return a.size < b.size;
-            }
-            return a.id < b.id;
-        });
+        } else if (a.size != b.size) {
+            return a.size < b.size;
+        }
+        return a.id < b.id;
     });
-    cache->marks.assign(patches, 0);
-    cache->category.resize(patches);
-    SqliteStatement m(db_, "SELECT id, category FROM patches");
-    while (m.Step()) {
-        const std::int64_t id = m.Int(0);
-        if (id >= 0 && std::size_t(id) < patches) {
-            cache->marks[std::size_t(id)] = OrderCache::kPresent;
-            cache->category[std::size_t(id)] = static_cast<int>(m.Int(1));
-        }
-    }
-    SqliteStatement fav(db_, "SELECT id FROM patches WHERE favourite = 1");
-    while (fav.Step()) {
-        const std::int64_t id = fav.Int(0);
-        if (id >= 0 && std::size_t(id) < patches) {
-            cache->marks[std::size_t(id)] |= OrderCache::kFavourite;
-        }
-    }
-    const bool marked = !m.Failed() && !fav.Failed();
-    sorting.join();
+    marksReader.join();
     if (columnReader.joinable()) {
         columnReader.join();
     }
     if (!marked) {
-        return Fail("Can't search the library");
+        std::fill(cache->marks.begin(), cache->marks.end(), 0);
+        if (!readMarks(db_)) {
+            return Fail("Can't search the library");
+        }
     }
-    // A column its own connection could not read is read by Order on this one, which tells
-    // why when that fails too.
     cache->patch.reserve(names.size());
     cache->id.reserve(names.size());
     cache->foldEnd.reserve(names.size());
@@ -1664,6 +1671,7 @@ std::optional<std::vector<LibraryKey>> PatchLibrary::Order(const LibraryQuery& q
         std::int64_t number; // a place's position
     };
     std::vector<Entry> entries;
+    entries.reserve(std::min(cache.Names(), cache.patchIds));
     eachResult([&](std::uint32_t patch, std::int64_t name, bool favourite) {
         entries.push_back({patch, name, favourite, cache.category[patch], -1, 0});
     });
