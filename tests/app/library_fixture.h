@@ -63,6 +63,7 @@ protected:
         WriteFile(ini, Bytes(text.begin(), text.end()));
         ShellOptions options;
         options.configOption = ini;
+        options.libraryPath = libraryPath;
         shell.Start(options);
         window = &shell.Window();
         ASSERT_TRUE(dialogs.messages.empty()) << dialogs.messages.front();
@@ -197,6 +198,8 @@ protected:
 
     TempDir dir;
     std::string ini = dir.File("Tessaly.INI");
+    // The library the program uses (--library); empty for the default one.
+    std::string libraryPath;
     LibraryDialogs dialogs;
     Shell shell{dialogs};
     MainWindow* window = nullptr;
