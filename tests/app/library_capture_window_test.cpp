@@ -15,13 +15,6 @@ namespace {
 
 class LibraryCaptureTest : public LibraryTest {
 protected:
-    // A library of the test's own, so what it keeps is all there is.
-    void SetUp() override {
-        libraryPath = dir.File("memory.db");
-        std::string error;
-        ASSERT_NE(PatchLibrary::Open(libraryPath, error), nullptr) << error;
-        LibraryTest::SetUp();
-    }
     // The file `name` in the test's folder holding `bytes`.
     std::string Put(const std::string& name, const Bytes& bytes) {
         const std::string path = dir.File(name);
