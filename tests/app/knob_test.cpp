@@ -122,6 +122,17 @@ TEST_F(KnobTest, AKnobLearnedInThePatchEditorSetsItsParameterAndTheInstrumentFol
     // What arrived in one pass went out as one DT1: the wire carries only the latest.
     ASSERT_EQ(host.link.sent.size(), 1u);
     EXPECT_EQ(host.link.sent[0].size(), 12u);
+    // When the input pass says it has ended, its latest position goes out then, not a turn of
+    // the event loop later behind whatever the window has queued.
+    host.link.sent.clear();
+    EXPECT_TRUE(host.knobs.Take(Cc(3, 74, 50)));
+    EXPECT_TRUE(host.knobs.Take(Cc(3, 74, 60)));
+    EXPECT_TRUE(host.link.sent.empty());
+    host.knobs.InputPassEnded();
+    ASSERT_EQ(host.link.sent.size(), 1u);
+    EXPECT_EQ(host.link.TempPatchByte(2, 0x51), 60);
+    QApplication::processEvents();
+    EXPECT_EQ(host.link.sent.size(), 1u) << "nothing left for the next turn";
 
     // One gesture, one undo step; after a rest the next turn is a step of its own.
     Turn(3, 74, {90});

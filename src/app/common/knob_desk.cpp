@@ -125,9 +125,19 @@ bool KnobDesk::Take(std::uint32_t message) {
     knob.due = true;
     if (!flushQueued_) {
         flushQueued_ = true;
-        QTimer::singleShot(0, this, [this] { Flush(); });
+        QTimer::singleShot(0, this, [this] {
+            if (flushQueued_) {
+                Flush();
+            }
+        });
     }
     return true;
+}
+
+void KnobDesk::InputPassEnded() {
+    if (flushQueued_) {
+        Flush();
+    }
 }
 
 bool KnobDesk::Resting(int controller, int channel) const {
