@@ -128,9 +128,8 @@ public:
     bool TurnKnob(const MappedParam& param, int position, int gesture) override;
     void KnobGestureEnded(int gesture) override;
     void LearnEnded(const std::optional<ControllerMapping>& mapping) override;
-    // "Learn controller" and "Forget controller" of the selected parameter.
+    // "Learn controller" of the selected parameter.
     void LearnController();
-    void ForgetController();
 
     int InstanceNumber() const { return slot_ + 1; }
     EditorUndo* UndoStack() const { return undo_; }
