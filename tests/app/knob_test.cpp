@@ -94,6 +94,10 @@ TEST_F(KnobTest, AKnobLearnedInThePatchEditorSetsItsParameterAndTheInstrumentFol
     MenuEntry(tones, cutoff, 2, "mnuLearnController");
     auto* name = view.findChild<QLabel*>("lblParmName");
     EXPECT_TRUE(name->text().startsWith("Move a knob for")) << name->text().toStdString();
+    // Regression: the window brought to the front (it is activated as the menu closes, say) gave
+    // up its learning without a word.
+    host.knobs.Raise(&view);
+    EXPECT_EQ(host.knobs.Learner(), &view);
     EXPECT_FALSE(host.knobs.Take(0x00403C90)) << "a note is no knob";
     EXPECT_FALSE(host.knobs.Take(Cc(0, 123, 0))) << "all notes off is no knob";
     EXPECT_TRUE(host.knobs.Take(Cc(3, 74, 10))); // the next controller message is learned

@@ -13,7 +13,8 @@ KnobDesk::KnobDesk(Session& session, Dialogs& dialogs, QObject* parent)
 KnobDesk::~KnobDesk() = default;
 
 void KnobDesk::Register(KnobTarget* target) {
-    Unregister(target);
+    // Only the order changes: a window raised while it learns goes on learning.
+    std::erase(targets_, target);
     targets_.push_back(target);
 }
 
