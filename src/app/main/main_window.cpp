@@ -894,7 +894,8 @@ void MainWindow::OnWatchdog() {
 void MainWindow::OnPortWatch() {
     QStringList said;
     bool endReceive = false;
-    for (const PortEvent& event : midi_.WatchPorts()) {
+    const std::vector<PortEvent> events = midi_.WatchPorts();
+    for (const PortEvent& event : events) {
         const QString what = event.role == PortRole::Input    ? tr("MIDI input")
                              : event.role == PortRole::Output ? tr("MIDI output")
                                                               : tr("MIDI controller input");
@@ -922,6 +923,8 @@ void MainWindow::OnPortWatch() {
         said << StatusText().trimmed();
     }
     ShowStatus(said.join(QLatin1Char(' ')));
+    // Said first: an editor's image going out again may take a moment.
+    midi_.TellPortWatchers(events);
 }
 
 // ---- lamps, channel, thru, test note ---------------------------------------------------------

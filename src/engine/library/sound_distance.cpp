@@ -62,9 +62,10 @@ struct Layout {
     double maxWeight = 0;
 };
 
+// The switch and the wave, which the distance compares as a whole rather than value by value.
 bool IsWaveIdentity(int row) {
-    return row == kToneSwitchRow || row == kWaveSourceRow || row == kWaveGroupRow ||
-           row == kWaveNameRow;
+    const ParamDef& d = PatchToneParams[static_cast<std::size_t>(row)];
+    return d.role == ParamRole::Switch || IsWaveRow(d);
 }
 
 const Layout& TheLayout() {
