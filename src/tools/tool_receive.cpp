@@ -286,7 +286,8 @@ int RunReceive(const std::vector<std::string>& argsIn) {
         status = kExitUsage;
     }
     const auto expected = static_cast<std::int64_t>(job.Expected());
-    if (status == kExitDone && !memoryFailed && buffer.Size() > 0 &&
+    // Ended by the silence: a stop, a failure or Ctrl-C says its own.
+    if (status == kExitDone && end == ReceiveEnd::Silence && buffer.Size() > 0 &&
         AnswerShort(buffer.Size(), expected)) {
         std::fprintf(stderr,
                      "orvex-tool: the answer is incomplete: %d of the %lld bytes requested "
