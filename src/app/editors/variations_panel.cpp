@@ -364,7 +364,8 @@ void VariationsPanel::Build() {
     sldMorph_->setTracking(true);
     sldMorph_->setAccessibleName(tr("Morph from A to B"));
     sldMorph_->setToolTip(tr("Blend the editor's patch (A) toward B; the instrument follows "
-                             "while linked, and one move is one undo step"));
+                             "while linked, and one move is one undo step. Right click (or the "
+                             "menu key) to set it with a hardware knob"));
     lblMorph_ = MakeLabel(morph, "lblMorphValue", "");
     lblMorph_->setMinimumWidth(lblMorph_->fontMetrics().horizontalAdvance(QStringLiteral("100 %")));
     auto* lblSlider = MakeLabel(morph, "lblMorph", "P&osition");
