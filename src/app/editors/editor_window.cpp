@@ -572,6 +572,8 @@ void EditorWindow::OnSave() {
     DialogOwnerScope owner(dialogs, this);
     // A file dialog over this window; saving sends nothing, so it works whatever else runs.
     QApplication::setOverrideCursor(Qt::ArrowCursor);
+    // A first save is offered under the name of what is edited.
+    dialogs.SuggestFileName(StoredName().trimmed().toStdString());
     const SaveResult r = SaveImage(lastFile_, dialogs, windowTitle().toStdString());
     QApplication::restoreOverrideCursor();
     if (r == SaveResult::Saved) {

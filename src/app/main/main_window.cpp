@@ -282,10 +282,9 @@ void MainWindow::BuildControls() {
     // progress bar there instead.
     picStatus_ = new QStackedWidget(this);
     picStatus_->setObjectName(QStringLiteral("picStatus"));
-    lblStatus_ = MakeLabel(picStatus_, "lblStatus", "");
+    lblStatus_ = MakeStatusLabel(picStatus_, "lblStatus");
     lblStatus_->setFrameShape(QFrame::Panel);
     lblStatus_->setFrameShadow(QFrame::Sunken);
-    lblStatus_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     lblStatus_->setAccessibleName(tr("Status"));
     prgReceive_ = new QProgressBar(picStatus_);
     prgReceive_->setObjectName(QStringLiteral("prgReceive"));

@@ -213,6 +213,13 @@ struct SimilarSound {
     double distance = 0; // 0..1, SoundDistance
 };
 
+// What a Remove of some patches takes out.
+struct LibraryRemoval {
+    std::int64_t places = 0; // file positions forgotten
+    int patchesGone = 0;     // patches taken out with everything
+    int patchesKept = 0;     // patches that stay for their sightings
+};
+
 // Whether opening a library may make a new one where none is.
 enum class LibraryCreate { IfMissing, Never };
 
@@ -273,9 +280,13 @@ public:
     std::vector<std::string> Tags(std::int64_t id);
     std::vector<std::string> AllTags();
 
-    // Takes the patches out of the library: their names, places, tags and data. The files they
-    // were found in are never touched (an import of them brings the patches back).
+    // Forgets where the patches were found: their places go. A patch that no sighting holds
+    // (never received, opened or saved) goes with them, with its names, tags and data; one that
+    // has sightings stays with its names, marks and history, found in no file. The files are
+    // never touched (an import of them brings the places back).
     [[nodiscard]] bool Remove(const std::vector<std::int64_t>& ids);
+    // What Remove would take: nothing on failure.
+    std::optional<LibraryRemoval> PlanRemoval(const std::vector<std::int64_t>& ids);
 
     LibraryStats Stats();
 
@@ -325,8 +336,30 @@ private:
     bool CheckVersion(std::int64_t& current, std::string& error);
     bool Fail(const std::string& what);
     bool RefreshSoundIndex();
+    // Where a page of search results ends: the last row's folded name, name bytes and name id.
+    struct NameKey {
+        std::string fold;
+        Bytes name;
+        std::int64_t id = 0;
+    };
+    bool SearchRest(const std::string& folded, const NameKey& after,
+                    const std::function<bool(LibraryRow&)>& each,
+                    const std::function<bool(std::int64_t)>& firstTime);
+    bool SearchRestIn(const std::string& folded, const NameKey& after,
+                      const std::function<bool(LibraryRow&)>& each,
+                      const std::function<bool(std::int64_t)>& firstTime);
     struct OrderCache;
-    bool FreshOrderCache();
+    // Reads the order cache anew unless it is current, with the texts of `column`.
+    bool FreshOrderCache(LibrarySort column);
+    // The texts of a sorted column through `db`, unless the cache has them; false on failure
+    // (db's error says why).
+    bool ReadOrderColumn(SqliteDb& db, OrderCache& cache, LibrarySort by) const;
+    // Whether the order cache holds the library as it is: checked before a change of this
+    // connection's own that the cache then follows (a favourite, a tag) instead of being read anew.
+    bool OrderCacheCurrent();
+    void FollowFavourite(std::int64_t id, bool favourite);
+    void FollowTags();
+    std::int64_t CountInOrderCache(const std::string& folded);
 
     SqliteDb db_;
     // The sound vectors, read once and then as sounds are added (read anew after a Remove).
