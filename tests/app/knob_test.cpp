@@ -108,6 +108,10 @@ TEST_F(KnobTest, AKnobLearnedInThePatchEditorSetsItsParameterAndTheInstrumentFol
     MenuEntry(tones, cutoff, 2, "mnuLearnController");
     auto* name = view.findChild<QLabel*>("lblParmName");
     EXPECT_TRUE(name->text().startsWith("Move a knob for")) << name->text().toStdString();
+    // Regression: the window brought to the front (it is activated as the menu closes, say) gave
+    // up its learning without a word.
+    host.knobs.Raise(&view);
+    EXPECT_EQ(host.knobs.Learner(), &view);
     EXPECT_FALSE(host.knobs.Take(0x00403C90)) << "a note is no knob";
     EXPECT_FALSE(host.knobs.Take(Cc(0, 123, 0))) << "all notes off is no knob";
     EXPECT_TRUE(host.knobs.Take(Cc(3, 74, 10))); // the next controller message is learned
@@ -136,6 +140,17 @@ TEST_F(KnobTest, AKnobLearnedInThePatchEditorSetsItsParameterAndTheInstrumentFol
     // What arrived in one pass went out as one DT1: the wire carries only the latest.
     ASSERT_EQ(host.link.sent.size(), 1u);
     EXPECT_EQ(host.link.sent[0].size(), 12u);
+    // When the input pass says it has ended, its latest position goes out then, not a turn of
+    // the event loop later behind whatever the window has queued.
+    host.link.sent.clear();
+    EXPECT_TRUE(host.knobs.Take(Cc(3, 74, 50)));
+    EXPECT_TRUE(host.knobs.Take(Cc(3, 74, 60)));
+    EXPECT_TRUE(host.link.sent.empty());
+    host.knobs.InputPassEnded();
+    ASSERT_EQ(host.link.sent.size(), 1u);
+    EXPECT_EQ(host.link.TempPatchByte(2, 0x51), 60);
+    QApplication::processEvents();
+    EXPECT_EQ(host.link.sent.size(), 1u) << "nothing left for the next turn";
 
     // One gesture, one undo step; after a rest the next turn is a step of its own.
     Turn(3, 74, {90});

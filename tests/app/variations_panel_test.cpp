@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSlider>
 #include <QTableView>
@@ -390,6 +391,70 @@ TEST_F(VariationsPanelTest, AMorphSendsOnlyTheMessagesOfWhatDiffers) {
         EXPECT_TRUE(m[7] == 0x12 || m[7] == 0x13) << k << ": " << int(m[7]);
     }
     EXPECT_TRUE(WithinWirePace(sentBefore));
+}
+
+// The morph slider on a hardware knob, learned from the slider's menu as a value is: the knob
+// moves the slider, the editor and the instrument follow, one gesture is one undo step.
+TEST_F(VariationsPanelTest, AKnobLearnedOnTheMorphSliderMorphsAsTheSliderDoes) {
+    host.session.EditConfiguration().iniPath = dir.File("Tessaly.INI");
+    VariationsPanel* panel = OpenPanel();
+    ASSERT_NE(panel, nullptr);
+    TransferRecord record;
+    record.kind = AreaPatch;
+    record.data = FarPatch(CleanPatch("Far Away"), 7);
+    ASSERT_TRUE(panel->TakePatchB(record));
+    const Bytes a = Image();
+    const Bytes b = panel->PatchB();
+    QSlider* slider = panel->MorphSlider();
+    auto menuEntry = [&](const char* entry) {
+        QContextMenuEvent e(QContextMenuEvent::Keyboard, slider->rect().center(),
+                            slider->mapToGlobal(slider->rect().center()));
+        QApplication::sendEvent(slider, &e); // the menu key
+        auto* menu = panel->findChild<QMenu*>("mnuMorph");
+        ASSERT_NE(menu, nullptr);
+        auto* action = menu->findChild<QAction*>(QString::fromLatin1(entry));
+        ASSERT_NE(action, nullptr) << entry;
+        ASSERT_TRUE(action->isEnabled()) << entry;
+        action->trigger();
+        menu->close();
+        QApplication::processEvents();
+    };
+    const auto cc = [](int value) { return 0xB0u | (21u << 8) | (std::uint32_t(value) << 16); };
+
+    menuEntry("mnuLearnController");
+    EXPECT_EQ(host.knobs.Learner(), panel);
+    EXPECT_TRUE(host.knobs.Take(cc(0)));
+    ASSERT_EQ(host.knobs.Map().All().size(), 1u);
+    const ControllerMapping m = host.knobs.Map().All()[0];
+    EXPECT_EQ(m.editor, MapEditor::Variations);
+    EXPECT_EQ(m.param, kMorphParam);
+    EXPECT_EQ(m.controller, 21);
+    EXPECT_EQ(Steps(), 0) << "learning changes nothing";
+    // The patch editor in front has no such parameter: the panel takes its knob.
+    view->activateWindow();
+    QApplication::processEvents();
+
+    for (int v : {10, 40, 64}) {
+        EXPECT_TRUE(host.knobs.Take(cc(v)));
+        QApplication::processEvents();
+    }
+    const int position = KnobValue(64, 0, VariationsPanel::kMorphSteps);
+    EXPECT_EQ(slider->value(), position);
+    const Bytes blend = BlendPatches(a, b, double(position) / VariationsPanel::kMorphSteps);
+    EXPECT_EQ(Image(), blend) << "the editor shows the blend";
+    ASSERT_TRUE(WaitFor([&] { return host.knobs.Resting(21, 0); }));
+    ASSERT_TRUE(WaitFor([&] { return panel->MorphSent(); }));
+    EXPECT_EQ(TemporaryPatch(host.link), DataOf(blend));
+    EXPECT_EQ(Steps(), 1) << "one knob gesture, one undo step";
+    view->UndoStack()->undo();
+    EXPECT_EQ(Image(), a);
+    EXPECT_EQ(TemporaryPatch(host.link), DataOf(a));
+
+    // Forgotten from the same menu: the controller is no knob any more.
+    menuEntry("mnuForgetController");
+    EXPECT_TRUE(host.knobs.Map().All().empty());
+    EXPECT_FALSE(host.knobs.Take(cc(100)));
+    EXPECT_TRUE(host.dialogs.messages.empty());
 }
 
 TEST_F(VariationsPanelTest, SaveToLibraryStoresTheCandidateLastPlayed) {

@@ -58,6 +58,13 @@ TEST(ControllerMapTest, AnEntryReadsBackAsWritten) {
     ASSERT_TRUE(part);
     EXPECT_EQ(part->channel, 15);
     EXPECT_EQ(part->param, (MappedParam{0, 2, 15}));
+    // The variations panel's morph slider.
+    const ControllerMapping morph{20, 2, MapEditor::Variations, kMorphParam, "Morph"};
+    EXPECT_EQ(ControllerMapKey(20, 2, MapEditor::Variations), "CC20 Ch3 Variations");
+    const auto slider = ParseControllerMapping("CC20 Ch3 Variations", ControllerMapValue(morph));
+    ASSERT_TRUE(slider);
+    EXPECT_EQ(slider->editor, MapEditor::Variations);
+    EXPECT_EQ(slider->param, kMorphParam);
 }
 
 TEST(ControllerMapTest, ADamagedEntryIsNotAMapping) {
@@ -80,6 +87,8 @@ TEST(ControllerMapTest, ADamagedEntryIsNotAMapping) {
         {"CC7 Ch1 Performance", "0,2,16,x"}, // part 17
         {"CC7 Ch1 Rhythm", "0,57,0,x"},      // beyond the note's rows
         {"CC7 Ch1 Rhythm", "0,0,64,x"},      // note 65
+        {"CC7 Ch1 Variations", "0,1,0,x"},   // the panel has one slider
+        {"CC7 Ch1 Variations", "0,0,1,x"},   //
     };
     for (const auto& d : damaged) {
         EXPECT_FALSE(ParseControllerMapping(d.key, d.value)) << d.key << "=" << d.value;

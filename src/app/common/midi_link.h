@@ -83,6 +83,9 @@ public:
     std::function<void(std::uint32_t)> onShortData;
     // A short message from the controller keyboard's input (status in the low byte).
     std::function<void(std::uint32_t)> onControllerData;
+    // After each pass over what the inputs held: the short messages of the pass have all been
+    // handed over, so what was gathered from them can go out now.
+    std::function<void()> onInputPassEnded;
 
 private:
     std::map<const void*, std::function<void(const PortEvent&)>> portWatchers_;

@@ -4,7 +4,6 @@
 #include "app/common/busy_pointer.h"
 #include "app/common/close_question.h"
 #include "app/common/progress_send.h"
-#include "app/dialogs/controller_map_dialog.h"
 #include "app/editors/editor_controls.h"
 #include "app/editors/linked_send.h"
 #include "app/editors/param_grid.h"
@@ -509,30 +508,8 @@ QString EditorWindow::MappedName() const {
 
 void EditorWindow::PopupValueMenu(const std::vector<SetMenuItem>& items, const QPoint& globalPos) {
     QMenu* menu = MakeSetMenu(this, items, [this](int value) { CommitValue(value, 0); });
-    if (const auto param = SelectedMapped()) {
-        menu->addSeparator();
-        QAction* learn = menu->addAction(tr("Learn controller"));
-        learn->setObjectName("mnuLearnController");
-        learn->setToolTip(tr("The next knob moved sets this parameter"));
-        connect(learn, &QAction::triggered, this, &EditorWindow::LearnController);
-        const auto mapped = host_.Knobs().Map().FindParam(KnobEditor(), *param);
-        QString forgetText = tr("Forget controller");
-        if (!mapped.empty()) {
-            forgetText += tr(" (CC %1, Ch.%2)")
-                              .arg(mapped.front().controller)
-                              .arg(mapped.front().channel + 1);
-        }
-        QAction* forget = menu->addAction(forgetText);
-        forget->setObjectName("mnuForgetController");
-        forget->setEnabled(!mapped.empty());
-        connect(forget, &QAction::triggered, this, &EditorWindow::ForgetController);
-    }
-    QAction* all = menu->addAction(tr("Controller mappings..."));
-    all->setObjectName("mnuControllerMappings");
-    connect(all, &QAction::triggered, this, [this] {
-        ControllerMapDialog dialog(host_.Knobs(), this);
-        dialog.exec();
-    });
+    AddKnobEntries(
+        menu, host_.Knobs(), KnobEditor(), SelectedMapped(), [this] { LearnController(); }, this);
     menu->popup(globalPos);
 }
 
@@ -545,12 +522,6 @@ void EditorWindow::LearnController() {
     host_.Knobs().Learn(this, *param, MappedName().toStdString());
     learnLabel_ = tr("Move a knob for %1").arg(learnName_);
     controls_->nameLabel()->setText(learnLabel_);
-}
-
-void EditorWindow::ForgetController() {
-    if (const auto param = SelectedMapped()) {
-        host_.Knobs().Forget(KnobEditor(), *param);
-    }
 }
 
 void EditorWindow::LearnEnded(const std::optional<ControllerMapping>& mapping) {

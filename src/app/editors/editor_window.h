@@ -128,9 +128,8 @@ public:
     bool TurnKnob(const MappedParam& param, int position, int gesture) override;
     void KnobGestureEnded(int gesture) override;
     void LearnEnded(const std::optional<ControllerMapping>& mapping) override;
-    // "Learn controller" and "Forget controller" of the selected parameter.
+    // "Learn controller" of the selected parameter.
     void LearnController();
-    void ForgetController();
 
     // --- The instrument in step ---------------------------------------------------------------
     // A send found the output gone: the instrument lacks what this window holds. The send LED

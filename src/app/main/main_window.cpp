@@ -89,6 +89,7 @@ MainWindow::MainWindow(Session& session, WindowDialogs& dialogs, MidiLink& midi,
     midi_.onLongData = [this] { OnLongDataArrived(); };
     midi_.onShortData = [this](std::uint32_t m) { OnShortData(m); };
     midi_.onControllerData = [this](std::uint32_t m) { OnControllerData(m); };
+    midi_.onInputPassEnded = [this] { knobs_.InputPassEnded(); };
 }
 
 MainWindow::~MainWindow() {
@@ -96,6 +97,7 @@ MainWindow::~MainWindow() {
     midi_.onLongData = nullptr;
     midi_.onShortData = nullptr;
     midi_.onControllerData = nullptr;
+    midi_.onInputPassEnded = nullptr;
 }
 
 void MainWindow::BuildControls() {

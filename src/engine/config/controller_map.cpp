@@ -13,7 +13,8 @@ namespace orvex {
 
 namespace {
 
-constexpr MapEditor kEditors[] = {MapEditor::Patch, MapEditor::Performance, MapEditor::Rhythm};
+constexpr MapEditor kEditors[] = {MapEditor::Patch, MapEditor::Performance, MapEditor::Rhythm,
+                                  MapEditor::Variations};
 
 // A whole decimal number from `text` at `pos` (advanced past it); nothing without digits.
 std::optional<int> TakeNumber(const std::string& text, std::size_t& pos) {
@@ -52,6 +53,8 @@ std::string MapEditorName(MapEditor editor) {
         return "Performance";
     case MapEditor::Rhythm:
         return "Rhythm";
+    case MapEditor::Variations:
+        return "Variations";
     }
     return "?";
 }
@@ -75,6 +78,8 @@ bool MappedParamExists(MapEditor editor, const MappedParam& p) {
                                  (p.grid == 2 && p.row < kPatchEfxRows));
     case MapEditor::Rhythm:
         return p.grid == 0 && p.row < kRhythmNoteRows && p.member >= 0 && p.member < 64;
+    case MapEditor::Variations:
+        return p == kMorphParam;
     }
     return false;
 }
