@@ -60,6 +60,9 @@ public:
         (void)path;
         (void)bytes;
     }
+    // Whether FileWritten is wanted at all: a writer that streams a file (a MIDI file made from
+    // SysEx, SysEx taken out of a MIDI file) reads it back for FileWritten only then.
+    virtual bool WantsWrittenFiles() const { return false; }
 
     // Which board or card an imported tone's external waveform belongs to. `kind` is 1 for a PCM
     // card, 2 for an expansion board; `info` is the question and `choices` the rows to pick from,
