@@ -258,7 +258,7 @@ bool PatchLibrary::RefreshSoundIndex() {
     while (s.Step()) {
         const std::int64_t id = s.Int(0);
         // A vector of another layout is computed again from the image.
-        if (!sounds_.Add(id, s.Blob(1))) {
+        if (!sounds_.Add(id, s.BlobView(1))) {
             image.Reset();
             image.Bind(1, id);
             if (image.Step()) {

@@ -38,7 +38,7 @@ namespace orvex {
 struct WaveCards;
 
 // The schema this Orvex writes; libraries of a higher version are refused.
-inline constexpr int kLibrarySchemaVersion = 2;
+inline constexpr int kLibrarySchemaVersion = 3;
 // Patches an exported bank holds at most (user patches 1..128).
 inline constexpr int kLibraryBankSize = 128;
 

@@ -44,22 +44,36 @@ constexpr double kTonesWeight = 0.7;
 constexpr double kEfxWeight = 0.1;
 constexpr double kCommonWeight = 0.2;
 
-constexpr std::size_t kToneHead = 4; // switch, wave source, group, number
+constexpr std::size_t kToneHead = 4;       // switch, wave source, group, number (the search form)
+constexpr std::size_t kStoredToneHead = 3; // wave source, group, number (a stored tone is on)
 constexpr std::size_t kEfxSlots = 12;
+// A stored vector: layout, tone count, EFX type, the EFX slots, the common values, the tones.
+constexpr std::size_t kVectorHead = 3;
 
 struct Feature {
     PatchParam param;
     double weight = 0; // per row: the group's weight shared by its rows
 };
 
+// Where a tone row of each tone sits in the image, and its range (no tone row depends on the
+// EFX type), so that a vector is read straight off the image.
+struct TonePlace {
+    std::array<int, kPatchTones> pos{};
+    int size = 1;
+    ValueRange range;
+};
+
 struct Layout {
-    std::vector<Feature> tone;   // tone 1's rows, grouped
+    std::vector<Feature> tone; // tone 1's rows, grouped
+    std::vector<TonePlace> tonePlaces;
     std::vector<Feature> common; // common and EFX rows other than the EFX type and slots
     PatchParam efxType;
     std::array<PatchParam, kEfxSlots> efxSlots{};
-    std::size_t toneStride = 0; // bytes of one tone in the raw vector
-    std::size_t length = 0;
+    std::size_t toneStride = 0; // bytes of one stored tone
+    std::size_t head = 0;       // bytes before the first stored tone
     double maxWeight = 0;
+    // The bytes of a vector of `tones` switched-on tones.
+    std::size_t Length(std::size_t tones) const { return head + tones * toneStride; }
 };
 
 bool IsWaveIdentity(int row) {
@@ -84,6 +98,13 @@ const Layout& TheLayout() {
                 const double w = ToneGroupWeight(g) / double(rows.size());
                 l.tone.push_back({{GridTones, r, 1}, w});
                 l.maxWeight = std::max(l.maxWeight, w);
+                TonePlace place;
+                for (int t = 1; t <= kPatchTones; ++t) {
+                    place.pos[std::size_t(t - 1)] = PatchParamPos({GridTones, r, t});
+                }
+                place.size = PatchParamSize({GridTones, r, 1});
+                place.range = PatchRowRange(GridTones, r, 0);
+                l.tonePlaces.push_back(place);
             }
         }
         int slot = 0;
@@ -103,8 +124,8 @@ const Layout& TheLayout() {
                 l.common.push_back({{GridCommon, r, 0}, 1});
             }
         }
-        l.toneStride = kToneHead + l.tone.size();
-        l.length = 1 + kPatchTones * l.toneStride + 1 + kEfxSlots + l.common.size();
+        l.toneStride = kStoredToneHead + l.tone.size();
+        l.head = kVectorHead + kEfxSlots + l.common.size();
         return l;
     }();
     return layout;
@@ -152,6 +173,8 @@ struct Form {
     std::size_t toneBytes = 0;   // bytes of a tone record: wave (4) + weighted values, padded
     std::size_t commonBytes = 0; // EFX slots (16) + common values, padded
     std::vector<double> scale;   // per tone value: its weight / the largest weight
+    // Per tone value, its weighted form for each scaled value (scale applied and rounded).
+    std::vector<std::array<std::uint8_t, 256>> weighted;
     unsigned waveCostSameGroup = 0;
     unsigned waveCostPerStep = 0;
     unsigned waveCostOther = 0;
@@ -167,6 +190,11 @@ const Form& TheForm() {
         double total = kWaveWeight;
         for (const Feature& feat : l.tone) {
             f.scale.push_back(feat.weight / l.maxWeight);
+            std::array<std::uint8_t, 256> w{};
+            for (int v = 0; v < 256; ++v) {
+                w[std::size_t(v)] = static_cast<std::uint8_t>(std::lround(v * f.scale.back()));
+            }
+            f.weighted.push_back(w);
             total += feat.weight;
         }
         // One weighted step of a value of the heaviest rows is 1/255 of that row's weight.
@@ -187,28 +215,26 @@ bool ToSound(ByteView v, std::uint8_t* tones, int& toneCount, std::uint8_t& efxT
     }
     const Layout& l = TheLayout();
     const Form& f = TheForm();
-    toneCount = 0;
-    for (int t = 0; t < kPatchTones; ++t) {
-        const std::uint8_t* raw = v.data() + 1 + std::size_t(t) * l.toneStride;
-        if (raw[0] == 0) {
-            continue;
-        }
-        std::uint8_t* out = tones + std::size_t(toneCount++) * f.toneBytes;
-        std::fill(out, out + f.toneBytes, 0);
+    toneCount = v[1];
+    for (int t = 0; t < toneCount; ++t) {
+        const std::uint8_t* raw = v.data() + l.head + std::size_t(t) * l.toneStride;
+        std::uint8_t* out = tones + std::size_t(t) * f.toneBytes;
         out[0] = 1;
-        out[1] = raw[1];
-        out[2] = raw[2];
-        out[3] = raw[3];
+        out[1] = raw[0];
+        out[2] = raw[1];
+        out[3] = raw[2];
+        const std::uint8_t* values = raw + kStoredToneHead;
         for (std::size_t k = 0; k < l.tone.size(); ++k) {
-            out[kToneHead + k] =
-                static_cast<std::uint8_t>(std::lround(raw[kToneHead + k] * f.scale[k]));
+            out[kToneHead + k] = f.weighted[k][values[k]];
         }
+        std::fill(out + kToneHead + l.tone.size(), out + f.toneBytes, 0);
     }
-    const std::uint8_t* rest = v.data() + 1 + kPatchTones * l.toneStride;
-    efxType = rest[0];
-    std::fill(common, common + f.commonBytes, 0);
-    std::copy(rest + 1, rest + 1 + kEfxSlots, common);
-    std::copy(rest + 1 + kEfxSlots, rest + 1 + kEfxSlots + l.common.size(), common + 16);
+    efxType = v[2];
+    const std::uint8_t* rest = v.data() + kVectorHead;
+    std::copy(rest, rest + kEfxSlots, common);
+    std::fill(common + kEfxSlots, common + 16, 0);
+    std::copy(rest + kEfxSlots, rest + kEfxSlots + l.common.size(), common + 16);
+    std::fill(common + 16 + l.common.size(), common + f.commonBytes, 0);
     return true;
 }
 
@@ -273,12 +299,13 @@ double OuterDistance(std::uint8_t efxA, const std::uint8_t* commonA, std::uint8_
 
 } // namespace
 
-std::size_t SoundVectorLength() {
-    return TheLayout().length;
+std::size_t SoundVectorLength(int tones) {
+    return TheLayout().Length(std::size_t(tones));
 }
 
 bool IsSoundVector(ByteView v) {
-    return v.size() == TheLayout().length && v[0] == kSoundVectorLayout;
+    return v.size() >= kVectorHead && v[0] == kSoundVectorLayout && v[1] <= kPatchTones &&
+           v.size() == TheLayout().Length(v[1]);
 }
 
 Bytes SoundVectorOf(ByteView image) {
@@ -286,30 +313,38 @@ Bytes SoundVectorOf(ByteView image) {
         return {};
     }
     const Layout& l = TheLayout();
-    Bytes v(l.length, 0);
-    v[0] = kSoundVectorLayout;
-    const int efxType = Value(image, l.efxType);
+    std::array<int, kPatchTones> on{};
+    std::size_t tones = 0;
     for (int t = 1; t <= kPatchTones; ++t) {
-        std::uint8_t* out = v.data() + 1 + std::size_t(t - 1) * l.toneStride;
-        out[0] = Value(image, {GridTones, kToneSwitchRow, t}) != 0 ? 1 : 0;
-        out[1] = static_cast<std::uint8_t>(Value(image, {GridTones, kWaveSourceRow, t}));
-        out[2] = static_cast<std::uint8_t>(Value(image, {GridTones, kWaveGroupRow, t}));
-        out[3] = static_cast<std::uint8_t>(Value(image, {GridTones, kWaveNameRow, t}));
-        for (std::size_t k = 0; k < l.tone.size(); ++k) {
-            PatchParam p = l.tone[k].param;
-            p.tone = t;
-            out[kToneHead + k] = Scaled(Value(image, p), PatchRowRange(p.grid, p.row, efxType));
+        if (Value(image, {GridTones, kToneSwitchRow, t}) != 0) {
+            on[tones++] = t;
         }
     }
-    std::uint8_t* rest = v.data() + 1 + kPatchTones * l.toneStride;
-    rest[0] = static_cast<std::uint8_t>(efxType);
+    Bytes v(l.Length(tones), 0);
+    v[0] = kSoundVectorLayout;
+    v[1] = static_cast<std::uint8_t>(tones);
+    const int efxType = Value(image, l.efxType);
+    v[2] = static_cast<std::uint8_t>(efxType);
+    std::uint8_t* rest = v.data() + kVectorHead;
     for (std::size_t s = 0; s < kEfxSlots; ++s) {
         const PatchParam& p = l.efxSlots[s];
-        rest[1 + s] = Scaled(Value(image, p), PatchRowRange(p.grid, p.row, efxType));
+        rest[s] = Scaled(Value(image, p), PatchRowRange(p.grid, p.row, efxType));
     }
     for (std::size_t k = 0; k < l.common.size(); ++k) {
         const PatchParam& p = l.common[k].param;
-        rest[1 + kEfxSlots + k] = Scaled(Value(image, p), PatchRowRange(p.grid, p.row, efxType));
+        rest[kEfxSlots + k] = Scaled(Value(image, p), PatchRowRange(p.grid, p.row, efxType));
+    }
+    for (std::size_t n = 0; n < tones; ++n) {
+        const int t = on[n];
+        std::uint8_t* out = v.data() + l.head + n * l.toneStride;
+        out[0] = static_cast<std::uint8_t>(Value(image, {GridTones, kWaveSourceRow, t}));
+        out[1] = static_cast<std::uint8_t>(Value(image, {GridTones, kWaveGroupRow, t}));
+        out[2] = static_cast<std::uint8_t>(Value(image, {GridTones, kWaveNameRow, t}));
+        for (std::size_t k = 0; k < l.tonePlaces.size(); ++k) {
+            const TonePlace& place = l.tonePlaces[k];
+            out[kStoredToneHead + k] = Scaled(
+                ReadImageValue(image, place.pos[std::size_t(t - 1)], place.size), place.range);
+        }
     }
     return v;
 }
@@ -346,19 +381,23 @@ SoundIndex::SoundIndex(SoundIndex&&) noexcept = default;
 SoundIndex& SoundIndex::operator=(SoundIndex&&) noexcept = default;
 
 bool SoundIndex::Add(std::int64_t id, ByteView vector) {
-    const Form& f = TheForm();
-    std::vector<std::uint8_t> t(4 * f.toneBytes), c(f.commonBytes);
-    int n = 0;
-    std::uint8_t efx = 0;
-    if (!ToSound(vector, t.data(), n, efx, c.data())) {
+    if (!IsSoundVector(vector)) {
         return false;
     }
-    d_->ids.push_back(id);
-    d_->toneStart.push_back(static_cast<std::uint32_t>(d_->tones.size() / f.toneBytes));
-    d_->toneCount.push_back(static_cast<std::uint8_t>(n));
-    d_->efxType.push_back(efx);
-    d_->tones.insert(d_->tones.end(), t.begin(), t.begin() + std::ptrdiff_t(n * f.toneBytes));
-    d_->common.insert(d_->common.end(), c.begin(), c.end());
+    // Written in place: a library's worth of sounds is added at once.
+    const Form& f = TheForm();
+    Data& d = *d_;
+    const std::size_t tonesAt = d.tones.size();
+    const std::size_t commonAt = d.common.size();
+    d.tones.resize(tonesAt + std::size_t(vector[1]) * f.toneBytes);
+    d.common.resize(commonAt + f.commonBytes);
+    int n = 0;
+    std::uint8_t efx = 0;
+    (void)ToSound(vector, d.tones.data() + tonesAt, n, efx, d.common.data() + commonAt);
+    d.ids.push_back(id);
+    d.toneStart.push_back(static_cast<std::uint32_t>(tonesAt / f.toneBytes));
+    d.toneCount.push_back(static_cast<std::uint8_t>(n));
+    d.efxType.push_back(efx);
     return true;
 }
 

@@ -23,11 +23,12 @@
 namespace orvex {
 
 // The vector's layout; a vector of another layout is computed again from its patch's image.
-inline constexpr std::uint8_t kSoundVectorLayout = 1;
+inline constexpr std::uint8_t kSoundVectorLayout = 2;
 
-// Bytes of a vector: the layout, then for each tone its switch, wave source, group and number
-// and its scaled values, then the EFX type, its 12 scaled values and the scaled common values.
-std::size_t SoundVectorLength();
+// Bytes of a vector of `tones` switched-on tones: the layout, the number of switched-on tones, the
+// EFX type, its 12 scaled values and the scaled common values, then for each switched-on tone its
+// wave source, group and number and its scaled values. Switched-off tones take no room.
+std::size_t SoundVectorLength(int tones);
 
 // The vector of a 645-byte JV-2080 patch image; empty for anything else.
 Bytes SoundVectorOf(ByteView image);

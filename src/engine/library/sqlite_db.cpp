@@ -143,6 +143,12 @@ Bytes SqliteStatement::Blob(int column) const {
     return p == nullptr ? Bytes() : Bytes(p, p + n);
 }
 
+ByteView SqliteStatement::BlobView(int column) const {
+    const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt_, column));
+    const int n = sqlite3_column_bytes(stmt_, column);
+    return p == nullptr ? ByteView() : ByteView(p, std::size_t(n));
+}
+
 bool SqliteStatement::IsNull(int column) const {
     return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
 }

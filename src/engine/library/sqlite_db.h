@@ -46,6 +46,8 @@ public:
     std::int64_t Int(int column) const;
     std::string Text(int column) const;
     Bytes Blob(int column) const;
+    // The blob where the statement holds it: valid until the next Step or Reset.
+    ByteView BlobView(int column) const;
     bool IsNull(int column) const;
 
 private:
