@@ -1278,9 +1278,6 @@ bool PatchLibrary::Remove(const std::vector<std::int64_t>& ids) {
     if (!db_.Exec("RELEASE remove")) {
         return Fail("Can't remove from the library");
     }
-    // The sound index is read again, without the removed sounds.
-    sounds_.Clear();
-    soundsUpTo_ = 0;
     return true;
 }
 

@@ -324,14 +324,10 @@ private:
     bool Migrate(std::string& error);
     bool CheckVersion(std::int64_t& current, std::string& error);
     bool Fail(const std::string& what);
-    bool RefreshSoundIndex();
     struct OrderCache;
     bool FreshOrderCache();
 
     SqliteDb db_;
-    // The sound vectors, read once and then as sounds are added (read anew after a Remove).
-    SoundIndex sounds_;
-    std::int64_t soundsUpTo_ = 0;
     std::unique_ptr<OrderCache> orderCache_;
     std::string path_;
     std::string error_;

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <queue>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -44,7 +43,6 @@ constexpr double kTonesWeight = 0.7;
 constexpr double kEfxWeight = 0.1;
 constexpr double kCommonWeight = 0.2;
 
-constexpr std::size_t kToneHead = 4;       // switch, wave source, group, number (the search form)
 constexpr std::size_t kStoredToneHead = 3; // wave source, group, number (a stored tone is on)
 constexpr std::size_t kEfxSlots = 12;
 // A stored vector: layout, tone count, EFX type, the EFX slots, the common values, the tones.
@@ -144,10 +142,6 @@ int Value(ByteView image, const PatchParam& p) {
     return ReadImageValue(image, PatchParamPos(p), PatchParamSize(p));
 }
 
-std::size_t Padded(std::size_t n) {
-    return (n + 15) / 16 * 16;
-}
-
 unsigned Sad(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
     unsigned sum = 0;
     std::size_t i = 0;
@@ -167,13 +161,10 @@ unsigned Sad(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
     return sum;
 }
 
-// The search form: per switched-on tone its wave and its weighted values; per sound the EFX
-// type, its values and the common values. Integer costs keep the distance exactly symmetric.
+// Integer costs keep the distance exactly symmetric.
 struct Form {
-    std::size_t toneBytes = 0;   // bytes of a tone record: wave (4) + weighted values, padded
-    std::size_t commonBytes = 0; // EFX slots (16) + common values, padded
-    std::vector<double> scale;   // per tone value: its weight / the largest weight
-    // Per tone value, its weighted form for each scaled value (scale applied and rounded).
+    // Per tone value, its weighted form for each scaled value (its weight / the largest weight,
+    // applied and rounded): what a vector stores.
     std::vector<std::array<std::uint8_t, 256>> weighted;
     unsigned waveCostSameGroup = 0;
     unsigned waveCostPerStep = 0;
@@ -185,14 +176,12 @@ const Form& TheForm() {
     static const Form form = [] {
         const Layout& l = TheLayout();
         Form f;
-        f.toneBytes = kToneHead + Padded(l.tone.size());
-        f.commonBytes = 16 + Padded(l.common.size());
         double total = kWaveWeight;
         for (const Feature& feat : l.tone) {
-            f.scale.push_back(feat.weight / l.maxWeight);
+            const double scale = feat.weight / l.maxWeight;
             std::array<std::uint8_t, 256> w{};
             for (int v = 0; v < 256; ++v) {
-                w[std::size_t(v)] = static_cast<std::uint8_t>(std::lround(v * f.scale.back()));
+                w[std::size_t(v)] = static_cast<std::uint8_t>(std::lround(v * scale));
             }
             f.weighted.push_back(w);
             total += feat.weight;
@@ -208,46 +197,19 @@ const Form& TheForm() {
     return form;
 }
 
-bool ToSound(ByteView v, std::uint8_t* tones, int& toneCount, std::uint8_t& efxType,
-             std::uint8_t* common) {
-    if (!IsSoundVector(v)) {
-        return false;
-    }
+// A stored tone: wave source, group and number, then its weighted values.
+unsigned ToneCost(const std::uint8_t* a, const std::uint8_t* b) {
     const Layout& l = TheLayout();
     const Form& f = TheForm();
-    toneCount = v[1];
-    for (int t = 0; t < toneCount; ++t) {
-        const std::uint8_t* raw = v.data() + l.head + std::size_t(t) * l.toneStride;
-        std::uint8_t* out = tones + std::size_t(t) * f.toneBytes;
-        out[0] = 1;
-        out[1] = raw[0];
-        out[2] = raw[1];
-        out[3] = raw[2];
-        const std::uint8_t* values = raw + kStoredToneHead;
-        for (std::size_t k = 0; k < l.tone.size(); ++k) {
-            out[kToneHead + k] = f.weighted[k][values[k]];
-        }
-        std::fill(out + kToneHead + l.tone.size(), out + f.toneBytes, 0);
-    }
-    efxType = v[2];
-    const std::uint8_t* rest = v.data() + kVectorHead;
-    std::copy(rest, rest + kEfxSlots, common);
-    std::fill(common + kEfxSlots, common + 16, 0);
-    std::copy(rest + kEfxSlots, rest + kEfxSlots + l.common.size(), common + 16);
-    std::fill(common + 16 + l.common.size(), common + f.commonBytes, 0);
-    return true;
-}
-
-unsigned ToneCost(const std::uint8_t* a, const std::uint8_t* b) {
-    const Form& f = TheForm();
     unsigned wave = 0;
-    if (a[1] != b[1] || a[2] != b[2]) {
+    if (a[0] != b[0] || a[1] != b[1]) {
         wave = f.waveCostOther;
-    } else if (a[3] != b[3]) {
-        const unsigned steps = static_cast<unsigned>(std::abs(int(a[3]) - int(b[3])));
+    } else if (a[2] != b[2]) {
+        const unsigned steps = static_cast<unsigned>(std::abs(int(a[2]) - int(b[2])));
         wave = std::min(f.waveCostOther, f.waveCostSameGroup + f.waveCostPerStep * steps);
     }
-    const unsigned cost = wave + Sad(a + kToneHead, b + kToneHead, f.toneBytes - kToneHead);
+    const unsigned cost =
+        wave + Sad(a + kStoredToneHead, b + kStoredToneHead, l.toneStride - kStoredToneHead);
     return std::min(cost, f.toneMax);
 }
 
@@ -260,6 +222,7 @@ double ToneSetDistance(const std::uint8_t* a, int na, const std::uint8_t* b, int
     if (na == 0 || nb == 0) {
         return 1;
     }
+    const Layout& l = TheLayout();
     const Form& f = TheForm();
     if (na > nb) {
         std::swap(a, b);
@@ -269,7 +232,7 @@ double ToneSetDistance(const std::uint8_t* a, int na, const std::uint8_t* b, int
     for (int i = 0; i < na; ++i) {
         for (int j = 0; j < nb; ++j) {
             cost[std::size_t(i)][std::size_t(j)] =
-                ToneCost(a + std::size_t(i) * f.toneBytes, b + std::size_t(j) * f.toneBytes);
+                ToneCost(a + std::size_t(i) * l.toneStride, b + std::size_t(j) * l.toneStride);
         }
     }
     std::array<int, 4> perm{0, 1, 2, 3};
@@ -285,16 +248,23 @@ double ToneSetDistance(const std::uint8_t* a, int na, const std::uint8_t* b, int
     return total / (double(nb) * f.toneMax);
 }
 
-// The EFX and common parts, 0..1 weighted: what does not depend on the tones.
-double OuterDistance(std::uint8_t efxA, const std::uint8_t* commonA, std::uint8_t efxB,
-                     const std::uint8_t* commonB) {
+// The EFX and common parts of two vectors, 0..1 weighted: what does not depend on the tones.
+double OuterDistance(const std::uint8_t* a, const std::uint8_t* b) {
     const Layout& l = TheLayout();
-    const Form& f = TheForm();
-    const double efx = efxA != efxB ? 1.0 : Sad(commonA, commonB, 16) / (255.0 * double(kEfxSlots));
-    const double common = l.common.empty() ? 0.0
-                                           : Sad(commonA + 16, commonB + 16, f.commonBytes - 16) /
-                                                 (255.0 * double(l.common.size()));
+    const double efx = a[2] != b[2] ? 1.0
+                                    : Sad(a + kVectorHead, b + kVectorHead, kEfxSlots) /
+                                          (255.0 * double(kEfxSlots));
+    const std::size_t at = kVectorHead + kEfxSlots;
+    const double common =
+        l.common.empty() ? 0.0
+                         : Sad(a + at, b + at, l.common.size()) / (255.0 * double(l.common.size()));
     return kEfxWeight * efx + kCommonWeight * common;
+}
+
+// The distance of two vectors known to be vectors.
+double Distance(const std::uint8_t* a, const std::uint8_t* b) {
+    const Layout& l = TheLayout();
+    return kTonesWeight * ToneSetDistance(a + l.head, a[1], b + l.head, b[1]) + OuterDistance(a, b);
 }
 
 } // namespace
@@ -313,6 +283,7 @@ Bytes SoundVectorOf(ByteView image) {
         return {};
     }
     const Layout& l = TheLayout();
+    const Form& f = TheForm();
     std::array<int, kPatchTones> on{};
     std::size_t tones = 0;
     for (int t = 1; t <= kPatchTones; ++t) {
@@ -342,37 +313,76 @@ Bytes SoundVectorOf(ByteView image) {
         out[2] = static_cast<std::uint8_t>(Value(image, {GridTones, kWaveNameRow, t}));
         for (std::size_t k = 0; k < l.tonePlaces.size(); ++k) {
             const TonePlace& place = l.tonePlaces[k];
-            out[kStoredToneHead + k] = Scaled(
-                ReadImageValue(image, place.pos[std::size_t(t - 1)], place.size), place.range);
+            out[kStoredToneHead + k] = f.weighted[k][Scaled(
+                ReadImageValue(image, place.pos[std::size_t(t - 1)], place.size), place.range)];
         }
     }
     return v;
 }
 
 double SoundDistance(ByteView a, ByteView b) {
-    const Form& f = TheForm();
-    std::vector<std::uint8_t> ta(4 * f.toneBytes), tb(4 * f.toneBytes);
-    std::vector<std::uint8_t> ca(f.commonBytes), cb(f.commonBytes);
-    int na = 0, nb = 0;
-    std::uint8_t ea = 0, eb = 0;
-    if (!ToSound(a, ta.data(), na, ea, ca.data()) || !ToSound(b, tb.data(), nb, eb, cb.data())) {
+    if (!IsSoundVector(a) || !IsSoundVector(b)) {
         return 1;
     }
-    return kTonesWeight * ToneSetDistance(ta.data(), na, tb.data(), nb) +
-           OuterDistance(ea, ca.data(), eb, cb.data());
+    return Distance(a.data(), b.data());
 }
 
 double PatchDistance(ByteView imageA, ByteView imageB) {
     return SoundDistance(SoundVectorOf(imageA), SoundVectorOf(imageB));
 }
 
+SoundScan::SoundScan(ByteView vector, std::size_t limit)
+    : query_(IsSoundVector(vector) ? Bytes(vector.begin(), vector.end()) : Bytes()),
+      limit_(query_.empty() ? 0 : limit) {
+    best_.reserve(limit_ + 1);
+}
+
+bool SoundScan::Worse(const Hit& x, const Hit& y) {
+    return x.distance < y.distance || (x.distance == y.distance && x.id < y.id);
+}
+
+void SoundScan::Offer(std::int64_t id, ByteView vector) {
+    if (limit_ == 0 || !IsSoundVector(vector)) {
+        return;
+    }
+    const std::uint8_t* q = query_.data();
+    const std::uint8_t* v = vector.data();
+    // A sound whose parts without the tones already reach the worst kept is passed over without
+    // comparing its tones; the margin keeps rounding from passing over one as near as the worst.
+    const double outer = OuterDistance(q, v);
+    const int most = std::max(q[1], v[1]);
+    const double leftOver = most > 0 ? kTonesWeight * double(std::abs(q[1] - v[1])) / most : 0.0;
+    if (best_.size() == limit_ && outer + leftOver > best_.front().distance + 1e-9) {
+        return;
+    }
+    const Layout& l = TheLayout();
+    Keep({id, kTonesWeight * ToneSetDistance(q + l.head, q[1], v + l.head, v[1]) + outer});
+}
+
+void SoundScan::Keep(const Hit& hit) {
+    if (limit_ == 0) {
+        return;
+    }
+    if (best_.size() < limit_) {
+        best_.push_back(hit);
+        std::push_heap(best_.begin(), best_.end(), Worse);
+    } else if (Worse(hit, best_.front())) {
+        std::pop_heap(best_.begin(), best_.end(), Worse);
+        best_.back() = hit;
+        std::push_heap(best_.begin(), best_.end(), Worse);
+    }
+}
+
+std::vector<SoundScan::Hit> SoundScan::Nearest() const {
+    std::vector<Hit> out = best_;
+    std::sort(out.begin(), out.end(), Worse);
+    return out;
+}
+
 struct SoundIndex::Data {
     std::vector<std::int64_t> ids;
-    std::vector<std::uint32_t> toneStart; // index of the sound's first tone record
-    std::vector<std::uint8_t> toneCount;
-    std::vector<std::uint8_t> efxType;
-    std::vector<std::uint8_t> tones;  // tone records back to back
-    std::vector<std::uint8_t> common; // Form::commonBytes per sound
+    std::vector<std::size_t> starts;   // where each sound's vector starts in `vectors`
+    std::vector<std::uint8_t> vectors; // the vectors back to back, as stored
 };
 
 SoundIndex::SoundIndex() : d_(std::make_unique<Data>()) {}
@@ -384,20 +394,9 @@ bool SoundIndex::Add(std::int64_t id, ByteView vector) {
     if (!IsSoundVector(vector)) {
         return false;
     }
-    // Written in place: a library's worth of sounds is added at once.
-    const Form& f = TheForm();
-    Data& d = *d_;
-    const std::size_t tonesAt = d.tones.size();
-    const std::size_t commonAt = d.common.size();
-    d.tones.resize(tonesAt + std::size_t(vector[1]) * f.toneBytes);
-    d.common.resize(commonAt + f.commonBytes);
-    int n = 0;
-    std::uint8_t efx = 0;
-    (void)ToSound(vector, d.tones.data() + tonesAt, n, efx, d.common.data() + commonAt);
-    d.ids.push_back(id);
-    d.toneStart.push_back(static_cast<std::uint32_t>(tonesAt / f.toneBytes));
-    d.toneCount.push_back(static_cast<std::uint8_t>(n));
-    d.efxType.push_back(efx);
+    d_->ids.push_back(id);
+    d_->starts.push_back(d_->vectors.size());
+    d_->vectors.insert(d_->vectors.end(), vector.begin(), vector.end());
     return true;
 }
 
@@ -410,47 +409,13 @@ void SoundIndex::Clear() {
 }
 
 std::vector<SoundIndex::Hit> SoundIndex::Nearest(ByteView vector, std::size_t limit) const {
-    const Form& f = TheForm();
-    std::vector<std::uint8_t> qt(4 * f.toneBytes), qc(f.commonBytes);
-    int qn = 0;
-    std::uint8_t qe = 0;
-    if (limit == 0 || !ToSound(vector, qt.data(), qn, qe, qc.data())) {
-        return {};
-    }
-    // The best so far, worst on top; a sound whose parts without the tones already reach the
-    // worst is passed over without comparing its tones.
-    const auto worse = [](const Hit& x, const Hit& y) {
-        return x.distance < y.distance || (x.distance == y.distance && x.id < y.id);
-    };
-    std::priority_queue<Hit, std::vector<Hit>, decltype(worse)> best(worse);
+    SoundScan scan(vector, limit);
     const Data& d = *d_;
     for (std::size_t i = 0; i < d.ids.size(); ++i) {
-        const int n = d.toneCount[i];
-        const double outer =
-            OuterDistance(qe, qc.data(), d.efxType[i], d.common.data() + i * f.commonBytes);
-        const int most = std::max(n, qn);
-        const double leftOver = most > 0 ? kTonesWeight * double(std::abs(n - qn)) / most : 0.0;
-        // The margin keeps rounding from passing over a sound as near as the worst kept.
-        if (best.size() == limit && outer + leftOver > best.top().distance + 1e-9) {
-            continue;
-        }
-        const std::uint8_t* tones = d.tones.data() + std::size_t(d.toneStart[i]) * f.toneBytes;
-        const Hit hit{d.ids[i], kTonesWeight * ToneSetDistance(qt.data(), qn, tones, n) + outer};
-        if (best.size() < limit) {
-            best.push(hit);
-        } else if (worse(hit, best.top())) {
-            best.pop();
-            best.push(hit);
-        }
+        const std::size_t end = i + 1 < d.ids.size() ? d.starts[i + 1] : d.vectors.size();
+        scan.Offer(d.ids[i], ByteView(d.vectors.data() + d.starts[i], end - d.starts[i]));
     }
-    std::vector<Hit> out;
-    out.reserve(best.size());
-    while (!best.empty()) {
-        out.push_back(best.top());
-        best.pop();
-    }
-    std::reverse(out.begin(), out.end());
-    return out;
+    return scan.Nearest();
 }
 
 } // namespace orvex
