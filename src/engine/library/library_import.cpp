@@ -230,6 +230,46 @@ std::string Summary(const FilePatches& found) {
     return text;
 }
 
+// From this many files on, an import is large enough to index its names in one pass.
+constexpr std::size_t kBulkImportFiles = 16;
+
+// The name index's trigger taken away for a large import and put back with the import's names,
+// inside the import's transaction.
+class NameIndexPause {
+public:
+    bool Begin(SqliteDb& db) {
+        SqliteStatement trigger(db, "SELECT sql FROM sqlite_schema WHERE type = 'trigger' AND"
+                                    " name = 'names_search_add'");
+        if (!trigger.Step()) {
+            return false;
+        }
+        trigger_ = trigger.Text(0);
+        trigger.Reset();
+        SqliteStatement last(db, "SELECT coalesce(max(id), 0) FROM names");
+        if (!last.Step()) {
+            return false;
+        }
+        namesBefore_ = last.Int(0);
+        last.Reset();
+        return db.Exec("DROP TRIGGER names_search_add");
+    }
+
+    // Names get ever larger ids, so the import's are those above the largest before it.
+    bool End(SqliteDb& db) {
+        if (trigger_.empty()) {
+            return true;
+        }
+        SqliteStatement add(db, "INSERT INTO names_search(rowid, fold) SELECT id, fold FROM names"
+                                " WHERE id > ? ORDER BY id");
+        add.Bind(1, namesBefore_);
+        return add.Run() && db.Exec(trigger_);
+    }
+
+private:
+    std::string trigger_;
+    std::int64_t namesBefore_ = 0;
+};
+
 } // namespace
 
 ImportReport PatchLibrary::Import(const std::vector<std::string>& paths,
@@ -271,6 +311,13 @@ ImportReport PatchLibrary::Import(const std::vector<std::string>& paths,
         }
     }
     if (!store.Valid()) {
+        return fail("Can't write to the library " + path_);
+    }
+    // A large import leaves the name index alone while it stores, and gives it the new names in
+    // one pass at the end (inside the same transaction, so a cancel or a failure leaves the
+    // index, and its trigger, as they were).
+    NameIndexPause pause;
+    if (files.size() >= kBulkImportFiles && !pause.Begin(db_)) {
         return fail("Can't write to the library " + path_);
     }
     const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
@@ -383,6 +430,9 @@ ImportReport PatchLibrary::Import(const std::vector<std::string>& paths,
         s->Reset();
     }
     store.Reset();
+    if (!pause.End(db_)) {
+        return fail("Can't store the import in the library " + path_);
+    }
     if (!db_.Exec("COMMIT")) {
         return fail("Can't store the import in the library " + path_);
     }
