@@ -232,25 +232,30 @@ std::string Summary(const FilePatches& found) {
 
 // From this many files on, an import is large enough to index its names in one pass.
 constexpr std::size_t kBulkImportFiles = 16;
+// About the patches of a file (a bank), to tell an import that brings most of a library's names.
+constexpr std::int64_t kPatchesPerFile = 128;
 
-// The name index's trigger taken away for a large import and put back with the import's names,
-// inside the import's transaction.
-class NameIndexPause {
+// For a large import: the name index's trigger taken away and the index given the import's names
+// in one pass at the end; and, when the import brings about as many names as the library holds,
+// the names' order index dropped and built again in one sorted pass. All inside the import's
+// transaction, so a cancel or a failure leaves them as they were.
+class BulkImport {
 public:
-    bool Begin(SqliteDb& db) {
-        SqliteStatement trigger(db, "SELECT sql FROM sqlite_schema WHERE type = 'trigger' AND"
-                                    " name = 'names_search_add'");
-        if (!trigger.Step()) {
+    bool Begin(SqliteDb& db, std::size_t files) {
+        if (!Schema(db, "trigger", "names_search_add", trigger_)) {
             return false;
         }
-        trigger_ = trigger.Text(0);
-        trigger.Reset();
-        SqliteStatement last(db, "SELECT coalesce(max(id), 0) FROM names");
+        SqliteStatement last(db, "SELECT coalesce(max(id), 0), count(*) FROM names");
         if (!last.Step()) {
             return false;
         }
         namesBefore_ = last.Int(0);
+        const std::int64_t names = last.Int(1);
         last.Reset();
+        if (names <= std::int64_t(files) * kPatchesPerFile &&
+            (!Schema(db, "index", "names_order", order_) || !db.Exec("DROP INDEX names_order"))) {
+            return false;
+        }
         return db.Exec("DROP TRIGGER names_search_add");
     }
 
@@ -262,11 +267,22 @@ public:
         SqliteStatement add(db, "INSERT INTO names_search(rowid, fold) SELECT id, fold FROM names"
                                 " WHERE id > ? ORDER BY id");
         add.Bind(1, namesBefore_);
-        return add.Run() && db.Exec(trigger_);
+        return add.Run() && (order_.empty() || db.Exec(order_)) && db.Exec(trigger_);
     }
 
 private:
+    static bool Schema(SqliteDb& db, const char* type, const char* name, std::string& sql) {
+        SqliteStatement s(db, "SELECT sql FROM sqlite_schema WHERE type = ? AND name = ?");
+        s.Bind(1, std::string_view(type)).Bind(2, std::string_view(name));
+        if (!s.Step()) {
+            return false;
+        }
+        sql = s.Text(0);
+        return true;
+    }
+
     std::string trigger_;
+    std::string order_;
     std::int64_t namesBefore_ = 0;
 };
 
@@ -313,11 +329,9 @@ ImportReport PatchLibrary::Import(const std::vector<std::string>& paths,
     if (!store.Valid()) {
         return fail("Can't write to the library " + path_);
     }
-    // A large import leaves the name index alone while it stores, and gives it the new names in
-    // one pass at the end (inside the same transaction, so a cancel or a failure leaves the
-    // index, and its trigger, as they were).
-    NameIndexPause pause;
-    if (files.size() >= kBulkImportFiles && !pause.Begin(db_)) {
+    // A large import leaves the name indexes alone while it stores (see BulkImport).
+    BulkImport bulk;
+    if (files.size() >= kBulkImportFiles && !bulk.Begin(db_, files.size())) {
         return fail("Can't write to the library " + path_);
     }
     const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
@@ -430,7 +444,7 @@ ImportReport PatchLibrary::Import(const std::vector<std::string>& paths,
         s->Reset();
     }
     store.Reset();
-    if (!pause.End(db_)) {
+    if (!bulk.End(db_)) {
         return fail("Can't store the import in the library " + path_);
     }
     if (!db_.Exec("COMMIT")) {
