@@ -234,6 +234,9 @@ std::string Summary(const FilePatches& found) {
 constexpr std::size_t kBulkImportFiles = 16;
 // About the patches of a file (a bank), to tell an import that brings most of a library's names.
 constexpr std::int64_t kPatchesPerFile = 128;
+// The page cache of a large import (KiB, negative as PRAGMA cache_size takes it): the indexes of
+// a million patches. Pages are only taken as they are used.
+constexpr int kBulkImportCacheKb = -131072;
 
 // For a large import: the name index's trigger taken away and the index given the import's names
 // in one pass at the end; and, when the import brings about as many names as the library holds,
@@ -241,10 +244,27 @@ constexpr std::int64_t kPatchesPerFile = 128;
 // transaction, so a cancel or a failure leaves them as they were.
 class BulkImport {
 public:
+    BulkImport() = default;
+    BulkImport(const BulkImport&) = delete;
+    BulkImport& operator=(const BulkImport&) = delete;
+    // The connection's cache as it was, however the import ends.
+    ~BulkImport() {
+        if (db_ != nullptr) {
+            (void)db_->Exec("PRAGMA cache_size=" + std::to_string(cacheBefore_));
+        }
+    }
+
     bool Begin(SqliteDb& db, std::size_t files) {
         if (!Schema(db, "trigger", "names_search_add", trigger_)) {
             return false;
         }
+        // The indexes a large import inserts into at random places (fingerprints, names in
+        // order) stay in memory while it runs, instead of going out to the log and back.
+        cacheBefore_ = db.QueryInt("PRAGMA cache_size", kLibraryCacheKb);
+        if (!db.Exec("PRAGMA cache_size=" + std::to_string(kBulkImportCacheKb))) {
+            return false;
+        }
+        db_ = &db;
         SqliteStatement last(db, "SELECT coalesce(max(id), 0), count(*) FROM names");
         if (!last.Step()) {
             return false;
@@ -281,6 +301,8 @@ private:
         return true;
     }
 
+    SqliteDb* db_ = nullptr;
+    std::int64_t cacheBefore_ = kLibraryCacheKb;
     std::string trigger_;
     std::string order_;
     std::int64_t namesBefore_ = 0;
