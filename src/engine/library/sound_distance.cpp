@@ -197,20 +197,49 @@ const Form& TheForm() {
     return form;
 }
 
-// A stored tone: wave source, group and number, then its weighted values.
+// What the waves of two stored tones (wave source, group and number, then the tone's weighted
+// values) cost: nothing for the same wave, more for another of its group, most for another group.
+unsigned WaveCost(const std::uint8_t* a, const std::uint8_t* b) {
+    const Form& f = TheForm();
+    if (a[0] != b[0] || a[1] != b[1]) {
+        return f.waveCostOther;
+    }
+    if (a[2] != b[2]) {
+        const unsigned steps = static_cast<unsigned>(std::abs(int(a[2]) - int(b[2])));
+        return std::min(f.waveCostOther, f.waveCostSameGroup + f.waveCostPerStep * steps);
+    }
+    return 0;
+}
+
 unsigned ToneCost(const std::uint8_t* a, const std::uint8_t* b) {
     const Layout& l = TheLayout();
-    const Form& f = TheForm();
-    unsigned wave = 0;
-    if (a[0] != b[0] || a[1] != b[1]) {
-        wave = f.waveCostOther;
-    } else if (a[2] != b[2]) {
-        const unsigned steps = static_cast<unsigned>(std::abs(int(a[2]) - int(b[2])));
-        wave = std::min(f.waveCostOther, f.waveCostSameGroup + f.waveCostPerStep * steps);
+    const unsigned cost = WaveCost(a, b) + Sad(a + kStoredToneHead, b + kStoredToneHead,
+                                               l.toneStride - kStoredToneHead);
+    return std::min(cost, TheForm().toneMax);
+}
+
+// No more than ToneSetDistance: each tone of the smaller set at the cost of the wave nearest to
+// its own, without the values (every matching pays at least that).
+double ToneSetBound(const std::uint8_t* a, int na, const std::uint8_t* b, int nb) {
+    if (na == 0 || nb == 0) {
+        return na == nb ? 0.0 : 1.0;
     }
-    const unsigned cost =
-        wave + Sad(a + kStoredToneHead, b + kStoredToneHead, l.toneStride - kStoredToneHead);
-    return std::min(cost, f.toneMax);
+    const Layout& l = TheLayout();
+    const Form& f = TheForm();
+    if (na > nb) {
+        std::swap(a, b);
+        std::swap(na, nb);
+    }
+    unsigned sum = 0;
+    for (int i = 0; i < na; ++i) {
+        unsigned least = f.toneMax;
+        for (int j = 0; j < nb; ++j) {
+            least = std::min(least, WaveCost(a + std::size_t(i) * l.toneStride,
+                                             b + std::size_t(j) * l.toneStride));
+        }
+        sum += least;
+    }
+    return (double(sum) + double(nb - na) * f.toneMax) / (double(nb) * f.toneMax);
 }
 
 // The tones of two sounds as sets: the matching of least cost, each tone left over at the
@@ -235,15 +264,22 @@ double ToneSetDistance(const std::uint8_t* a, int na, const std::uint8_t* b, int
                 ToneCost(a + std::size_t(i) * l.toneStride, b + std::size_t(j) * l.toneStride);
         }
     }
-    std::array<int, 4> perm{0, 1, 2, 3};
     unsigned best = ~0u;
-    do {
-        unsigned sum = 0;
-        for (int i = 0; i < na; ++i) {
-            sum += cost[std::size_t(i)][std::size_t(perm[std::size_t(i)])];
+    if (na == 1) {
+        // One tone: its best match (the common case, and a search looks at every sound).
+        for (int j = 0; j < nb; ++j) {
+            best = std::min(best, cost[0][std::size_t(j)]);
         }
-        best = std::min(best, sum);
-    } while (std::next_permutation(perm.begin(), perm.begin() + nb));
+    } else {
+        std::array<int, 4> perm{0, 1, 2, 3};
+        do {
+            unsigned sum = 0;
+            for (int i = 0; i < na; ++i) {
+                sum += cost[std::size_t(i)][std::size_t(perm[std::size_t(i)])];
+            }
+            best = std::min(best, sum);
+        } while (std::next_permutation(perm.begin(), perm.begin() + nb));
+    }
     const double total = double(best) + double(nb - na) * f.toneMax;
     return total / (double(nb) * f.toneMax);
 }
@@ -347,15 +383,16 @@ void SoundScan::Offer(std::int64_t id, ByteView vector) {
     }
     const std::uint8_t* q = query_.data();
     const std::uint8_t* v = vector.data();
-    // A sound whose parts without the tones already reach the worst kept is passed over without
-    // comparing its tones; the margin keeps rounding from passing over one as near as the worst.
+    // A sound whose parts without the tones, with the least its tones can cost, already reach the
+    // worst kept is passed over without comparing its tones; the margin keeps rounding from
+    // passing over one as near as the worst.
+    const Layout& l = TheLayout();
     const double outer = OuterDistance(q, v);
-    const int most = std::max(q[1], v[1]);
-    const double leftOver = most > 0 ? kTonesWeight * double(std::abs(q[1] - v[1])) / most : 0.0;
-    if (best_.size() == limit_ && outer + leftOver > best_.front().distance + 1e-9) {
+    if (best_.size() == limit_ &&
+        outer + kTonesWeight * ToneSetBound(q + l.head, q[1], v + l.head, v[1]) >
+            best_.front().distance + 1e-9) {
         return;
     }
-    const Layout& l = TheLayout();
     Keep({id, kTonesWeight * ToneSetDistance(q + l.head, q[1], v + l.head, v[1]) + outer});
 }
 
