@@ -29,11 +29,17 @@ public:
     int SelectedOutput() const override { return output; }
     int output = 0; // -1: no output device
     bool failSends = false;
+    // The output went away (a cable pulled): sends fail unsaid until it is back.
+    bool gone = false;
+    bool OutputGone() const override { return gone; }
     void Open() override {}
     void Close() override {}
     int SendLong(ByteView bytes) override {
         if (failSends) {
             return 1; // as a driver error the MIDI layer has reported
+        }
+        if (gone) {
+            return kMidiErrPortGone;
         }
         sent.emplace_back(bytes.begin(), bytes.end());
         jv.Receive(bytes, SimTime{0});

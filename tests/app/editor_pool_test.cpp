@@ -182,7 +182,7 @@ TEST(SendWithProgress, SendsWholeMessagesPacedAndOnlyWhenIdle) {
     messages.insert(messages.end(), b.begin(), b.end());
     messages.insert(messages.end(), {0xF0, 0x04}); // no end: never sent
     clock.start();
-    EXPECT_TRUE(SendWithProgress(window, messages, &box, &bar));
+    EXPECT_FALSE(SendWithProgress(window, messages, &box, &bar).refused);
     ASSERT_EQ(midi.longMessages.size(), 2u);
     EXPECT_EQ(midi.longMessages[0], a);
     EXPECT_EQ(midi.longMessages[1], b);
@@ -194,7 +194,7 @@ TEST(SendWithProgress, SendsWholeMessagesPacedAndOnlyWhenIdle) {
 
     // While another transfer runs nothing is sent.
     Click(&window, "cmdExec");
-    EXPECT_FALSE(SendWithProgress(window, messages, &box, &bar));
+    EXPECT_TRUE(SendWithProgress(window, messages, &box, &bar).refused);
     EXPECT_EQ(midi.longMessages.size(), 2u);
     Click(&window, "cmdExec");
 }

@@ -27,6 +27,7 @@ namespace {
 using testing::PatchPlan;
 using testing::PlannedBank;
 using testing::PlannedPatch;
+using testing::ReadFile;
 using testing::TempDir;
 using testing::WriteFile;
 
@@ -264,6 +265,69 @@ TEST(LibraryCapture, EverySavedVersionIsASoundInTheHistoryOfItsName) {
     ASSERT_TRUE(row);
     EXPECT_EQ(row->firstFile, file);
     EXPECT_TRUE(lib->NameHistory("nobody").empty());
+}
+
+// Remove forgets where sounds were found. A sound only the files held goes with everything; one
+// the program received, opened or saved stays with its names, marks and history, in no file.
+TEST(LibraryRemove, ThePlacesGoAndWhatWasReceivedOrSavedStaysWithItsHistory) {
+    TempDir dir;
+    const std::string bank = dir.File("bank.syx");
+    const Bytes bytes = Bank({"ALPHA", "BETA", "GAMMA"});
+    WriteFile(bank, bytes);
+    auto lib = OpenOrDie(dir.File("library.db"));
+    ASSERT_TRUE(lib->Import({bank}).committed);
+    const auto idOf = [&lib](const std::string& name) {
+        LibraryQuery q;
+        q.text = name;
+        const auto rows = lib->Search(q, 10);
+        return rows.size() == 1 ? rows[0].id : std::int64_t{-1};
+    };
+    const std::int64_t alpha = idOf("ALPHA"), beta = idOf("BETA"), gamma = idOf("GAMMA");
+    ASSERT_GT(alpha, 0);
+    // BETA was received too, under another name, and both carry a tag.
+    Bytes received = PlannedPatch({"MY BETA", 1, 1 * 17 + 3, 1, 5});
+    ASSERT_TRUE(lib->Capture(received, SightingKind::Received, "", 5000).committed);
+    ASSERT_EQ(lib->Stats().patches, 3);
+    ASSERT_TRUE(lib->SetTag(alpha, "gone", true));
+    ASSERT_TRUE(lib->SetTag(beta, "kept", true));
+    const Bytes alphaImage = lib->Patch(alpha)->image;
+
+    const std::optional<LibraryRemoval> plan = lib->PlanRemoval({alpha, beta});
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(plan->places, 2);
+    EXPECT_EQ(plan->patchesGone, 1);
+    EXPECT_EQ(plan->patchesKept, 1);
+    ASSERT_TRUE(lib->Remove({alpha, beta})) << lib->LastError();
+
+    EXPECT_FALSE(lib->Patch(alpha));
+    EXPECT_EQ(idOf("ALPHA"), -1);
+    EXPECT_GT(lib->Similar(alphaImage, 1).at(0).distance, 0.0); // its sound went too
+    const auto kept = lib->Patch(beta);
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(kept->places.empty());
+    EXPECT_EQ(kept->names, (std::vector<std::string>{"BETA", "MY BETA"}));
+    EXPECT_EQ(kept->tags, std::vector<std::string>{"kept"});
+    EXPECT_EQ(lib->History(beta).size(), 1u);
+    EXPECT_EQ(lib->Row(beta)->firstFile, "");
+    EXPECT_EQ(lib->Patch(gamma)->places.size(), 1u);
+    EXPECT_EQ(lib->AllTags(), std::vector<std::string>{"kept"});
+    const LibraryStats stats = lib->Stats();
+    EXPECT_EQ(stats.patches, 2);
+    EXPECT_EQ(stats.places, 1);
+
+    // Nothing is left to take from BETA; the file is as it was, and importing it again brings
+    // back what was in it.
+    const auto nothing = lib->PlanRemoval({beta});
+    ASSERT_TRUE(nothing);
+    EXPECT_EQ(nothing->places, 0);
+    EXPECT_EQ(nothing->patchesGone, 0);
+    ASSERT_TRUE(lib->Remove({beta}));
+    EXPECT_TRUE(lib->Patch(beta));
+    EXPECT_EQ(ReadFile(bank), bytes);
+    ASSERT_TRUE(lib->Import({bank}).committed);
+    EXPECT_EQ(lib->Stats().patches, 3);
+    EXPECT_EQ(lib->Patch(beta)->places.size(), 1u);
+    EXPECT_GT(idOf("ALPHA"), 0);
 }
 
 TEST(LibraryCapture, AFailedCaptureStoresNothingAndSaysWhy) {

@@ -114,6 +114,11 @@ public:
         const DialogOwnerScope scope(inner_, &window_);
         inner_.ShowMessage(text);
     }
+    // A report of success stays information on its way through.
+    void ShowInformation(const std::string& text) override {
+        const DialogOwnerScope scope(inner_, &window_);
+        inner_.ShowInformation(text);
+    }
     bool AskYesNo(const std::string& question, const std::string& ownerCaption) override {
         const DialogOwnerScope scope(inner_, &window_);
         return inner_.AskYesNo(question, ownerCaption);

@@ -4,7 +4,6 @@
 #include "app/common/transfer_drag.h"
 #include "app/common/widgets.h"
 #include "app/common/window_dialogs.h"
-#include "app/editors/linked_send.h"
 #include "app/editors/patch_view.h"
 #include "engine/files/atomic_file.h"
 #include "engine/library/patch_library.h"
@@ -475,8 +474,8 @@ void VariationsPanel::Put(const Bytes& image, const QString& label, int mergeKey
     editor_.PutVariation(VariationState(editor_.Model().State(), image), label, mergeKey,
                          sendLinked && !holds && !whole);
     putting_ = false;
-    if (whole && editor_.Linked() && host_.Midi().SelectedOutput() >= 0) {
-        (void)host_.Midi().SendLong(editor_.Model().PatchDump());
+    if (whole) {
+        editor_.SendImageLinked();
     }
     if (holds || (whole && editor_.Linked())) {
         auditioned_ = false;
@@ -735,7 +734,7 @@ void VariationsPanel::EditorChanged() {
     }
     if (auditioned_ && editor_.Linked() && host_.Midi().SelectedOutput() >= 0) {
         // The editor sent only what it changed; the instrument held a candidate.
-        (void)host_.Midi().SendLong(editor_.Model().PatchDump());
+        editor_.SendImageLinked();
         auditioned_ = false;
         heard_.clear();
     }
@@ -798,8 +797,8 @@ void VariationsPanel::PumpMorph() {
     }
     const double now = double(clock_.nsecsElapsed()) / 1e6;
     const std::vector<MorphItem> items = sender_->Take(now);
-    if (!items.empty() && host_.Midi().SelectedOutput() >= 0) {
-        SendEachMessage(host_.Midi(), MorphMessages(editor_.Model(), items));
+    if (!items.empty()) {
+        editor_.SendMessagesLinked(MorphMessages(editor_.Model(), items));
     }
     if (sender_->Done()) {
         tmrMorph_->stop();
@@ -853,7 +852,7 @@ void VariationsPanel::closeEvent(QCloseEvent* event) {
     }
     if (auditioned_ && editor_.Linked() && host_.Midi().SelectedOutput() >= 0) {
         // The instrument goes back to the editor's patch.
-        (void)host_.Midi().SendLong(editor_.Model().PatchDump());
+        editor_.SendImageLinked();
         auditioned_ = false;
         heard_.clear();
     }

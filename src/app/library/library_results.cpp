@@ -191,6 +191,9 @@ QString LibraryResults::TagsText(const LibraryRow& row) {
 }
 
 QString LibraryResults::FoundInText(const LibraryRow& row) {
+    if (row.firstFile.empty()) {
+        return {}; // found in no file: received, or its places removed
+    }
     return QFileInfo(QString::fromStdString(row.firstFile)).fileName() + QLatin1Char(':') +
            QString::number(row.firstPosition);
 }

@@ -138,6 +138,12 @@ LibraryWindow::LibraryWindow(EditorHost& host, std::unique_ptr<PatchLibrary> lib
 }
 
 LibraryWindow::~LibraryWindow() {
+    // Tags typed and not yet applied are kept; the box must not call back into this window once
+    // it is half torn down (it loses the focus when the base class hides the window).
+    if (txtTags_->hasFocus()) {
+        ApplyTags(txtTags_->text());
+    }
+    txtTags_->disconnect(this);
     if (import_) {
         import_->cancel = true;
         import_->answered.notify_all();
@@ -304,8 +310,7 @@ void LibraryWindow::BuildControls() {
     lblCount_ = MakeLabel(this, "lblCount", "");
     lblCount_->setMinimumWidth(
         std::max(ch * 16, lblCount_->fontMetrics().horizontalAdvance(tr("Damaged library")) + ch));
-    lblStatus_ = MakeLabel(this, "lblStatus", "");
-    lblStatus_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    lblStatus_ = MakeStatusLabel(this, "lblStatus");
     prgImport_ = MakeNamed<QProgressBar>("prgImport", this);
     prgImport_->setMaximumWidth(ch * 24);
     prgImport_->hide();
@@ -503,18 +508,41 @@ bool LibraryWindow::RemoveChosen() {
     if (rows.empty() || library_->Damaged() || importing_) {
         return false;
     }
-    DialogOwnerScope owner(host_.UserDialogs(), this);
-    const std::string what = rows.size() == 1 ? "\"" + rows.front().name + "\""
-                                              : std::to_string(rows.size()) + " patches";
-    if (!host_.UserDialogs().AskYesNo("Remove " + what +
-                                          " from the library?\nThe files they were found in are "
-                                          "not changed.",
-                                      Caption())) {
-        return false;
-    }
     std::vector<std::int64_t> ids;
     for (const LibraryRow& r : rows) {
         ids.push_back(r.id);
+    }
+    const std::optional<LibraryRemoval> plan = library_->PlanRemoval(ids);
+    if (!plan) {
+        ShowFailure(Q(library_->LastError()));
+        return false;
+    }
+    const bool one = rows.size() == 1;
+    const std::string what =
+        one ? "\"" + rows.front().name + "\"" : std::to_string(rows.size()) + " patches";
+    // What the program received, opened or saved stays for its history (a received sound may be
+    // in no file at all); only where it was found is forgotten.
+    if (plan->patchesGone == 0 && plan->places == 0) {
+        lblStatus_->setText(
+            Q("Nothing to remove: " + what + (one ? " is" : " are") + " in no file; Orvex keeps " +
+              (one ? "it for its" : "them for their") + " history (received, opened or saved)"));
+        return false;
+    }
+    std::string question = "Remove " + what + " from the library?\n";
+    if (plan->patchesKept > 0) {
+        const bool keptOne = plan->patchesKept == 1;
+        question += (one ? std::string("Orvex received, opened or saved it, so")
+                         : std::to_string(plan->patchesKept) +
+                               " of them Orvex received, opened or saved:") +
+                    (keptOne ? " it stays" : " they stay") +
+                    " listed with that history; only the places " +
+                    (keptOne ? "it was" : "they were") + " found in are forgotten.\n";
+    }
+    question +=
+        std::string("The files ") + (one ? "it was" : "they were") + " found in are not changed.";
+    DialogOwnerScope owner(host_.UserDialogs(), this);
+    if (!host_.UserDialogs().AskYesNo(question, Caption())) {
+        return false;
     }
     const int before = CurrentRow();
     if (!library_->Remove(ids)) {
@@ -527,10 +555,19 @@ bool LibraryWindow::RemoveChosen() {
     SetCurrentQuietly(results_->Count() == 0
                           ? -1
                           : std::clamp<int>(before, 0, static_cast<int>(results_->Count()) - 1));
-    lblStatus_->setText(
-        rows.size() == 1
-            ? tr("1 patch removed from the library")
-            : tr("%1 patches removed from the library").arg(static_cast<int>(rows.size())));
+    const auto patches = [this](int n) { return n == 1 ? tr("1 patch") : tr("%1 patches").arg(n); };
+    QStringList said;
+    if (plan->patchesGone > 0) {
+        said << patches(plan->patchesGone) + tr(" removed from the library");
+    }
+    if (plan->patchesKept > 0) {
+        said << patches(plan->patchesKept) +
+                    (plan->patchesKept == 1 ? tr(" kept with its history")
+                                            : tr(" kept with their history")) +
+                    tr(", found in no file now");
+    }
+    const QString status = said.join(QStringLiteral("; "));
+    lblStatus_->setText(status);
     return true;
 }
 
@@ -707,6 +744,9 @@ void LibraryWindow::ShowDetails(const std::optional<LibraryRow>& row) {
         if (!places.contains(line)) {
             places << line;
         }
+    }
+    if (places.isEmpty()) {
+        places << tr("  no file; see its history below");
     }
     lines << places;
     if (!patch->tags.empty()) {
@@ -1201,13 +1241,17 @@ void LibraryWindow::PollImport() {
     if (progress.filesTotal > 0) {
         prgImport_->setRange(0, progress.filesTotal);
         prgImport_->setValue(progress.filesDone);
-        const QString file = QFileInfo(Q(progress.path)).fileName();
-        lblStatus_->setText(tr("%1 patches in %2 of %3 files")
-                                .arg(Thousands(progress.patchesFound))
-                                .arg(progress.filesDone)
-                                .arg(progress.filesTotal) +
-                            (file.isEmpty() ? QString() : QStringLiteral(": ") + file));
+        lblStatus_->setText(ImportProgressText(progress));
     }
+}
+
+QString ImportProgressText(const ImportProgress& progress) {
+    const QString file = QFileInfo(Q(progress.path)).fileName();
+    return LibraryWindow::tr("%1 patches in %2 of %3 files")
+               .arg(Thousands(progress.patchesFound))
+               .arg(progress.filesDone)
+               .arg(progress.filesTotal) +
+           (file.isEmpty() ? QString() : QStringLiteral(": ") + file);
 }
 
 void LibraryWindow::FinishImport() {

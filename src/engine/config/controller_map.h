@@ -74,8 +74,10 @@ private:
     std::vector<ControllerMapping> mappings_;
 };
 
-// The section as read: every good entry, and each damaged one is skipped and named in one
-// message "Controller mappings skipped, not understood:\n" + key=value lines.
+// The section as read: every good entry. Each skipped one is named in one message: the damaged
+// ones under "Controller mappings skipped, not understood:", a later entry of a knob already
+// mapped (the same controller, channel and editor kind; the first is kept) under "Controller
+// mappings skipped, the same knob mapped again (the first entry is kept):", each as key=value.
 ControllerMap LoadControllerMap(const Profile& profile, Dialogs& dialogs);
 
 // A knob's position 0..127 as a value of min..max: the knob's travel cut into equal steps, one a

@@ -293,14 +293,11 @@ RhythmChange RhythmModel::ApplyValue(const RhythmSetValue& e) {
     c.note = e.note;
     c.rows.push_back(e.row);
     // The wave rows' texts depend on the note's wave source and group.
-    if (e.row == kRhythmWaveSourceRow) {
-        c.rows.push_back(kRhythmWaveGroupRow);
-        c.rows.push_back(kRhythmWaveNameRow);
-    } else if (e.row == kRhythmWaveGroupRow) {
-        c.rows.push_back(kRhythmWaveNameRow);
+    for (const int row : RowsFollowing(RhythmNoteParams, e.row)) {
+        c.rows.push_back(row);
     }
-    c.directoryCell = e.row >= kRhythmWaveSourceRow && e.row <= kRhythmWaveNameRow;
-    c.noteSwitch = e.row == kRhythmSwitchRow;
+    c.directoryCell = IsWaveRow(d);
+    c.noteSwitch = d.role == ParamRole::Switch;
     if (const auto env = RhythmEnvelopeOfRow(e.row)) {
         c.envelopes = 1U << static_cast<unsigned>(*env);
     }

@@ -1252,18 +1252,44 @@ std::vector<LibraryRow> PatchLibrary::Rows(const std::vector<LibraryKey>& keys) 
     return rows;
 }
 
+std::optional<LibraryRemoval> PatchLibrary::PlanRemoval(const std::vector<std::int64_t>& ids) {
+    error_.clear();
+    SqliteStatement s(db_, "SELECT (SELECT count(*) FROM places WHERE patch_id = ?1),"
+                           " EXISTS (SELECT 1 FROM sightings WHERE patch_id = ?1)");
+    LibraryRemoval plan;
+    for (const std::int64_t id : ids) {
+        s.Reset();
+        s.Bind(1, id);
+        if (!s.Step()) {
+            break;
+        }
+        plan.places += s.Int(0);
+        (s.Int(1) != 0 ? plan.patchesKept : plan.patchesGone) += 1;
+    }
+    if (s.Failed()) {
+        Fail("Can't read the library");
+        return std::nullopt;
+    }
+    return plan;
+}
+
 bool PatchLibrary::Remove(const std::vector<std::int64_t>& ids) {
     error_.clear();
     if (!db_.Exec("SAVEPOINT remove")) {
         return Fail("Can't remove from the library");
     }
-    static constexpr const char* kSteps[] = {
-        "DELETE FROM sightings WHERE patch_id = ?",  "DELETE FROM sounds WHERE patch_id = ?",
-        "DELETE FROM patch_tags WHERE patch_id = ?", "DELETE FROM waves WHERE patch_id = ?",
-        "DELETE FROM places WHERE patch_id = ?",     "DELETE FROM sightings WHERE patch_id = ?",
-        "DELETE FROM names WHERE patch_id = ?",      "DELETE FROM sounds WHERE patch_id = ?",
-        "DELETE FROM images WHERE patch_id = ?",     "DELETE FROM patches WHERE id = ?"};
-    for (const char* sql : kSteps) {
+    // The places go; the rest of a sound only where no sighting holds it (what was received,
+    // opened or saved keeps its history, and a received sound may be in no file at all).
+    // Sightings are never deleted here, so the condition holds alike for every step.
+    const std::string unseen = " AND NOT EXISTS (SELECT 1 FROM sightings WHERE patch_id = ?1)";
+    const std::string steps[] = {"DELETE FROM places WHERE patch_id = ?1",
+                                 "DELETE FROM patch_tags WHERE patch_id = ?1" + unseen,
+                                 "DELETE FROM waves WHERE patch_id = ?1" + unseen,
+                                 "DELETE FROM names WHERE patch_id = ?1" + unseen,
+                                 "DELETE FROM sounds WHERE patch_id = ?1" + unseen,
+                                 "DELETE FROM images WHERE patch_id = ?1" + unseen,
+                                 "DELETE FROM patches WHERE id = ?1" + unseen};
+    for (const std::string& sql : steps) {
         SqliteStatement s(db_, sql);
         for (const std::int64_t id : ids) {
             s.Reset();

@@ -213,6 +213,13 @@ struct SimilarSound {
     double distance = 0; // 0..1, SoundDistance
 };
 
+// What a Remove of some patches takes out.
+struct LibraryRemoval {
+    std::int64_t places = 0; // file positions forgotten
+    int patchesGone = 0;     // patches taken out with everything
+    int patchesKept = 0;     // patches that stay for their sightings
+};
+
 // Whether opening a library may make a new one where none is.
 enum class LibraryCreate { IfMissing, Never };
 
@@ -273,9 +280,13 @@ public:
     std::vector<std::string> Tags(std::int64_t id);
     std::vector<std::string> AllTags();
 
-    // Takes the patches out of the library: their names, places, tags and data. The files they
-    // were found in are never touched (an import of them brings the patches back).
+    // Forgets where the patches were found: their places go. A patch that no sighting holds
+    // (never received, opened or saved) goes with them, with its names, tags and data; one that
+    // has sightings stays with its names, marks and history, found in no file. The files are
+    // never touched (an import of them brings the places back).
     [[nodiscard]] bool Remove(const std::vector<std::int64_t>& ids);
+    // What Remove would take: nothing on failure.
+    std::optional<LibraryRemoval> PlanRemoval(const std::vector<std::int64_t>& ids);
 
     LibraryStats Stats();
 

@@ -74,9 +74,10 @@ struct Layout {
     std::size_t Length(std::size_t tones) const { return head + tones * toneStride; }
 };
 
+// The switch and the wave, which the distance compares as a whole rather than value by value.
 bool IsWaveIdentity(int row) {
-    return row == kToneSwitchRow || row == kWaveSourceRow || row == kWaveGroupRow ||
-           row == kWaveNameRow;
+    const ParamDef& d = PatchToneParams[static_cast<std::size_t>(row)];
+    return d.role == ParamRole::Switch || IsWaveRow(d);
 }
 
 const Layout& TheLayout() {
