@@ -113,22 +113,24 @@ TEST(LibraryBulkImport, ManyFilesAtOnceStoreAndFindWhatOneAtATimeDo) {
     EXPECT_EQ(Answers(*all), Answers(*single));
     ExpectNameIndexWhole(once);
 
-    // The index is kept up again afterwards: a name seen later is found, one removed is not.
+    // Imported again, nothing changes.
+    const auto before = Answers(*all);
+    ASSERT_TRUE(all->Import({banks.string()}).committed);
+    EXPECT_EQ(Answers(*all), before);
+    ExpectNameIndexWhole(once);
+
+    // The index is kept up again afterwards: a name seen later is found, a sound removed is not.
     const CaptureReport c =
         all->Capture(PlannedPatch({"Glassy Lead", 3, 999, 1, 9}), SightingKind::Received, "", 1);
     ASSERT_TRUE(c.committed) << c.error;
     LibraryQuery q;
     q.text = "lassy";
+    EXPECT_EQ(all->Search(q, 10).size(), 1u);
+    q.text = "pad 6-2";
     const auto found = all->Search(q, 10);
     ASSERT_EQ(found.size(), 1u);
     ASSERT_TRUE(all->Remove({found[0].id}));
     EXPECT_TRUE(all->Search(q, 10).empty());
-    ExpectNameIndexWhole(once);
-
-    // Imported again, nothing changes.
-    const auto before = Answers(*all);
-    ASSERT_TRUE(all->Import({banks.string()}).committed);
-    EXPECT_EQ(Answers(*all), before);
     ExpectNameIndexWhole(once);
 }
 
