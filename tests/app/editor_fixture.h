@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <array>
+#include <chrono>
 #include <functional>
 #include <vector>
 
@@ -21,6 +22,8 @@ class InstrumentLink : public MidiLink {
 public:
     VirtualJv2080 jv;
     std::vector<Bytes> sent;
+    // When each message of `sent` was handed over.
+    std::vector<std::chrono::steady_clock::time_point> sentAt;
     std::vector<int> notes;
 
     std::vector<std::string> InputDeviceNames() const override { return {"JV In"}; }
@@ -42,6 +45,7 @@ public:
             return kMidiErrPortGone;
         }
         sent.emplace_back(bytes.begin(), bytes.end());
+        sentAt.push_back(std::chrono::steady_clock::now());
         jv.Receive(bytes, SimTime{0});
         return 0;
     }

@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
@@ -376,6 +377,87 @@ TEST_F(LibrarySearch, OrderedByEveryColumnEitherWay) {
     EXPECT_EQ(Names(lib_->Rows({all->back()})), V{byName.back()});
 }
 
+// Every order a result list can take, as the keys of its rows.
+std::vector<std::vector<LibraryKey>> EveryOrder(PatchLibrary& lib, const LibraryQuery& q) {
+    std::vector<std::vector<LibraryKey>> out;
+    for (int by = 0; by <= static_cast<int>(LibrarySort::Tags); ++by) {
+        for (const bool descending : {false, true}) {
+            for (const bool favouritesFirst : {false, true}) {
+                const auto keys =
+                    lib.Order(q, {static_cast<LibrarySort>(by), descending, favouritesFirst});
+                EXPECT_TRUE(keys.has_value()) << lib.LastError();
+                out.push_back(keys.value_or(std::vector<LibraryKey>{}));
+            }
+        }
+    }
+    return out;
+}
+
+// The orders kept between calls follow every change, whether this library made it (marks and
+// tags are followed where they are kept, the rest read anew) or another program did: each is
+// the order a library opened afresh finds, and so is the count.
+TEST_F(LibrarySearch, OrdersFollowEveryChange) {
+    const std::string path = dir_.File("library.db");
+    auto other = OpenOrDie(path);
+    WriteFile(dir_.File("more.syx"), PlannedBank({{"Warm Pad 2", 29, 200}, {"Zither", 7, 201}}));
+    const std::vector<std::pair<std::string, std::function<bool()>>> changes{
+        {"a favourite", [&] { return lib_->SetFavourite(IdOf("Synth Bass"), true); }},
+        {"another", [&] { return lib_->SetFavourite(IdOf("Bell Pad"), true); }},
+        {"one cleared", [&] { return lib_->SetFavourite(IdOf("Synth Bass"), false); }},
+        {"a tag", [&] { return lib_->SetTag(IdOf("Choir Aah"), "vox", true); }},
+        {"another tag", [&] { return lib_->SetTag(IdOf("Brass Hit"), "loud", true); }},
+        {"a tag off", [&] { return lib_->SetTag(IdOf("Choir Aah"), "vox", false); }},
+        {"a favourite elsewhere", [&] { return other->SetFavourite(IdOf("Sine Lead"), true); }},
+        {"a tag elsewhere", [&] { return other->SetTag(IdOf("Sine Lead"), "aaa", true); }},
+        {"an import elsewhere", [&] { return other->Import({dir_.File("more.syx")}).committed; }},
+        {"a removal", [&] { return lib_->Remove({IdOf("Organ Jazz")}); }},
+        {"a favourite after", [&] { return lib_->SetFavourite(IdOf("Zither"), true); }},
+    };
+    for (const LibraryQuery& q : {LibraryQuery{}, Text("a")}) {
+        (void)EveryOrder(*lib_, q); // the orders are kept from here on
+    }
+    for (const auto& [what, change] : changes) {
+        ASSERT_TRUE(change()) << what << ": " << lib_->LastError() << other->LastError();
+        auto fresh = OpenOrDie(path);
+        for (const LibraryQuery& q : {LibraryQuery{}, Text("a"), Text("pad")}) {
+            EXPECT_EQ(EveryOrder(*lib_, q), EveryOrder(*fresh, q))
+                << what << ", \"" << q.text << "\"";
+            EXPECT_EQ(lib_->Count(q), fresh->Count(q)) << what << ", \"" << q.text << "\"";
+        }
+        EXPECT_EQ(lib_->Count(Text("a")), std::int64_t(lib_->Order(Text("a"), {})->size()));
+    }
+}
+
+// A result shown under a name that no file calls it by takes its place in the Found In order
+// from the first file of its sound, among the same files as every other result.
+TEST(LibrarySearchOrder, FoundInGoesByTheFileShownWhereverItComesFrom) {
+    TempDir dir;
+    const PatchPlan one{"One", 0, 1};
+    const PatchPlan two{"Two", 0, 2};
+    WriteFile(dir.File("b.syx"), PlannedBank({one}));
+    WriteFile(dir.File("c.syx"), PlannedBank({two}));
+    WriteFile(dir.File("a.syx"), PlannedBank({{"Uno", 0, 1}})); // the first sound, renamed
+    auto lib = OpenOrDie(dir.File("library.db"));
+    for (const char* file : {"b.syx", "c.syx", "a.syx"}) {
+        ASSERT_TRUE(lib->Import({dir.File(file)}).committed) << file;
+    }
+    // The second sound received under a name of its own: no file calls it so.
+    ASSERT_TRUE(
+        lib->Capture(PlannedBank({{"Dos", 0, 2}}), SightingKind::Received, "", 1).committed);
+    for (const bool descending : {false, true}) {
+        const auto keys = lib->Order(Text("o"), {LibrarySort::FoundIn, descending, false});
+        ASSERT_TRUE(keys);
+        const auto rows = lib->Rows(*keys);
+        std::vector<std::string> shown;
+        for (const LibraryRow& r : rows) {
+            shown.push_back(r.name + " " + fs::path(r.firstFile).filename().string());
+        }
+        using V = std::vector<std::string>;
+        const V expected = descending ? V{"Dos c.syx", "One b.syx"} : V{"One b.syx", "Dos c.syx"};
+        EXPECT_EQ(shown, expected);
+    }
+}
+
 TEST_F(LibrarySearch, ByCategoryWaveSourceAndTheirCombination) {
     LibraryQuery q;
     q.category = 1;
@@ -472,6 +554,24 @@ TEST(LibrarySearchText, ASoundOfManyNamesShowsOnce) {
     EXPECT_EQ(Names(lib->Search(Text("other"), 2, 59)), (std::vector<std::string>{"Other 9"}));
 }
 
+// Everything a result row holds, as one line.
+std::string RowText(const LibraryRow& r) {
+    std::string out = std::to_string(r.id) + " " + std::to_string(r.nameId) + " " +
+                      std::string(r.rawName.begin(), r.rawName.end()) + "|" + r.name + "|" +
+                      std::to_string(r.category) + " " + r.fingerprint + " " +
+                      (r.favourite ? "*" : "-");
+    for (const WaveRef& w : r.waves) {
+        out += " " + std::to_string(w.source) + "." + std::to_string(w.group) + "." +
+               std::to_string(w.number);
+    }
+    out += " " + r.firstFile + ":" + std::to_string(r.firstPosition) + ":" +
+           std::to_string(r.firstModel);
+    for (const std::string& t : r.tags) {
+        out += " #" + t;
+    }
+    return out;
+}
+
 // Results read a page at a time are the results read at once, page boundaries falling between
 // equal names (three sounds under each "Pad N"; "PAD 7", "pad 7" and "Pad 7" fold alike), in a
 // sound of several names and among favourites; in every search mode (everything, a scan of
@@ -481,7 +581,7 @@ TEST(LibrarySearchPages, PagedResultsAreTheWholeResultsInOrder) {
     TempDir dir;
     std::vector<PatchPlan> plans;
     const auto sound = [](int k, const std::string& name) {
-        return PatchPlan{name, k / 128, k % 128};
+        return PatchPlan{name, k / 128, k % 128, 1 + k % 2, k % 50};
     };
     int sounds = 0;
     for (int i = 0; i < 2100; ++i) {
@@ -549,17 +649,27 @@ TEST(LibrarySearchPages, PagedResultsAreTheWholeResultsInOrder) {
         }
         ASSERT_FALSE(expected.empty()) << text;
 
-        for (const int pageSize : {1, 2, 3, 7, 700, 5000}) {
+        // Every row whole: in one page, each comes from one query; in small pages, past the
+        // first few thousand the rest is read from passes over the tables. Both give the same.
+        std::vector<std::string> whole;
+        for (const int pageSize : {5000, 1, 2, 3, 7, 700}) {
             std::vector<LibraryKey> got;
+            std::vector<std::string> rows;
             ASSERT_TRUE(lib->SearchEach(
                 Text(text),
-                [&got](const LibraryRow& r) {
+                [&](const LibraryRow& r) {
                     got.push_back({r.id, r.nameId});
+                    rows.push_back(RowText(r));
                     return true;
                 },
                 pageSize))
                 << lib->LastError();
             EXPECT_EQ(got, expected) << "\"" << text << "\", pages of " << pageSize;
+            if (whole.empty()) {
+                whole = rows;
+            } else {
+                EXPECT_EQ(rows, whole) << "\"" << text << "\", pages of " << pageSize;
+            }
         }
         // Search's own pages, by offset, put together.
         std::vector<LibraryKey> byOffset;

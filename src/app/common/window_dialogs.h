@@ -32,7 +32,6 @@ public:
             fileWritten(path, bytes);
         }
     }
-    bool WantsWrittenFiles() const override { return static_cast<bool>(fileWritten); }
 };
 
 // Opens the dialogs over `window` while it lives, then over the window they had before: a tool

@@ -335,8 +335,30 @@ private:
     bool Migrate(std::string& error);
     bool CheckVersion(std::int64_t& current, std::string& error);
     bool Fail(const std::string& what);
+    // Where a page of search results ends: the last row's folded name, name bytes and name id.
+    struct NameKey {
+        std::string fold;
+        Bytes name;
+        std::int64_t id = 0;
+    };
+    bool SearchRest(const std::string& folded, const NameKey& after,
+                    const std::function<bool(LibraryRow&)>& each,
+                    const std::function<bool(std::int64_t)>& firstTime);
+    bool SearchRestIn(const std::string& folded, const NameKey& after,
+                      const std::function<bool(LibraryRow&)>& each,
+                      const std::function<bool(std::int64_t)>& firstTime);
     struct OrderCache;
-    bool FreshOrderCache();
+    // Reads the order cache anew unless it is current, with the texts of `column`.
+    bool FreshOrderCache(LibrarySort column);
+    // The texts of a sorted column through `db`, unless the cache has them; false on failure
+    // (db's error says why).
+    bool ReadOrderColumn(SqliteDb& db, OrderCache& cache, LibrarySort by) const;
+    // Whether the order cache holds the library as it is: checked before a change of this
+    // connection's own that the cache then follows (a favourite, a tag) instead of being read anew.
+    bool OrderCacheCurrent();
+    void FollowFavourite(std::int64_t id, bool favourite);
+    void FollowTags();
+    std::int64_t CountInOrderCache(const std::string& folded);
 
     SqliteDb db_;
     std::unique_ptr<OrderCache> orderCache_;

@@ -46,7 +46,8 @@ public:
     std::int64_t Int(int column) const;
     std::string Text(int column) const;
     Bytes Blob(int column) const;
-    // The blob where the statement holds it: valid until the next Step or Reset.
+    // The same without a copy, valid until the next Step, Reset or read of that column.
+    std::string_view TextView(int column) const;
     ByteView BlobView(int column) const;
     bool IsNull(int column) const;
 
