@@ -68,9 +68,6 @@ std::optional<int> ParseWhole(const std::string& text);
 std::optional<std::uint64_t> ParseUnsigned(const std::string& text);
 std::optional<double> ParseDecimal(const std::string& text);
 
-// UTF-8 to Latin-1 (a name as the instrument stores it); characters beyond Latin-1 become '?'.
-std::string ToLatin1(const std::string& utf8);
-
 // Prints "orvex-tool: <text>" on standard error and returns kExitUsage.
 int Fail(const std::string& text);
 

@@ -129,25 +129,6 @@ std::optional<double> ParseDecimal(const std::string& text) {
     return v;
 }
 
-std::string ToLatin1(const std::string& utf8) {
-    std::string out;
-    for (std::size_t i = 0; i < utf8.size();) {
-        const auto c = static_cast<unsigned char>(utf8[i]);
-        unsigned code = c;
-        std::size_t length = 1;
-        if (c >= 0xC0 && c < 0xE0 && i + 1 < utf8.size()) {
-            code = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu);
-            length = 2;
-        } else if (c >= 0xE0) {
-            code = 0x100;
-            length = c >= 0xF0 ? 4 : 3;
-        }
-        out.push_back(code <= 0xFF ? static_cast<char>(code) : '?');
-        i += length;
-    }
-    return out;
-}
-
 bool RefuseSameFile(const std::string& in, const std::string& out) {
     if (!SameFile(in, out)) {
         return false;

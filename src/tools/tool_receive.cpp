@@ -305,17 +305,24 @@ int RunReceive(const std::vector<std::string>& argsIn) {
         return interrupted ? kExitInterrupted : (status == kExitDone ? kExitNothing : status);
     }
     if (interrupted || status != kExitDone || memoryFailed) {
-        // Not a whole dump: OUT keeps what it held, and what arrived is kept beside it (in the
-        // temporary folder when OUT is a device or pipe, which has no "beside").
+        // Not a whole dump: OUT keeps what it held, and what arrived is kept beside it, else in
+        // the temporary folder (OUT a device or pipe, which has no "beside", or a .partial that
+        // cannot be written): never lost.
         const bool beside = !outFile.InPlace();
         outFile.Discard();
-        const std::string partial =
-            beside ? outPath + ".partial" : KeepReceived(buffer, outPath, false);
-        if (!partial.empty() &&
-            (!beside || SaveBytesAtomically(buffer.Data(), partial, tm.dialogs))) {
+        std::string partial = outPath + ".partial";
+        if (!beside || !SaveBytesAtomically(buffer.Data(), partial, tm.dialogs)) {
+            partial = KeepReceived(buffer, outPath, false);
+        }
+        if (!partial.empty()) {
             std::fprintf(stderr,
                          "orvex-tool: %s not written; the %d bytes that arrived are in %s\n",
                          outPath.c_str(), buffer.Size(), partial.c_str());
+        } else {
+            std::fprintf(stderr,
+                         "orvex-tool: %s not written; the %d bytes that arrived could not be "
+                         "kept anywhere\n",
+                         outPath.c_str(), buffer.Size());
         }
         return interrupted ? kExitInterrupted : kExitUsage;
     }

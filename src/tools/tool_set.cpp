@@ -170,7 +170,7 @@ int ApplyTo(SetSubject& s, const std::string& section, const std::string& name,
     std::string before, after;
     if (p->isName) {
         before = s.NameText();
-        sent = s.SetName(ToLatin1(value));
+        sent = s.SetName(Utf8ToLatin1(value));
         after = s.NameText();
     } else {
         const Resolved r = ResolveValue(s, *p, value, raw);

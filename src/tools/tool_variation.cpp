@@ -6,6 +6,7 @@
 #include "engine/library/patch_scan.h"
 #include "engine/params/sheet.h"
 #include "engine/params/wave_cards.h"
+#include "engine/sysex/text.h"
 #include "engine/variation/hill_climb.h"
 #include "engine/variation/variation.h"
 #include "tool_commands.h"
@@ -267,7 +268,7 @@ int RunBlend(const std::vector<std::string>& argsIn) {
         if (!loaded) {
             return kExitUsage;
         }
-        (void)editor->SetName(ToLatin1(name));
+        (void)editor->SetName(Utf8ToLatin1(name));
         blend = editor->FramedImage();
     }
     ConsoleDialogs dialogs;

@@ -157,12 +157,18 @@ TEST_F(ToolVariation, BlendEndsAreAAndBWithAsNameAndAddress) {
     const std::string name = "Morph 50%   ";
     std::copy(name.begin(), name.end(), named.begin() + 9);
     FramePatchImage(named);
+    // A name in Latin-1 bytes, not UTF-8: the byte that is no character is one '?'.
+    Bytes latin1 = BlendPatches(a, other, 0.5);
+    const std::string latin1Name = "Caf? Pad    ";
+    std::copy(latin1Name.begin(), latin1Name.end(), latin1.begin() + 9);
+    FramePatchImage(latin1);
     const Case cases[] = {
         {{"--weight", "0"}, a, "Patch A (weight 0)"},
         {{"--weight", "1"}, BlendPatches(a, other, 1.0), "Patch A (weight 1)"},
         {{"--weight", "0.5"}, BlendPatches(a, other, 0.5), "Patch A (weight 0.5)"},
         {{"--weight", ".25"}, BlendPatches(a, other, 0.25), "Patch A (weight 0.25)"},
         {{"--weight", "0.5", "--name", "Morph 50%"}, named, "Morph 50% (weight 0.5)"},
+        {{"--weight", "0.5", "--name", "Caf\xE9 Pad"}, latin1, "Caf? Pad (weight 0.5)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
