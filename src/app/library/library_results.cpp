@@ -92,9 +92,8 @@ void LibraryResults::Complete() const {
     partial_ = false;
     std::optional<std::vector<LibraryKey>> keys = library_.Order(query_, order_);
     std::vector<LibraryKey> all = keys ? std::move(*keys) : std::vector<LibraryKey>{};
-    const bool same =
-        std::int64_t(all.size()) == count_ && all.size() >= keys_.size() &&
-        std::equal(keys_.begin(), keys_.end(), all.begin());
+    const bool same = std::int64_t(all.size()) == count_ && all.size() >= keys_.size() &&
+                      std::equal(keys_.begin(), keys_.end(), all.begin());
     if (same) {
         keys_ = std::move(all);
         return; // what is shown stays as it is

@@ -1434,11 +1434,9 @@ PatchLibrary::FirstPage(const LibraryQuery& query, const LibraryOrder& order, in
         return std::nullopt;
     }
     std::unordered_set<std::int64_t> seen;
-    const auto take = [&](SqliteStatement& s, bool skipFavourites) {
+    // The walk of every name only begins once every favourite is taken: they are passed over.
+    const auto take = [&](SqliteStatement& s) {
         while (first.keys.size() < std::size_t(rows) && s.Step()) {
-            if (skipFavourites && s.Int(2) == 1) {
-                continue;
-            }
             if (seen.insert(s.Int(0)).second) {
                 first.keys.push_back({s.Int(0), s.Int(1)});
             }
@@ -1448,14 +1446,14 @@ PatchLibrary::FirstPage(const LibraryQuery& query, const LibraryOrder& order, in
     if (favourites > 0) {
         SqliteStatement f(db_, "SELECT n.patch_id, n.id FROM patches p JOIN names n ON"
                                " n.patch_id = p.id WHERE p.favourite = 1 ORDER BY n.fold, n.id");
-        if (!take(f, false)) {
+        if (!take(f)) {
             return std::nullopt;
         }
     }
     if (!query.favouritesOnly && first.keys.size() < std::size_t(rows)) {
-        SqliteStatement a(db_, "SELECT n.patch_id, n.id, p.favourite FROM names n JOIN patches p"
-                               " ON p.id = n.patch_id ORDER BY n.fold, n.id");
-        if (!take(a, favouritesLead)) {
+        SqliteStatement a(db_, "SELECT n.patch_id, n.id FROM names n JOIN patches p ON"
+                               " p.id = n.patch_id ORDER BY n.fold, n.id");
+        if (!take(a)) {
             return std::nullopt;
         }
     }
@@ -1492,7 +1490,7 @@ bool PatchLibrary::FreshOrderCache(LibrarySort column) {
 }
 
 std::unique_ptr<PatchLibrary::OrderCache> PatchLibrary::ReadOrderCache(SqliteDb& db,
-                                                                        LibrarySort column) const {
+                                                                       LibrarySort column) const {
     auto cache = std::make_unique<OrderCache>();
     const std::int64_t top = db.QueryInt("SELECT max(id) FROM patches", 0);
     const auto patches = std::size_t(std::clamp<std::int64_t>(top + 1, 0, kMaxCachedId));
@@ -1534,8 +1532,9 @@ std::unique_ptr<PatchLibrary::OrderCache> PatchLibrary::ReadOrderCache(SqliteDb&
     std::jthread columnReader;
     if (column == LibrarySort::Waves || column == LibrarySort::FoundIn ||
         column == LibrarySort::Tags) {
-        columnReader = meanwhile(
-            [this, &cache, column](SqliteDb& side) { (void)ReadOrderColumn(side, *cache, column); });
+        columnReader = meanwhile([this, &cache, column](SqliteDb& side) {
+            (void)ReadOrderColumn(side, *cache, column);
+        });
     }
     // The names as read, each with the first 16 bytes of its folded text, to compare most
     // names without it; names of no patch are never shown.
