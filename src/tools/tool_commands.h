@@ -36,6 +36,7 @@ public:
     bool FileErrorReasons() const override { return true; }
     // What a command wrote is kept in the library named with --library (nothing without it).
     void FileWritten(const std::string& path, ByteView bytes) override;
+    bool WantsWrittenFiles() const override;
 };
 
 // The configuration file named with --config anywhere on the command line; empty when none.

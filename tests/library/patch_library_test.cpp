@@ -1097,14 +1097,18 @@ TEST(LibraryOpen, ANewerLibraryIsRefusedAndLeftAlone) {
     ASSERT_TRUE(OpenOrDie(db));
     sqlite3* raw = nullptr;
     ASSERT_EQ(sqlite3_open(db.c_str(), &raw), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(raw, "PRAGMA user_version=3", nullptr, nullptr, nullptr), SQLITE_OK);
+    const std::string newer = std::to_string(kLibrarySchemaVersion + 1);
+    ASSERT_EQ(
+        sqlite3_exec(raw, ("PRAGMA user_version=" + newer).c_str(), nullptr, nullptr, nullptr),
+        SQLITE_OK);
     sqlite3_close(raw);
     const Bytes before = ReadFile(db);
     std::string error;
     EXPECT_EQ(PatchLibrary::Open(db, error), nullptr);
     EXPECT_EQ(error, "The library " + db +
-                         " was written by a newer version of Orvex (library version 3; this "
-                         "version reads up to version 2). It has not been changed.");
+                         " was written by a newer version of Orvex (library version " + newer +
+                         "; this version reads up to version " +
+                         std::to_string(kLibrarySchemaVersion) + "). It has not been changed.");
     EXPECT_EQ(ReadFile(db), before);
 }
 

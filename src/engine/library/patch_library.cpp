@@ -485,9 +485,10 @@ bool PatchLibrary::Migrate(std::string& error) {
             return failed(v + 1);
         }
     }
-    // The sounds of a library from before the vectors get theirs in the same transaction.
-    if (current >= 1 && current < 2 && !FillSoundVectors(db_)) {
-        return failed(2);
+    // The sounds of a library from before the vectors of this layout get theirs in the same
+    // transaction.
+    if (current >= 1 && current < 3 && !FillSoundVectors(db_)) {
+        return failed(3);
     }
     if (!db_.Exec("PRAGMA application_id=" + std::to_string(kApplicationId) +
                   "; PRAGMA user_version=" + std::to_string(kLibrarySchemaVersion)) ||
@@ -1953,9 +1954,6 @@ bool PatchLibrary::Remove(const std::vector<std::int64_t>& ids) {
     if (!db_.Exec("RELEASE remove")) {
         return Fail("Can't remove from the library");
     }
-    // The sound index is read again, without the removed sounds.
-    sounds_.Clear();
-    soundsUpTo_ = 0;
     return true;
 }
 

@@ -39,7 +39,7 @@ namespace orvex {
 struct WaveCards;
 
 // The schema this Orvex writes; libraries of a higher version are refused.
-inline constexpr int kLibrarySchemaVersion = 2;
+inline constexpr int kLibrarySchemaVersion = 3;
 // Patches an exported bank holds at most (user patches 1..128).
 inline constexpr int kLibraryBankSize = 128;
 
@@ -353,7 +353,6 @@ private:
     bool Migrate(std::string& error);
     bool CheckVersion(std::int64_t& current, std::string& error);
     bool Fail(const std::string& what);
-    bool RefreshSoundIndex();
     // Where a page of search results ends: the last row's folded name, name bytes and name id.
     struct NameKey {
         std::string fold;
@@ -384,9 +383,6 @@ private:
     std::int64_t CountInOrderCache(const std::string& folded);
 
     SqliteDb db_;
-    // The sound vectors, read once and then as sounds are added (read anew after a Remove).
-    SoundIndex sounds_;
-    std::int64_t soundsUpTo_ = 0;
     std::unique_ptr<OrderCache> orderCache_;
     std::string path_;
     std::string error_;
