@@ -85,12 +85,24 @@ bool LibraryResults::Run(const LibraryQuery& query) {
     return keys.has_value();
 }
 
+void LibraryResults::SayFailed() const {
+    // Views ask for rows while they paint: the window hears of it afterwards.
+    QMetaObject::invokeMethod(
+        const_cast<LibraryResults*>(this),
+        [self = const_cast<LibraryResults*>(this),
+         error = QString::fromStdString(library_.LastError())] { emit self->fetchFailed(error); },
+        Qt::QueuedConnection);
+}
+
 void LibraryResults::Complete() const {
     if (!partial_) {
         return;
     }
     partial_ = false;
     std::optional<std::vector<LibraryKey>> keys = library_.Order(query_, order_);
+    if (!keys) {
+        SayFailed(); // the list is emptied below
+    }
     std::vector<LibraryKey> all = keys ? std::move(*keys) : std::vector<LibraryKey>{};
     const bool same = std::int64_t(all.size()) == count_ && all.size() >= keys_.size() &&
                       std::equal(keys_.begin(), keys_.end(), all.begin());
@@ -160,14 +172,7 @@ const std::vector<LibraryRow>* LibraryResults::Page(int page) const {
         std::vector<LibraryRow> rows = library_.Rows(keys);
         if (rows.empty() && !library_.LastError().empty()) {
             failed_.insert(page);
-            // Views ask for rows while they paint: the window hears of it afterwards.
-            QMetaObject::invokeMethod(
-                const_cast<LibraryResults*>(this),
-                [self = const_cast<LibraryResults*>(this),
-                 error = QString::fromStdString(library_.LastError())] {
-                    emit self->fetchFailed(error);
-                },
-                Qt::QueuedConnection);
+            SayFailed();
             return nullptr;
         }
         it = pages_.emplace(page, std::move(rows)).first;

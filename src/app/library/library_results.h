@@ -86,6 +86,8 @@ private:
     // Takes every result's key when only the first page's are known: Order is asked (which
     // waits for the library's worker if it is still reading). False when nothing changed.
     void Complete() const;
+    // The library's last error, to the window once the view has painted (fetchFailed).
+    void SayFailed() const;
 
     PatchLibrary& library_;
     const WaveCards* cards_;
