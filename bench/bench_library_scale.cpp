@@ -236,7 +236,7 @@ void BM_LibraryAgainstPlain(benchmark::State& state) {
         state.counters["count_a_ms"] = libCount * 1e3;
         state.counters["like_count_ms"] = plainCount * 1e3;
 
-        // The window: opening it orders every patch by name and shows the first 256 rows (the
+        // The window: opening it shows the first 256 rows by name, and orders every patch (the
         // names and marks of every patch read once); then "a" typed into its search box, to its
         // ordered keys and first page, and its count.
         t = Clock::now();
@@ -249,9 +249,17 @@ void BM_LibraryAgainstPlain(benchmark::State& state) {
             const auto page = lib->Rows(first);
             benchmark::DoNotOptimize(page.data());
         };
+        // Opening, as the window does: the first page straight from the names' index while
+        // the names and marks of every patch are read on a worker, then the whole order.
         t = Clock::now();
-        firstPage({});
+        const auto opening = lib->FirstPage({}, {}, 256);
+        benchmark::DoNotOptimize(
+            lib->Rows(opening ? opening->keys : std::vector<orvex::LibraryKey>{}).data());
         state.counters["open_page_ms"] = Seconds(t) * 1e3;
+        t = Clock::now();
+        lib->PrepareOrder({});
+        firstPage({});
+        state.counters["open_whole_ms"] = Seconds(t) * 1e3;
         t = Clock::now();
         firstPage(q);
         state.counters["first_page_ms"] = Seconds(t) * 1e3;

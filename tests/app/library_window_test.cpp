@@ -195,6 +195,89 @@ TEST_F(LibraryWindowTest, OpensFromTheMainWindowWithEveryPatchAndItsCount) {
     EXPECT_EQ(window->findChildren<LibraryWindow*>().size(), 1);
 }
 
+// A library of more than a page, with equal names and favourites: its first page is shown from
+// the names' index at once, the whole order taken when the library has read it on its worker,
+// and the list stays the one the library's order gives (the model reset only when the library
+// changed meanwhile).
+TEST(LibraryResultsOpening, TheFirstPageAtOnceAndThenTheWholeOrderUnchanged) {
+    TempDir dir;
+    std::vector<PatchPlan> plans;
+    for (int k = 0; k < 400; ++k) {
+        plans.push_back({"Pad " + std::to_string(k % 150), k / 128, k % 128, 1 + k % 2, k % 50});
+    }
+    for (std::size_t at = 0; at < plans.size(); at += 100) {
+        WriteFile(dir.File(std::to_string(at) + ".syx"),
+                  PlannedBank({plans.begin() + std::ptrdiff_t(at),
+                               plans.begin() + std::ptrdiff_t(at + 100)}));
+    }
+    std::string error;
+    auto lib = PatchLibrary::Open(dir.File("library.db"), error);
+    ASSERT_TRUE(lib) << error;
+    std::vector<std::string> files;
+    for (std::size_t at = 0; at < plans.size(); at += 100) {
+        files.push_back(dir.File(std::to_string(at) + ".syx"));
+    }
+    ASSERT_TRUE(lib->Import(files).committed);
+    for (const std::int64_t id : {7, 300}) {
+        ASSERT_TRUE(lib->SetFavourite(id, true));
+    }
+    const auto shownKeys = [](const LibraryResults& results) {
+        std::vector<LibraryKey> keys;
+        for (int r = 0; r < results.rowCount(); ++r) {
+            const auto row = results.Row(r);
+            keys.push_back(row ? LibraryKey{row->id, row->nameId} : LibraryKey{});
+        }
+        return keys;
+    };
+    const auto fresh = [&dir] {
+        std::string e;
+        auto other = PatchLibrary::Open(dir.File("library.db"), e);
+        return other->Order({}, {});
+    };
+
+    for (const bool changedMeanwhile : {false, true}) {
+        auto shown = PatchLibrary::Open(dir.File("library.db"), error);
+        ASSERT_TRUE(shown) << error;
+        LibraryResults results(*shown, nullptr);
+        int resets = 0;
+        int replaced = 0;
+        QObject::connect(&results, &QAbstractItemModel::modelReset, [&resets] { ++resets; });
+        QObject::connect(&results, &LibraryResults::resultsReplaced, [&replaced] { ++replaced; });
+        ASSERT_TRUE(results.Run({}));
+        // Shown before the library has read every name.
+        EXPECT_FALSE(shown->OrderReady());
+        EXPECT_EQ(results.rowCount(), 400);
+        const auto before = fresh();
+        ASSERT_TRUE(before);
+        std::vector<LibraryKey> firstPage;
+        for (int r = 0; r < LibraryResults::kPageRows; ++r) {
+            const auto row = results.Row(r);
+            firstPage.push_back(row ? LibraryKey{row->id, row->nameId} : LibraryKey{});
+        }
+        EXPECT_EQ(firstPage, std::vector<LibraryKey>(before->begin(),
+                                                     before->begin() + LibraryResults::kPageRows));
+        if (changedMeanwhile) {
+            // Another program takes two patches out, one of them on the page shown.
+            auto other = PatchLibrary::Open(dir.File("library.db"), error);
+            ASSERT_TRUE(other->Remove({before->front().patch, 399}));
+        }
+        ASSERT_TRUE(WaitFor(
+            [&] { return shown->OrderReady() && replaced == (changedMeanwhile ? 1 : 0); }, 60000));
+        QCoreApplication::processEvents(); // nothing else was on its way
+        EXPECT_EQ(shownKeys(results), *fresh()) << changedMeanwhile;
+        EXPECT_EQ(results.rowCount(), changedMeanwhile ? 398 : 400);
+        EXPECT_EQ(resets, changedMeanwhile ? 2 : 1);
+        EXPECT_EQ(replaced, changedMeanwhile ? 1 : 0);
+    }
+
+    // A page past the first asked for before the library is ready waits for its order.
+    auto shown = PatchLibrary::Open(dir.File("library.db"), error);
+    LibraryResults results(*shown, nullptr);
+    ASSERT_TRUE(results.Run({}));
+    EXPECT_EQ(shownKeys(results), *fresh());
+    EXPECT_TRUE(shown->OrderReady());
+}
+
 TEST_F(LibraryWindowTest, SearchesAsTheUserTypesAndByEveryFilter) {
     LibraryWindow* lib = Open();
     ASSERT_NE(lib, nullptr);

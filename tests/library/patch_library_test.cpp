@@ -17,10 +17,12 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <mutex>
 #include <set>
 #include <sys/stat.h>
 #include <tuple>
@@ -691,6 +693,134 @@ TEST(LibrarySearchPages, PagedResultsAreTheWholeResultsInOrder) {
     ASSERT_TRUE(lib->SearchEach(
         Text("pad"), [&handed](const LibraryRow&) { return ++handed < 5; }, 2));
     EXPECT_EQ(handed, 5);
+}
+
+// A library of more than a page of results with equal folded names ("PAD 7", "pad 7" and
+// "Pad 7"; three sounds under each "Pad N"), a sound of several names whose first sorts late,
+// and favourites, one of them among the equal names.
+class LibraryFirstPage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::vector<PatchPlan> plans;
+        const auto sound = [](int k, const std::string& name) {
+            return PatchPlan{name, k / 128, k % 128, 1 + k % 2, k % 50};
+        };
+        int sounds = 0;
+        for (int i = 0; i < 300; ++i) {
+            plans.push_back(sound(sounds++, "Pad " + std::to_string(i % 100)));
+        }
+        for (const char* name : {"PAD 7", "pad 7", "Pad 7"}) {
+            plans.push_back(sound(sounds++, name));
+        }
+        for (const char* name : {"Zzz", "Pad 3", "Echo"}) {
+            plans.push_back(sound(sounds, name));
+        }
+        fs::create_directories(dir_.Path() / "banks");
+        for (std::size_t at = 0; at < plans.size(); at += 100) {
+            const std::vector<PatchPlan> bank(plans.begin() + std::ptrdiff_t(at),
+                                              plans.begin() +
+                                                  std::ptrdiff_t(std::min(plans.size(), at + 100)));
+            WriteFile((dir_.Path() / "banks" / (std::to_string(at / 100) + ".syx")).string(),
+                      PlannedBank(bank));
+        }
+        lib_ = OpenOrDie(Db());
+        ASSERT_TRUE(lib_->Import({(dir_.Path() / "banks").string()}).committed);
+        for (const std::int64_t id : {5, 105, 302, 304}) {
+            ASSERT_TRUE(lib_->SetFavourite(id, true));
+        }
+    }
+    std::string Db() const { return dir_.File("library.db"); }
+    TempDir dir_;
+    std::unique_ptr<PatchLibrary> lib_;
+};
+
+// The first page read from the names' index is the first page of the whole order, and the
+// count its length, favourites first or not, for every patch or the favourites alone; any
+// other list is left to Order.
+TEST_F(LibraryFirstPage, IsTheStartOfTheWholeOrder) {
+    LibraryQuery favourites;
+    favourites.favouritesOnly = true;
+    for (const LibraryQuery& q : {LibraryQuery{}, favourites}) {
+        for (const bool favouritesFirst : {true, false}) {
+            const LibraryOrder order{LibrarySort::Name, false, favouritesFirst};
+            auto fresh = OpenOrDie(Db());
+            const auto whole = fresh->Order(q, order);
+            ASSERT_TRUE(whole) << fresh->LastError();
+            for (const int rows : {1, 2, 3, 150, 256, 400}) {
+                auto lib = OpenOrDie(Db()); // nothing read yet, as a window opening
+                const auto first = lib->FirstPage(q, order, rows);
+                ASSERT_TRUE(first) << lib->LastError();
+                const std::vector<LibraryKey> expected(
+                    whole->begin(),
+                    whole->begin() + std::min<std::ptrdiff_t>(rows, std::ssize(*whole)));
+                EXPECT_EQ(first->keys, expected) << rows << " rows, " << favouritesFirst;
+                EXPECT_EQ(first->count, std::ssize(*whole)) << rows << " rows";
+                EXPECT_FALSE(lib->OrderReady());
+            }
+        }
+    }
+    LibraryQuery category;
+    category.category = 1;
+    const std::vector<std::pair<LibraryQuery, LibraryOrder>> others{
+        {Text("pad"), {}},
+        {category, {}},
+        {{}, {LibrarySort::Name, true, true}},
+        {{}, {LibrarySort::Category, false, true}},
+        {{}, {LibrarySort::Favourite, false, false}},
+    };
+    for (const auto& [q, order] : others) {
+        EXPECT_FALSE(lib_->FirstPage(q, order, 256)) << q.text;
+    }
+}
+
+// The order read on a worker is the one Order reads itself; a change made after the worker read
+// the library, by another connection or by this one, is never hidden by it.
+TEST_F(LibraryFirstPage, TheOrderReadMeanwhileIsTakenOnlyWhileItHoldsTheLibrary) {
+    auto lib = OpenOrDie(Db());
+    auto other = OpenOrDie(Db());
+    const auto prepared = [&lib] {
+        std::mutex m;
+        std::condition_variable cv;
+        bool ready = false;
+        lib->PrepareOrder([&] {
+            const std::lock_guard lock(m);
+            ready = true;
+            cv.notify_all();
+        });
+        std::unique_lock lock(m);
+        cv.wait(lock, [&ready] { return ready; });
+    };
+    const auto same = [&](const std::string& what) {
+        auto fresh = OpenOrDie(Db());
+        for (const bool favouritesFirst : {true, false}) {
+            const LibraryOrder order{LibrarySort::Name, false, favouritesFirst};
+            EXPECT_EQ(lib->Order({}, order), fresh->Order({}, order)) << what;
+        }
+        EXPECT_EQ(lib->Order({}, {LibrarySort::Tags, true, true}),
+                  fresh->Order({}, {LibrarySort::Tags, true, true}))
+            << what;
+        EXPECT_TRUE(lib->OrderReady()) << what;
+    };
+    prepared();
+    EXPECT_FALSE(lib->OrderReady());
+    same("nothing changed");
+    lib->PrepareOrder({}); // kept already: nothing to read
+    const std::vector<std::pair<std::string, std::function<bool()>>> changes{
+        {"a favourite elsewhere", [&] { return other->SetFavourite(1, true); }},
+        {"a removal elsewhere",
+         [&] {
+             return other->Remove({2, 3});
+         }},
+        {"a favourite here", [&] { return lib->SetFavourite(7, true); }},
+        {"a removal here", [&] { return lib->Remove({8}); }},
+    };
+    for (const auto& [what, change] : changes) {
+        // Another connection's change makes the kept order stale, so a new one is read.
+        ASSERT_TRUE(other->SetTag(9, what, true));
+        prepared();
+        ASSERT_TRUE(change()) << what;
+        same(what);
+    }
 }
 
 // Names and search texts that look like SQL or search syntax are only ever text.

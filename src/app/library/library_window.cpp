@@ -104,6 +104,15 @@ LibraryWindow::LibraryWindow(EditorHost& host, std::unique_ptr<PatchLibrary> lib
     choosePaths = [this](bool folder) { return AskPaths(folder); };
     results_ = new LibraryResults(*library_, cards_, this);
     connect(results_, &LibraryResults::fetchFailed, this, &LibraryWindow::ShowFailure);
+    // A list shown from its first page that turned out otherwise keeps what was chosen.
+    connect(results_, &LibraryResults::resultsReplacing, this, [this] {
+        const std::optional<LibraryRow> current = results_->Row(CurrentRow());
+        replacing_ = WhatIsShown(current ? current->id : -1);
+    });
+    connect(results_, &LibraryResults::resultsReplaced, this, [this] {
+        ShowCount();
+        ShowAgain(replacing_);
+    });
     BuildControls();
 
     tmrSearch_.setObjectName(QStringLiteral("tmrSearch"));
@@ -951,23 +960,31 @@ void LibraryWindow::ApplyTags(const QString& text) {
 // The search again after a change of marks or of the order, with the patch `id` current and
 // the chosen patches still chosen where they now stand.
 void LibraryWindow::RunAgainKeeping(std::int64_t id) {
-    const int before = CurrentRow();
-    std::vector<std::int64_t> chosen;
-    for (const LibraryRow& r : ChosenRows()) {
-        chosen.push_back(r.id);
-    }
+    const Shown shown = WhatIsShown(id);
     (void)results_->Run(QueryFromControls());
     ShowCount();
-    int row = results_->RowOf(id);
+    ShowAgain(shown);
+}
+
+LibraryWindow::Shown LibraryWindow::WhatIsShown(std::int64_t id) const {
+    Shown shown{id, CurrentRow(), {}};
+    for (const LibraryRow& r : ChosenRows()) {
+        shown.chosen.push_back(r.id);
+    }
+    return shown;
+}
+
+void LibraryWindow::ShowAgain(const Shown& shown) {
+    int row = results_->RowOf(shown.current);
     if (row < 0 && results_->Count() > 0) {
-        row = std::clamp<int>(before, 0, static_cast<int>(results_->Count()) - 1);
+        row = std::clamp<int>(shown.row, 0, static_cast<int>(results_->Count()) - 1);
     }
     SetCurrentQuietly(row);
     if (row < 0) {
         return;
     }
     QItemSelection selection;
-    for (const std::int64_t c : chosen) {
+    for (const std::int64_t c : shown.chosen) {
         const int r = results_->RowOf(c);
         if (r >= 0) {
             selection.select(results_->index(r, 0),

@@ -165,6 +165,15 @@ private:
     void RunMenuEntry(MenuEntry entry);
     void SetCurrentQuietly(int row);
     void RunAgainKeeping(std::int64_t id);
+    // The current patch, its row and the chosen patches, to show again after the list changed.
+    struct Shown {
+        std::int64_t current = -1;
+        int row = -1;
+        std::vector<std::int64_t> chosen;
+    };
+    Shown WhatIsShown(std::int64_t id) const;
+    void ShowAgain(const Shown& shown);
+    Shown replacing_;
     std::vector<LibraryRow> ChosenRows() const;
     // Puts one patch image in the transfer record for an editor or a drop to take.
     void HandOver(Bytes image);

@@ -149,6 +149,8 @@ constexpr std::int64_t kFewMatches = 2000;
 constexpr int kSearchPage = 1000;
 // Ids in the library are small and dense: values kept by id in plain arrays and bit sets.
 constexpr std::int64_t kMaxCachedId = std::int64_t{1} << 31;
+// A first page is read from the names' index while at most this many favourites lead it.
+constexpr std::int64_t kFirstPageFavourites = 5000;
 
 // The waves of "12,345" (the wave keys of the switched-on tones, tone order).
 std::vector<WaveRef> WavesOfList(const std::string& list) {
@@ -1383,15 +1385,115 @@ void PatchLibrary::FollowTags() {
     orderCache_->changes = sqlite3_total_changes64(db_.Handle());
 }
 
+bool PatchLibrary::OrderReady() {
+    return OrderCacheCurrent();
+}
+
+void PatchLibrary::PrepareOrder(std::function<void()> ready) {
+    if (pending_.cache.valid() || OrderCacheCurrent()) {
+        return;
+    }
+    // What this connection sees now: the cache read meanwhile holds the library as it is then
+    // only if neither another connection nor this one has changed it when it is taken.
+    pending_.dataVersion = db_.QueryInt("PRAGMA data_version", -1);
+    pending_.changes = sqlite3_total_changes64(db_.Handle());
+    pending_.cache = std::async(std::launch::async, [this, ready = std::move(ready)] {
+        std::unique_ptr<OrderCache> cache;
+        SqliteDb own;
+        if (own.Open(path_, false)) {
+            sqlite3_busy_timeout(own.Handle(), kBusyTimeoutMs);
+            cache = ReadOrderCache(own, LibrarySort::Name);
+        }
+        if (ready) {
+            ready();
+        }
+        return cache;
+    });
+}
+
+std::optional<PatchLibrary::FirstResults>
+PatchLibrary::FirstPage(const LibraryQuery& query, const LibraryOrder& order, int rows) {
+    error_.clear();
+    const Filters filters = BuildFilters(query);
+    if (rows <= 0 || !query.text.empty() || !filters.sql.empty() || filters.nothing ||
+        order.by != LibrarySort::Name || order.descending) {
+        return std::nullopt;
+    }
+    // Every patch has a name, so the results are the patches (or the favourites); a patch is
+    // shown under its first name in name order, as Order shows it, so the first results are the
+    // first patches met walking the names in that order: the favourites' names first when
+    // they lead (sorted here, so only a few), then the names' index.
+    FirstResults first;
+    first.count =
+        db_.QueryInt(query.favouritesOnly ? "SELECT count(*) FROM patches WHERE favourite = 1"
+                                          : "SELECT count(*) FROM patches",
+                     -1);
+    const bool favouritesLead = order.favouritesFirst || query.favouritesOnly;
+    const std::int64_t favourites =
+        favouritesLead ? db_.QueryInt("SELECT count(*) FROM patches WHERE favourite = 1", -1) : 0;
+    if (first.count < 0 || favourites < 0 || favourites > kFirstPageFavourites) {
+        return std::nullopt;
+    }
+    std::unordered_set<std::int64_t> seen;
+    // The walk of every name only begins once every favourite is taken: they are passed over.
+    const auto take = [&](SqliteStatement& s) {
+        while (first.keys.size() < std::size_t(rows) && s.Step()) {
+            if (seen.insert(s.Int(0)).second) {
+                first.keys.push_back({s.Int(0), s.Int(1)});
+            }
+        }
+        return !s.Failed();
+    };
+    if (favourites > 0) {
+        SqliteStatement f(db_, "SELECT n.patch_id, n.id FROM patches p JOIN names n ON"
+                               " n.patch_id = p.id WHERE p.favourite = 1 ORDER BY n.fold, n.id");
+        if (!take(f)) {
+            return std::nullopt;
+        }
+    }
+    if (!query.favouritesOnly && first.keys.size() < std::size_t(rows)) {
+        SqliteStatement a(db_, "SELECT n.patch_id, n.id FROM names n JOIN patches p ON"
+                               " p.id = n.patch_id ORDER BY n.fold, n.id");
+        if (!take(a)) {
+            return std::nullopt;
+        }
+    }
+    return first;
+}
+
 bool PatchLibrary::FreshOrderCache(LibrarySort column) {
     if (OrderCacheCurrent()) {
         return true;
     }
     orderCache_.reset();
+    if (pending_.cache.valid()) {
+        std::unique_ptr<OrderCache> cache = pending_.cache.get();
+        const std::int64_t version = db_.QueryInt("PRAGMA data_version", -1);
+        const std::int64_t changes = sqlite3_total_changes64(db_.Handle());
+        if (cache && version >= 0 && version == pending_.dataVersion &&
+            changes == pending_.changes) {
+            cache->dataVersion = version;
+            cache->changes = changes;
+            orderCache_ = std::move(cache);
+            return true; // Order reads a sorted column's texts when it needs them
+        }
+    }
+    const std::int64_t version = db_.QueryInt("PRAGMA data_version", -1);
+    const std::int64_t changes = sqlite3_total_changes64(db_.Handle());
+    std::unique_ptr<OrderCache> cache = ReadOrderCache(db_, column);
+    if (!cache) {
+        return Fail("Can't search the library");
+    }
+    cache->dataVersion = version;
+    cache->changes = changes;
+    orderCache_ = std::move(cache);
+    return true;
+}
+
+std::unique_ptr<PatchLibrary::OrderCache> PatchLibrary::ReadOrderCache(SqliteDb& db,
+                                                                       LibrarySort column) const {
     auto cache = std::make_unique<OrderCache>();
-    cache->dataVersion = db_.QueryInt("PRAGMA data_version", -1);
-    cache->changes = sqlite3_total_changes64(db_.Handle());
-    const std::int64_t top = db_.QueryInt("SELECT max(id) FROM patches", 0);
+    const std::int64_t top = db.QueryInt("SELECT max(id) FROM patches", 0);
     const auto patches = std::size_t(std::clamp<std::int64_t>(top + 1, 0, kMaxCachedId));
     cache->patchIds = patches;
     cache->marks.assign(patches, 0);
@@ -1399,8 +1501,8 @@ bool PatchLibrary::FreshOrderCache(LibrarySort column) {
     // The marks (the category and the favourites, narrow reads from their indexes) and a sorted
     // column's texts are read meanwhile, each on a thread and a connection of its own; what
     // such a connection could not read is read on this one, which tells why when it fails too.
-    const auto readMarks = [&cache, patches](SqliteDb& db) {
-        SqliteStatement m(db, "SELECT id, category FROM patches");
+    const auto readMarks = [&cache, patches](SqliteDb& from) {
+        SqliteStatement m(from, "SELECT id, category FROM patches");
         while (m.Step()) {
             const std::int64_t id = m.Int(0);
             if (id >= 0 && std::size_t(id) < patches) {
@@ -1408,7 +1510,7 @@ bool PatchLibrary::FreshOrderCache(LibrarySort column) {
                 cache->category[std::size_t(id)] = static_cast<int>(m.Int(1));
             }
         }
-        SqliteStatement fav(db, "SELECT id FROM patches WHERE favourite = 1");
+        SqliteStatement fav(from, "SELECT id FROM patches WHERE favourite = 1");
         while (fav.Step()) {
             const std::int64_t id = fav.Int(0);
             if (id >= 0 && std::size_t(id) < patches) {
@@ -1427,12 +1529,13 @@ bool PatchLibrary::FreshOrderCache(LibrarySort column) {
         });
     };
     bool marked = false;
-    std::jthread marksReader = meanwhile([&](SqliteDb& db) { marked = readMarks(db); });
+    std::jthread marksReader = meanwhile([&](SqliteDb& side) { marked = readMarks(side); });
     std::jthread columnReader;
     if (column == LibrarySort::Waves || column == LibrarySort::FoundIn ||
         column == LibrarySort::Tags) {
-        columnReader = meanwhile(
-            [this, &cache, column](SqliteDb& db) { (void)ReadOrderColumn(db, *cache, column); });
+        columnReader = meanwhile([this, &cache, column](SqliteDb& side) {
+            (void)ReadOrderColumn(side, *cache, column);
+        });
     }
     // The names as read, each with the first 16 bytes of its folded text, to compare most
     // names without it; names of no patch are never shown.
@@ -1447,7 +1550,7 @@ bool PatchLibrary::FreshOrderCache(LibrarySort column) {
     std::vector<Name> names;
     std::string folds;
     names.reserve(patches + 16);
-    SqliteStatement n(db_, "SELECT patch_id, id, fold FROM names");
+    SqliteStatement n(db, "SELECT patch_id, id, fold FROM names");
     while (n.Step()) {
         const std::int64_t patch = n.Int(0);
         if (patch < 0 || std::size_t(patch) >= patches) {
@@ -1460,7 +1563,7 @@ bool PatchLibrary::FreshOrderCache(LibrarySort column) {
         folds += fold;
     }
     if (n.Failed()) {
-        return Fail("Can't search the library");
+        return nullptr;
     }
     n = SqliteStatement();
     const auto fold = [&folds](const Name& x) {
@@ -1488,8 +1591,8 @@ bool PatchLibrary::FreshOrderCache(LibrarySort column) {
     }
     if (!marked) {
         std::fill(cache->marks.begin(), cache->marks.end(), 0);
-        if (!readMarks(db_)) {
-            return Fail("Can't search the library");
+        if (!readMarks(db)) {
+            return nullptr;
         }
     }
     cache->patch.reserve(names.size());
@@ -1505,8 +1608,7 @@ bool PatchLibrary::FreshOrderCache(LibrarySort column) {
         cache->folds += fold(x);
         cache->foldEnd.push_back(static_cast<std::uint32_t>(cache->folds.size()));
     }
-    orderCache_ = std::move(cache);
-    return true;
+    return cache;
 }
 
 bool PatchLibrary::ReadOrderColumn(SqliteDb& db, OrderCache& cache, LibrarySort by) const {

@@ -28,6 +28,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -266,6 +267,23 @@ public:
     // too, costs the same. Nothing on failure.
     std::optional<std::vector<LibraryKey>> Order(const LibraryQuery& query,
                                                  const LibraryOrder& order);
+    // Whether Order answers from what it keeps, without reading every name first.
+    bool OrderReady();
+    // The first `rows` results of Order(query, order) and how many there are, read straight
+    // from the names' index, for a list to show before Order is ready (PrepareOrder). Only for
+    // every patch (or every favourite) by name ascending, favourites first or not, and a few
+    // favourites at most; nothing otherwise or on failure: Order answers then.
+    struct FirstResults {
+        std::vector<LibraryKey> keys;
+        std::int64_t count = 0;
+    };
+    std::optional<FirstResults> FirstPage(const LibraryQuery& query, const LibraryOrder& order,
+                                          int rows);
+    // Reads what Order keeps on a worker thread with a connection of its own, unless it is
+    // kept or being read already; the next Order takes it when the library has not changed
+    // since (and waits for it if it is still being read). `ready` is called on that thread
+    // when it is done, whether it succeeded or not.
+    void PrepareOrder(std::function<void()> ready);
     // The results of `keys`, in their order, each under its key's name with its place and tags.
     // Keys whose patch is gone are left out; empty with LastError set on failure.
     std::vector<LibraryRow> Rows(const std::vector<LibraryKey>& keys);
@@ -348,8 +366,12 @@ private:
                       const std::function<bool(LibraryRow&)>& each,
                       const std::function<bool(std::int64_t)>& firstTime);
     struct OrderCache;
-    // Reads the order cache anew unless it is current, with the texts of `column`.
+    // Reads the order cache anew unless it is current (or the one PrepareOrder read is), with
+    // the texts of `column`.
     bool FreshOrderCache(LibrarySort column);
+    // Every name in order and the marks through `db` (the texts of `column` too); null on
+    // failure (db's error says why). Touches nothing of this object but its path and cards.
+    std::unique_ptr<OrderCache> ReadOrderCache(SqliteDb& db, LibrarySort column) const;
     // The texts of a sorted column through `db`, unless the cache has them; false on failure
     // (db's error says why).
     bool ReadOrderColumn(SqliteDb& db, OrderCache& cache, LibrarySort by) const;
@@ -365,6 +387,13 @@ private:
     std::string path_;
     std::string error_;
     const WaveCards* cards_ = nullptr;
+    // The order cache being read by PrepareOrder, and this connection's state when it began.
+    struct PendingOrder {
+        std::future<std::unique_ptr<OrderCache>> cache;
+        std::int64_t dataVersion = -1;
+        std::int64_t changes = -1;
+    };
+    PendingOrder pending_; // last: its worker ends before anything it reads goes
 };
 
 } // namespace orvex
