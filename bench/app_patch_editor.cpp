@@ -5,21 +5,12 @@
 // at the last value), and the resident memory each open editor adds (limit 5 MB).
 // Usage: orvex-bench-patch-editor
 #include "app/editors/patch_view.h"
-#include "app/main/shell.h"
 #include "app_bench.h"
-#include "app_fixture.h"
 #include "support/dumps.h"
 
 #include "engine/sysex/models.h"
 
-#include <QAbstractButton>
-#include <QApplication>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QMouseEvent>
-#include <QTemporaryDir>
-#include <QTest>
 
 #include <algorithm>
 #include <chrono>
@@ -43,14 +34,10 @@ long ResidentKiB() {
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-PatchView* OpenEditor(int slot) {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        auto* v = qobject_cast<PatchView*>(w);
-        if (v != nullptr && v->isVisible() && v->ViewerNumber() == slot + 1) {
-            return v;
-        }
-    }
-    return nullptr;
+// Viewer clicked: the editor of that slot, shown, or null.
+PatchView* OpenEditor(bench::BenchProgram& program, int slot) {
+    return program.OpenFromViewer<PatchView>(
+        [slot](PatchView* v) { return v->ViewerNumber() == slot + 1; });
 }
 
 } // namespace
@@ -58,39 +45,28 @@ PatchView* OpenEditor(int slot) {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QTemporaryDir work;
-    const QString ini = orvex::bench::WriteConfig(
-        work.path(), "[Tessaly]\nInput=Orvex Virtual JV-2080\nOutput=Orvex Virtual JV-2080\n"
-                     "\n[Virtual JV-2080]\nPacing=unthrottled\n");
-    testing::ScriptedWindowDialogs dialogs;
-    Shell shell(dialogs);
-    ShellOptions options;
-    options.configOption = ini.toStdString();
-    shell.Start(options);
-    MainWindow& window = shell.Window();
+    bench::BenchProgram program;
+    Shell& shell = program.shell;
+    MainWindow& window = program.Window();
+    testing::ScriptedWindowDialogs& dialogs = program.dialogs;
     QTest::qWait(100);
 
     // The buffer holds a patch, as after a receive.
-    const QString file = QDir(work.path()).filePath(QStringLiteral("patch.syx"));
-    if (!bench::WriteBytes(file, testing::MakePatch(ModelJV2080))) {
+    if (!program.LoadBuffer("patch.syx", testing::MakePatch(ModelJV2080))) {
         return 1;
     }
-    window.LoadFile(file.toStdString(), false);
-    auto* viewer = window.findChild<QAbstractButton*>(QStringLiteral("cmdViewer"));
 
     // 1. Resident memory each open editor adds, the first in a process that has shown none.
     QTest::qWait(50);
     const long before = ResidentKiB();
-    viewer->click();
-    PatchView* firstOne = OpenEditor(0);
-    if (firstOne == nullptr || !QTest::qWaitForWindowExposed(firstOne)) {
+    PatchView* firstOne = OpenEditor(program, 0);
+    if (firstOne == nullptr) {
         return 1;
     }
     QTest::qWait(50);
     const long one = ResidentKiB();
-    viewer->click();
-    PatchView* second = OpenEditor(1);
-    if (second == nullptr || !QTest::qWaitForWindowExposed(second)) {
+    PatchView* second = OpenEditor(program, 1);
+    if (second == nullptr) {
         return 1;
     }
     QTest::qWait(50);
@@ -113,9 +89,8 @@ int main(int argc, char** argv) {
     for (int k = 0; k < 21; ++k) {
         QElapsedTimer t;
         t.start();
-        viewer->click();
-        PatchView* v = OpenEditor(0);
-        if (v == nullptr || !QTest::qWaitForWindowExposed(v)) {
+        PatchView* v = OpenEditor(program, 0);
+        if (v == nullptr) {
             std::fprintf(stderr, "the editor did not open\n");
             return 1;
         }
@@ -130,9 +105,8 @@ int main(int argc, char** argv) {
                 Median(opens), *std::min_element(opens.begin(), opens.end()),
                 *std::max_element(opens.begin(), opens.end()));
 
-    viewer->click();
-    PatchView* first = OpenEditor(0);
-    if (first == nullptr || !QTest::qWaitForWindowExposed(first)) {
+    PatchView* first = OpenEditor(program, 0);
+    if (first == nullptr) {
         return 1;
     }
 
@@ -168,19 +142,8 @@ int main(int argc, char** argv) {
                                   held, {});
         QCoreApplication::postEvent(grid->viewport(), e);
     };
-    // A watch on the event loop: the longest gap between two turns of a 2 ms timer.
-    QElapsedTimer loop;
-    loop.start();
-    qint64 last = 0, worst = 0;
-    QTimer watch;
-    watch.setInterval(2);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        const qint64 now = loop.elapsed();
-        worst = std::max(worst, now - last);
-        last = now;
-    });
-    watch.start();
-    last = loop.elapsed();
+    bench::LoopWatch watch;
+    watch.Start();
     mouse(QEvent::MouseButtonPress, at, Qt::LeftButton);
     // The hand moves one row every 8 ms, about 1 s for the whole range.
     for (int step = 1; step <= 127; ++step) {
@@ -194,22 +157,19 @@ int main(int argc, char** argv) {
     QElapsedTimer dragTime;
     dragTime.start();
     int arrived = -1;
-    const bool done = QTest::qWaitFor(
+    const bool done = bench::RunEventLoopUntil(
         [&] {
-            shell.VirtualInstrument()->WithInstrument([&](VirtualJv2080& jv, SimTime) {
-                const auto b = jv.ReadByte({0x03, 0x00, 0x10, 0x51});
-                arrived = b ? *b : -1;
-            });
+            arrived = program.InstrumentByte({0x03, 0x00, 0x10, 0x51});
             return dragTime.elapsed() > 8 * 128 + 50 && arrived == 127;
         },
         20000);
-    watch.stop();
+    watch.Stop();
     // One undo takes the whole drag back (the history is full by now, so its count says nothing).
     first->UndoStack()->undo();
     const bool oneStep = first->Model().GetParamValue({GridTones, 80, 1}) == 0;
     std::printf("drag through 128 values at wire pace: longest event-loop gap %lld ms (limit 50), "
                 "instrument at %d (expected 127)%s, %s\n",
-                worst, arrived, done ? "" : " - TIMED OUT",
+                watch.WorstMs(), arrived, done ? "" : " - TIMED OUT",
                 oneStep ? "one undo step takes the drag back" : "the drag is more than one step");
     closeEditor(first);
     window.hide();

@@ -5,20 +5,12 @@
 // from the answer's last byte to the names drawn (limit 100 ms).
 // Usage: orvex-bench-perf-editor
 #include "app/editors/perf_view.h"
-#include "app/main/shell.h"
 #include "app_bench.h"
-#include "app_fixture.h"
 #include "editing/perf_fixtures.h"
 
 #include "engine/sysex/models.h"
 
-#include <QAbstractButton>
-#include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QTemporaryDir>
-#include <QTest>
 
 #include <algorithm>
 #include <chrono>
@@ -29,27 +21,15 @@ namespace {
 
 using namespace orvex;
 using bench::Median;
-using bench::WriteBytes;
-
-PerfView* OpenEditor() {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        auto* v = qobject_cast<PerfView*>(w);
-        if (v != nullptr && v->isVisible()) {
-            return v;
-        }
-    }
-    return nullptr;
-}
 
 // Viewer to the window shown, 20 times after one warm-up, each window closed again.
-bool TimeOpening(QAbstractButton* viewer, const char* what, double limit) {
+bool TimeOpening(bench::BenchProgram& program, const char* what, double limit) {
     std::vector<double> opens;
     for (int k = 0; k < 21; ++k) {
         QElapsedTimer t;
         t.start();
-        viewer->click();
-        PerfView* v = OpenEditor();
-        if (v == nullptr || !QTest::qWaitForWindowExposed(v)) {
+        PerfView* v = program.OpenFromViewer<PerfView>();
+        if (v == nullptr) {
             std::fprintf(stderr, "the editor did not open\n");
             return false;
         }
@@ -72,54 +52,37 @@ bool TimeOpening(QAbstractButton* viewer, const char* what, double limit) {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QTemporaryDir work;
-    const QString ini = orvex::bench::WriteConfig(
-        work.path(), "[Tessaly]\nInput=Orvex Virtual JV-2080\nOutput=Orvex Virtual JV-2080\n"
-                     "SendDelay=10\n\n[Virtual JV-2080]\nPacing=unthrottled\n");
-    testing::ScriptedWindowDialogs dialogs;
-    Shell shell(dialogs);
-    ShellOptions options;
-    options.configOption = ini.toStdString();
-    shell.Start(options);
-    MainWindow& window = shell.Window();
+    bench::BenchProgram program(std::string(bench::kBuiltInPorts) + "SendDelay=10\n");
     QTest::qWait(100);
-    auto* viewer = window.findChild<QAbstractButton*>(QStringLiteral("cmdViewer"));
 
     // 1. A performance with its parts in the buffer, as after a receive.
-    const QString parts = QDir(work.path()).filePath(QStringLiteral("parts.syx"));
     Bytes bank;
     for (int n = 1; n <= kPerfBankMax; ++n) {
         const Bytes p = testing::CleanPerformance("Bank " + std::to_string(n), n);
         bank.insert(bank.end(), p.begin(), p.end());
     }
-    const QString bankFile = QDir(work.path()).filePath(QStringLiteral("bank.syx"));
-    if (!WriteBytes(parts, testing::PerformanceWithParts()) || !WriteBytes(bankFile, bank)) {
+    if (!program.LoadBuffer("parts.syx", testing::PerformanceWithParts())) {
         return 1;
     }
-    window.LoadFile(parts.toStdString(), false);
-    if (!TimeOpening(viewer, "a performance with parts", 80)) {
+    if (!TimeOpening(program, "a performance with parts", 80)) {
         return 1;
     }
 
     // 2. A bank of 32 performances.
-    window.LoadFile(bankFile.toStdString(), false);
-    if (!TimeOpening(viewer, "a bank of 32", 50)) {
+    if (!program.LoadBuffer("bank.syx", bank) || !TimeOpening(program, "a bank of 32", 50)) {
         return 1;
     }
 
     // 3. Linked on with the part names: the send of the whole performance (paced by SendDelay),
     //    the request and its answer, then the names drawn. The answer's last byte is when the
     //    request returns (the exchange waits for exactly 368 bytes); the names are drawn after.
-    const QString single = QDir(work.path()).filePath(QStringLiteral("single.syx"));
-    if (!WriteBytes(single, testing::CleanPerformance("Linked"))) {
+    if (!program.LoadBuffer("single.syx", testing::CleanPerformance("Linked"))) {
         return 1;
     }
-    window.LoadFile(single.toStdString(), false);
     std::vector<double> totals, drawn;
     for (int k = 0; k < 10; ++k) {
-        viewer->click();
-        PerfView* v = OpenEditor();
-        if (v == nullptr || !QTest::qWaitForWindowExposed(v)) {
+        PerfView* v = program.OpenFromViewer<PerfView>();
+        if (v == nullptr) {
             return 1;
         }
         ParamGrid* grid = v->Grid(PerfGrid::Parts);

@@ -178,6 +178,21 @@ BENCHMARK(BM_OpenFirstPage100k)->Unit(benchmark::kMillisecond);
 const std::array<const char*, 6> kSortNames{"favourite", "name",     "category",
                                             "waves",     "found in", "tags"};
 
+// The ordered results of a query and their first page of 256 rows, as a result list shows them;
+// the number of results.
+std::size_t FirstPage(orvex::PatchLibrary& lib, const orvex::LibraryQuery& q,
+                      const orvex::LibraryOrder& order) {
+    const auto keys = lib.Order(q, order);
+    if (!keys) {
+        return 0;
+    }
+    const std::vector<orvex::LibraryKey> first(
+        keys->begin(), keys->begin() + std::min<std::ptrdiff_t>(256, std::ssize(*keys)));
+    const auto rows = lib.Rows(first);
+    benchmark::DoNotOptimize(rows.data());
+    return keys->size();
+}
+
 // A click on a column header over every patch: the order of all 100,000 results by that column
 // and the first page of 256 rows.
 void BM_SortFirstPage100k(benchmark::State& state) {
@@ -187,12 +202,7 @@ void BM_SortFirstPage100k(benchmark::State& state) {
     order.descending = state.range(1) != 0;
     std::size_t count = 0;
     for (auto _ : state) {
-        const auto keys = lib.Order({}, order);
-        count = keys ? keys->size() : 0;
-        const std::vector<orvex::LibraryKey> first(
-            keys->begin(), keys->begin() + std::min<std::ptrdiff_t>(256, std::ssize(*keys)));
-        const auto rows = lib.Rows(first);
-        benchmark::DoNotOptimize(rows.data());
+        count = FirstPage(lib, {}, order);
     }
     state.SetLabel(std::string(kSortNames[std::size_t(state.range(0))]) +
                    (order.descending ? " descending" : ""));
@@ -203,23 +213,55 @@ BENCHMARK(BM_SortFirstPage100k)
     ->Unit(benchmark::kMillisecond);
 
 // The same on a library just opened: the names and marks of every patch read first (what the
-// window's first search pays once, and again after each change of the library).
+// window's first search pays once, and again after a change another program made); with a
+// second argument of 1, in a window just opened (its opening page ordered every patch by name,
+// untimed), so that only the column's texts are read.
 void BM_SortFirstPageCold100k(benchmark::State& state) {
     const std::string path = BigLibrary().Path();
     orvex::LibraryOrder order;
     order.by = static_cast<orvex::LibrarySort>(state.range(0));
+    const bool opened = state.range(1) != 0;
     for (auto _ : state) {
+        state.PauseTiming();
         std::string error;
         auto lib = orvex::PatchLibrary::Open(path, error);
-        const auto keys = lib->Order({}, order);
-        const std::vector<orvex::LibraryKey> first(
-            keys->begin(), keys->begin() + std::min<std::ptrdiff_t>(256, std::ssize(*keys)));
-        const auto rows = lib->Rows(first);
-        benchmark::DoNotOptimize(rows.data());
+        if (opened) {
+            (void)FirstPage(*lib, {}, {});
+        }
+        state.ResumeTiming();
+        (void)FirstPage(*lib, {}, order);
+    }
+    state.SetLabel(std::string(kSortNames[std::size_t(state.range(0))]) +
+                   (opened ? ", window opened" : ""));
+}
+BENCHMARK(BM_SortFirstPageCold100k)
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
+// The same after a change of the library (a favourite marked, then cleared, between sorts): what
+// the window pays for its next sort after each click on a star.
+void BM_SortFirstPageAfterChange100k(benchmark::State& state) {
+    orvex::PatchLibrary& lib = BigLibrary();
+    orvex::LibraryOrder order;
+    order.by = static_cast<orvex::LibrarySort>(state.range(0));
+    const auto some = lib.Search({}, 1, 5000);
+    bool favourite = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        favourite = !favourite;
+        if (some.empty() || !lib.SetFavourite(some[0].id, favourite)) {
+            state.SkipWithError("cannot mark a favourite");
+            break;
+        }
+        state.ResumeTiming();
+        (void)FirstPage(lib, {}, order);
+    }
+    if (favourite && !some.empty()) {
+        (void)lib.SetFavourite(some[0].id, false);
     }
     state.SetLabel(kSortNames[std::size_t(state.range(0))]);
 }
-BENCHMARK(BM_SortFirstPageCold100k)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortFirstPageAfterChange100k)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
 // A keystroke in the window: the ordered results of the text and their first page.
 void BM_OrderKeystroke100k(benchmark::State& state) {
@@ -228,12 +270,7 @@ void BM_OrderKeystroke100k(benchmark::State& state) {
     q.text = kKeystrokes[std::size_t(state.range(0))];
     std::size_t count = 0;
     for (auto _ : state) {
-        const auto keys = lib.Order(q, {});
-        count = keys->size();
-        const std::vector<orvex::LibraryKey> first(
-            keys->begin(), keys->begin() + std::min<std::ptrdiff_t>(256, std::ssize(*keys)));
-        const auto rows = lib.Rows(first);
-        benchmark::DoNotOptimize(rows.data());
+        count = FirstPage(lib, q, {});
     }
     state.SetLabel("\"" + q.text + "\"");
     state.counters["count"] = double(count);

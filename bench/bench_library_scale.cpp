@@ -2,9 +2,12 @@
 // figure beside its reference measured in the same run, one after the other: the import against
 // inserting the same rows into one plain SQLite table (the files read and scanned the same way),
 // the database's size per patch against that table's, and a one-letter search to its last
-// result, its first page and its count against a plain LIKE over the same rows.
+// result, its count, and the window's first page of it (after the window's own opening page)
+// against a plain LIKE over the same rows.
 //
 // ORVEX_BENCH_SIZES (comma-separated patch counts, multiples of 125) replaces the sizes.
+// ORVEX_BENCH_DIR keeps the databases in DIR/SIZE and, when a run has left them there whole,
+// measures the queries on them again without importing (a library of a million takes minutes).
 #include "engine/library/fingerprint.h"
 #include "engine/library/patch_finder.h"
 #include "engine/library/patch_library.h"
@@ -20,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -145,41 +149,53 @@ std::int64_t PlainLike(orvex::SqliteDb& sql, const std::string& text, int limit)
 
 void BM_LibraryAgainstPlain(benchmark::State& state) {
     const int patches = static_cast<int>(state.range(0));
-    const fs::path dir =
-        fs::temp_directory_path() /
-        ("orvex-bench-scale-" + std::to_string(::getpid()) + "-" + std::to_string(patches));
+    const char* keep = std::getenv("ORVEX_BENCH_DIR");
+    const fs::path dir = keep != nullptr ? fs::path(keep) / std::to_string(patches)
+                                         : fs::temp_directory_path() /
+                                               ("orvex-bench-scale-" + std::to_string(::getpid()) +
+                                                "-" + std::to_string(patches));
     const fs::path banks = dir / "banks";
-    if (!orvex::bench::WriteBenchBanks(banks, patches / orvex::bench::kPatchesPerBank)) {
+    const fs::path whole = dir / "whole"; // written once both databases are complete
+    const std::string libDb = (dir / "library.db").string();
+    const std::string plainDb = (dir / "plain.db").string();
+    std::error_code ec;
+    const bool reuse = keep != nullptr && fs::exists(whole, ec);
+    if (!reuse && !orvex::bench::WriteBenchBanks(banks, patches / orvex::bench::kPatchesPerBank)) {
         state.SkipWithError("cannot write the bank files");
         return;
     }
-    const std::string libDb = (dir / "library.db").string();
-    const std::string plainDb = (dir / "plain.db").string();
     for (auto _ : state) {
-        RemoveDb(libDb);
-        RemoveDb(plainDb);
-        // Import: the reference first, then the library, on the same files.
-        auto t = Clock::now();
-        const std::int64_t plainRows = PlainInsert(banks, plainDb);
-        const double plainInsert = Seconds(t);
         std::string error;
-        auto lib = orvex::PatchLibrary::Open(libDb, error);
-        t = Clock::now();
-        const orvex::ImportReport report = lib->Import({banks.string()});
-        const double import = Seconds(t);
-        lib.reset(); // closing writes the log back into the database
-        if (plainRows != patches || !report.committed || report.patchesNew != patches) {
-            std::fprintf(stderr, "plain %lld, imported %d, %s\n", (long long)plainRows,
-                         report.patchesNew, report.error.c_str());
-            state.SkipWithError("the import or the plain insert did not store every patch");
-            break;
+        std::unique_ptr<orvex::PatchLibrary> lib;
+        Clock::time_point t;
+        if (!reuse) {
+            RemoveDb(libDb);
+            RemoveDb(plainDb);
+            // Import: the reference first, then the library, on the same files.
+            t = Clock::now();
+            const std::int64_t plainRows = PlainInsert(banks, plainDb);
+            const double plainInsert = Seconds(t);
+            lib = orvex::PatchLibrary::Open(libDb, error);
+            t = Clock::now();
+            const orvex::ImportReport report = lib->Import({banks.string()});
+            const double import = Seconds(t);
+            lib.reset(); // closing writes the log back into the database
+            if (plainRows != patches || !report.committed || report.patchesNew != patches) {
+                std::fprintf(stderr, "plain %lld, imported %d, %s\n", (long long)plainRows,
+                             report.patchesNew, report.error.c_str());
+                state.SkipWithError("the import or the plain insert did not store every patch");
+                break;
+            }
+            state.counters["import_s"] = import;
+            state.counters["plain_insert_s"] = plainInsert;
+            state.counters["import_x"] = import / plainInsert;
+            state.counters["db_B_per_patch"] = double(DbSize(libDb)) / patches;
+            state.counters["plain_B_per_patch"] = double(DbSize(plainDb)) / patches;
+            state.counters["db_size_x"] = double(DbSize(libDb)) / double(DbSize(plainDb));
+            if (keep != nullptr) {
+                std::ofstream(whole) << patches << '\n';
+            }
         }
-        state.counters["import_s"] = import;
-        state.counters["plain_insert_s"] = plainInsert;
-        state.counters["import_x"] = import / plainInsert;
-        state.counters["db_B_per_patch"] = double(DbSize(libDb)) / patches;
-        state.counters["plain_B_per_patch"] = double(DbSize(plainDb)) / patches;
-        state.counters["db_size_x"] = double(DbSize(libDb)) / double(DbSize(plainDb));
 
         lib = orvex::PatchLibrary::Open(libDb, error);
         orvex::SqliteDb plain;
@@ -205,22 +221,9 @@ void BM_LibraryAgainstPlain(benchmark::State& state) {
         state.counters["like_a_rows"] = double(likeRows);
         state.counters["search_a_extra_MB"] = double(peak - before) / 1024.0;
 
-        // The window's first page (its ordered keys and the first 256 rows) and the count.
-        t = Clock::now();
-        (void)PlainLike(plain, "a", 256);
-        const double likePage = Seconds(t);
+        // The count, as the command line's export asks it (nothing kept from before).
         orvex::LibraryQuery q;
         q.text = "a";
-        t = Clock::now();
-        const auto keys = lib->Order(q, {});
-        const std::vector<orvex::LibraryKey> first(
-            keys->begin(), keys->begin() + std::min<std::ptrdiff_t>(256, std::ssize(*keys)));
-        const auto page = lib->Rows(first);
-        benchmark::DoNotOptimize(page.data());
-        const double firstPage = Seconds(t);
-        state.counters["first_page_ms"] = firstPage * 1e3;
-        state.counters["like_page_ms"] = likePage * 1e3;
-
         orvex::SqliteStatement likeCount(plain, "SELECT count(*) FROM plain WHERE name LIKE ?");
         likeCount.Bind(1, "%a%");
         t = Clock::now();
@@ -232,10 +235,40 @@ void BM_LibraryAgainstPlain(benchmark::State& state) {
         benchmark::DoNotOptimize(count);
         state.counters["count_a_ms"] = libCount * 1e3;
         state.counters["like_count_ms"] = plainCount * 1e3;
+
+        // The window: opening it shows the first 256 rows by name, and orders every patch (the
+        // names and marks of every patch read once); then "a" typed into its search box, to its
+        // ordered keys and first page, and its count.
+        t = Clock::now();
+        (void)PlainLike(plain, "a", 256);
+        const double likePage = Seconds(t);
+        const auto firstPage = [&lib](const orvex::LibraryQuery& query) {
+            const auto keys = lib->Order(query, {});
+            const std::vector<orvex::LibraryKey> first(
+                keys->begin(), keys->begin() + std::min<std::ptrdiff_t>(256, std::ssize(*keys)));
+            const auto page = lib->Rows(first);
+            benchmark::DoNotOptimize(page.data());
+        };
+        // Opening, as the window does: the first page straight from the names' index while
+        // the names and marks of every patch are read on a worker, then the whole order.
+        t = Clock::now();
+        const auto opening = lib->FirstPage({}, {}, 256);
+        benchmark::DoNotOptimize(
+            lib->Rows(opening ? opening->keys : std::vector<orvex::LibraryKey>{}).data());
+        state.counters["open_page_ms"] = Seconds(t) * 1e3;
+        t = Clock::now();
+        lib->PrepareOrder({});
+        firstPage({});
+        state.counters["open_whole_ms"] = Seconds(t) * 1e3;
+        t = Clock::now();
+        firstPage(q);
+        state.counters["first_page_ms"] = Seconds(t) * 1e3;
+        state.counters["like_page_ms"] = likePage * 1e3;
+        t = Clock::now();
+        benchmark::DoNotOptimize(lib->Count(q));
+        state.counters["count_a_window_ms"] = Seconds(t) * 1e3;
     }
-    // ORVEX_BENCH_KEEP keeps the databases for a look at them.
-    std::error_code ec;
-    if (std::getenv("ORVEX_BENCH_KEEP") == nullptr) {
+    if (keep == nullptr) {
         fs::remove_all(dir, ec);
     } else {
         fs::remove_all(banks, ec);

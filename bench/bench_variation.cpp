@@ -1,5 +1,5 @@
 // The variation tools: one mutation (under 20 us), a hill-climber generation of 16 (under 1 ms),
-// a blend (a morph step) and the morph sender's share of a step.
+// a blend (a morph step), the morph sender's share of a step, and a sweep at wire pace.
 #include "engine/editing/patch_model.h"
 #include "engine/params/param_tables.h"
 #include "engine/sysex/models.h"
@@ -98,9 +98,12 @@ BENCHMARK(BM_MorphStep)->Unit(benchmark::kMicrosecond);
 // served every 5 ms, then released: the figures are counters, in simulated milliseconds.
 // ahead_ms is the most the wire was ever given beyond the present; release_ms the time from the
 // release until the wire has carried the blend shown, last_out_ms until its last message was
-// handed to the port.
-// Argument: how far B lies from A: 0 two unrelated patches (every value differs), otherwise B is
-// a mutation of A at that amount in percent, with the default locks.
+// handed to the port. At the release, in_flight_ms is what the wire still had to carry of what it
+// was given before, and floor_ms the wire time of the shortest messages that take the instrument
+// from there to the blend (DueBytes): release_ms can be no less than their sum.
+// Arguments: how far B lies from A: 0 two unrelated patches (every value differs), otherwise B is
+// a mutation of A at that amount in percent, with the default locks; and the sender's window
+// ahead in ms (10, the program's; 50 for comparison).
 void BM_MorphSweepAtWirePace(benchmark::State& state) {
     const Bytes a = RandomPatch(40);
     VariationRandom random(5);
@@ -113,8 +116,10 @@ void BM_MorphSweepAtWirePace(benchmark::State& state) {
     double release = 0;
     double lastOut = 0;
     double bytes = 0;
+    double inFlight = 0;
+    double floor = 0;
     for (auto _ : state) {
-        MorphSender sender(a, bytesPerSecond);
+        MorphSender sender(a, bytesPerSecond, static_cast<double>(state.range(1)));
         ahead = 0;
         bytes = 0;
         double t = 0;
@@ -134,6 +139,8 @@ void BM_MorphSweepAtWirePace(benchmark::State& state) {
         }
         const double released = t;
         sender.SetTarget(BlendPatches(a, b, 1.0));
+        inFlight = std::max(released, sender.WireFreeAtMs()) - released;
+        floor = sender.DueBytes() * 1000.0 / bytesPerSecond;
         while (!sender.Done()) {
             serve();
             t += 5.0;
@@ -145,9 +152,13 @@ void BM_MorphSweepAtWirePace(benchmark::State& state) {
     state.counters["release_ms"] = release;
     state.counters["last_out_ms"] = lastOut;
     state.counters["wire_bytes"] = bytes;
+    state.counters["in_flight_ms"] = inFlight;
+    state.counters["floor_ms"] = floor;
     state.counters["changed"] = static_cast<double>(ChangedParams(a, b).size());
 }
-BENCHMARK(BM_MorphSweepAtWirePace)->Arg(0)->Arg(20)->Arg(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MorphSweepAtWirePace)
+    ->ArgsProduct({{0, 20, 5}, {10, 50}})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -141,13 +141,28 @@ bool SameFile(const std::string& a, const std::string& b) {
 } // namespace
 
 std::optional<Bytes> ReadPatchArgument(const std::string& text) {
-    const SlotChoice choice = ParseSlot(text);
+    return ReadInputPatch(text, 0, {}, {});
+}
+
+std::optional<Bytes> ReadInputPatch(const std::string& text, int index, const std::string& option,
+                                    const std::string& out) {
+    SlotChoice choice = ParseSlot(text);
     if (!choice.error.empty()) {
         Fail(choice.error);
         return std::nullopt;
     }
+    if (index > 0 && !choice.path.empty()) {
+        if (choice.path != text) {
+            Fail(text + ": names its patch already; give FILE:N or " + option + " N, not both");
+            return std::nullopt;
+        }
+        choice.index = index;
+    }
     if (choice.path.empty() || choice.index < 1) {
         Fail(choice.path.empty() ? "'_' names no patch" : text + ": patches are numbered from 1");
+        return std::nullopt;
+    }
+    if (!out.empty() && RefuseSameFile(choice.path, out)) {
         return std::nullopt;
     }
     std::string why;

@@ -36,6 +36,7 @@ public:
     bool FileErrorReasons() const override { return true; }
     // What a command wrote is kept in the library named with --library (nothing without it).
     void FileWritten(const std::string& path, ByteView bytes) override;
+    bool WantsWrittenFiles() const override;
 };
 
 // The configuration file named with --config anywhere on the command line; empty when none.
@@ -54,6 +55,18 @@ void KeepInLibrary(ByteView data, SightingKind how, const std::string& file);
 // The patch a FILE or FILE:N argument names, as orvex-tool bank reads its slots; nothing after
 // a message.
 std::optional<Bytes> ReadPatchArgument(const std::string& text);
+// The same for the input of a command that writes `out`: refused, after a message, when `out` is
+// the file the patch comes from. `index` > 0 is patch N of FILE given with `option` ("--index")
+// instead of FILE:N; both at once are refused.
+std::optional<Bytes> ReadInputPatch(const std::string& text, int index, const std::string& option,
+                                    const std::string& out);
+
+// Numbers of the command line, the whole text and nothing around it; nothing for any other text
+// or a number out of the type's range. A whole number may have a sign ('+' too); an unsigned
+// one is digits only; a decimal is a finite number such as 0.25, 1 or 1e-2 (no "nan", "inf").
+std::optional<int> ParseWhole(const std::string& text);
+std::optional<std::uint64_t> ParseUnsigned(const std::string& text);
+std::optional<double> ParseDecimal(const std::string& text);
 
 // Prints "orvex-tool: <text>" on standard error and returns kExitUsage.
 int Fail(const std::string& text);

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -84,6 +86,47 @@ bool ConfigFileReadable(const std::string& path, bool mustExist) {
         return false;
     }
     return true;
+}
+
+namespace {
+
+// The text as one number of type T from `first` on; nothing when anything is left over.
+template <typename T>
+std::optional<T> ParseAll(const std::string& text, std::size_t first) {
+    T v{};
+    const char* begin = text.data() + first;
+    const char* end = text.data() + text.size();
+    const auto r = std::from_chars(begin, end, v);
+    if (begin == end || r.ec != std::errc() || r.ptr != end) {
+        return std::nullopt;
+    }
+    return v;
+}
+
+std::size_t AfterPlus(const std::string& text) {
+    return !text.empty() && text[0] == '+' ? 1 : 0;
+}
+
+} // namespace
+
+std::optional<int> ParseWhole(const std::string& text) {
+    return ParseAll<int>(text, AfterPlus(text));
+}
+
+std::optional<std::uint64_t> ParseUnsigned(const std::string& text) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) {
+        return std::nullopt;
+    }
+    return ParseAll<std::uint64_t>(text, 0);
+}
+
+std::optional<double> ParseDecimal(const std::string& text) {
+    // from_chars reads "nan" and "inf" as well: only finite numbers count.
+    const auto v = ParseAll<double>(text, AfterPlus(text));
+    if (!v || !std::isfinite(*v)) {
+        return std::nullopt;
+    }
+    return v;
 }
 
 bool RefuseSameFile(const std::string& in, const std::string& out) {

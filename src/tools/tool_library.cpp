@@ -404,6 +404,10 @@ void ConsoleDialogs::FileWritten(const std::string& path, ByteView bytes) {
     KeepInLibrary(bytes, SightingKind::Saved, path);
 }
 
+bool ConsoleDialogs::WantsWrittenFiles() const {
+    return !LibraryOption().empty();
+}
+
 int RunLibrary(const std::vector<std::string>& argsIn) {
     std::vector<std::string> args = argsIn;
     std::string error;

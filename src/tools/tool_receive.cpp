@@ -3,6 +3,7 @@
 #include "engine/files/sysex_file.h"
 #include "engine/instrument/memory_map.h"
 #include "engine/session/receive_job.h"
+#include "engine/sysex/models.h"
 #include "engine/sysex/text.h"
 #include "tool_midi_setup.h"
 
@@ -24,9 +25,9 @@ extern const char* const kReceiveHelp =
     "that arrives until N ms (default 500) of silence after the request, writes OUT and prints\n"
     "its identify line. Without a request it waits for a dump started on the instrument's panel\n"
     "and ends at silence after data, or on Ctrl-C.\n"
-    "A receive that fails or is interrupted (the device gone, a message cut off, Ctrl-C) leaves\n"
-    "OUT as it was and writes what arrived to OUT.partial. Exit status: 0 done, 1 nothing\n"
-    "arrived, 2 a failure, 130 interrupted.\n"
+    "A receive that fails or is interrupted (the device gone, a message cut off, an answer\n"
+    "shorter than the dump requested, Ctrl-C) leaves OUT as it was and writes what arrived to\n"
+    "OUT.partial. Exit status: 0 done, 1 nothing arrived, 2 a failure, 130 interrupted.\n"
     "  --port NAME     input and output device by name; default: the configured devices (on a\n"
     "                  fresh machine the built-in virtual JV-2080)\n"
     "  --request R     the name of a dump-request macro of the configuration file, or one\n"
@@ -83,6 +84,29 @@ std::string KeepReceived(const SysExBuffer& buffer, const std::string& outPath, 
     }
     ::close(fd);
     return SaveBytesAtomically(buffer.Data(), tmpl, quiet) ? tmpl : std::string{};
+}
+
+// Whether `received` bytes fall short of the dump a request of `expected` bytes asks for: fewer,
+// and not the whole dump of that kind from another model (whose blocks differ in length a
+// little): no dump of any kind, another kind, or a bank with fewer sounds.
+bool AnswerShort(std::int64_t received, std::int64_t expected) {
+    if (expected <= 0 || received >= expected) {
+        return false;
+    }
+    int model = 0;
+    const int got = IdentifyDumpArea(received, model);
+    const int asked = IdentifyDumpArea(expected, model);
+    if (got < 1 || (asked >= 1 && got != asked)) {
+        return true;
+    }
+    int length = 0;
+    if (asked == AreaPatchBank) {
+        return CountPatches(received, length) < CountPatches(expected, length);
+    }
+    if (asked == AreaPerfBank) {
+        return CountPerformances(received, length) < CountPerformances(expected, length);
+    }
+    return false;
 }
 
 bool LooksLikeHex(const std::string& text) {
@@ -261,6 +285,16 @@ int RunReceive(const std::vector<std::string>& argsIn) {
                      overflows);
         status = kExitUsage;
     }
+    const auto expected = static_cast<std::int64_t>(job.Expected());
+    // Ended by the silence: a stop, a failure or Ctrl-C says its own.
+    if (status == kExitDone && end == ReceiveEnd::Silence && buffer.Size() > 0 &&
+        AnswerShort(buffer.Size(), expected)) {
+        std::fprintf(stderr,
+                     "orvex-tool: the answer is incomplete: %d of the %lld bytes requested "
+                     "arrived before the device went silent for %d ms\n",
+                     buffer.Size(), static_cast<long long>(expected), waitMs);
+        status = kExitUsage;
+    }
     const bool interrupted = Interrupted();
     if (interrupted) {
         std::fprintf(stderr, "orvex-tool: interrupted after %d bytes\n", buffer.Size());
@@ -271,17 +305,24 @@ int RunReceive(const std::vector<std::string>& argsIn) {
         return interrupted ? kExitInterrupted : (status == kExitDone ? kExitNothing : status);
     }
     if (interrupted || status != kExitDone || memoryFailed) {
-        // Not a whole dump: OUT keeps what it held, and what arrived is kept beside it (in the
-        // temporary folder when OUT is a device or pipe, which has no "beside").
+        // Not a whole dump: OUT keeps what it held, and what arrived is kept beside it, else in
+        // the temporary folder (OUT a device or pipe, which has no "beside", or a .partial that
+        // cannot be written): never lost.
         const bool beside = !outFile.InPlace();
         outFile.Discard();
-        const std::string partial =
-            beside ? outPath + ".partial" : KeepReceived(buffer, outPath, false);
-        if (!partial.empty() &&
-            (!beside || SaveBytesAtomically(buffer.Data(), partial, tm.dialogs))) {
+        std::string partial = outPath + ".partial";
+        if (!beside || !SaveBytesAtomically(buffer.Data(), partial, tm.dialogs)) {
+            partial = KeepReceived(buffer, outPath, false);
+        }
+        if (!partial.empty()) {
             std::fprintf(stderr,
                          "orvex-tool: %s not written; the %d bytes that arrived are in %s\n",
                          outPath.c_str(), buffer.Size(), partial.c_str());
+        } else {
+            std::fprintf(stderr,
+                         "orvex-tool: %s not written; the %d bytes that arrived could not be "
+                         "kept anywhere\n",
+                         outPath.c_str(), buffer.Size());
         }
         return interrupted ? kExitInterrupted : kExitUsage;
     }

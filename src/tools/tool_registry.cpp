@@ -31,6 +31,10 @@ int RunBank(const std::vector<std::string>& args);
 extern const char* const kBankHelp;
 int RunLibrary(const std::vector<std::string>& args);
 extern const char* const kLibraryHelp;
+int RunMutate(const std::vector<std::string>& args);
+extern const char* const kMutateHelp;
+int RunBlend(const std::vector<std::string>& args);
+extern const char* const kBlendHelp;
 
 const std::vector<Command>& Commands() {
     static const std::vector<Command> commands{
@@ -56,6 +60,10 @@ const std::vector<Command>& Commands() {
         {"convert", "the converter: extract, unpack SVD, import model-46h patches, to MIDI",
          kConvertHelp, RunConvert},
         {"bank", "build a bank of user patches from patches of other files", kBankHelp, RunBank},
+        {"mutate", "variations of a patch, as the Variations panel mutates", kMutateHelp,
+         RunMutate},
+        {"blend", "the blend of two patches at a weight, as the Variations panel morphs",
+         kBlendHelp, RunBlend},
         {"library", "the patch library: import, search, export a bank, stats, similar sounds",
          kLibraryHelp, RunLibrary},
     };

@@ -60,40 +60,6 @@ int Usage() {
     return kExitUsage;
 }
 
-std::optional<int> WholeNumber(const std::string& text) {
-    int v = 0;
-    const char* first = text.data();
-    const char* last = text.data() + text.size();
-    if (first != last && *first == '+') {
-        ++first;
-    }
-    const auto r = std::from_chars(first, last, v);
-    if (first == last || r.ec != std::errc() || r.ptr != last) {
-        return std::nullopt;
-    }
-    return v;
-}
-
-// UTF-8 to Latin-1; characters beyond Latin-1 become '?'.
-std::string ToLatin1(const std::string& utf8) {
-    std::string out;
-    for (std::size_t i = 0; i < utf8.size();) {
-        const auto c = static_cast<unsigned char>(utf8[i]);
-        unsigned code = c;
-        std::size_t length = 1;
-        if (c >= 0xC0 && c < 0xE0 && i + 1 < utf8.size()) {
-            code = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu);
-            length = 2;
-        } else if (c >= 0xE0) {
-            code = 0x100;
-            length = c >= 0xF0 ? 4 : 3;
-        }
-        out.push_back(code <= 0xFF ? static_cast<char>(code) : '?');
-        i += length;
-    }
-    return out;
-}
-
 // What VALUE means for one parameter of one object: a raw value, or a message.
 struct Resolved {
     int value = 0;
@@ -116,7 +82,7 @@ Resolved ResolveValue(const SetSubject& s, const SetParamRef& p, const std::stri
             }
         }
     }
-    const auto number = WholeNumber(text);
+    const auto number = ParseWhole(text);
     const std::size_t sign = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
     if (!number && text.size() > sign &&
         text.find_first_not_of("0123456789", sign) == std::string::npos) {
@@ -204,7 +170,7 @@ int ApplyTo(SetSubject& s, const std::string& section, const std::string& name,
     std::string before, after;
     if (p->isName) {
         before = s.NameText();
-        sent = s.SetName(ToLatin1(value));
+        sent = s.SetName(Utf8ToLatin1(value));
         after = s.NameText();
     } else {
         const Resolved r = ResolveValue(s, *p, value, raw);
@@ -246,7 +212,7 @@ int RunSetFile(const SetArgs& a) {
     const std::string& value = a.positional[3];
     int index = 1;
     if (a.hasIndex) {
-        const auto n = WholeNumber(a.indexText);
+        const auto n = ParseWhole(a.indexText);
         if (!n || *n < 1) {
             return Fail("--index needs a number from 1");
         }
@@ -363,7 +329,7 @@ int RunSetTemp(const SetArgs& a) {
     }
     int part = -1;
     if (a.hasPart) {
-        const auto n = WholeNumber(a.partText);
+        const auto n = ParseWhole(a.partText);
         if (!n || *n < 1 || *n > 16) {
             return Fail("--part needs a part number 1-16");
         }

@@ -32,10 +32,12 @@ public:
     QWidget* Owner() const override { return owner_; }
     bool Busy() const override { return busy; }
     void SetPatchDir(const std::string& folder) override { patchDir = folder; }
+    void SuggestFileName(const std::string& name) override { suggestions.push_back(name); }
 
     bool busy = false;
     std::string patchDir;
-    std::vector<QWidget*> owners; // the window each message opened over
+    std::vector<std::string> suggestions; // the names save dialogs were to suggest
+    std::vector<QWidget*> owners;         // the window each message opened over
 
 private:
     QWidget* owner_ = nullptr;

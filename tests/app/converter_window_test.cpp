@@ -242,6 +242,7 @@ TEST_F(ConverterTest, GoExtractsThePatchesAndSaysHowMany) {
     ChooseOutput(out);
     Click(w, "cmdGo");
     EXPECT_EQ(dialogs.messages, std::vector<std::string>{"Patches found: 3"});
+    EXPECT_EQ(dialogs.informations, dialogs.messages); // a success, shown as information
     EXPECT_EQ(ReadFile(out), bank);
     EXPECT_EQ(Text(w, "lblHelp"), "done.");
     EXPECT_FALSE(Enabled(w, "cmdGo")); // until an output is chosen again
@@ -267,6 +268,9 @@ TEST_F(ConverterTest, ConvertToMidiAndExtractTheSysExBack) {
     Click(w, "cmdGo");
     EXPECT_EQ(dialogs.messages.back(), "SysEx length: 643 bytes");
     EXPECT_EQ(ReadFile(back), patch);
+    // Both reports of success are shown as information.
+    EXPECT_EQ(dialogs.informations,
+              (std::vector<std::string>{"Conversion done.", "SysEx length: 643 bytes"}));
 }
 
 TEST_F(ConverterTest, RunsThatFindNothingSaySorryAndLeaveNoFile) {
@@ -290,6 +294,7 @@ TEST_F(ConverterTest, RunsThatFindNothingSaySorryAndLeaveNoFile) {
         ChooseOutput(out);
         Click(w, "cmdGo");
         EXPECT_EQ(dialogs.messages.back(), c.text);
+        EXPECT_TRUE(dialogs.informations.empty()); // nothing done is no success
         EXPECT_FALSE(Exists(out));
         // The old help line said "done." for a run that wrote nothing.
         EXPECT_EQ(Text(w, "lblHelp"), "nothing written.");

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <array>
+#include <chrono>
 #include <functional>
 #include <vector>
 
@@ -21,6 +22,8 @@ class InstrumentLink : public MidiLink {
 public:
     VirtualJv2080 jv;
     std::vector<Bytes> sent;
+    // When each message of `sent` was handed over.
+    std::vector<std::chrono::steady_clock::time_point> sentAt;
     std::vector<int> notes;
 
     std::vector<std::string> InputDeviceNames() const override { return {"JV In"}; }
@@ -29,13 +32,20 @@ public:
     int SelectedOutput() const override { return output; }
     int output = 0; // -1: no output device
     bool failSends = false;
+    // The output went away (a cable pulled): sends fail unsaid until it is back.
+    bool gone = false;
+    bool OutputGone() const override { return gone; }
     void Open() override {}
     void Close() override {}
     int SendLong(ByteView bytes) override {
         if (failSends) {
             return 1; // as a driver error the MIDI layer has reported
         }
+        if (gone) {
+            return kMidiErrPortGone;
+        }
         sent.emplace_back(bytes.begin(), bytes.end());
+        sentAt.push_back(std::chrono::steady_clock::now());
         jv.Receive(bytes, SimTime{0});
         return 0;
     }

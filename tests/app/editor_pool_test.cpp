@@ -5,9 +5,9 @@
 #include "app_fixture.h"
 #include "fake_midi.h"
 
+#include "engine/config/config.h"
 #include "engine/sysex/models.h"
 
-#include <QElapsedTimer>
 #include <QProgressBar>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -168,10 +168,11 @@ TEST(SendWithProgress, SendsWholeMessagesPacedAndOnlyWhenIdle) {
     QWidget box(&editor);
     box.hide();
 
-    std::vector<qint64> times;
-    QElapsedTimer clock;
+    // Read on the pacer's own millisecond clock: a gap it let pass is over SendDelay there,
+    // however a second clock would round the same moments.
+    std::vector<std::int64_t> times;
     midi.onSend = [&](const Bytes&) {
-        times.push_back(clock.elapsed());
+        times.push_back(MillisecondClock());
         EXPECT_EQ(session.Mode(), TransferMode::EditorSending);
         EXPECT_FALSE(editor.isEnabled());
         EXPECT_TRUE(box.isVisible() || !editor.isVisible());
@@ -181,12 +182,12 @@ TEST(SendWithProgress, SendsWholeMessagesPacedAndOnlyWhenIdle) {
     Bytes messages = a;
     messages.insert(messages.end(), b.begin(), b.end());
     messages.insert(messages.end(), {0xF0, 0x04}); // no end: never sent
-    clock.start();
-    EXPECT_TRUE(SendWithProgress(window, messages, &box, &bar));
+    const std::int64_t start = MillisecondClock();
+    EXPECT_FALSE(SendWithProgress(window, messages, &box, &bar).refused);
     ASSERT_EQ(midi.longMessages.size(), 2u);
     EXPECT_EQ(midi.longMessages[0], a);
     EXPECT_EQ(midi.longMessages[1], b);
-    EXPECT_GT(times[0], 15); // the pause comes before the first message too
+    EXPECT_GT(times[0] - start, 15); // the pause comes before the first message too
     EXPECT_GT(times[1] - times[0], 15);
     EXPECT_LT(bar.value(), bar.maximum());
     EXPECT_TRUE(editor.isEnabled());
@@ -194,7 +195,7 @@ TEST(SendWithProgress, SendsWholeMessagesPacedAndOnlyWhenIdle) {
 
     // While another transfer runs nothing is sent.
     Click(&window, "cmdExec");
-    EXPECT_FALSE(SendWithProgress(window, messages, &box, &bar));
+    EXPECT_TRUE(SendWithProgress(window, messages, &box, &bar).refused);
     EXPECT_EQ(midi.longMessages.size(), 2u);
     Click(&window, "cmdExec");
 }

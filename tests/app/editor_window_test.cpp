@@ -2,6 +2,7 @@
 // editors: closing while a transfer runs, the question after undo past a save, the undo limit,
 // "linked" at opening, a failed save, Escape during a value drag, a drop that is not taken, and
 // events of every kind on the drag handle and the size grip.
+#include "app/common/lamp.h"
 #include "app/editors/patch_view.h"
 #include "app/editors/perf_view.h"
 #include "app/editors/rhythm_view.h"
@@ -363,6 +364,74 @@ TEST_P(EditorWindowSuite, WithoutAnOutputNothingIsSentAndNoEditIsLost) {
     EXPECT_TRUE(host.session.Idle()) << "no send was started";
     EXPECT_EQ(Value(), edited);
     EXPECT_TRUE(window->IsChanged());
+}
+
+TEST_P(EditorWindowSuite, LinkedEditsWhileTheOutputIsGoneAreKeptAndGoOutWhenItIsBack) {
+    Open();
+    LinkedBox()->setChecked(true);
+    auto* led = window->findChild<Lamp*>("shpLed");
+    ASSERT_NE(led, nullptr);
+    EXPECT_FALSE(window->OutOfStep());
+    // The cable is pulled: the port is no longer listed and its sends fail unsaid.
+    auto pull = [&] {
+        host.suiteLink.gone = true;
+        host.suiteLink.output = -1;
+    };
+    auto plugIn = [&] {
+        host.suiteLink.gone = false;
+        host.suiteLink.output = 0;
+    };
+    auto sentBytes = [&] {
+        Bytes all;
+        for (const Bytes& m : host.suiteLink.sent) {
+            all.insert(all.end(), m.begin(), m.end());
+        }
+        return all;
+    };
+    pull();
+    Edit();
+    const int edited = Value();
+    EXPECT_TRUE(window->OutOfStep()) << "the instrument lacks the edit";
+    EXPECT_TRUE(led->Gone());
+    EXPECT_EQ(led->StateText(), "not on the instrument");
+    EXPECT_NE(led->toolTip().indexOf("Not on the instrument"), -1);
+    EXPECT_EQ(Value(), edited) << "the edit is kept";
+    EXPECT_TRUE(host.dialogs.messages.empty()) << "the main window has said it";
+
+    // Another port coming back changes nothing; the output coming back sends the whole image.
+    host.suiteLink.sent.clear();
+    host.suiteLink.TellPortWatchers({{PortRole::Input, PortChange::Back, "JV In"}});
+    EXPECT_TRUE(host.suiteLink.sent.empty());
+    plugIn();
+    host.suiteLink.TellPortWatchers({{PortRole::Output, PortChange::Back, "JV Out"}});
+    ASSERT_TRUE(testing::WaitFor([&] { return !window->OutOfStep(); }));
+    EXPECT_FALSE(led->Gone());
+    const Bytes resent = sentBytes();
+    host.suiteLink.sent.clear();
+    QTest::mouseClick(window->findChild<QPushButton*>("cmdSend"), Qt::LeftButton);
+    ASSERT_FALSE(resent.empty());
+    EXPECT_EQ(resent, sentBytes()) << "the image as Send sends it, edit and all";
+
+    // In step again: an edit sends only its own message.
+    host.suiteLink.sent.clear();
+    Edit();
+    EXPECT_FALSE(host.suiteLink.sent.empty());
+    EXPECT_LT(sentBytes().size(), resent.size());
+
+    // Gone again, and back without a word to the editor (another output chosen in Configure):
+    // the next linked edit carries the whole image, with the edits it lacks.
+    pull();
+    Edit();
+    Edit();
+    EXPECT_TRUE(window->OutOfStep());
+    plugIn();
+    host.suiteLink.sent.clear();
+    Edit();
+    ASSERT_TRUE(testing::WaitFor([&] { return !window->OutOfStep(); }));
+    const Bytes caughtUp = sentBytes();
+    host.suiteLink.sent.clear();
+    QTest::mouseClick(window->findChild<QPushButton*>("cmdSend"), Qt::LeftButton);
+    EXPECT_EQ(caughtUp, sentBytes());
 }
 
 TEST_P(EditorWindowSuite, TheHandleAndTheGripTakeEventsOfEveryKind) {

@@ -76,6 +76,16 @@ public:
         });
     }
 
+    // A short message from the controller keyboard's input, announced the same way.
+    void DeliverController(std::uint32_t message) {
+        QTimer::singleShot(0, [this, message] {
+            if (onControllerData) {
+                onControllerData(message);
+            }
+            ++shortHandled;
+        });
+    }
+
     struct NullDialogs : Dialogs {
         void ShowMessage(const std::string&) override {}
         bool AskYesNo(const std::string&, const std::string&) override { return false; }

@@ -1,16 +1,22 @@
 // Hardware knobs on the editors' parameters, offscreen, with the test's own controller messages
-// handed to the knob desk as the main window hands them: learning from the SET menu, turning
-// (the value, the grid, the instrument), one gesture one undo step, forgetting, a part parameter
-// of the performance editor, and the mapping dialog.
+// handed to the knob desk as the main window hands them: learning from the SET menu (by mouse or
+// the menu key), turning (the value, the grid, the instrument), one gesture one undo step,
+// forgetting, a part parameter of the performance editor, a note's parameter of the rhythm-set
+// editor, the main window's two inputs reaching the knobs, and the mapping dialog.
 #include "app/dialogs/controller_map_dialog.h"
 #include "app/editors/patch_view.h"
 #include "app/editors/perf_view.h"
+#include "app/editors/rhythm_view.h"
+#include "app/main/main_window.h"
 #include "editing/perf_fixtures.h"
+#include "editing/rhythm_fixture.h"
 #include "editor_fixture.h"
 #include "engine/config/config.h"
+#include "fake_midi.h"
 #include "support/temp_dir.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -44,11 +50,19 @@ protected:
         host.session.EditConfiguration().sendDelay = 0;
     }
 
-    // Right click on a value cell, then the knob entry of its menu.
-    void MenuEntry(ParamGrid* grid, int row, int column, const char* entry) {
+    // Right click on a value cell (or, `byKey`, the menu key on it), then the knob entry of its
+    // menu.
+    void MenuEntry(ParamGrid* grid, int row, int column, const char* entry, bool byKey = false) {
         const QModelIndex index = grid->model()->index(row, column);
         grid->scrollTo(index);
-        QTest::mouseClick(grid->viewport(), Qt::RightButton, {}, grid->visualRect(index).center());
+        if (byKey) {
+            grid->setFocus();
+            grid->SetCurrentCell(row, column);
+            QTest::keyClick(grid, Qt::Key_Menu);
+        } else {
+            QTest::mouseClick(grid->viewport(), Qt::RightButton, {},
+                              grid->visualRect(index).center());
+        }
         QMenu* menu = nullptr;
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (w->objectName() == QLatin1String("mnuSET") && w->isVisible()) {
@@ -94,6 +108,10 @@ TEST_F(KnobTest, AKnobLearnedInThePatchEditorSetsItsParameterAndTheInstrumentFol
     MenuEntry(tones, cutoff, 2, "mnuLearnController");
     auto* name = view.findChild<QLabel*>("lblParmName");
     EXPECT_TRUE(name->text().startsWith("Move a knob for")) << name->text().toStdString();
+    // Regression: the window brought to the front (it is activated as the menu closes, say) gave
+    // up its learning without a word.
+    host.knobs.Raise(&view);
+    EXPECT_EQ(host.knobs.Learner(), &view);
     EXPECT_FALSE(host.knobs.Take(0x00403C90)) << "a note is no knob";
     EXPECT_FALSE(host.knobs.Take(Cc(0, 123, 0))) << "all notes off is no knob";
     EXPECT_TRUE(host.knobs.Take(Cc(3, 74, 10))); // the next controller message is learned
@@ -122,6 +140,17 @@ TEST_F(KnobTest, AKnobLearnedInThePatchEditorSetsItsParameterAndTheInstrumentFol
     // What arrived in one pass went out as one DT1: the wire carries only the latest.
     ASSERT_EQ(host.link.sent.size(), 1u);
     EXPECT_EQ(host.link.sent[0].size(), 12u);
+    // When the input pass says it has ended, its latest position goes out then, not a turn of
+    // the event loop later behind whatever the window has queued.
+    host.link.sent.clear();
+    EXPECT_TRUE(host.knobs.Take(Cc(3, 74, 50)));
+    EXPECT_TRUE(host.knobs.Take(Cc(3, 74, 60)));
+    EXPECT_TRUE(host.link.sent.empty());
+    host.knobs.InputPassEnded();
+    ASSERT_EQ(host.link.sent.size(), 1u);
+    EXPECT_EQ(host.link.TempPatchByte(2, 0x51), 60);
+    QApplication::processEvents();
+    EXPECT_EQ(host.link.sent.size(), 1u) << "nothing left for the next turn";
 
     // One gesture, one undo step; after a rest the next turn is a step of its own.
     Turn(3, 74, {90});
@@ -211,6 +240,118 @@ TEST_F(KnobTest, APartParameterOfThePerformanceEditorAnswersToItsKnob) {
     EXPECT_EQ(view.Model().Value(p), view.Model().Range(p).max) << "the knob at its top";
     EXPECT_EQ(parts->CurrentColumn(), kFirstChoosableColumn + kChoosableColumns - 1);
     EXPECT_EQ(parts->CurrentRow(), 6);
+}
+
+TEST_F(KnobTest, TheRhythmEditorsKnobSetsItsParameterOfTheNoteItWasLearnedOn) {
+    TransferRecord& record = host.session.Record();
+    record = TransferRecord{};
+    record.origin = RecordOrigin::MainWindow;
+    record.kind = AreaRhythm;
+    record.data = testing::ValidKit("Knob Kit");
+    RhythmView view(host, EditorLinks{{}, {}, [] { return true; }});
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const int pan = 50; // "Note Pan", 0..127
+    const int learnedOn = 12;
+    view.ChooseNote(learnedOn, false);
+    // Learned from the keyboard alone: the menu key on the value opens the SET menu.
+    MenuEntry(view.Grid(), pan, 1, "mnuLearnController", true);
+    ASSERT_TRUE(host.knobs.Take(Cc(1, 10, 0)));
+    ASSERT_EQ(host.knobs.Map().All().size(), 1u);
+    const ControllerMapping m = host.knobs.Map().All()[0];
+    EXPECT_EQ(m.editor, MapEditor::Rhythm);
+    EXPECT_EQ(m.param, (MappedParam{0, pan, learnedOn}));
+    EXPECT_NE(m.name.find("(note " + RhythmModel::NoteLabel(learnedOn) + ")"), std::string::npos)
+        << m.name;
+
+    // On another note the knob brings its own note back and leaves the other alone.
+    const int other = 30;
+    view.ChooseNote(other, false);
+    const int otherPan = view.Model().Value(other, pan);
+    const int learnedPan = view.Model().Value(learnedOn, pan);
+    host.link.sent.clear();
+    Turn(1, 10, {5, 90});
+    EXPECT_EQ(view.Model().CurrentNote(), learnedOn);
+    EXPECT_EQ(view.SelectedRow(), pan);
+    EXPECT_EQ(view.Model().Value(learnedOn, pan), 90);
+    EXPECT_EQ(view.Model().Value(other, pan), otherPan);
+    EXPECT_EQ(view.Grid()->model()->index(pan, 1).data().toString(),
+              QString::fromStdString(view.Model().ValueText(learnedOn, pan)));
+    EXPECT_FALSE(host.link.sent.empty()) << "linked: the instrument follows";
+    Rest(1, 10);
+    EXPECT_EQ(view.UndoStack()->count(), 1) << "one gesture, one step";
+    view.UndoStack()->undo();
+    EXPECT_EQ(view.Model().Value(learnedOn, pan), learnedPan);
+    EXPECT_TRUE(host.dialogs.messages.empty());
+}
+
+// The main window hands the editors' knobs what its inputs bring: learned and turned from the
+// instrument's own input (its thru left alone for a knob, on for the rest), and from the
+// controller keyboard's.
+TEST(KnobInputTest, TheMainWindowsInputsLearnAndTurnTheKnobs) {
+    testing::TempDir dir;
+    Session session;
+    testing::ScriptedWindowDialogs dialogs;
+    testing::FakeMidi midi;
+    Config config;
+    config.iniPath = dir.File("Tessaly.INI");
+    session.SetConfiguration(config);
+    MainWindow window(session, dialogs, midi);
+    window.Startup("");
+    testing::Find<QCheckBox>(&window, "chkThru")->click();
+    ASSERT_TRUE(window.ThruEnabled());
+
+    TransferRecord& record = session.Record();
+    record = TransferRecord{};
+    record.origin = RecordOrigin::MainWindow;
+    record.kind = AreaPatch;
+    record.data = testing::CleanPatch();
+    PatchView view(window, EditorLinks{{}, {}, [] { return true; }});
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ParamGrid* tones = view.Grid(GridTones);
+    const int cutoff = 80;
+    tones->SetCurrentCell(cutoff, 3);
+    emit tones->cellChosen(cutoff, 3);
+    view.LearnController();
+
+    int handled = 0;
+    auto deliver = [&](bool fromController, std::uint32_t message) {
+        midi.sent.clear();
+        if (fromController) {
+            midi.DeliverController(message);
+        } else {
+            midi.DeliverShort(message);
+        }
+        ASSERT_TRUE(WaitFor([&] { return midi.shortHandled > handled; }));
+        handled = midi.shortHandled;
+        QApplication::processEvents(); // the knob's position reaches the editor
+    };
+    const Bytes knobOnTheWire{0xB2, 74, 64};
+    auto passedThrough = [&](const Bytes& m) {
+        return std::find(midi.sent.begin(), midi.sent.end(), m) != midi.sent.end();
+    };
+    // Learned from the instrument's input, and not passed through by thru.
+    deliver(false, Cc(2, 74, 64));
+    ASSERT_EQ(window.Knobs().Map().All().size(), 1u);
+    EXPECT_EQ(window.Knobs().Map().All()[0].param, (MappedParam{GridTones, cutoff, 3}));
+    EXPECT_EQ(window.Knobs().Map().All()[0].channel, 2);
+    EXPECT_FALSE(passedThrough(knobOnTheWire));
+
+    deliver(false, Cc(2, 74, 100));
+    EXPECT_EQ(view.Model().GetParamValue({GridTones, cutoff, 3}), 100);
+    EXPECT_FALSE(passedThrough(Bytes{0xB2, 74, 100})) << "a knob is no thru";
+    EXPECT_FALSE(midi.longMessages.empty()) << "linked: the DT1 went out";
+    // Another controller from the instrument's input is thru's as before.
+    deliver(false, Cc(2, 7, 50));
+    EXPECT_TRUE(passedThrough(Bytes{0xB2, 7, 50}));
+    EXPECT_EQ(view.Model().GetParamValue({GridTones, cutoff, 3}), 100);
+
+    // The same knob on the controller keyboard's input turns it too.
+    deliver(true, Cc(2, 74, 20));
+    EXPECT_EQ(view.Model().GetParamValue({GridTones, cutoff, 3}), 20);
+    EXPECT_FALSE(passedThrough(Bytes{0xB0, 74, 20}));
+    EXPECT_TRUE(dialogs.messages.empty());
 }
 
 TEST_F(KnobTest, TheMappingDialogListsEveryMappingAndRemovesThem) {

@@ -16,6 +16,7 @@
 #include "support/temp_dir.h"
 
 #include "engine/instrument/memory_map.h"
+#include "engine/library/patch_library.h"
 #include "engine/sysex/models.h"
 #include "engine/sysex/roland.h"
 
@@ -63,6 +64,11 @@ protected:
         WriteFile(ini, Bytes(text.begin(), text.end()));
         ShellOptions options;
         options.configOption = ini;
+        // A library of the test's own: the program's default one is shared by every test of
+        // the process. It exists already, so the program asks nothing about making it.
+        std::string error;
+        ASSERT_TRUE(PatchLibrary::Open(dir.File("library.db"), error)) << error;
+        options.libraryPath = dir.File("library.db");
         shell.Start(options);
         window = &shell.Window();
         ASSERT_TRUE(dialogs.messages.empty()) << dialogs.messages.front();

@@ -195,6 +195,89 @@ TEST_F(LibraryWindowTest, OpensFromTheMainWindowWithEveryPatchAndItsCount) {
     EXPECT_EQ(window->findChildren<LibraryWindow*>().size(), 1);
 }
 
+// A library of more than a page, with equal names and favourites: its first page is shown from
+// the names' index at once, the whole order taken when the library has read it on its worker,
+// and the list stays the one the library's order gives (the model reset only when the library
+// changed meanwhile).
+TEST(LibraryResultsOpening, TheFirstPageAtOnceAndThenTheWholeOrderUnchanged) {
+    TempDir dir;
+    std::vector<PatchPlan> plans;
+    for (int k = 0; k < 400; ++k) {
+        plans.push_back({"Pad " + std::to_string(k % 150), k / 128, k % 128, 1 + k % 2, k % 50});
+    }
+    for (std::size_t at = 0; at < plans.size(); at += 100) {
+        WriteFile(dir.File(std::to_string(at) + ".syx"),
+                  PlannedBank({plans.begin() + std::ptrdiff_t(at),
+                               plans.begin() + std::ptrdiff_t(at + 100)}));
+    }
+    std::string error;
+    auto lib = PatchLibrary::Open(dir.File("library.db"), error);
+    ASSERT_TRUE(lib) << error;
+    std::vector<std::string> files;
+    for (std::size_t at = 0; at < plans.size(); at += 100) {
+        files.push_back(dir.File(std::to_string(at) + ".syx"));
+    }
+    ASSERT_TRUE(lib->Import(files).committed);
+    for (const std::int64_t id : {7, 300}) {
+        ASSERT_TRUE(lib->SetFavourite(id, true));
+    }
+    const auto shownKeys = [](const LibraryResults& results) {
+        std::vector<LibraryKey> keys;
+        for (int r = 0; r < results.rowCount(); ++r) {
+            const auto row = results.Row(r);
+            keys.push_back(row ? LibraryKey{row->id, row->nameId} : LibraryKey{});
+        }
+        return keys;
+    };
+    const auto fresh = [&dir] {
+        std::string e;
+        auto other = PatchLibrary::Open(dir.File("library.db"), e);
+        return other->Order({}, {});
+    };
+
+    for (const bool changedMeanwhile : {false, true}) {
+        auto shown = PatchLibrary::Open(dir.File("library.db"), error);
+        ASSERT_TRUE(shown) << error;
+        LibraryResults results(*shown, nullptr);
+        int resets = 0;
+        int replaced = 0;
+        QObject::connect(&results, &QAbstractItemModel::modelReset, [&resets] { ++resets; });
+        QObject::connect(&results, &LibraryResults::resultsReplaced, [&replaced] { ++replaced; });
+        ASSERT_TRUE(results.Run({}));
+        // Shown before the library has read every name.
+        EXPECT_FALSE(shown->OrderReady());
+        EXPECT_EQ(results.rowCount(), 400);
+        const auto before = fresh();
+        ASSERT_TRUE(before);
+        std::vector<LibraryKey> firstPage;
+        for (int r = 0; r < LibraryResults::kPageRows; ++r) {
+            const auto row = results.Row(r);
+            firstPage.push_back(row ? LibraryKey{row->id, row->nameId} : LibraryKey{});
+        }
+        EXPECT_EQ(firstPage, std::vector<LibraryKey>(before->begin(),
+                                                     before->begin() + LibraryResults::kPageRows));
+        if (changedMeanwhile) {
+            // Another program takes two patches out, one of them on the page shown.
+            auto other = PatchLibrary::Open(dir.File("library.db"), error);
+            ASSERT_TRUE(other->Remove({before->front().patch, 399}));
+        }
+        ASSERT_TRUE(WaitFor(
+            [&] { return shown->OrderReady() && replaced == (changedMeanwhile ? 1 : 0); }, 60000));
+        QCoreApplication::processEvents(); // nothing else was on its way
+        EXPECT_EQ(shownKeys(results), *fresh()) << changedMeanwhile;
+        EXPECT_EQ(results.rowCount(), changedMeanwhile ? 398 : 400);
+        EXPECT_EQ(resets, changedMeanwhile ? 2 : 1);
+        EXPECT_EQ(replaced, changedMeanwhile ? 1 : 0);
+    }
+
+    // A page past the first asked for before the library is ready waits for its order.
+    auto shown = PatchLibrary::Open(dir.File("library.db"), error);
+    LibraryResults results(*shown, nullptr);
+    ASSERT_TRUE(results.Run({}));
+    EXPECT_EQ(shownKeys(results), *fresh());
+    EXPECT_TRUE(shown->OrderReady());
+}
+
 TEST_F(LibraryWindowTest, SearchesAsTheUserTypesAndByEveryFilter) {
     LibraryWindow* lib = Open();
     ASSERT_NE(lib, nullptr);
@@ -605,12 +688,25 @@ TEST_F(LibraryWindowTest, DetailsAndTheContextMenuOfTheResults) {
     }
     LibraryWindow* lib = Open();
     ASSERT_NE(lib, nullptr);
-    Type(lib, "txtSearch", QStringLiteral("my warm"));
-    ASSERT_EQ(Names(lib), std::vector<std::string>{"My Warm Pad"});
-    // Found by that name, it is shown with the file that calls it so.
+    // Found by either name, the sound is listed once, under the name that comes first, with the
+    // file that calls it so; found by the other name alone, with that one's file.
     const QAbstractItemModel* m = lib->Results();
-    EXPECT_EQ(m->data(m->index(0, LibraryResults::ColFoundIn)).toString().toStdString(),
-              "mine.syx:1");
+    const struct {
+        const char* text;
+        const char* name;
+        const char* file;
+    } finds[] = {{"warm", "My Warm Pad", "mine.syx:1"},
+                 {"my warm", "My Warm Pad", "mine.syx:1"},
+                 {"warm pad", "My Warm Pad", "mine.syx:1"},
+                 {"pad", "Bell Pad", "bank.syx:6"}};
+    for (const auto& f : finds) {
+        Type(lib, "txtSearch", QString::fromLatin1(f.text));
+        ASSERT_GE(m->rowCount(), 1) << f.text;
+        EXPECT_EQ(Names(lib).front(), f.name) << f.text;
+        EXPECT_EQ(m->data(m->index(0, LibraryResults::ColFoundIn)).toString().toStdString(), f.file)
+            << f.text;
+    }
+    Type(lib, "txtSearch", QStringLiteral("my warm"));
     const std::string details = Text(lib, "lblDetails");
     EXPECT_EQ(details, "Names:\n  Warm Pad\n  My Warm Pad\n\nFound in:\n  " + bankFile +
                            ", patch 1, JV2080 as \"Warm Pad\"\n  " + second +
@@ -665,13 +761,120 @@ TEST_F(LibraryWindowTest, DetailsAndTheContextMenuOfTheResults) {
     const std::string name = lib->Results()->Row(0)->name;
     lib->MenuAction(LibraryWindow::MenuRemove)->trigger();
     ASSERT_EQ(dialogs.questions.size(), 1u);
-    EXPECT_EQ(dialogs.questions[0], "Remove \"" + name +
-                                        "\" from the library?\nThe files they were found in are "
-                                        "not changed.");
+    EXPECT_EQ(dialogs.questions[0],
+              "Remove \"" + name +
+                  "\" from the library?\nThe files it was found in are not changed.");
     EXPECT_EQ(lib->Results()->rowCount(), 5);
     EXPECT_EQ(lib->Library().Count({}), 5);
     EXPECT_EQ(ReadFile(bankFile), file);
     EXPECT_EQ(Text(lib, "lblStatus"), "1 patch removed from the library");
+}
+
+// A right click on a result opens the menu for it; Audition, Open in editor, Tags... and Export
+// selection... act on it.
+TEST_F(LibraryWindowTest, TheResultMenuOpensOnARightClickAndItsEntriesActOnTheRow) {
+    LibraryWindow* lib = Open();
+    ASSERT_NE(lib, nullptr);
+    lib->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(lib));
+    QTableView* view = lib->ResultView();
+    const QPoint at = RowPoint(view, 3); // Sine Lead
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view->viewport(), &click);
+    QMenu* menu = lib->ResultMenu();
+    ASSERT_TRUE(WaitFor([&] { return menu->isVisible(); }));
+    EXPECT_EQ(lib->CurrentRow(), 3);
+    menu->hide();
+
+    ASSERT_TRUE(lib->MenuAction(LibraryWindow::MenuAudition)->isEnabled());
+    lib->MenuAction(LibraryWindow::MenuAudition)->trigger();
+    EXPECT_TRUE(WaitFor([&] { return TemporaryPatchName() == "Sine Lead"; }))
+        << TemporaryPatchName();
+
+    lib->MenuAction(LibraryWindow::MenuOpen)->trigger();
+    PatchView* editor = OpenPatchEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(FromLatin1Name(editor), "Sine Lead");
+    dialogs.answers.push_back(true);
+    EXPECT_TRUE(editor->close());
+
+    lib->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(lib));
+    lib->MenuAction(LibraryWindow::MenuTags)->trigger();
+    auto* tags = Find<QLineEdit>(lib, "txtTags");
+    EXPECT_TRUE(WaitFor([&] { return tags->hasFocus(); }));
+
+    const std::string out = dir.File("one.syx");
+    dialogs.files.push_back(out);
+    lib->MenuAction(LibraryWindow::MenuExport)->trigger();
+    EXPECT_EQ(dialogs.suggestions, std::vector<std::string>{"Sine Lead"});
+    const Bytes bank = ReadFile(out);
+    ASSERT_EQ(bank.size(), static_cast<std::size_t>(kPatchLength));
+    EXPECT_EQ(std::string(bank.begin() + 9, bank.begin() + 21), "Sine Lead   ");
+}
+
+// Remove forgets where the chosen sounds were found: one only the files held goes; one the
+// program received stays listed with its history, found in no file. The questions say which.
+TEST_F(LibraryWindowTest, RemoveKeepsWhatCameThroughTheProgramWithItsHistory) {
+    {
+        std::string error;
+        auto l = PatchLibrary::Open(libraryPath, error);
+        ASSERT_TRUE(l);
+        ASSERT_TRUE(
+            l->Capture(PlannedPatch(SixPlans()[0]), SightingKind::Received, "", 1000).committed);
+    }
+    LibraryWindow* lib = Open();
+    ASSERT_NE(lib, nullptr);
+    const Bytes file = ReadFile(bankFile);
+    const std::vector<std::string> all{"Bell Pad",  "Grand Piano", "Piano Bright",
+                                       "Sine Lead", "Synth Bass",  "Warm Pad"};
+    ASSERT_EQ(Names(lib), all);
+    const QAbstractItemModel* m = lib->Results();
+    EXPECT_EQ(m->data(m->index(5, LibraryResults::ColFoundIn)).toString().toStdString(),
+              "bank.syx:1");
+
+    // Warm Pad alone, answered No: nothing changes.
+    lib->SelectRow(5);
+    lib->OpenResultMenu(5);
+    dialogs.answers = {false};
+    lib->MenuAction(LibraryWindow::MenuRemove)->trigger();
+    ASSERT_EQ(dialogs.questions.size(), 1u);
+    EXPECT_EQ(dialogs.questions[0],
+              "Remove \"Warm Pad\" from the library?\nOrvex received, opened or saved it, so it "
+              "stays listed with that history; only the places it was found in are forgotten.\n"
+              "The files it was found in are not changed.");
+    EXPECT_EQ(Names(lib), all);
+
+    // Sine Lead and Warm Pad, answered Yes.
+    lib->SelectRow(3);
+    lib->ResultView()->selectionModel()->select(
+        lib->Results()->index(5, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    lib->OpenResultMenu(5);
+    dialogs.answers = {true};
+    lib->MenuAction(LibraryWindow::MenuRemove)->trigger();
+    ASSERT_EQ(dialogs.questions.size(), 2u);
+    EXPECT_EQ(dialogs.questions[1],
+              "Remove 2 patches from the library?\n1 of them Orvex received, opened or saved: it "
+              "stays listed with that history; only the places it was found in are forgotten.\n"
+              "The files they were found in are not changed.");
+    EXPECT_EQ(Names(lib), (std::vector<std::string>{"Bell Pad", "Grand Piano", "Piano Bright",
+                                                    "Synth Bass", "Warm Pad"}));
+    EXPECT_EQ(m->data(m->index(4, LibraryResults::ColFoundIn)).toString().toStdString(), "");
+    EXPECT_EQ(Text(lib, "lblStatus"), "1 patch removed from the library; 1 patch kept with its "
+                                      "history, found in no file now");
+    EXPECT_EQ(ReadFile(bankFile), file);
+    lib->SelectRow(4);
+    EXPECT_EQ(lib->HistoryTexts().size(), 1);
+    EXPECT_EQ(Text(lib, "lblDetails"),
+              "Names:\n  Warm Pad\n\nFound in:\n  no file; see its history below");
+
+    // Nothing is left to take from Warm Pad: no question, the status line says why.
+    lib->OpenResultMenu(4);
+    lib->MenuAction(LibraryWindow::MenuRemove)->trigger();
+    EXPECT_EQ(dialogs.questions.size(), 2u);
+    EXPECT_EQ(Text(lib, "lblStatus"), "Nothing to remove: \"Warm Pad\" is in no file; Orvex "
+                                      "keeps it for its history (received, opened or saved)");
+    EXPECT_EQ(lib->Results()->rowCount(), 5);
 }
 
 TEST_F(LibraryWindowTest, ExportSelectionWritesABankOfUserPatches) {
@@ -685,6 +888,7 @@ TEST_F(LibraryWindowTest, ExportSelectionWritesABankOfUserPatches) {
     dialogs.files.push_back(out);
     Click(lib, "cmdExport");
     ASSERT_EQ(dialogs.fileTitles.size(), 1u);
+    EXPECT_EQ(dialogs.suggestions, std::vector<std::string>{"Library selection"}); // no search
     const Bytes bank = ReadFile(out);
     ASSERT_EQ(bank.size(), 2u * kPatchLength);
     // In list order: Grand Piano as user patch 1, Warm Pad as 2.
@@ -753,6 +957,16 @@ TEST_F(LibraryWindowTest, ImportRunsOnAWorkerThreadAndReportsUnusableFiles) {
     QApplication::sendEvent(lib, &drop);
     ASSERT_TRUE(WaitFor([&] { return !lib->Importing(); }, 20000));
     EXPECT_EQ(Text(lib, "lblCount"), "8 patches");
+}
+
+TEST(LibraryImportLine, NamesTheFileOnlyWhenThereIsOne) {
+    ImportProgress p;
+    p.filesDone = 3;
+    p.filesTotal = 10;
+    p.patchesFound = 1234;
+    EXPECT_EQ(ImportProgressText(p).toStdString(), "1,234 patches in 3 of 10 files");
+    p.path = "/banks/old/bank.syx";
+    EXPECT_EQ(ImportProgressText(p).toStdString(), "1,234 patches in 3 of 10 files: bank.syx");
 }
 
 TEST_F(LibraryWindowTest, ACancelledImportLeavesTheLibraryAsItWas) {

@@ -1,6 +1,7 @@
 // The SysEx Manager as a user sees it with files: loading, saving, dropping, the command line,
 // the file dialogs' filters and closing with an unsaved buffer.
 #include "app/common/null_midi_link.h"
+#include "app/common/widgets.h"
 #include "app/dialogs/qt_dialogs.h"
 #include "app_fixture.h"
 #include "support/dumps.h"
@@ -8,6 +9,7 @@
 #include "support/temp_dir.h"
 
 #include "engine/files/midi_file.h"
+#include "engine/library/patch_bank.h"
 #include "engine/sysex/models.h"
 
 #include <QDropEvent>
@@ -126,6 +128,39 @@ TEST_F(FilesTest, LoadingAPatchNamesItAndEnablesSendSaveAndViewer) {
 }
 
 // With both patch editors open, Viewer says why no editor takes the buffer.
+// The status line shows a long file name whole wherever the window has room for it, and cuts
+// it in its middle only where it has not; the tooltip holds it whole.
+TEST_F(FilesTest, TheStatusLineCutsTheFileNameOnlyWhereThereIsNoRoom) {
+    Start();
+    const std::string name = "a_long_patch_bank_name_from_years_ago_with_strings_and_pads.syx";
+    window.show();
+    window.LoadFile(Put(name, MakePatch(ModelJV2080)), false);
+    auto* status = Find<StatusLabel>(&window, "lblStatus");
+    const QString whole = QStringLiteral(" Loaded %1.").arg(QString::fromStdString(name));
+    EXPECT_EQ(window.StatusText(), whole);
+    EXPECT_EQ(status->toolTip(), whole.trimmed());
+    struct Case {
+        int width;
+        bool cut;
+    };
+    for (const Case& c : {Case{1000, false}, Case{window.minimumWidth(), true}}) {
+        window.resize(c.width, window.height());
+        ASSERT_TRUE(WaitFor([&] { return status->width() < c.width && status->width() > 0; }));
+        EXPECT_EQ(status->Elided(), c.cut) << c.width;
+        const QString shown = status->ShownText();
+        if (c.cut) {
+            EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+            EXPECT_TRUE(shown.startsWith(QStringLiteral(" Loaded a_long"))) << shown.toStdString();
+            EXPECT_TRUE(shown.endsWith(QStringLiteral("pads.syx."))) << shown.toStdString();
+            EXPECT_LE(status->fontMetrics().horizontalAdvance(shown),
+                      status->contentsRect().width());
+        } else {
+            EXPECT_EQ(shown, whole);
+        }
+        EXPECT_EQ(window.StatusText(), whole); // the text itself stays whole
+    }
+}
+
 TEST_F(FilesTest, ViewerWithBothPatchEditorsOpenSaysWhy) {
     Start();
     std::vector<QWidget*> opened;
@@ -201,6 +236,7 @@ TEST_F(FilesTest, SaveWritesTheBufferAndRefusesAnEmptyOne) {
     dialogs.files.push_back(target);
     Click(&window, "cmdSave");
     EXPECT_EQ(dialogs.fileTitles.back(), "Save SysEx Data");
+    EXPECT_EQ(dialogs.suggestions, std::vector<std::string>{PatchName(patch)});
     EXPECT_EQ(ReadFile(target), patch);
     EXPECT_EQ(session.BufferFileName(), target);
 }

@@ -423,6 +423,7 @@ TEST_F(TransferTest, CheckSaysWhenTheInstrumentDoesNotAnswerRight) {
     Click(&window, "cmdCheck");
     ASSERT_EQ(dialogs.messages.size(), 3u);
     EXPECT_EQ(dialogs.messages[2], "Receive data error.");
+    EXPECT_TRUE(dialogs.informations.empty()); // failures are warnings
     EXPECT_TRUE(Idle());
 }
 

@@ -174,6 +174,7 @@ TEST_F(OrganizerWindowTest, DragsFromTheSourceAndWithinTheDestinationThenSavesAn
     dialogs.files.push_back(saved);
     QTest::mouseClick(Find<QLabel>(org, "lblDstFile"), Qt::LeftButton);
     EXPECT_EQ(dialogs.fileTitles.back(), "Save Bank");
+    EXPECT_EQ(dialogs.suggestions, std::vector<std::string>{"three"}); // the bank it came from
     const Bytes file = ReadFile(saved);
     ASSERT_EQ(file.size(), 7u * kPatchLength);
     for (int slot = 0; slot < 7; ++slot) {

@@ -476,6 +476,7 @@ TEST_F(PatchViewTest, SavesSysExAndMidiAndCleansTheChangedState) {
     EXPECT_EQ(syx[5], 0x03) << "addressed to the temporary patch";
     EXPECT_FALSE(view->Model().IsChanged());
     EXPECT_EQ(host.dialogs.fileTitles.back(), "Save Patch");
+    EXPECT_EQ(host.dialogs.suggestions, std::vector<std::string>{"Saved"}); // its name
 
     host.dialogs.files = {dir.File("patch.MID")};
     host.dialogs.answers = {true};

@@ -404,6 +404,7 @@ TEST_F(ShellTest, CheckReportsTheModeAndExactlyTheFittedBoards) {
     ASSERT_EQ(dialogs.messages.size(), 2u);
     EXPECT_EQ(dialogs.messages[1], "Current mode:\n- Performance\n\nExpansions detected:\n"
                                    "- XPA: SR-JV80-002\n- XPD: SR-JV80-017\n- Data card\n");
+    EXPECT_EQ(dialogs.informations, dialogs.messages); // the result is information
     // Every window that lists the groups now knows what is fitted.
     for (const PatchGroup& g : shell.ParameterTables().patchGroups) {
         if (g.name == "XPA" || g.name == "XPD") {

@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSlider>
 #include <QTableView>
@@ -102,6 +103,30 @@ protected:
     }
     static const Bytes& CandidateImage(VariationsPanel* panel, int k) {
         return panel->Climb().Current().candidates[static_cast<std::size_t>(k)];
+    }
+    // Whether the messages sent from `first` on never ran ahead of the MIDI wire: by any time,
+    // no more bytes than the wire carried since the first of them, plus one whole tone message
+    // given to an idle wire and 20 ms (the sender's short window, with room to spare).
+    ::testing::AssertionResult WithinWirePace(std::size_t first) const {
+        const auto& link = host.link;
+        const std::size_t skew = link.sentAt.size() - link.sent.size();
+        if (first >= link.sent.size()) {
+            return ::testing::AssertionSuccess();
+        }
+        const auto start = link.sentAt[first + skew];
+        double bytes = 0;
+        for (std::size_t k = first; k < link.sent.size(); ++k) {
+            bytes += double(link.sent[k].size());
+            const double ms =
+                std::chrono::duration<double, std::milli>(link.sentAt[k + skew] - start).count();
+            const double carried =
+                (ms + 20.0) * kMidiWireBytesPerSecond / 1000.0 + kPatchToneLength;
+            if (bytes > carried) {
+                return ::testing::AssertionFailure()
+                       << bytes << " bytes handed out " << ms << " ms after the first message";
+            }
+        }
+        return ::testing::AssertionSuccess();
     }
     static void RightClick(VariationsPanel* panel, int k) {
         CandidateButton* b = panel->Candidate(k);
@@ -289,10 +314,7 @@ TEST_F(VariationsPanelTest, AMorphSweepEndsWithTheInstrumentHoldingTheBlendShown
             std::copy_n(a.begin() + kDt1DataOffset, 12, named.begin() + kDt1DataOffset);
             EXPECT_EQ(DataOf(Image()), DataOf(named)) << "B's data with A's name";
         }
-        // Only what changed went out, never the whole patch as one message.
-        for (std::size_t k = sentBefore; k < host.link.sent.size(); ++k) {
-            EXPECT_LE(host.link.sent[k].size(), static_cast<std::size_t>(kPatchToneLength));
-        }
+        EXPECT_TRUE(WithinWirePace(sentBefore));
         if (release == 0) {
             EXPECT_EQ(Steps(), steps) << "back where it started: nothing to undo";
             continue;
@@ -328,6 +350,111 @@ TEST_F(VariationsPanelTest, AMorphSweepEndsWithTheInstrumentHoldingTheBlendShown
     view->UndoStack()->undo();
     EXPECT_EQ(Image(), a);
     EXPECT_EQ(TemporaryPatch(host.link), DataOf(a));
+}
+
+// B differs from A in tone 2 alone: a sweep sends tone 2's messages and nothing of the common
+// part or the other tones, at the wire's pace, and the instrument ends on the blend.
+TEST_F(VariationsPanelTest, AMorphSendsOnlyTheMessagesOfWhatDiffers) {
+    VariationsPanel* panel = OpenPanel();
+    ASSERT_NE(panel, nullptr);
+    const Bytes a = Image();
+    std::string error;
+    const auto locks = ParseVariationLocks("common,efx,tone1,tone3,tone4", &error);
+    ASSERT_TRUE(locks) << error;
+    VariationRandom random(11);
+    TransferRecord record;
+    record.kind = AreaPatch;
+    record.data = MutatePatch(a, 1.0, *locks, random);
+    ASSERT_TRUE(panel->TakePatchB(record));
+    const std::vector<PatchParam> changed = ChangedParams(a, panel->PatchB());
+    ASSERT_GT(changed.size(), 20u) << "enough of tone 2 differs for whole messages to pay";
+    for (const PatchParam& p : changed) {
+        ASSERT_TRUE(p.grid == GridTones && p.tone == 2);
+    }
+
+    const std::size_t sentBefore = host.link.sent.size();
+    QSlider* slider = panel->MorphSlider();
+    slider->setSliderDown(true);
+    for (int v = 0; v <= VariationsPanel::kMorphSteps; v += 20) {
+        slider->setValue(v);
+        QTest::qWait(1); // a hand's pace: the sender is served between the steps
+    }
+    slider->setSliderDown(false);
+    ASSERT_TRUE(WaitFor([&] { return panel->MorphSent(); }));
+    EXPECT_EQ(TemporaryPatch(host.link), DataOf(Image()));
+    ASSERT_GT(host.link.sent.size(), sentBefore);
+    // Tone 2 of the temporary patch is at 03 00 12 00 and 03 00 13 00, nothing else was sent.
+    for (std::size_t k = sentBefore; k < host.link.sent.size(); ++k) {
+        const Bytes& m = host.link.sent[k];
+        ASSERT_GT(m.size(), kDt1DataOffset);
+        EXPECT_EQ((Bytes{m[5], m[6]}), (Bytes{0x03, 0x00})) << k;
+        EXPECT_TRUE(m[7] == 0x12 || m[7] == 0x13) << k << ": " << int(m[7]);
+    }
+    EXPECT_TRUE(WithinWirePace(sentBefore));
+}
+
+// The morph slider on a hardware knob, learned from the slider's menu as a value is: the knob
+// moves the slider, the editor and the instrument follow, one gesture is one undo step.
+TEST_F(VariationsPanelTest, AKnobLearnedOnTheMorphSliderMorphsAsTheSliderDoes) {
+    host.session.EditConfiguration().iniPath = dir.File("Tessaly.INI");
+    VariationsPanel* panel = OpenPanel();
+    ASSERT_NE(panel, nullptr);
+    TransferRecord record;
+    record.kind = AreaPatch;
+    record.data = FarPatch(CleanPatch("Far Away"), 7);
+    ASSERT_TRUE(panel->TakePatchB(record));
+    const Bytes a = Image();
+    const Bytes b = panel->PatchB();
+    QSlider* slider = panel->MorphSlider();
+    auto menuEntry = [&](const char* entry) {
+        QContextMenuEvent e(QContextMenuEvent::Keyboard, slider->rect().center(),
+                            slider->mapToGlobal(slider->rect().center()));
+        QApplication::sendEvent(slider, &e); // the menu key
+        auto* menu = panel->findChild<QMenu*>("mnuMorph");
+        ASSERT_NE(menu, nullptr);
+        auto* action = menu->findChild<QAction*>(QString::fromLatin1(entry));
+        ASSERT_NE(action, nullptr) << entry;
+        ASSERT_TRUE(action->isEnabled()) << entry;
+        action->trigger();
+        menu->close();
+        QApplication::processEvents();
+    };
+    const auto cc = [](int value) { return 0xB0u | (21u << 8) | (std::uint32_t(value) << 16); };
+
+    menuEntry("mnuLearnController");
+    EXPECT_EQ(host.knobs.Learner(), panel);
+    EXPECT_TRUE(host.knobs.Take(cc(0)));
+    ASSERT_EQ(host.knobs.Map().All().size(), 1u);
+    const ControllerMapping m = host.knobs.Map().All()[0];
+    EXPECT_EQ(m.editor, MapEditor::Variations);
+    EXPECT_EQ(m.param, kMorphParam);
+    EXPECT_EQ(m.controller, 21);
+    EXPECT_EQ(Steps(), 0) << "learning changes nothing";
+    // The patch editor in front has no such parameter: the panel takes its knob.
+    view->activateWindow();
+    QApplication::processEvents();
+
+    for (int v : {10, 40, 64}) {
+        EXPECT_TRUE(host.knobs.Take(cc(v)));
+        QApplication::processEvents();
+    }
+    const int position = KnobValue(64, 0, VariationsPanel::kMorphSteps);
+    EXPECT_EQ(slider->value(), position);
+    const Bytes blend = BlendPatches(a, b, double(position) / VariationsPanel::kMorphSteps);
+    EXPECT_EQ(Image(), blend) << "the editor shows the blend";
+    ASSERT_TRUE(WaitFor([&] { return host.knobs.Resting(21, 0); }));
+    ASSERT_TRUE(WaitFor([&] { return panel->MorphSent(); }));
+    EXPECT_EQ(TemporaryPatch(host.link), DataOf(blend));
+    EXPECT_EQ(Steps(), 1) << "one knob gesture, one undo step";
+    view->UndoStack()->undo();
+    EXPECT_EQ(Image(), a);
+    EXPECT_EQ(TemporaryPatch(host.link), DataOf(a));
+
+    // Forgotten from the same menu: the controller is no knob any more.
+    menuEntry("mnuForgetController");
+    EXPECT_TRUE(host.knobs.Map().All().empty());
+    EXPECT_FALSE(host.knobs.Take(cc(100)));
+    EXPECT_TRUE(host.dialogs.messages.empty());
 }
 
 TEST_F(VariationsPanelTest, SaveToLibraryStoresTheCandidateLastPlayed) {

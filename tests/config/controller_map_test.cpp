@@ -58,6 +58,13 @@ TEST(ControllerMapTest, AnEntryReadsBackAsWritten) {
     ASSERT_TRUE(part);
     EXPECT_EQ(part->channel, 15);
     EXPECT_EQ(part->param, (MappedParam{0, 2, 15}));
+    // The variations panel's morph slider.
+    const ControllerMapping morph{20, 2, MapEditor::Variations, kMorphParam, "Morph"};
+    EXPECT_EQ(ControllerMapKey(20, 2, MapEditor::Variations), "CC20 Ch3 Variations");
+    const auto slider = ParseControllerMapping("CC20 Ch3 Variations", ControllerMapValue(morph));
+    ASSERT_TRUE(slider);
+    EXPECT_EQ(slider->editor, MapEditor::Variations);
+    EXPECT_EQ(slider->param, kMorphParam);
 }
 
 TEST(ControllerMapTest, ADamagedEntryIsNotAMapping) {
@@ -80,6 +87,8 @@ TEST(ControllerMapTest, ADamagedEntryIsNotAMapping) {
         {"CC7 Ch1 Performance", "0,2,16,x"}, // part 17
         {"CC7 Ch1 Rhythm", "0,57,0,x"},      // beyond the note's rows
         {"CC7 Ch1 Rhythm", "0,0,64,x"},      // note 65
+        {"CC7 Ch1 Variations", "0,1,0,x"},   // the panel has one slider
+        {"CC7 Ch1 Variations", "0,0,1,x"},   //
     };
     for (const auto& d : damaged) {
         EXPECT_FALSE(ParseControllerMapping(d.key, d.value)) << d.key << "=" << d.value;
@@ -132,22 +141,44 @@ TEST(ControllerMapTest, MappingsLiveInTheirSectionAndSurviveAReload) {
     }
 }
 
-TEST(ControllerMapTest, ADamagedEntryIsSkippedWithAMessageNamingIt) {
+TEST(ControllerMapTest, EverySkippedEntryIsNamedInOneMessageAndTheFirstOfAKnobWins) {
     testing::ScriptedDialogs dialogs;
     const Profile profile("[Controller Mappings]\n"
                           "CC74 Ch1 Patch=0,85,2,Cutoff\n"
                           "CC75 Ch1 Patch=0,999,2,Nowhere\n"
                           "CC74 Ch1 Patch=1,0,0,a second entry of one key\n"
                           "Knob Ch1 Patch=1,0,0,x\n"
-                          "CC76 Ch2 Rhythm=0,3,10,Level\n");
+                          "CC76 Ch2 Rhythm=0,3,10,Level\n"
+                          "cc074 CH1 patch=1,1,0,the same knob spelt otherwise\n"
+                          "CC74 Ch1 Rhythm=0,3,1,another editor kind\n"
+                          "CC77 Ch1 Patch=0,999,1,damaged first\n"
+                          "CC77 Ch1 Patch=1,2,0,understood second\n");
     const ControllerMap map = LoadControllerMap(profile, dialogs);
-    ASSERT_EQ(map.All().size(), 2u);
-    EXPECT_EQ(map.All()[0].name, "Cutoff");
-    EXPECT_EQ(map.All()[1].editor, MapEditor::Rhythm);
+    std::vector<std::string> names;
+    for (const ControllerMapping& m : map.All()) {
+        names.push_back(m.name);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"Cutoff", "Level", "another editor kind",
+                                               "understood second"}));
+    EXPECT_EQ(map.Find(74, 0)[0].param, (MappedParam{0, 85, 2}));
     ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages[0], "Controller mappings skipped, not understood:\n"
-                                   "CC75 Ch1 Patch=0,999,2,Nowhere\n"
-                                   "Knob Ch1 Patch=1,0,0,x");
+    EXPECT_EQ(dialogs.messages[0],
+              "Controller mappings skipped, not understood:\n"
+              "CC75 Ch1 Patch=0,999,2,Nowhere\n"
+              "Knob Ch1 Patch=1,0,0,x\n"
+              "CC77 Ch1 Patch=0,999,1,damaged first\n"
+              "Controller mappings skipped, the same knob mapped again (the first entry is kept):\n"
+              "CC74 Ch1 Patch=1,0,0,a second entry of one key\n"
+              "cc074 CH1 patch=1,1,0,the same knob spelt otherwise");
+
+    // Only a knob mapped twice: its part of the message alone.
+    dialogs.messages.clear();
+    (void)LoadControllerMap(Profile("[Controller Mappings]\nCC1 Ch1 Patch=1,0,0,a\n"
+                                    "CC1 Ch1 Patch=1,1,0,b\n"),
+                            dialogs);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0], "Controller mappings skipped, the same knob mapped again (the "
+                                   "first entry is kept):\nCC1 Ch1 Patch=1,1,0,b");
 }
 
 } // namespace

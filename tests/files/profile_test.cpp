@@ -105,6 +105,12 @@ TEST(Profile, KeyNamesInFileOrderIncludingShortOnes) {
     EXPECT_EQ(p.KeyNames("dump request macros"),
               (std::vector<std::string>{"Patch", "Perf", "Patch", "X"}));
     EXPECT_TRUE(p.KeyNames("Absent").empty());
+    // Each line with its own value: the second "Patch" says what it says, Find the first.
+    EXPECT_EQ(p.Entries("Dump Request Macros"),
+              (std::vector<Profile::Entry>{
+                  {"Patch", "F0 F7"}, {"Perf", "F0 F7"}, {"Patch", "again"}, {"X", "1"}}));
+    EXPECT_EQ(p.Find("Dump Request Macros", "patch"), "F0 F7");
+    EXPECT_TRUE(p.Entries("Absent").empty());
 }
 
 TEST(Profile, WithValueChangesOnlyTheValue) {

@@ -1,10 +1,13 @@
 // What the library remembers: patches received, opened and saved with each sighting, the recent
 // ones, the history of a sound and of a name; similar sounds; and a library of the first version
-// brought to the new one with its sound vectors.
+// and of the second brought to the new one with their sound vectors.
+#include "engine/editing/patch_model.h"
 #include "engine/library/fingerprint.h"
 #include "engine/library/library_schema.h"
 #include "engine/library/patch_library.h"
 #include "engine/library/sound_distance.h"
+#include "engine/params/param_tables.h"
+#include "engine/params/sheet.h"
 #include "engine/sysex/models.h"
 #include "engine/sysex/roland.h"
 #include "support/named_patches.h"
@@ -14,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <ctime>
 
@@ -23,6 +27,7 @@ namespace {
 using testing::PatchPlan;
 using testing::PlannedBank;
 using testing::PlannedPatch;
+using testing::ReadFile;
 using testing::TempDir;
 using testing::WriteFile;
 
@@ -103,6 +108,89 @@ TEST(LibraryMigration, AFirstVersionLibraryGetsTheVectorsOfItsSounds) {
     }
 }
 
+// Patch `k` of the fixture with its first `tones` tones switched on.
+Bytes WithTones(int k, int tones) {
+    Bytes image = PlannedPatch({"SOUND " + std::to_string(k), 1, k * 13 + 1, 1 + k % 2, k * 7});
+    for (int t = 1; t <= kPatchTones; ++t) {
+        WriteImageValue(image, PatchParamPos({GridTones, kToneSwitchRow, t}),
+                        PatchParamSize({GridTones, kToneSwitchRow, t}), t <= tones ? 1 : 0);
+    }
+    EXPECT_TRUE(FramePatchImage(image));
+    return image;
+}
+
+// A library of the second version (a vector of every tone, switched on or not, and a name index
+// that keeps the names' sizes) gets vectors of the switched-on tones and the smaller name index;
+// its searches and its similar sounds are what they were.
+TEST(LibraryMigration, ASecondVersionLibraryGetsCompactVectorsAndKeepsItsAnswers) {
+    TempDir dir;
+    const std::string db = dir.File("library.db");
+    const std::string bank = dir.File("bank.syx");
+    Bytes all;
+    std::vector<Bytes> images;
+    for (int k = 0; k < 12; ++k) {
+        images.push_back(WithTones(k, 1 + k % 4));
+        all.insert(all.end(), images.back().begin(), images.back().end());
+    }
+    WriteFile(bank, all);
+    {
+        auto lib = OpenOrDie(db);
+        ASSERT_TRUE(lib->Import({bank}).committed);
+    }
+    // What the second version left: vectors of its own layout (every tone, 445 bytes), the name
+    // index with its sizes, version 2.
+    Exec(db, "UPDATE sounds SET vector = X'01' || zeroblob(444);"
+             " DROP TABLE names_search;"
+             " CREATE VIRTUAL TABLE names_search USING fts5(fold, content='names',"
+             " content_rowid='id', tokenize='trigram case_sensitive 1');"
+             " INSERT INTO names_search(names_search) VALUES ('rebuild');"
+             " PRAGMA user_version=2");
+
+    auto lib = OpenOrDie(db);
+    ASSERT_NE(lib, nullptr);
+    EXPECT_EQ(QueryInt(db, "PRAGMA user_version"), kLibrarySchemaVersion);
+    EXPECT_EQ(QueryInt(db, "SELECT count(*) FROM sounds WHERE substr(vector, 1, 1) = X'02'"), 12);
+    EXPECT_EQ(QueryInt(db, "SELECT count(*) FROM sqlite_schema WHERE name = 'names_search' AND"
+                           " sql LIKE '%columnsize=0%'"),
+              1);
+    EXPECT_EQ(
+        QueryInt(db, "SELECT count(*) FROM sqlite_schema WHERE name = 'names_search_docsize'"), 0);
+    // The vectors hold the switched-on tones alone.
+    for (int tones = 1; tones <= 4; ++tones) {
+        EXPECT_EQ(QueryInt(db, ("SELECT count(*) FROM sounds WHERE length(vector) = " +
+                                std::to_string(SoundVectorLength(tones)))
+                                   .c_str()),
+                  3)
+            << tones << " tones";
+    }
+    // Searches find what they found: a part of a name, through the rebuilt index.
+    LibraryQuery q;
+    q.text = "und 1";
+    std::vector<std::string> found;
+    for (const LibraryRow& r : lib->Search(q, 100)) {
+        found.push_back(r.name);
+    }
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<std::string>{"SOUND 1", "SOUND 10", "SOUND 11"}));
+    // The nearest sounds are those the distance of the images ranks first, at those distances.
+    for (std::size_t k = 0; k < images.size(); ++k) {
+        const Bytes image = NormalizePatch(images[k]);
+        std::vector<std::pair<double, std::string>> expected;
+        for (const Bytes& other : images) {
+            expected.emplace_back(PatchDistance(image, NormalizePatch(other)),
+                                  ImageName(NormalizePatch(other), true));
+        }
+        std::sort(expected.begin(), expected.end());
+        const auto similar = lib->Similar(image, 5);
+        ASSERT_EQ(similar.size(), 5u) << lib->LastError();
+        for (std::size_t n = 0; n < similar.size(); ++n) {
+            EXPECT_DOUBLE_EQ(similar[n].distance, expected[n].first) << k << " " << n;
+        }
+        EXPECT_EQ(similar[0].row.name, "SOUND " + std::to_string(k));
+        EXPECT_EQ(similar[0].distance, 0.0);
+    }
+}
+
 TEST(LibraryCapture, AReceivedDumpOfKnownSoundsAddsOnlyItsSightings) {
     TempDir dir;
     auto lib = OpenOrDie(dir.File("library.db"));
@@ -177,6 +265,69 @@ TEST(LibraryCapture, EverySavedVersionIsASoundInTheHistoryOfItsName) {
     ASSERT_TRUE(row);
     EXPECT_EQ(row->firstFile, file);
     EXPECT_TRUE(lib->NameHistory("nobody").empty());
+}
+
+// Remove forgets where sounds were found. A sound only the files held goes with everything; one
+// the program received, opened or saved stays with its names, marks and history, in no file.
+TEST(LibraryRemove, ThePlacesGoAndWhatWasReceivedOrSavedStaysWithItsHistory) {
+    TempDir dir;
+    const std::string bank = dir.File("bank.syx");
+    const Bytes bytes = Bank({"ALPHA", "BETA", "GAMMA"});
+    WriteFile(bank, bytes);
+    auto lib = OpenOrDie(dir.File("library.db"));
+    ASSERT_TRUE(lib->Import({bank}).committed);
+    const auto idOf = [&lib](const std::string& name) {
+        LibraryQuery q;
+        q.text = name;
+        const auto rows = lib->Search(q, 10);
+        return rows.size() == 1 ? rows[0].id : std::int64_t{-1};
+    };
+    const std::int64_t alpha = idOf("ALPHA"), beta = idOf("BETA"), gamma = idOf("GAMMA");
+    ASSERT_GT(alpha, 0);
+    // BETA was received too, under another name, and both carry a tag.
+    Bytes received = PlannedPatch({"MY BETA", 1, 1 * 17 + 3, 1, 5});
+    ASSERT_TRUE(lib->Capture(received, SightingKind::Received, "", 5000).committed);
+    ASSERT_EQ(lib->Stats().patches, 3);
+    ASSERT_TRUE(lib->SetTag(alpha, "gone", true));
+    ASSERT_TRUE(lib->SetTag(beta, "kept", true));
+    const Bytes alphaImage = lib->Patch(alpha)->image;
+
+    const std::optional<LibraryRemoval> plan = lib->PlanRemoval({alpha, beta});
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(plan->places, 2);
+    EXPECT_EQ(plan->patchesGone, 1);
+    EXPECT_EQ(plan->patchesKept, 1);
+    ASSERT_TRUE(lib->Remove({alpha, beta})) << lib->LastError();
+
+    EXPECT_FALSE(lib->Patch(alpha));
+    EXPECT_EQ(idOf("ALPHA"), -1);
+    EXPECT_GT(lib->Similar(alphaImage, 1).at(0).distance, 0.0); // its sound went too
+    const auto kept = lib->Patch(beta);
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(kept->places.empty());
+    EXPECT_EQ(kept->names, (std::vector<std::string>{"BETA", "MY BETA"}));
+    EXPECT_EQ(kept->tags, std::vector<std::string>{"kept"});
+    EXPECT_EQ(lib->History(beta).size(), 1u);
+    EXPECT_EQ(lib->Row(beta)->firstFile, "");
+    EXPECT_EQ(lib->Patch(gamma)->places.size(), 1u);
+    EXPECT_EQ(lib->AllTags(), std::vector<std::string>{"kept"});
+    const LibraryStats stats = lib->Stats();
+    EXPECT_EQ(stats.patches, 2);
+    EXPECT_EQ(stats.places, 1);
+
+    // Nothing is left to take from BETA; the file is as it was, and importing it again brings
+    // back what was in it.
+    const auto nothing = lib->PlanRemoval({beta});
+    ASSERT_TRUE(nothing);
+    EXPECT_EQ(nothing->places, 0);
+    EXPECT_EQ(nothing->patchesGone, 0);
+    ASSERT_TRUE(lib->Remove({beta}));
+    EXPECT_TRUE(lib->Patch(beta));
+    EXPECT_EQ(ReadFile(bank), bytes);
+    ASSERT_TRUE(lib->Import({bank}).committed);
+    EXPECT_EQ(lib->Stats().patches, 3);
+    EXPECT_EQ(lib->Patch(beta)->places.size(), 1u);
+    EXPECT_GT(idOf("ALPHA"), 0);
 }
 
 TEST(LibraryCapture, AFailedCaptureStoresNothingAndSaysWhy) {

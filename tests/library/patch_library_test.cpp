@@ -17,9 +17,12 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <mutex>
 #include <set>
 #include <sys/stat.h>
 #include <tuple>
@@ -376,6 +379,87 @@ TEST_F(LibrarySearch, OrderedByEveryColumnEitherWay) {
     EXPECT_EQ(Names(lib_->Rows({all->back()})), V{byName.back()});
 }
 
+// Every order a result list can take, as the keys of its rows.
+std::vector<std::vector<LibraryKey>> EveryOrder(PatchLibrary& lib, const LibraryQuery& q) {
+    std::vector<std::vector<LibraryKey>> out;
+    for (int by = 0; by <= static_cast<int>(LibrarySort::Tags); ++by) {
+        for (const bool descending : {false, true}) {
+            for (const bool favouritesFirst : {false, true}) {
+                const auto keys =
+                    lib.Order(q, {static_cast<LibrarySort>(by), descending, favouritesFirst});
+                EXPECT_TRUE(keys.has_value()) << lib.LastError();
+                out.push_back(keys.value_or(std::vector<LibraryKey>{}));
+            }
+        }
+    }
+    return out;
+}
+
+// The orders kept between calls follow every change, whether this library made it (marks and
+// tags are followed where they are kept, the rest read anew) or another program did: each is
+// the order a library opened afresh finds, and so is the count.
+TEST_F(LibrarySearch, OrdersFollowEveryChange) {
+    const std::string path = dir_.File("library.db");
+    auto other = OpenOrDie(path);
+    WriteFile(dir_.File("more.syx"), PlannedBank({{"Warm Pad 2", 29, 200}, {"Zither", 7, 201}}));
+    const std::vector<std::pair<std::string, std::function<bool()>>> changes{
+        {"a favourite", [&] { return lib_->SetFavourite(IdOf("Synth Bass"), true); }},
+        {"another", [&] { return lib_->SetFavourite(IdOf("Bell Pad"), true); }},
+        {"one cleared", [&] { return lib_->SetFavourite(IdOf("Synth Bass"), false); }},
+        {"a tag", [&] { return lib_->SetTag(IdOf("Choir Aah"), "vox", true); }},
+        {"another tag", [&] { return lib_->SetTag(IdOf("Brass Hit"), "loud", true); }},
+        {"a tag off", [&] { return lib_->SetTag(IdOf("Choir Aah"), "vox", false); }},
+        {"a favourite elsewhere", [&] { return other->SetFavourite(IdOf("Sine Lead"), true); }},
+        {"a tag elsewhere", [&] { return other->SetTag(IdOf("Sine Lead"), "aaa", true); }},
+        {"an import elsewhere", [&] { return other->Import({dir_.File("more.syx")}).committed; }},
+        {"a removal", [&] { return lib_->Remove({IdOf("Organ Jazz")}); }},
+        {"a favourite after", [&] { return lib_->SetFavourite(IdOf("Zither"), true); }},
+    };
+    for (const LibraryQuery& q : {LibraryQuery{}, Text("a")}) {
+        (void)EveryOrder(*lib_, q); // the orders are kept from here on
+    }
+    for (const auto& [what, change] : changes) {
+        ASSERT_TRUE(change()) << what << ": " << lib_->LastError() << other->LastError();
+        auto fresh = OpenOrDie(path);
+        for (const LibraryQuery& q : {LibraryQuery{}, Text("a"), Text("pad")}) {
+            EXPECT_EQ(EveryOrder(*lib_, q), EveryOrder(*fresh, q))
+                << what << ", \"" << q.text << "\"";
+            EXPECT_EQ(lib_->Count(q), fresh->Count(q)) << what << ", \"" << q.text << "\"";
+        }
+        EXPECT_EQ(lib_->Count(Text("a")), std::int64_t(lib_->Order(Text("a"), {})->size()));
+    }
+}
+
+// A result shown under a name that no file calls it by takes its place in the Found In order
+// from the first file of its sound, among the same files as every other result.
+TEST(LibrarySearchOrder, FoundInGoesByTheFileShownWhereverItComesFrom) {
+    TempDir dir;
+    const PatchPlan one{"One", 0, 1};
+    const PatchPlan two{"Two", 0, 2};
+    WriteFile(dir.File("b.syx"), PlannedBank({one}));
+    WriteFile(dir.File("c.syx"), PlannedBank({two}));
+    WriteFile(dir.File("a.syx"), PlannedBank({{"Uno", 0, 1}})); // the first sound, renamed
+    auto lib = OpenOrDie(dir.File("library.db"));
+    for (const char* file : {"b.syx", "c.syx", "a.syx"}) {
+        ASSERT_TRUE(lib->Import({dir.File(file)}).committed) << file;
+    }
+    // The second sound received under a name of its own: no file calls it so.
+    ASSERT_TRUE(
+        lib->Capture(PlannedBank({{"Dos", 0, 2}}), SightingKind::Received, "", 1).committed);
+    for (const bool descending : {false, true}) {
+        const auto keys = lib->Order(Text("o"), {LibrarySort::FoundIn, descending, false});
+        ASSERT_TRUE(keys);
+        const auto rows = lib->Rows(*keys);
+        std::vector<std::string> shown;
+        for (const LibraryRow& r : rows) {
+            shown.push_back(r.name + " " + fs::path(r.firstFile).filename().string());
+        }
+        using V = std::vector<std::string>;
+        const V expected = descending ? V{"Dos c.syx", "One b.syx"} : V{"One b.syx", "Dos c.syx"};
+        EXPECT_EQ(shown, expected);
+    }
+}
+
 TEST_F(LibrarySearch, ByCategoryWaveSourceAndTheirCombination) {
     LibraryQuery q;
     q.category = 1;
@@ -472,6 +556,24 @@ TEST(LibrarySearchText, ASoundOfManyNamesShowsOnce) {
     EXPECT_EQ(Names(lib->Search(Text("other"), 2, 59)), (std::vector<std::string>{"Other 9"}));
 }
 
+// Everything a result row holds, as one line.
+std::string RowText(const LibraryRow& r) {
+    std::string out = std::to_string(r.id) + " " + std::to_string(r.nameId) + " " +
+                      std::string(r.rawName.begin(), r.rawName.end()) + "|" + r.name + "|" +
+                      std::to_string(r.category) + " " + r.fingerprint + " " +
+                      (r.favourite ? "*" : "-");
+    for (const WaveRef& w : r.waves) {
+        out += " " + std::to_string(w.source) + "." + std::to_string(w.group) + "." +
+               std::to_string(w.number);
+    }
+    out += " " + r.firstFile + ":" + std::to_string(r.firstPosition) + ":" +
+           std::to_string(r.firstModel);
+    for (const std::string& t : r.tags) {
+        out += " #" + t;
+    }
+    return out;
+}
+
 // Results read a page at a time are the results read at once, page boundaries falling between
 // equal names (three sounds under each "Pad N"; "PAD 7", "pad 7" and "Pad 7" fold alike), in a
 // sound of several names and among favourites; in every search mode (everything, a scan of
@@ -481,7 +583,7 @@ TEST(LibrarySearchPages, PagedResultsAreTheWholeResultsInOrder) {
     TempDir dir;
     std::vector<PatchPlan> plans;
     const auto sound = [](int k, const std::string& name) {
-        return PatchPlan{name, k / 128, k % 128};
+        return PatchPlan{name, k / 128, k % 128, 1 + k % 2, k % 50};
     };
     int sounds = 0;
     for (int i = 0; i < 2100; ++i) {
@@ -549,17 +651,27 @@ TEST(LibrarySearchPages, PagedResultsAreTheWholeResultsInOrder) {
         }
         ASSERT_FALSE(expected.empty()) << text;
 
-        for (const int pageSize : {1, 2, 3, 7, 700, 5000}) {
+        // Every row whole: in one page, each comes from one query; in small pages, past the
+        // first few thousand the rest is read from passes over the tables. Both give the same.
+        std::vector<std::string> whole;
+        for (const int pageSize : {5000, 1, 2, 3, 7, 700}) {
             std::vector<LibraryKey> got;
+            std::vector<std::string> rows;
             ASSERT_TRUE(lib->SearchEach(
                 Text(text),
-                [&got](const LibraryRow& r) {
+                [&](const LibraryRow& r) {
                     got.push_back({r.id, r.nameId});
+                    rows.push_back(RowText(r));
                     return true;
                 },
                 pageSize))
                 << lib->LastError();
             EXPECT_EQ(got, expected) << "\"" << text << "\", pages of " << pageSize;
+            if (whole.empty()) {
+                whole = rows;
+            } else {
+                EXPECT_EQ(rows, whole) << "\"" << text << "\", pages of " << pageSize;
+            }
         }
         // Search's own pages, by offset, put together.
         std::vector<LibraryKey> byOffset;
@@ -581,6 +693,134 @@ TEST(LibrarySearchPages, PagedResultsAreTheWholeResultsInOrder) {
     ASSERT_TRUE(lib->SearchEach(
         Text("pad"), [&handed](const LibraryRow&) { return ++handed < 5; }, 2));
     EXPECT_EQ(handed, 5);
+}
+
+// A library of more than a page of results with equal folded names ("PAD 7", "pad 7" and
+// "Pad 7"; three sounds under each "Pad N"), a sound of several names whose first sorts late,
+// and favourites, one of them among the equal names.
+class LibraryFirstPage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::vector<PatchPlan> plans;
+        const auto sound = [](int k, const std::string& name) {
+            return PatchPlan{name, k / 128, k % 128, 1 + k % 2, k % 50};
+        };
+        int sounds = 0;
+        for (int i = 0; i < 300; ++i) {
+            plans.push_back(sound(sounds++, "Pad " + std::to_string(i % 100)));
+        }
+        for (const char* name : {"PAD 7", "pad 7", "Pad 7"}) {
+            plans.push_back(sound(sounds++, name));
+        }
+        for (const char* name : {"Zzz", "Pad 3", "Echo"}) {
+            plans.push_back(sound(sounds, name));
+        }
+        fs::create_directories(dir_.Path() / "banks");
+        for (std::size_t at = 0; at < plans.size(); at += 100) {
+            const std::vector<PatchPlan> bank(plans.begin() + std::ptrdiff_t(at),
+                                              plans.begin() +
+                                                  std::ptrdiff_t(std::min(plans.size(), at + 100)));
+            WriteFile((dir_.Path() / "banks" / (std::to_string(at / 100) + ".syx")).string(),
+                      PlannedBank(bank));
+        }
+        lib_ = OpenOrDie(Db());
+        ASSERT_TRUE(lib_->Import({(dir_.Path() / "banks").string()}).committed);
+        for (const std::int64_t id : {5, 105, 302, 304}) {
+            ASSERT_TRUE(lib_->SetFavourite(id, true));
+        }
+    }
+    std::string Db() const { return dir_.File("library.db"); }
+    TempDir dir_;
+    std::unique_ptr<PatchLibrary> lib_;
+};
+
+// The first page read from the names' index is the first page of the whole order, and the
+// count its length, favourites first or not, for every patch or the favourites alone; any
+// other list is left to Order.
+TEST_F(LibraryFirstPage, IsTheStartOfTheWholeOrder) {
+    LibraryQuery favourites;
+    favourites.favouritesOnly = true;
+    for (const LibraryQuery& q : {LibraryQuery{}, favourites}) {
+        for (const bool favouritesFirst : {true, false}) {
+            const LibraryOrder order{LibrarySort::Name, false, favouritesFirst};
+            auto fresh = OpenOrDie(Db());
+            const auto whole = fresh->Order(q, order);
+            ASSERT_TRUE(whole) << fresh->LastError();
+            for (const int rows : {1, 2, 3, 150, 256, 400}) {
+                auto lib = OpenOrDie(Db()); // nothing read yet, as a window opening
+                const auto first = lib->FirstPage(q, order, rows);
+                ASSERT_TRUE(first) << lib->LastError();
+                const std::vector<LibraryKey> expected(
+                    whole->begin(),
+                    whole->begin() + std::min<std::ptrdiff_t>(rows, std::ssize(*whole)));
+                EXPECT_EQ(first->keys, expected) << rows << " rows, " << favouritesFirst;
+                EXPECT_EQ(first->count, std::ssize(*whole)) << rows << " rows";
+                EXPECT_FALSE(lib->OrderReady());
+            }
+        }
+    }
+    LibraryQuery category;
+    category.category = 1;
+    const std::vector<std::pair<LibraryQuery, LibraryOrder>> others{
+        {Text("pad"), {}},
+        {category, {}},
+        {{}, {LibrarySort::Name, true, true}},
+        {{}, {LibrarySort::Category, false, true}},
+        {{}, {LibrarySort::Favourite, false, false}},
+    };
+    for (const auto& [q, order] : others) {
+        EXPECT_FALSE(lib_->FirstPage(q, order, 256)) << q.text;
+    }
+}
+
+// The order read on a worker is the one Order reads itself; a change made after the worker read
+// the library, by another connection or by this one, is never hidden by it.
+TEST_F(LibraryFirstPage, TheOrderReadMeanwhileIsTakenOnlyWhileItHoldsTheLibrary) {
+    auto lib = OpenOrDie(Db());
+    auto other = OpenOrDie(Db());
+    const auto prepared = [&lib] {
+        std::mutex m;
+        std::condition_variable cv;
+        bool ready = false;
+        lib->PrepareOrder([&] {
+            const std::lock_guard lock(m);
+            ready = true;
+            cv.notify_all();
+        });
+        std::unique_lock lock(m);
+        cv.wait(lock, [&ready] { return ready; });
+    };
+    const auto same = [&](const std::string& what) {
+        auto fresh = OpenOrDie(Db());
+        for (const bool favouritesFirst : {true, false}) {
+            const LibraryOrder order{LibrarySort::Name, false, favouritesFirst};
+            EXPECT_EQ(lib->Order({}, order), fresh->Order({}, order)) << what;
+        }
+        EXPECT_EQ(lib->Order({}, {LibrarySort::Tags, true, true}),
+                  fresh->Order({}, {LibrarySort::Tags, true, true}))
+            << what;
+        EXPECT_TRUE(lib->OrderReady()) << what;
+    };
+    prepared();
+    EXPECT_FALSE(lib->OrderReady());
+    same("nothing changed");
+    lib->PrepareOrder({}); // kept already: nothing to read
+    const std::vector<std::pair<std::string, std::function<bool()>>> changes{
+        {"a favourite elsewhere", [&] { return other->SetFavourite(1, true); }},
+        {"a removal elsewhere",
+         [&] {
+             return other->Remove({2, 3});
+         }},
+        {"a favourite here", [&] { return lib->SetFavourite(7, true); }},
+        {"a removal here", [&] { return lib->Remove({8}); }},
+    };
+    for (const auto& [what, change] : changes) {
+        // Another connection's change makes the kept order stale, so a new one is read.
+        ASSERT_TRUE(other->SetTag(9, what, true));
+        prepared();
+        ASSERT_TRUE(change()) << what;
+        same(what);
+    }
 }
 
 // Names and search texts that look like SQL or search syntax are only ever text.
@@ -857,14 +1097,18 @@ TEST(LibraryOpen, ANewerLibraryIsRefusedAndLeftAlone) {
     ASSERT_TRUE(OpenOrDie(db));
     sqlite3* raw = nullptr;
     ASSERT_EQ(sqlite3_open(db.c_str(), &raw), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(raw, "PRAGMA user_version=3", nullptr, nullptr, nullptr), SQLITE_OK);
+    const std::string newer = std::to_string(kLibrarySchemaVersion + 1);
+    ASSERT_EQ(
+        sqlite3_exec(raw, ("PRAGMA user_version=" + newer).c_str(), nullptr, nullptr, nullptr),
+        SQLITE_OK);
     sqlite3_close(raw);
     const Bytes before = ReadFile(db);
     std::string error;
     EXPECT_EQ(PatchLibrary::Open(db, error), nullptr);
     EXPECT_EQ(error, "The library " + db +
-                         " was written by a newer version of Orvex (library version 3; this "
-                         "version reads up to version 2). It has not been changed.");
+                         " was written by a newer version of Orvex (library version " + newer +
+                         "; this version reads up to version " +
+                         std::to_string(kLibrarySchemaVersion) + "). It has not been changed.");
     EXPECT_EQ(ReadFile(db), before);
 }
 

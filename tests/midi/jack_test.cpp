@@ -1,6 +1,7 @@
 // MIDI on a real JACK server (dummy driver) with orvex-sim as the instrument: sending, receiving,
 // request/answer timing, whole dumps (also from a peer at JACK's full speed), input overrun and a
 // peer that dies in the middle of a dump.
+#include "engine/instrument/memory_map.h"
 #include "engine/instrument/virtual_jv2080.h"
 #include "engine/midi/jack_client.h"
 #include "engine/midi/rtmidi_port.h"
@@ -330,43 +331,64 @@ TEST_F(JackTest, APeerKilledMidDumpGivesAClearErrorAndKeepsWhatArrived) {
     EXPECT_TRUE(std::equal(got.begin(), got.end(), full.begin())) << "what arrived is not a prefix";
 }
 
-// RtMidi held a SysEx event without F7 back, waiting for its end: the receive said "nothing
-// arrived". The start of a message whose end never came is reported, as the window does.
-TEST_F(JackTest, AnUnterminatedLastSysExIsReported) {
-    testing::TempDir dir;
-    const std::string name = "inject" + std::to_string(::getpid());
-    struct Ignore : MidiInputSink {
-        void OnMidiBytes(ByteView) override {}
-    } ignore;
-    MidiStatus status;
-    auto out = OpenRtMidiVirtualOutput(RtMidiApi::Jack, name, status);
-    ASSERT_TRUE(out) << status.text;
-    auto in = OpenRtMidiVirtualInput(RtMidiApi::Jack, name, ignore, status); // takes the request
-    ASSERT_TRUE(in) << status.text;
-    testing::Child tool;
-    const std::string file = dir.File("cut.syx");
-    ASSERT_TRUE(tool.Start({testing::BuildProgram("orvex-tool"), "receive", file, "--port", name,
-                            "--request", HexText(Rq1({0x03, 0, 0, 0}, {0, 0, 0x10, 0})),
-                            "--wait-ms", "1500"},
-                           dir.File("receive.log")));
-    const auto start = Clock::now();
-    while (out->Connections() < 1 && SecondsSince(start) < 10) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_GE(out->Connections(), 1) << ReadText(dir.File("receive.log"));
+// A requested patch that does not arrive whole is a failure: OUT stays as it was and what came is
+// kept beside it. Regressions: RtMidi held a SysEx event without F7 back, waiting for its end, and
+// the receive said "nothing arrived"; an answer of whole messages that stopped short of the
+// dump asked for was written to OUT with exit 0 and only a warning.
+TEST_F(JackTest, ARequestedDumpThatEndsEarlyIsAFailureAndKeptBesideOut) {
     const Bytes whole = testing::MakePatch(ModelJV2080);
-    Bytes cut(whole.begin(), whole.begin() + 60); // the common message without its end
-    ASSERT_TRUE(out->Send(ByteView(whole).first(85)).Ok());
-    ASSERT_TRUE(out->Send(cut).Ok());
-    const int exit = tool.Wait(15);
-    const std::string log = ReadText(dir.File("receive.log"));
-    ASSERT_NE(exit, -1) << log;
-    EXPECT_EQ(exit, 2) << log;
-    EXPECT_NE(log.find("the last message is incomplete"), std::string::npos) << log;
-    EXPECT_FALSE(std::filesystem::exists(file));
-    Bytes expected(whole.begin(), whole.begin() + 85);
-    expected.insert(expected.end(), cut.begin(), cut.end());
-    EXPECT_EQ(testing::ReadFile(file + ".partial"), expected) << log;
+    const ByteView common = ByteView(whole).first(85);
+    const Bytes cut(whole.begin(), whole.begin() + 60); // the common message without its end
+    const std::string shortText = "the answer is incomplete: 85 of the " +
+                                  std::to_string(whole.size()) + " bytes requested arrived";
+    const struct {
+        const char* what;
+        std::vector<Bytes> sent;
+        std::string said;
+    } cases[] = {
+        {"a message cut off",
+         {Bytes(common.begin(), common.end()), cut},
+         "the last message is incomplete"},
+        {"whole messages, too few", {Bytes(common.begin(), common.end())}, shortText},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::TempDir dir;
+        const std::string name = "inject" + std::to_string(::getpid()) + "n" + std::to_string(++n);
+        struct Ignore : MidiInputSink {
+            void OnMidiBytes(ByteView) override {}
+        } ignore;
+        MidiStatus status;
+        auto out = OpenRtMidiVirtualOutput(RtMidiApi::Jack, name, status);
+        ASSERT_TRUE(out) << status.text;
+        auto in = OpenRtMidiVirtualInput(RtMidiApi::Jack, name, ignore, status); // the request
+        ASSERT_TRUE(in) << status.text;
+        testing::Child tool;
+        const std::string file = dir.File("cut.syx");
+        Address start{}, size{};
+        ASSERT_TRUE(DumpAreaRange(AreaPatch, start, size));
+        ASSERT_TRUE(tool.Start({testing::BuildProgram("orvex-tool"), "receive", file, "--port",
+                                name, "--request", HexText(Rq1(start, size)), "--wait-ms", "1500"},
+                               dir.File("receive.log")));
+        const auto began = Clock::now();
+        while (out->Connections() < 1 && SecondsSince(began) < 10) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_GE(out->Connections(), 1) << ReadText(dir.File("receive.log"));
+        Bytes expected;
+        for (const Bytes& m : c.sent) {
+            ASSERT_TRUE(out->Send(m).Ok());
+            expected.insert(expected.end(), m.begin(), m.end());
+        }
+        const int exit = tool.Wait(15);
+        const std::string log = ReadText(dir.File("receive.log"));
+        ASSERT_NE(exit, -1) << log;
+        EXPECT_EQ(exit, 2) << log;
+        EXPECT_NE(log.find(c.said), std::string::npos) << log;
+        EXPECT_FALSE(std::filesystem::exists(file));
+        EXPECT_EQ(testing::ReadFile(file + ".partial"), expected) << log;
+    }
 }
 
 } // namespace

@@ -298,6 +298,27 @@ TEST(ToolFaults, AnInterruptedReceiveExits130AndKeepsOut) {
             << r.err;
     }
 
+    // OUT.partial a folder: what arrived goes to the temporary folder instead of being lost.
+    // (Regression: it was dropped after "Can't create file", with no word about the bytes.)
+    const std::string blocked = dir.File("blocked.syx");
+    std::filesystem::create_directory(blocked + ".partial");
+    ::setenv("TMPDIR", dir.Path().c_str(), 1);
+    r = RunTool({"--config", ini, "receive", blocked, "--request", kFullDumpRequest},
+                {SIGINT, 1000});
+    ::unsetenv("TMPDIR");
+    EXPECT_EQ(r.exitCode, 130) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(blocked));
+    EXPECT_TRUE(std::filesystem::is_empty(blocked + ".partial"));
+    const std::string keptIn = "bytes that arrived are in ";
+    const std::size_t at = r.err.find(keptIn + dir.File("orvex-received-"));
+    ASSERT_NE(at, std::string::npos) << r.err;
+    const std::string kept =
+        r.err.substr(at + keptIn.size(), r.err.find('\n', at) - at - keptIn.size());
+    const Bytes arrived = ReadFile(kept);
+    EXPECT_GT(arrived.size(), 0u);
+    EXPECT_TRUE(Holds(r.err, "the " + std::to_string(arrived.size()) + " bytes that arrived"))
+        << r.err;
+
     // Waiting for a panel dump that never comes: Ctrl-C, nothing written.
     r = RunTool({"receive", dir.File("none.syx")}, {SIGINT, 300});
     EXPECT_EQ(r.exitCode, 130) << r.err;

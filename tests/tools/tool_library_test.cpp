@@ -17,6 +17,7 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <latch>
+#include <set>
 
 namespace orvex {
 namespace {
@@ -599,6 +600,46 @@ TEST_F(ToolLibrary, CommandsKeepWhatTheyReceiveAndWriteInTheNamedLibrary) {
               std::string::npos)
         << missing.err;
     EXPECT_FALSE(fs::exists(none));
+}
+
+// The commands that stream a file out (a MIDI file made from SysEx, SysEx taken out of a MIDI
+// file) keep its patches as saved, at the file as written; without --library they keep nothing.
+TEST_F(ToolLibrary, StreamedFilesWrittenByCommandsAreKeptAsSaved) {
+    const std::string bank = (in_ / "bank.syx").string();
+    const std::string song = (in_ / "midi" / "song.mid").string();
+    ASSERT_EQ(Library({"import", (in_ / "old.syx").string()}).exitCode, 0);
+    struct Case {
+        std::vector<std::string> args;
+        std::string file;
+    };
+    const std::vector<Case> cases{
+        {{"to-midi", bank, dir_.File("made.mid")}, dir_.File("made.mid")},
+        {{"convert", bank, dir_.File("converted.mid")}, dir_.File("converted.mid")},
+        {{"extract-sysex", song, dir_.File("taken.syx")}, dir_.File("taken.syx")},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), {"--library", db_});
+        const auto r = RunTool(args);
+        ASSERT_EQ(r.exitCode, 0) << c.args[0] << ": " << r.err;
+        EXPECT_EQ(r.err.find("not kept"), std::string::npos) << r.err;
+        const auto seen = SeenIn(db_, c.file);
+        ASSERT_EQ(seen.size(), 5u) << c.args[0] << ": every patch of the file";
+        std::set<int> positions;
+        for (const LibrarySighting& s : seen) {
+            EXPECT_EQ(s.how, SightingKind::Saved) << c.args[0];
+            positions.insert(s.position);
+        }
+        EXPECT_EQ(positions, (std::set<int>{1, 2, 3, 4, 5})) << c.args[0];
+    }
+    std::string error;
+    auto lib = PatchLibrary::Open(db_, error, nullptr, LibraryCreate::Never);
+    ASSERT_NE(lib, nullptr) << error;
+    const std::size_t before = lib->Recent(100000).size();
+    ASSERT_EQ(RunTool({"to-midi", bank, dir_.File("quiet.mid")}).exitCode, 0);
+    EXPECT_TRUE(fs::exists(dir_.File("quiet.mid")));
+    EXPECT_EQ(lib->Recent(100000).size(), before);
+    EXPECT_TRUE(SeenIn(db_, dir_.File("quiet.mid")).empty());
 }
 
 } // namespace

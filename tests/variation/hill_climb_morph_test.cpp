@@ -148,12 +148,14 @@ struct Morph {
             sentBytes += MorphItemBytes(item);
             blocks += item.block >= 0;
         }
-        // Never more handed out than the wire carries by now plus the window ahead of it.
-        if (sender.WireFreeAtMs() - now > sender.AheadMs() + 1e-9) {
+        // Never more handed out than the wire carries by now plus the window ahead of it, or
+        // one whole tone message given to an idle wire.
+        const double ahead = std::max(sender.AheadMs(), kPatchToneLength * 1000.0 / bytesPerSecond);
+        if (sender.WireFreeAtMs() - now > ahead + 1e-9) {
             return ::testing::AssertionFailure()
                    << "at " << now << " ms the wire is busy until " << sender.WireFreeAtMs();
         }
-        if (sentBytes > (now + sender.AheadMs()) * bytesPerSecond / 1000.0 + 1e-6) {
+        if (sentBytes > (now + ahead) * bytesPerSecond / 1000.0 + 1e-6) {
             return ::testing::AssertionFailure() << sentBytes << " bytes by " << now << " ms";
         }
         return ::testing::AssertionSuccess();

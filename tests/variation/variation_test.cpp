@@ -473,7 +473,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ParseCase{"waves,pitch,filter,amplifier,envelopes,lfos,controllers,output,"
                                 "switches",
                                 true, ""},
+                      ParseCase{"Tone 1, Tone 4 ,EFX,Common", true, ""},
                       ParseCase{"waves,tone5", false, "No such lock: \"tone5\"."},
+                      ParseCase{"wave s, Tone 9", false, "No such lock: \"Tone 9\"."},
                       ParseCase{"waves,,pitch", false, "An empty name in the lock list."},
                       ParseCase{"", false, "An empty name in the lock list."}));
 

@@ -9,9 +9,13 @@
 #include "app/common/window_dialogs.h"
 #include "engine/session/session.h"
 
+#include <string>
+
 class QWidget;
 
 namespace orvex {
+
+enum class SightingKind; // engine/library/patch_library.h
 
 // Where PlaceWindow puts a window: below the main window, to its right, at its lower-right corner.
 enum class Placement : int { Below = 0, Right = 1, LowerRight = 2 };
@@ -53,6 +57,15 @@ public:
     // Said by a child window that refuses to close during shutdown (its unsaved-changes
     // question was cancelled); the shutdown stops.
     virtual void SetCloseRefused() = 0;
+
+    // A window opened the file at `path`, or wrote it by a way of its own (`how` Opened or
+    // Saved), for the library's memory of every patch: the file is kept there as it is now,
+    // while "Keep every patch" is on. Files written through the dialogs' FileWritten are kept
+    // already.
+    virtual void FileSeen(const std::string& path, SightingKind how) {
+        (void)path;
+        (void)how;
+    }
 };
 
 } // namespace orvex

@@ -13,7 +13,8 @@ KnobDesk::KnobDesk(Session& session, Dialogs& dialogs, QObject* parent)
 KnobDesk::~KnobDesk() = default;
 
 void KnobDesk::Register(KnobTarget* target) {
-    Unregister(target);
+    // Only the order changes: a window raised while it learns goes on learning.
+    std::erase(targets_, target);
     targets_.push_back(target);
 }
 
@@ -125,9 +126,19 @@ bool KnobDesk::Take(std::uint32_t message) {
     knob.due = true;
     if (!flushQueued_) {
         flushQueued_ = true;
-        QTimer::singleShot(0, this, [this] { Flush(); });
+        QTimer::singleShot(0, this, [this] {
+            if (flushQueued_) {
+                Flush();
+            }
+        });
     }
     return true;
+}
+
+void KnobDesk::InputPassEnded() {
+    if (flushQueued_) {
+        Flush();
+    }
 }
 
 bool KnobDesk::Resting(int controller, int channel) const {

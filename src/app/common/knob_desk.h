@@ -62,7 +62,13 @@ public:
     const ControllerMap& Map() const { return session_.Configuration().controllerMap; }
 
     // A short message (status in the low byte): true when it was a knob's (learned or mapped).
+    // What is taken goes to the editors at the end of the input pass, or at the next turn of
+    // the event loop when no pass end is told.
     bool Take(std::uint32_t message);
+    // The input pass that handed messages to Take is over: the latest knob positions go to the
+    // editors now, ahead of the repaints and layouts already queued, so a knob's DT1 never waits
+    // for the window to draw the previous one.
+    void InputPassEnded();
     // No gesture of that knob is open (it has rested kGestureGapMs since its last message).
     bool Resting(int controller, int channel) const;
 

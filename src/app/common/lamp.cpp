@@ -39,7 +39,7 @@ void Lamp::HoldState(const QString& state) {
 
 QString Lamp::StateText() const {
     if (gone_) {
-        return tr("gone");
+        return goneWord_;
     }
     return !held_.isEmpty() ? held_ : (IsOn() ? onWord_ : offWord_);
 }
@@ -51,6 +51,12 @@ void Lamp::SetGone(bool gone) {
         update();
         SayIfChanged(before);
     }
+}
+
+void Lamp::SetGoneWord(const QString& word) {
+    const QString before = StateText();
+    goneWord_ = word;
+    SayIfChanged(before);
 }
 
 QString Lamp::AccessibleText(QAccessible::Text which) const {

@@ -29,8 +29,10 @@ public:
     // "receiving", not a flicker of words); empty lets the lamp's colour speak again.
     void HoldState(const QString& state);
     QString StateText() const;
-    // A lamp whose device has gone away is drawn hollow and crossed out and reads "gone".
+    // A lamp whose device has gone away is drawn hollow and crossed out and reads "gone" (or
+    // the lamp's own word for it).
     void SetGone(bool gone);
+    void SetGoneWord(const QString& word);
     bool Gone() const { return gone_; }
 
     QAccessible::Role AccessibleRole() const override { return QAccessible::StatusBar; }
@@ -47,6 +49,7 @@ private:
     unsigned fill_;
     QString onWord_ = tr("on");
     QString offWord_ = tr("off");
+    QString goneWord_ = tr("gone");
     QString held_;
     bool gone_ = false;
 };

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,33 @@ public:
     virtual void RefreshDevices() {}
     // Notices the selected devices that went away or came (back); the caller tells the user.
     virtual std::vector<PortEvent> WatchPorts() { return {}; }
+    // The selected output was open and went away; until it is back every send fails with
+    // kMidiErrPortGone, unsaid.
+    virtual bool OutputGone() const { return false; }
+
+    // Windows that act on a port's coming and going (an editor whose linked edits could not go
+    // out sends its image again when the output is back), keyed by the window.
+    void AddPortWatcher(const void* key, std::function<void(const PortEvent&)> watcher) {
+        portWatchers_[key] = std::move(watcher);
+    }
+    void RemovePortWatcher(const void* key) { portWatchers_.erase(key); }
+    // Hands each event to every watcher, after the user has been told of it. A watcher may add
+    // or remove watchers (a send lets events run): the ones gone meanwhile are not called.
+    void TellPortWatchers(const std::vector<PortEvent>& events) {
+        std::vector<const void*> keys;
+        for (const auto& [key, watcher] : portWatchers_) {
+            keys.push_back(key);
+        }
+        for (const PortEvent& event : events) {
+            for (const void* key : keys) {
+                const auto it = portWatchers_.find(key);
+                if (it != portWatchers_.end()) {
+                    const auto watcher = it->second; // it may remove itself
+                    watcher(event);
+                }
+            }
+        }
+    }
 
     // One long message, returning when it has gone out; 0 or the driver's error code (already
     // reported to the user).
@@ -55,6 +83,12 @@ public:
     std::function<void(std::uint32_t)> onShortData;
     // A short message from the controller keyboard's input (status in the low byte).
     std::function<void(std::uint32_t)> onControllerData;
+    // After each pass over what the inputs held: the short messages of the pass have all been
+    // handed over, so what was gathered from them can go out now.
+    std::function<void()> onInputPassEnded;
+
+private:
+    std::map<const void*, std::function<void(const PortEvent&)>> portWatchers_;
 };
 
 } // namespace orvex

@@ -10,11 +10,13 @@
 
 namespace orvex {
 
-bool SendWithProgress(EditorHost& host, ByteView messages, QWidget* progressBox,
-                      QProgressBar* bar) {
+PacedSendResult SendWithProgress(EditorHost& host, ByteView messages, QWidget* progressBox,
+                                 QProgressBar* bar) {
     Session& session = host.SharedSession();
     if (messages.empty() || !session.Idle()) {
-        return false;
+        PacedSendResult refused;
+        refused.refused = true;
+        return refused;
     }
     if (bar != nullptr) {
         bar->setRange(0, 1000);
@@ -46,7 +48,7 @@ bool SendWithProgress(EditorHost& host, ByteView messages, QWidget* progressBox,
     if (holder != nullptr) {
         holder->setEnabled(true);
     }
-    return !result.refused;
+    return result;
 }
 
 } // namespace orvex

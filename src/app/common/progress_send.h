@@ -2,6 +2,7 @@
 // sender, while its window is disabled and its progress box shown.
 #pragma once
 
+#include "engine/session/paced_send.h"
 #include "engine/sysex/bytes.h"
 
 class QProgressBar;
@@ -14,7 +15,8 @@ class EditorHost;
 // Sends whole messages (bytes after the last F7 never go out), each more than SendDelay ms
 // after the one before and after the start. Only while idle (the mode is EditorSending
 // meanwhile); a MIDI error stops it after the failing message. Either way the mode, the box and
-// the window come back as after a complete send. False when nothing could be started.
-bool SendWithProgress(EditorHost& host, ByteView messages, QWidget* progressBox, QProgressBar* bar);
+// the window come back as after a complete send. `refused` when nothing could be started.
+PacedSendResult SendWithProgress(EditorHost& host, ByteView messages, QWidget* progressBox,
+                                 QProgressBar* bar);
 
 } // namespace orvex

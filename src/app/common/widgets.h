@@ -2,6 +2,7 @@
 // tests and screenshots find it by that name.
 #pragma once
 
+#include <QLabel>
 #include <QString>
 
 #include <string>
@@ -24,6 +25,24 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const char* caption);
 QFrame* MakeStrip(QWidget* parent, const char* name);
 // A horizontal separator line.
 QFrame* MakeLine(QWidget* parent, const char* name);
+
+// A status line: one line of text shown whole wherever it fits, and only where the label is too
+// narrow cut in its middle with an ellipsis (a file name keeps its end). text() stays the whole
+// text, and so does the tooltip when none is set.
+class StatusLabel : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+    // Whether the text is drawn cut short now.
+    bool Elided() const;
+    // The text as it is drawn.
+    QString ShownText() const;
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+};
+StatusLabel* MakeStatusLabel(QWidget* parent, const char* name);
 
 // Any widget made with `args` and named.
 template <typename W, typename... Args>

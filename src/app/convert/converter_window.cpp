@@ -11,6 +11,7 @@
 #include "engine/convert/converter.h"
 #include "engine/files/paths.h"
 #include "engine/files/sysex_file.h"
+#include "engine/library/patch_library.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -113,6 +114,11 @@ public:
     void ShowMessage(const std::string& text) override {
         const DialogOwnerScope scope(inner_, &window_);
         inner_.ShowMessage(text);
+    }
+    // A report of success stays information on its way through.
+    void ShowInformation(const std::string& text) override {
+        const DialogOwnerScope scope(inner_, &window_);
+        inner_.ShowInformation(text);
     }
     bool AskYesNo(const std::string& question, const std::string& ownerCaption) override {
         const DialogOwnerScope scope(inner_, &window_);
@@ -511,6 +517,9 @@ void ConverterWindow::SetInputFile() {
                              DialogMode::Open, FileKindSet::SysExMidiSvd);
     if (chosen != NoFile) {
         TakeInput(chosen, true);
+        if (input_ == chosen && info_.kind != InputInvalid) {
+            host_.FileSeen(chosen, SightingKind::Opened);
+        }
     }
     HelpForMouse();
 }
@@ -581,6 +590,11 @@ void ConverterWindow::Go() {
         result = RunConversion(action_, input_, output_, context);
     }
     running_ = false;
+    if (result.outcome == ConversionResult::Written) {
+        // The engine wrote the output itself (a MIDI file through its own temporary file), so
+        // the window says what it wrote.
+        host_.FileSeen(output_, SightingKind::Saved);
+    }
     // "done." only for a run that wrote its output.
     SetHelp(result.outcome == ConversionResult::Written ? kHelpDone : kHelpNothingWritten);
     if (!result.text.empty() && result.outcome == ConversionResult::Written) {

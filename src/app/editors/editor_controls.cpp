@@ -2,11 +2,15 @@
 // windows.
 #include "app/editors/editor_controls.h"
 
+#include "app/common/knob_desk.h"
+#include "app/dialogs/controller_map_dialog.h"
+
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -15,6 +19,36 @@
 #include <QToolButton>
 
 namespace orvex {
+
+void AddKnobEntries(QMenu* menu, KnobDesk& desk, MapEditor editor,
+                    const std::optional<MappedParam>& param, const std::function<void()>& learn,
+                    QWidget* owner) {
+    if (param) {
+        menu->addSeparator();
+        QAction* learnAction = menu->addAction(QObject::tr("Learn controller"));
+        learnAction->setObjectName("mnuLearnController");
+        learnAction->setToolTip(QObject::tr("The next knob moved sets this parameter"));
+        QObject::connect(learnAction, &QAction::triggered, menu, learn);
+        const auto mapped = desk.Map().FindParam(editor, *param);
+        QString forgetText = QObject::tr("Forget controller");
+        if (!mapped.empty()) {
+            forgetText += QObject::tr(" (CC %1, Ch.%2)")
+                              .arg(mapped.front().controller)
+                              .arg(mapped.front().channel + 1);
+        }
+        QAction* forget = menu->addAction(forgetText);
+        forget->setObjectName("mnuForgetController");
+        forget->setEnabled(!mapped.empty());
+        QObject::connect(forget, &QAction::triggered, menu,
+                         [&desk, editor, p = *param] { desk.Forget(editor, p); });
+    }
+    QAction* all = menu->addAction(QObject::tr("Controller mappings..."));
+    all->setObjectName("mnuControllerMappings");
+    QObject::connect(all, &QAction::triggered, owner, [&desk, owner] {
+        ControllerMapDialog dialog(desk, owner);
+        dialog.exec();
+    });
+}
 
 namespace {
 

@@ -3,12 +3,15 @@
 #pragma once
 
 #include "app/editors/drag_pictures.h"
+#include "engine/config/controller_map.h"
 
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QLabel;
+class QMenu;
 class QLineEdit;
 class QPushButton;
 class QAction;
@@ -16,6 +19,15 @@ class QToolButton;
 class QWidget;
 
 namespace orvex {
+
+class KnobDesk;
+
+// The knob entries under a value's menu: "Learn controller" (calls `learn`), "Forget controller"
+// (naming the knob it answers to; forgets every mapping of `param` in `editor`), then
+// "Controller mappings..." (the mapping dialog over `owner`). Without a parameter only the last.
+void AddKnobEntries(QMenu* menu, KnobDesk& desk, MapEditor editor,
+                    const std::optional<MappedParam>& param, const std::function<void()>& learn,
+                    QWidget* owner);
 
 struct UndoButtons {
     QToolButton* undo = nullptr; // cmdUndo

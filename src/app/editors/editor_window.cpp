@@ -4,7 +4,6 @@
 #include "app/common/busy_pointer.h"
 #include "app/common/close_question.h"
 #include "app/common/progress_send.h"
-#include "app/dialogs/controller_map_dialog.h"
 #include "app/editors/editor_controls.h"
 #include "app/editors/linked_send.h"
 #include "app/editors/param_grid.h"
@@ -179,6 +178,7 @@ EditorWindow::EditorWindow(EditorHost& host, EditorLinks links, EditorTraits tra
     connect(controls_, &ValueControls::valueChosen, this, [this](int v) { CommitValue(v, 0); });
 
     host_.Knobs().Register(this);
+    host_.Midi().AddPortWatcher(this, [this](const PortEvent& event) { OnPortEvent(event); });
 
     if (traits_.gripFloor > 0) {
         imgSize_ = MakeSizeGrip(this);
@@ -221,6 +221,7 @@ void EditorWindow::Release() {
     if (!released_) {
         released_ = true;
         host_.Knobs().Unregister(this);
+        host_.Midi().RemovePortWatcher(this);
         host_.ReleaseEditorInstance(traits_.kind, slot_);
     }
 }
@@ -302,21 +303,41 @@ void EditorWindow::SendLinked(const EditResult& change) {
 }
 
 void EditorWindow::SendEach(ByteView messages) {
-    if (messages.empty() || !OutputOpen()) {
+    if (messages.empty()) {
+        return;
+    }
+    // A gone output is no longer listed: it is asked first, or the edit would pass unmarked.
+    if (host_.Midi().OutputGone()) {
+        AfterSend(kMidiErrPortGone, false);
+        return;
+    }
+    if (!OutputOpen()) {
+        return;
+    }
+    if (outOfStep_) {
+        // The instrument lacks earlier edits too: the whole image carries this one with them.
+        SendWhole(WholeImage());
         return;
     }
     shpLed_->Pulse();
     // Single linked messages go out whatever else runs, one message after the other.
-    SendEachMessage(host_.Midi(), messages);
+    AfterSend(SendEachMessage(host_.Midi(), messages), false);
 }
 
 void EditorWindow::SendWhole(ByteView image) {
-    if (image.empty() || !OutputOpen()) {
+    if (image.empty()) {
+        return;
+    }
+    if (host_.Midi().OutputGone()) {
+        AfterSend(kMidiErrPortGone, true);
+        return;
+    }
+    if (!OutputOpen()) {
         return;
     }
     if (picWait_ == nullptr) {
         shpLed_->Pulse();
-        (void)host_.Midi().SendLong(image);
+        AfterSend(host_.Midi().SendLong(image), true);
         return;
     }
     if (!SharedSession().Idle()) {
@@ -327,7 +348,40 @@ void EditorWindow::SendWhole(ByteView image) {
     picWait_->adjustSize();
     picWait_->move((width() - picWait_->width()) / 2, (height() - picWait_->height()) / 2);
     picWait_->raise();
-    (void)SendWithProgress(host_, image, picWait_, shpBar_);
+    const PacedSendResult result = SendWithProgress(host_, image, picWait_, shpBar_);
+    if (!result.refused && !result.stopped) {
+        AfterSend(result.error, true);
+    }
+}
+
+void EditorWindow::SendImageLinked() {
+    if (Linked()) {
+        SendWhole(WholeImage());
+    }
+}
+
+void EditorWindow::AfterSend(int code, bool wholeImage) {
+    bool outOfStep = outOfStep_;
+    if (code == kMidiErrPortGone) {
+        outOfStep = true;
+    } else if (code == 0 && wholeImage) {
+        outOfStep = false;
+    }
+    if (outOfStep == outOfStep_) {
+        return;
+    }
+    outOfStep_ = outOfStep;
+    shpLed_->SetGone(outOfStep_);
+    shpLed_->setToolTip(outOfStep_ ? tr("Not on the instrument: the MIDI output is gone. Linked, "
+                                        "the editor sends it all again when the output is back")
+                                   : tr("Lights while the editor sends"));
+}
+
+void EditorWindow::OnPortEvent(const PortEvent& event) {
+    if (event.role == PortRole::Output && event.change != PortChange::Gone && outOfStep_ &&
+        Linked()) {
+        SendWhole(WholeImage());
+    }
 }
 
 void EditorWindow::OnTest(bool down) {
@@ -454,30 +508,8 @@ QString EditorWindow::MappedName() const {
 
 void EditorWindow::PopupValueMenu(const std::vector<SetMenuItem>& items, const QPoint& globalPos) {
     QMenu* menu = MakeSetMenu(this, items, [this](int value) { CommitValue(value, 0); });
-    if (const auto param = SelectedMapped()) {
-        menu->addSeparator();
-        QAction* learn = menu->addAction(tr("Learn controller"));
-        learn->setObjectName("mnuLearnController");
-        learn->setToolTip(tr("The next knob moved sets this parameter"));
-        connect(learn, &QAction::triggered, this, &EditorWindow::LearnController);
-        const auto mapped = host_.Knobs().Map().FindParam(KnobEditor(), *param);
-        QString forgetText = tr("Forget controller");
-        if (!mapped.empty()) {
-            forgetText += tr(" (CC %1, Ch.%2)")
-                              .arg(mapped.front().controller)
-                              .arg(mapped.front().channel + 1);
-        }
-        QAction* forget = menu->addAction(forgetText);
-        forget->setObjectName("mnuForgetController");
-        forget->setEnabled(!mapped.empty());
-        connect(forget, &QAction::triggered, this, &EditorWindow::ForgetController);
-    }
-    QAction* all = menu->addAction(tr("Controller mappings..."));
-    all->setObjectName("mnuControllerMappings");
-    connect(all, &QAction::triggered, this, [this] {
-        ControllerMapDialog dialog(host_.Knobs(), this);
-        dialog.exec();
-    });
+    AddKnobEntries(
+        menu, host_.Knobs(), KnobEditor(), SelectedMapped(), [this] { LearnController(); }, this);
     menu->popup(globalPos);
 }
 
@@ -490,12 +522,6 @@ void EditorWindow::LearnController() {
     host_.Knobs().Learn(this, *param, MappedName().toStdString());
     learnLabel_ = tr("Move a knob for %1").arg(learnName_);
     controls_->nameLabel()->setText(learnLabel_);
-}
-
-void EditorWindow::ForgetController() {
-    if (const auto param = SelectedMapped()) {
-        host_.Knobs().Forget(KnobEditor(), *param);
-    }
 }
 
 void EditorWindow::LearnEnded(const std::optional<ControllerMapping>& mapping) {
@@ -546,6 +572,8 @@ void EditorWindow::OnSave() {
     DialogOwnerScope owner(dialogs, this);
     // A file dialog over this window; saving sends nothing, so it works whatever else runs.
     QApplication::setOverrideCursor(Qt::ArrowCursor);
+    // A first save is offered under the name of what is edited.
+    dialogs.SuggestFileName(StoredName().trimmed().toStdString());
     const SaveResult r = SaveImage(lastFile_, dialogs, windowTitle().toStdString());
     QApplication::restoreOverrideCursor();
     if (r == SaveResult::Saved) {

@@ -128,9 +128,20 @@ public:
     bool TurnKnob(const MappedParam& param, int position, int gesture) override;
     void KnobGestureEnded(int gesture) override;
     void LearnEnded(const std::optional<ControllerMapping>& mapping) override;
-    // "Learn controller" and "Forget controller" of the selected parameter.
+    // "Learn controller" of the selected parameter.
     void LearnController();
-    void ForgetController();
+
+    // --- The instrument in step ---------------------------------------------------------------
+    // A send found the output gone: the instrument lacks what this window holds. The send LED
+    // says so; when the output is back a linked window sends its whole image again, and a linked
+    // edit made before that is kept (it goes out with the image).
+    bool OutOfStep() const { return outOfStep_; }
+    // Linked: the whole image, as Send sends it (another window had the instrument hold
+    // something else).
+    void SendImageLinked();
+    // Linked messages another window of this editor makes (the variations panel's morph), sent
+    // and kept as the editor's own are.
+    void SendMessagesLinked(ByteView messages) { SendEach(messages); }
 
     int InstanceNumber() const { return slot_ + 1; }
     EditorUndo* UndoStack() const { return undo_; }
@@ -296,6 +307,10 @@ private:
 
     void OnLinkedToggled(bool on);
     void Release();
+    // After a send: `code` kMidiErrPortGone marks the window out of step, 0 of a whole image
+    // brings it back; other failures have been said and change nothing.
+    void AfterSend(int code, bool wholeImage);
+    void OnPortEvent(const PortEvent& event);
     int GripRows(int globalY) const;
 
     EditorUndo* undo_ = nullptr;
@@ -303,6 +318,7 @@ private:
     bool released_ = false;
     bool testSounding_ = false;
     bool sendOnShow_ = false;
+    bool outOfStep_ = false;
     int dragSerial_ = 0;
     QObject* pressSource_ = nullptr;
     QPoint pressPos_;

@@ -6,14 +6,18 @@
 
 namespace orvex {
 
-void SendEachMessage(MidiLink& midi, ByteView messages) {
+int SendEachMessage(MidiLink& midi, ByteView messages) {
     for (std::size_t at = 0; at < messages.size();) {
         const std::size_t length = NextMessageLength(messages, at);
-        if (length == 0 || midi.SendLong(messages.subspan(at, length)) != 0) {
-            return;
+        if (length == 0) {
+            return 0;
+        }
+        if (const int code = midi.SendLong(messages.subspan(at, length)); code != 0) {
+            return code;
         }
         at += length;
     }
+    return 0;
 }
 
 } // namespace orvex

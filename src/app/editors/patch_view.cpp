@@ -41,6 +41,11 @@ namespace {
 constexpr int kNameWidthTones = 178, kValueWidthTones = 86;
 constexpr int kNameWidthOther = 230, kValueWidthOther = 130;
 
+// The rows whose guide is the picture of the velocity curves.
+bool IsVelocityCurve(const PatchParam& p) {
+    return PatchRowDef(p.grid, p.row).role == ParamRole::VelocityCurve;
+}
+
 // The tone grid's value columns: at least as wide as the longest text a tone row shows with the
 // internal waves ("Pitch LFO 1 depth" of the controller destinations, wave names) in the window's
 // font, so no two values read alike. Measured once per font; the first editor pays for it.
@@ -311,8 +316,7 @@ void PatchView::BuildControls() {
     cp->addWidget(picCurves_);
     guides_->addWidget(curvesPage);
     connect(picCurves_, &VelocityCurves::curveClicked, this, [this](int curve) {
-        if (selected_ && selected_->grid == GridTones &&
-            (selected_->row == kTvfCurveRow || selected_->row == kTvaCurveRow)) {
+        if (selected_ && IsVelocityCurve(*selected_)) {
             CommitValue(curve);
         }
     });
@@ -436,7 +440,7 @@ void PatchView::ShowGuide() {
         return;
     }
     const PatchParam& p = *selected_;
-    if (p.grid == GridTones && (p.row == kTvfCurveRow || p.row == kTvaCurveRow)) {
+    if (IsVelocityCurve(p)) {
         picCurves_->Highlight(model_.GetParamValue(p));
         guides_->setCurrentIndex(2);
         return;
@@ -447,9 +451,11 @@ void PatchView::ShowGuide() {
         guides_->setCurrentWidget(picEnvelope_);
         return;
     }
-    if (p.grid == GridCommon && (p.row == kStructure12Row || p.row == kStructure34Row)) {
+    if (p.grid == GridCommon && PatchRowDef(p.grid, p.row).rule == ValueRule::StructureType) {
+        // The first structure row joins tones 1 and 2, the second tones 3 and 4.
+        const bool first = p.row == RowWithRule(PatchCommonParams, ValueRule::StructureType);
         const int type = std::clamp(model_.GetParamValue(p), 0, 9);
-        picWav_[static_cast<std::size_t>(type)]->SetFirstTone(p.row == kStructure12Row ? 1 : 3);
+        picWav_[static_cast<std::size_t>(type)]->SetFirstTone(first ? 1 : 3);
         guides_->setCurrentWidget(picWav_[static_cast<std::size_t>(type)]);
         return;
     }

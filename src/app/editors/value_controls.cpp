@@ -364,6 +364,7 @@ SendLed::SendLed(QWidget* parent) : Lamp(kOn, kOff, parent) {
     setAccessibleName(tr("Send light"));
     setToolTip(tr("Lights while the editor sends to the instrument"));
     SetStateWords(tr("sending"), tr("idle"));
+    SetGoneWord(tr("not on the instrument"));
     timer_.setObjectName("Timer1");
     timer_.setSingleShot(true);
     timer_.setInterval(100);

@@ -4,7 +4,7 @@
 #include "app/common/transfer_drag.h"
 #include "app/common/widgets.h"
 #include "app/common/window_dialogs.h"
-#include "app/editors/linked_send.h"
+#include "app/editors/editor_controls.h"
 #include "app/editors/patch_view.h"
 #include "engine/files/atomic_file.h"
 #include "engine/library/patch_library.h"
@@ -20,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
@@ -217,7 +218,9 @@ VariationsPanel::VariationsPanel(EditorHost& host, PatchView& editor, std::strin
     UpdateControls();
 }
 
-VariationsPanel::~VariationsPanel() = default;
+VariationsPanel::~VariationsPanel() {
+    host_.Knobs().Unregister(this);
+}
 
 void VariationsPanel::Build() {
     auto* root = new QVBoxLayout(this);
@@ -361,7 +364,8 @@ void VariationsPanel::Build() {
     sldMorph_->setTracking(true);
     sldMorph_->setAccessibleName(tr("Morph from A to B"));
     sldMorph_->setToolTip(tr("Blend the editor's patch (A) toward B; the instrument follows "
-                             "while linked, and one move is one undo step"));
+                             "while linked, and one move is one undo step. Right click (or the "
+                             "menu key) to set it with a hardware knob"));
     lblMorph_ = MakeLabel(morph, "lblMorphValue", "");
     lblMorph_->setMinimumWidth(lblMorph_->fontMetrics().horizontalAdvance(QStringLiteral("100 %")));
     auto* lblSlider = MakeLabel(morph, "lblMorph", "P&osition");
@@ -375,6 +379,16 @@ void VariationsPanel::Build() {
     connect(sldMorph_, &QSlider::sliderPressed, this, &VariationsPanel::MorphPressed);
     connect(sldMorph_, &QSlider::valueChanged, this, &VariationsPanel::MorphMoved);
     connect(sldMorph_, &QSlider::sliderReleased, this, &VariationsPanel::MorphReleased);
+    // A right click or the menu key: the knob entries of a value.
+    sldMorph_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(sldMorph_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        auto* menu = new QMenu(this);
+        menu->setObjectName("mnuMorph");
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        AddKnobEntries(
+            menu, host_.Knobs(), KnobEditor(), kMorphParam, [this] { LearnMorphKnob(); }, this);
+        menu->popup(sldMorph_->mapToGlobal(at));
+    });
     auto* nudge = new QHBoxLayout;
     cmdToward_ = MakeButton(morph, "cmdTowardB", "&Toward B");
     cmdToward_->setToolTip(tr("Move the editor's patch toward B by the amount (one undo step)"));
@@ -475,8 +489,8 @@ void VariationsPanel::Put(const Bytes& image, const QString& label, int mergeKey
     editor_.PutVariation(VariationState(editor_.Model().State(), image), label, mergeKey,
                          sendLinked && !holds && !whole);
     putting_ = false;
-    if (whole && editor_.Linked() && host_.Midi().SelectedOutput() >= 0) {
-        (void)host_.Midi().SendLong(editor_.Model().PatchDump());
+    if (whole) {
+        editor_.SendImageLinked();
     }
     if (holds || (whole && editor_.Linked())) {
         auditioned_ = false;
@@ -735,7 +749,7 @@ void VariationsPanel::EditorChanged() {
     }
     if (auditioned_ && editor_.Linked() && host_.Midi().SelectedOutput() >= 0) {
         // The editor sent only what it changed; the instrument held a candidate.
-        (void)host_.Midi().SendLong(editor_.Model().PatchDump());
+        editor_.SendImageLinked();
         auditioned_ = false;
         heard_.clear();
     }
@@ -798,14 +812,72 @@ void VariationsPanel::PumpMorph() {
     }
     const double now = double(clock_.nsecsElapsed()) / 1e6;
     const std::vector<MorphItem> items = sender_->Take(now);
-    if (!items.empty() && host_.Midi().SelectedOutput() >= 0) {
-        SendEachMessage(host_.Midi(), MorphMessages(editor_.Model(), items));
+    if (!items.empty()) {
+        editor_.SendMessagesLinked(MorphMessages(editor_.Model(), items));
     }
     if (sender_->Done()) {
         tmrMorph_->stop();
     } else if (!tmrMorph_->isActive()) {
         tmrMorph_->start();
     }
+}
+
+void VariationsPanel::LearnMorphKnob() {
+    host_.Knobs().Learn(this, kMorphParam, tr("Morph").toStdString());
+    ShowStatus(tr("Move a knob for the morph"));
+}
+
+void VariationsPanel::LearnEnded(const std::optional<ControllerMapping>& mapping) {
+    ShowStatus(mapping ? tr("The morph answers to CC %1, Ch.%2")
+                             .arg(mapping->controller)
+                             .arg(mapping->channel + 1)
+                       : QString());
+}
+
+bool VariationsPanel::TurnKnob(const MappedParam& param, int position, int gesture) {
+    if (param != kMorphParam || patchB_.empty()) {
+        return false;
+    }
+    if (knobGesture_ != gesture) {
+        if (gestureKey_ != 0 && knobGesture_ == 0) {
+            return false; // the mouse holds the slider
+        }
+        MorphReleased(); // the knob's last gesture, if one is still open
+        knobGesture_ = gesture;
+        MorphPressed();
+    }
+    // As a drag of the slider: the editor follows, a linked instrument is paced there.
+    sldMorph_->setValue(KnobValue(position, 0, kMorphSteps));
+    return true;
+}
+
+void VariationsPanel::KnobGestureEnded(int gesture) {
+    if (gesture != knobGesture_ || knobGesture_ == 0) {
+        return;
+    }
+    knobGesture_ = 0;
+    MorphReleased(); // one knob gesture, one undo step
+}
+
+void VariationsPanel::showEvent(QShowEvent* event) {
+    host_.Knobs().Register(this);
+    QWidget::showEvent(event);
+}
+
+void VariationsPanel::hideEvent(QHideEvent* event) {
+    host_.Knobs().Unregister(this);
+    if (knobGesture_ != 0) {
+        knobGesture_ = 0;
+        MorphReleased();
+    }
+    QWidget::hideEvent(event);
+}
+
+void VariationsPanel::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        host_.Knobs().Raise(this);
+    }
+    QWidget::changeEvent(event);
 }
 
 void VariationsPanel::StopMorph() {
@@ -853,7 +925,7 @@ void VariationsPanel::closeEvent(QCloseEvent* event) {
     }
     if (auditioned_ && editor_.Linked() && host_.Midi().SelectedOutput() >= 0) {
         // The instrument goes back to the editor's patch.
-        (void)host_.Midi().SendLong(editor_.Model().PatchDump());
+        editor_.SendImageLinked();
         auditioned_ = false;
         heard_.clear();
     }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/common/editor_host.h"
+#include "app/common/knob_desk.h"
 #include "engine/sysex/bytes.h"
 #include "engine/variation/hill_climb.h"
 #include "engine/variation/morph.h"
@@ -64,7 +65,7 @@ private:
     bool parent_ = false;
 };
 
-class VariationsPanel : public QWidget {
+class VariationsPanel : public QWidget, public KnobTarget {
     Q_OBJECT
 public:
     // A window of its own that lives as long as `editor` (its child). `libraryPath` is where
@@ -107,6 +108,13 @@ public:
     // The instrument holds what the editor shows (nothing auditioned or still to send).
     bool InstrumentFollows() const { return !auditioned_ && MorphSent(); }
 
+    // --- The morph slider on a knob (KnobTarget): "Learn controller" on the slider -----------
+    MapEditor KnobEditor() const override { return MapEditor::Variations; }
+    bool TurnKnob(const MappedParam& param, int position, int gesture) override;
+    void KnobGestureEnded(int gesture) override;
+    void LearnEnded(const std::optional<ControllerMapping>& mapping) override;
+    void LearnMorphKnob();
+
     const HillClimb& Climb() const { return *climb_; }
     CandidateButton* Candidate(int index) const;
     int CurrentCandidate() const { return current_; }
@@ -116,6 +124,10 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    // Only a shown panel takes its knob.
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -151,6 +163,7 @@ private:
     std::optional<Bytes> morphA_;
     int gestureKey_ = 0;
     int gestures_ = 0;
+    int knobGesture_ = 0; // the knob gesture that moves the slider now
     std::unique_ptr<MorphSender> sender_;
     QElapsedTimer clock_;
 

@@ -1,7 +1,9 @@
 // Paged results of a library query.
 #include "app/library/library_results.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QPointer>
 #include <QString>
 
 #include <algorithm>
@@ -51,6 +53,31 @@ bool LibraryResults::Run(const LibraryQuery& query) {
     pages_.clear();
     recent_.clear();
     failed_.clear();
+    partial_ = false;
+    ++run_;
+    // Reading every name takes a while in a large library: until the library has read them
+    // on a worker, the first page comes straight from its index where it can.
+    if (!library_.OrderReady()) {
+        if (auto first = library_.FirstPage(query_, order_, kPageRows)) {
+            keys_ = std::move(first->keys);
+            count_ = std::clamp<std::int64_t>(first->count, 0, kMaxRows);
+            partial_ = std::int64_t(keys_.size()) < first->count;
+            endResetModel();
+            if (partial_) {
+                library_.PrepareOrder([self = QPointer<LibraryResults>(this)] {
+                    QMetaObject::invokeMethod(
+                        QCoreApplication::instance(),
+                        [self] {
+                            if (self) {
+                                self->Complete();
+                            }
+                        },
+                        Qt::QueuedConnection);
+                });
+            }
+            return true;
+        }
+    }
     std::optional<std::vector<LibraryKey>> keys = library_.Order(query_, order_);
     keys_ = keys ? std::move(*keys) : std::vector<LibraryKey>{};
     count_ = std::clamp<std::int64_t>(static_cast<std::int64_t>(keys_.size()), 0, kMaxRows);
@@ -58,9 +85,56 @@ bool LibraryResults::Run(const LibraryQuery& query) {
     return keys.has_value();
 }
 
+void LibraryResults::SayFailed() const {
+    // Views ask for rows while they paint: the window hears of it afterwards.
+    QMetaObject::invokeMethod(
+        const_cast<LibraryResults*>(this),
+        [self = const_cast<LibraryResults*>(this),
+         error = QString::fromStdString(library_.LastError())] { emit self->fetchFailed(error); },
+        Qt::QueuedConnection);
+}
+
+void LibraryResults::Complete() const {
+    if (!partial_) {
+        return;
+    }
+    partial_ = false;
+    std::optional<std::vector<LibraryKey>> keys = library_.Order(query_, order_);
+    if (!keys) {
+        SayFailed(); // the list is emptied below
+    }
+    std::vector<LibraryKey> all = keys ? std::move(*keys) : std::vector<LibraryKey>{};
+    const bool same = std::int64_t(all.size()) == count_ && all.size() >= keys_.size() &&
+                      std::equal(keys_.begin(), keys_.end(), all.begin());
+    if (same) {
+        keys_ = std::move(all);
+        return; // what is shown stays as it is
+    }
+    // Views may be painting: the reset comes after, and what is shown stays until then.
+    QMetaObject::invokeMethod(
+        const_cast<LibraryResults*>(this),
+        [self = const_cast<LibraryResults*>(this), all = std::move(all), run = run_]() mutable {
+            if (run != self->run_) {
+                return; // another run has shown its own results meanwhile
+            }
+            emit self->resultsReplacing();
+            self->beginResetModel();
+            self->keys_ = std::move(all);
+            self->pages_.clear();
+            self->recent_.clear();
+            self->failed_.clear();
+            self->count_ = std::clamp<std::int64_t>(std::int64_t(self->keys_.size()), 0, kMaxRows);
+            self->endResetModel();
+            emit self->resultsReplaced();
+        },
+        Qt::QueuedConnection);
+}
+
 void LibraryResults::ShowList(std::vector<LibraryRow> rows, const QString& header,
                               std::vector<QString> extra) {
     beginResetModel();
+    partial_ = false;
+    ++run_;
     count_ = static_cast<std::int64_t>(rows.size());
     list_ = std::move(rows);
     extraHeader_ = header;
@@ -75,6 +149,8 @@ void LibraryResults::Clear() {
     recent_.clear();
     failed_.clear();
     keys_.clear();
+    partial_ = false;
+    ++run_;
     count_ = 0;
     endResetModel();
 }
@@ -85,6 +161,9 @@ const std::vector<LibraryRow>* LibraryResults::Page(int page) const {
         if (failed_.count(page) > 0) {
             return nullptr; // said once; every paint would ask again otherwise
         }
+        if (page > 0) {
+            Complete();
+        }
         // A page is fetched by its keys: the last page costs what the first does.
         const std::size_t first = std::size_t(page) * kPageRows;
         const std::size_t end = std::min(keys_.size(), first + kPageRows);
@@ -93,14 +172,7 @@ const std::vector<LibraryRow>* LibraryResults::Page(int page) const {
         std::vector<LibraryRow> rows = library_.Rows(keys);
         if (rows.empty() && !library_.LastError().empty()) {
             failed_.insert(page);
-            // Views ask for rows while they paint: the window hears of it afterwards.
-            QMetaObject::invokeMethod(
-                const_cast<LibraryResults*>(this),
-                [self = const_cast<LibraryResults*>(this),
-                 error = QString::fromStdString(library_.LastError())] {
-                    emit self->fetchFailed(error);
-                },
-                Qt::QueuedConnection);
+            SayFailed();
             return nullptr;
         }
         it = pages_.emplace(page, std::move(rows)).first;
@@ -132,6 +204,10 @@ std::optional<LibraryRow> LibraryResults::Row(int row) const {
 }
 
 int LibraryResults::RowOf(std::int64_t id) const {
+    if (partial_ && std::none_of(keys_.begin(), keys_.end(),
+                                 [id](const LibraryKey& k) { return k.patch == id; })) {
+        Complete();
+    }
     for (std::size_t r = 0; r < keys_.size() && std::int64_t(r) < count_; ++r) {
         if (keys_[r].patch == id) {
             return static_cast<int>(r);
@@ -191,6 +267,9 @@ QString LibraryResults::TagsText(const LibraryRow& row) {
 }
 
 QString LibraryResults::FoundInText(const LibraryRow& row) {
+    if (row.firstFile.empty()) {
+        return {}; // found in no file: received, or its places removed
+    }
     return QFileInfo(QString::fromStdString(row.firstFile)).fileName() + QLatin1Char(':') +
            QString::number(row.firstPosition);
 }

@@ -75,15 +75,29 @@ public:
 signals:
     // A page of results could not be read; `error` is the library's text.
     void fetchFailed(const QString& error);
+    // The list shown from its first page alone turned out other than its whole order (the
+    // library changed meanwhile): the model is about to be reset, and was, with the count
+    // perhaps changed.
+    void resultsReplacing();
+    void resultsReplaced();
 
 private:
     const std::vector<LibraryRow>* Page(int page) const;
+    // Takes every result's key when only the first page's are known: Order is asked (which
+    // waits for the library's worker if it is still reading). False when nothing changed.
+    void Complete() const;
+    // The library's last error, to the window once the view has painted (fetchFailed).
+    void SayFailed() const;
 
     PatchLibrary& library_;
     const WaveCards* cards_;
     LibraryQuery query_;
     LibraryOrder order_;
-    std::vector<LibraryKey> keys_; // every result, in order
+    // Every result, in order; only the first page's while `partial_` (then count_ is the
+    // library's count, and the rest is taken when the library has read its order).
+    mutable std::vector<LibraryKey> keys_;
+    mutable bool partial_ = false;
+    int run_ = 0; // Run, ShowList and Clear counted: a late reset of an earlier one is dropped
     std::int64_t count_ = 0;
     // Fetched pages by number, and their use order (most recent first) for forgetting.
     mutable std::map<int, std::vector<LibraryRow>> pages_;

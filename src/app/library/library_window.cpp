@@ -104,6 +104,15 @@ LibraryWindow::LibraryWindow(EditorHost& host, std::unique_ptr<PatchLibrary> lib
     choosePaths = [this](bool folder) { return AskPaths(folder); };
     results_ = new LibraryResults(*library_, cards_, this);
     connect(results_, &LibraryResults::fetchFailed, this, &LibraryWindow::ShowFailure);
+    // A list shown from its first page that turned out otherwise keeps what was chosen.
+    connect(results_, &LibraryResults::resultsReplacing, this, [this] {
+        const std::optional<LibraryRow> current = results_->Row(CurrentRow());
+        replacing_ = WhatIsShown(current ? current->id : -1);
+    });
+    connect(results_, &LibraryResults::resultsReplaced, this, [this] {
+        ShowCount();
+        ShowAgain(replacing_);
+    });
     BuildControls();
 
     tmrSearch_.setObjectName(QStringLiteral("tmrSearch"));
@@ -138,6 +147,12 @@ LibraryWindow::LibraryWindow(EditorHost& host, std::unique_ptr<PatchLibrary> lib
 }
 
 LibraryWindow::~LibraryWindow() {
+    // Tags typed and not yet applied are kept; the box must not call back into this window once
+    // it is half torn down (it loses the focus when the base class hides the window).
+    if (txtTags_->hasFocus()) {
+        ApplyTags(txtTags_->text());
+    }
+    txtTags_->disconnect(this);
     if (import_) {
         import_->cancel = true;
         import_->answered.notify_all();
@@ -304,8 +319,7 @@ void LibraryWindow::BuildControls() {
     lblCount_ = MakeLabel(this, "lblCount", "");
     lblCount_->setMinimumWidth(
         std::max(ch * 16, lblCount_->fontMetrics().horizontalAdvance(tr("Damaged library")) + ch));
-    lblStatus_ = MakeLabel(this, "lblStatus", "");
-    lblStatus_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    lblStatus_ = MakeStatusLabel(this, "lblStatus");
     prgImport_ = MakeNamed<QProgressBar>("prgImport", this);
     prgImport_->setMaximumWidth(ch * 24);
     prgImport_->hide();
@@ -503,18 +517,41 @@ bool LibraryWindow::RemoveChosen() {
     if (rows.empty() || library_->Damaged() || importing_) {
         return false;
     }
-    DialogOwnerScope owner(host_.UserDialogs(), this);
-    const std::string what = rows.size() == 1 ? "\"" + rows.front().name + "\""
-                                              : std::to_string(rows.size()) + " patches";
-    if (!host_.UserDialogs().AskYesNo("Remove " + what +
-                                          " from the library?\nThe files they were found in are "
-                                          "not changed.",
-                                      Caption())) {
-        return false;
-    }
     std::vector<std::int64_t> ids;
     for (const LibraryRow& r : rows) {
         ids.push_back(r.id);
+    }
+    const std::optional<LibraryRemoval> plan = library_->PlanRemoval(ids);
+    if (!plan) {
+        ShowFailure(Q(library_->LastError()));
+        return false;
+    }
+    const bool one = rows.size() == 1;
+    const std::string what =
+        one ? "\"" + rows.front().name + "\"" : std::to_string(rows.size()) + " patches";
+    // What the program received, opened or saved stays for its history (a received sound may be
+    // in no file at all); only where it was found is forgotten.
+    if (plan->patchesGone == 0 && plan->places == 0) {
+        lblStatus_->setText(
+            Q("Nothing to remove: " + what + (one ? " is" : " are") + " in no file; Orvex keeps " +
+              (one ? "it for its" : "them for their") + " history (received, opened or saved)"));
+        return false;
+    }
+    std::string question = "Remove " + what + " from the library?\n";
+    if (plan->patchesKept > 0) {
+        const bool keptOne = plan->patchesKept == 1;
+        question += (one ? std::string("Orvex received, opened or saved it, so")
+                         : std::to_string(plan->patchesKept) +
+                               " of them Orvex received, opened or saved:") +
+                    (keptOne ? " it stays" : " they stay") +
+                    " listed with that history; only the places " +
+                    (keptOne ? "it was" : "they were") + " found in are forgotten.\n";
+    }
+    question +=
+        std::string("The files ") + (one ? "it was" : "they were") + " found in are not changed.";
+    DialogOwnerScope owner(host_.UserDialogs(), this);
+    if (!host_.UserDialogs().AskYesNo(question, Caption())) {
+        return false;
     }
     const int before = CurrentRow();
     if (!library_->Remove(ids)) {
@@ -527,10 +564,19 @@ bool LibraryWindow::RemoveChosen() {
     SetCurrentQuietly(results_->Count() == 0
                           ? -1
                           : std::clamp<int>(before, 0, static_cast<int>(results_->Count()) - 1));
-    lblStatus_->setText(
-        rows.size() == 1
-            ? tr("1 patch removed from the library")
-            : tr("%1 patches removed from the library").arg(static_cast<int>(rows.size())));
+    const auto patches = [this](int n) { return n == 1 ? tr("1 patch") : tr("%1 patches").arg(n); };
+    QStringList said;
+    if (plan->patchesGone > 0) {
+        said << patches(plan->patchesGone) + tr(" removed from the library");
+    }
+    if (plan->patchesKept > 0) {
+        said << patches(plan->patchesKept) +
+                    (plan->patchesKept == 1 ? tr(" kept with its history")
+                                            : tr(" kept with their history")) +
+                    tr(", found in no file now");
+    }
+    const QString status = said.join(QStringLiteral("; "));
+    lblStatus_->setText(status);
     return true;
 }
 
@@ -707,6 +753,9 @@ void LibraryWindow::ShowDetails(const std::optional<LibraryRow>& row) {
         if (!places.contains(line)) {
             places << line;
         }
+    }
+    if (places.isEmpty()) {
+        places << tr("  no file; see its history below");
     }
     lines << places;
     if (!patch->tags.empty()) {
@@ -911,23 +960,31 @@ void LibraryWindow::ApplyTags(const QString& text) {
 // The search again after a change of marks or of the order, with the patch `id` current and
 // the chosen patches still chosen where they now stand.
 void LibraryWindow::RunAgainKeeping(std::int64_t id) {
-    const int before = CurrentRow();
-    std::vector<std::int64_t> chosen;
-    for (const LibraryRow& r : ChosenRows()) {
-        chosen.push_back(r.id);
-    }
+    const Shown shown = WhatIsShown(id);
     (void)results_->Run(QueryFromControls());
     ShowCount();
-    int row = results_->RowOf(id);
+    ShowAgain(shown);
+}
+
+LibraryWindow::Shown LibraryWindow::WhatIsShown(std::int64_t id) const {
+    Shown shown{id, CurrentRow(), {}};
+    for (const LibraryRow& r : ChosenRows()) {
+        shown.chosen.push_back(r.id);
+    }
+    return shown;
+}
+
+void LibraryWindow::ShowAgain(const Shown& shown) {
+    int row = results_->RowOf(shown.current);
     if (row < 0 && results_->Count() > 0) {
-        row = std::clamp<int>(before, 0, static_cast<int>(results_->Count()) - 1);
+        row = std::clamp<int>(shown.row, 0, static_cast<int>(results_->Count()) - 1);
     }
     SetCurrentQuietly(row);
     if (row < 0) {
         return;
     }
     QItemSelection selection;
-    for (const std::int64_t c : chosen) {
+    for (const std::int64_t c : shown.chosen) {
         const int r = results_->RowOf(c);
         if (r >= 0) {
             selection.select(results_->index(r, 0),
@@ -1201,13 +1258,17 @@ void LibraryWindow::PollImport() {
     if (progress.filesTotal > 0) {
         prgImport_->setRange(0, progress.filesTotal);
         prgImport_->setValue(progress.filesDone);
-        const QString file = QFileInfo(Q(progress.path)).fileName();
-        lblStatus_->setText(tr("%1 patches in %2 of %3 files")
-                                .arg(Thousands(progress.patchesFound))
-                                .arg(progress.filesDone)
-                                .arg(progress.filesTotal) +
-                            (file.isEmpty() ? QString() : QStringLiteral(": ") + file));
+        lblStatus_->setText(ImportProgressText(progress));
     }
+}
+
+QString ImportProgressText(const ImportProgress& progress) {
+    const QString file = QFileInfo(Q(progress.path)).fileName();
+    return LibraryWindow::tr("%1 patches in %2 of %3 files")
+               .arg(Thousands(progress.patchesFound))
+               .arg(progress.filesDone)
+               .arg(progress.filesTotal) +
+           (file.isEmpty() ? QString() : QStringLiteral(": ") + file);
 }
 
 void LibraryWindow::FinishImport() {

@@ -104,8 +104,9 @@ public:
     void OpenResultMenu(int row, const QPoint* globalPos = nullptr);
     // "Add to organizer": the chosen results after the organizer's last patch.
     bool AddToOrganizer();
-    // "Remove from library": the chosen results' entries, after a question; files stay as
-    // they are.
+    // "Remove from library": after a question, the library forgets where the chosen results
+    // were found; those the program received, opened or saved stay listed with their history,
+    // the others go. Files stay as they are.
     bool RemoveChosen();
 
     // Opens the organizer for "Add to organizer" (set by the shell; unset: the entry is off).
@@ -164,6 +165,15 @@ private:
     void RunMenuEntry(MenuEntry entry);
     void SetCurrentQuietly(int row);
     void RunAgainKeeping(std::int64_t id);
+    // The current patch, its row and the chosen patches, to show again after the list changed.
+    struct Shown {
+        std::int64_t current = -1;
+        int row = -1;
+        std::vector<std::int64_t> chosen;
+    };
+    Shown WhatIsShown(std::int64_t id) const;
+    void ShowAgain(const Shown& shown);
+    Shown replacing_;
     std::vector<LibraryRow> ChosenRows() const;
     // Puts one patch image in the transfer record for an editor or a drop to take.
     void HandOver(Bytes image);
@@ -228,6 +238,10 @@ private:
     QPushButton* cmdExport_ = nullptr;
     QPushButton* cmdClose_ = nullptr;
 };
+
+// The status line of a running import ("1,234 patches in 3 of 10 files: bank.syx"); without a
+// file yet, nothing after the count of files.
+QString ImportProgressText(const ImportProgress& progress);
 
 // The main window's Library button and the patch editor's "Find similar": opens the library at
 // `path` ("" for the default file) on first use, or brings the open window to the front, and

@@ -11,6 +11,7 @@
 #include "app/library/bank_grid.h"
 #include "engine/files/paths.h"
 #include "engine/library/bank_send.h"
+#include "engine/library/patch_library.h"
 #include "engine/sysex/models.h"
 #include "engine/sysex/roland.h"
 
@@ -365,6 +366,7 @@ void PatchOrganizer::RunBankEntry(BankEntry entry) {
         if (side == BankSide::Destination
                 ? Changing(tr("Open"), [this] { return organizer_.Open(BankSide::Destination); })
                 : organizer_.Open(side)) {
+            host_.FileSeen(organizer_.Bank(side).FileName(), SightingKind::Opened);
             ShowBank(side);
             Grid(side)->SetTopRow(0);
         }

@@ -15,6 +15,9 @@ EngineMidiLink::EngineMidiLink(Midi& midi, QObject* parent) : QObject(parent), m
                 [this] {
                     posted_ = false;
                     midi_.ProcessInput();
+                    if (onInputPassEnded) {
+                        onInputPassEnded();
+                    }
                 },
                 Qt::QueuedConnection);
         }

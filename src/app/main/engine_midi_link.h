@@ -27,6 +27,7 @@ public:
     void Close() override { midi_.CloseMidi(); }
     void RefreshDevices() override { midi_.RefreshDevices(); }
     std::vector<PortEvent> WatchPorts() override { return midi_.WatchPorts(); }
+    bool OutputGone() const override { return midi_.selectedOutputDevice.gone; }
     int SendLong(ByteView bytes) override { return midi_.SendLong(bytes); }
     int SendMessage(ByteView bytes) override { return midi_.SendMessage(bytes); }
     void TestNoteOn(int channel) override { midi_.TestNoteOn(channel); }

@@ -89,6 +89,7 @@ MainWindow::MainWindow(Session& session, WindowDialogs& dialogs, MidiLink& midi,
     midi_.onLongData = [this] { OnLongDataArrived(); };
     midi_.onShortData = [this](std::uint32_t m) { OnShortData(m); };
     midi_.onControllerData = [this](std::uint32_t m) { OnControllerData(m); };
+    midi_.onInputPassEnded = [this] { knobs_.InputPassEnded(); };
 }
 
 MainWindow::~MainWindow() {
@@ -96,6 +97,7 @@ MainWindow::~MainWindow() {
     midi_.onLongData = nullptr;
     midi_.onShortData = nullptr;
     midi_.onControllerData = nullptr;
+    midi_.onInputPassEnded = nullptr;
 }
 
 void MainWindow::BuildControls() {
@@ -280,10 +282,9 @@ void MainWindow::BuildControls() {
     // progress bar there instead.
     picStatus_ = new QStackedWidget(this);
     picStatus_->setObjectName(QStringLiteral("picStatus"));
-    lblStatus_ = MakeLabel(picStatus_, "lblStatus", "");
+    lblStatus_ = MakeStatusLabel(picStatus_, "lblStatus");
     lblStatus_->setFrameShape(QFrame::Panel);
     lblStatus_->setFrameShadow(QFrame::Sunken);
-    lblStatus_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     lblStatus_->setAccessibleName(tr("Status"));
     prgReceive_ = new QProgressBar(picStatus_);
     prgReceive_->setObjectName(QStringLiteral("prgReceive"));
@@ -892,7 +893,8 @@ void MainWindow::OnWatchdog() {
 void MainWindow::OnPortWatch() {
     QStringList said;
     bool endReceive = false;
-    for (const PortEvent& event : midi_.WatchPorts()) {
+    const std::vector<PortEvent> events = midi_.WatchPorts();
+    for (const PortEvent& event : events) {
         const QString what = event.role == PortRole::Input    ? tr("MIDI input")
                              : event.role == PortRole::Output ? tr("MIDI output")
                                                               : tr("MIDI controller input");
@@ -920,6 +922,8 @@ void MainWindow::OnPortWatch() {
         said << StatusText().trimmed();
     }
     ShowStatus(said.join(QLatin1Char(' ')));
+    // Said first: an editor's image going out again may take a moment.
+    midi_.TellPortWatchers(events);
 }
 
 // ---- lamps, channel, thru, test note ---------------------------------------------------------

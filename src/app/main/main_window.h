@@ -70,6 +70,8 @@ public:
     // Told of every dump received and every file loaded, for the library's memory of every patch:
     // the data, how it came and the file ("" for a received dump).
     std::function<void(ByteView data, SightingKind how, const std::string& file)> patchesSeen;
+    // Told of the files the other windows opened or wrote (EditorHost::FileSeen).
+    std::function<void(const std::string& path, SightingKind how)> fileSeen;
 
     // Plugs in a window the main window opens; its button is enabled from then on.
     void SetToolOpener(Tool tool, std::function<void()> open);
@@ -88,6 +90,11 @@ public:
     Session& SharedSession() override { return session_; }
     MidiLink& Midi() override { return midi_; }
     WindowDialogs& UserDialogs() override { return dialogs_; }
+    void FileSeen(const std::string& path, SightingKind how) override {
+        if (fileSeen) {
+            fileSeen(path, how);
+        }
+    }
     KnobDesk& Knobs() override { return knobs_; }
     bool OpenEditorFor() override;
     int TakeEditorInstance(EditorKind kind) override { return pool_.TakeEditorInstance(kind); }

@@ -124,6 +124,9 @@ void Shell::StartMemory(const std::string& libraryPath) {
     window_->patchesSeen = [this](ByteView data, SightingKind how, const std::string& file) {
         memory_->Add(data, how, file);
     };
+    window_->fileSeen = [this](const std::string& path, SightingKind how) {
+        memory_->AddFile(path, how);
+    };
     dialogs_.fileWritten = [this](const std::string& path, ByteView bytes) {
         memory_->Add(bytes, SightingKind::Saved, path);
     };

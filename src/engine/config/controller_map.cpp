@@ -13,7 +13,8 @@ namespace orvex {
 
 namespace {
 
-constexpr MapEditor kEditors[] = {MapEditor::Patch, MapEditor::Performance, MapEditor::Rhythm};
+constexpr MapEditor kEditors[] = {MapEditor::Patch, MapEditor::Performance, MapEditor::Rhythm,
+                                  MapEditor::Variations};
 
 // A whole decimal number from `text` at `pos` (advanced past it); nothing without digits.
 std::optional<int> TakeNumber(const std::string& text, std::size_t& pos) {
@@ -52,6 +53,8 @@ std::string MapEditorName(MapEditor editor) {
         return "Performance";
     case MapEditor::Rhythm:
         return "Rhythm";
+    case MapEditor::Variations:
+        return "Variations";
     }
     return "?";
 }
@@ -75,6 +78,8 @@ bool MappedParamExists(MapEditor editor, const MappedParam& p) {
                                  (p.grid == 2 && p.row < kPatchEfxRows));
     case MapEditor::Rhythm:
         return p.grid == 0 && p.row < kRhythmNoteRows && p.member >= 0 && p.member < 64;
+    case MapEditor::Variations:
+        return p == kMorphParam;
     }
     return false;
 }
@@ -168,22 +173,35 @@ std::vector<ControllerMapping> ControllerMap::FindParam(MapEditor editor,
 ControllerMap LoadControllerMap(const Profile& profile, Dialogs& dialogs) {
     ControllerMap map;
     std::string damaged;
-    for (const std::string& key : profile.KeyNames(kControllerMapSection)) {
-        const std::string value = profile.GetString(kControllerMapSection, key, "");
-        const auto m = ParseControllerMapping(key, value);
+    std::string repeated;
+    for (const Profile::Entry& entry : profile.Entries(kControllerMapSection)) {
+        const auto m = ParseControllerMapping(entry.key, entry.value);
         if (!m) {
-            damaged += "\n" + key + "=" + value;
+            damaged += "\n" + entry.key + "=" + entry.value;
             continue;
         }
-        // The first of two entries of one key is the one the file means (as for every key).
+        // The first entry of a mapping wins, as the first line of a key does everywhere in the
+        // file: it is the line a new learn of that knob rewrites, so a later one is a left-over.
         const auto same = [&](const ControllerMapping& o) { return o.editor == m->editor; };
         const auto found = map.Find(m->controller, m->channel);
-        if (std::none_of(found.begin(), found.end(), same)) {
-            map.Set(*m);
+        if (std::any_of(found.begin(), found.end(), same)) {
+            repeated += "\n" + entry.key + "=" + entry.value;
+            continue;
         }
+        map.Set(*m);
     }
+    std::string message;
     if (!damaged.empty()) {
-        dialogs.ShowMessage("Controller mappings skipped, not understood:" + damaged);
+        message = "Controller mappings skipped, not understood:" + damaged;
+    }
+    if (!repeated.empty()) {
+        message += (message.empty() ? "" : "\n") +
+                   std::string("Controller mappings skipped, the same knob mapped again (the first "
+                               "entry is kept):") +
+                   repeated;
+    }
+    if (!message.empty()) {
+        dialogs.ShowMessage(message);
     }
     return map;
 }

@@ -5,8 +5,8 @@
 // Section [Controller Mappings], one key a mapping:
 //   CC74 Ch1 Patch=0,85,2,TVF Cutoff  (tone 2)
 // the controller number (0-119), the MIDI channel (1-16) and the editor kind (Patch, Performance,
-// Rhythm) name the key; the value is the parameter (grid, row, member: the tone, part or note)
-// and the name the mapping dialog shows.
+// Rhythm, Variations) name the key; the value is the parameter (grid, row, member: the tone, part
+// or note) and the name the mapping dialog shows.
 #pragma once
 
 #include "engine/files/profile.h"
@@ -23,8 +23,9 @@ inline constexpr const char* kControllerMapSection = "Controller Mappings";
 // Controllers 120-127 are channel mode messages (all sound off, reset ...), never a knob.
 inline constexpr int kMappableControllers = 120;
 
-// The editor kinds, numbered as the windows number them.
-enum class MapEditor : int { Patch = 1, Performance = 2, Rhythm = 3 };
+// The editor kinds, numbered as the windows number them; Variations is the variations panel of
+// a patch editor, whose one parameter is the morph slider (kMorphParam).
+enum class MapEditor : int { Patch = 1, Performance = 2, Rhythm = 3, Variations = 4 };
 
 // A parameter as an editor addresses it: its grid, the row, and the tone (patch tone grid, 1-4),
 // part (performance parts grid, 0-15) or note (rhythm set, 0-63); member 0 elsewhere.
@@ -43,10 +44,13 @@ struct ControllerMapping {
     std::string name; // as the editor named the parameter when it was learned
 };
 
+// The morph slider of the variations panel, its one mapped parameter.
+inline constexpr MappedParam kMorphParam{0, 0, 0};
+
 // Whether `param` is a parameter of that editor kind (a damaged entry is not).
 bool MappedParamExists(MapEditor editor, const MappedParam& param);
 
-// "Patch", "Performance", "Rhythm".
+// "Patch", "Performance", "Rhythm", "Variations".
 std::string MapEditorName(MapEditor editor);
 
 // The key and value of a mapping in the section.
@@ -74,8 +78,10 @@ private:
     std::vector<ControllerMapping> mappings_;
 };
 
-// The section as read: every good entry, and each damaged one is skipped and named in one
-// message "Controller mappings skipped, not understood:\n" + key=value lines.
+// The section as read: every good entry. Each skipped one is named in one message: the damaged
+// ones under "Controller mappings skipped, not understood:", a later entry of a knob already
+// mapped (the same controller, channel and editor kind; the first is kept) under "Controller
+// mappings skipped, the same knob mapped again (the first entry is kept):", each as key=value.
 ControllerMap LoadControllerMap(const Profile& profile, Dialogs& dialogs);
 
 // A knob's position 0..127 as a value of min..max: the knob's travel cut into equal steps, one a

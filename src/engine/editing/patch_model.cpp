@@ -19,7 +19,13 @@ constexpr int kToneFirstIndex = kPatchCommonLength; // 0-based start of tone 1's
 // Above this many differing parameters a restore sends the whole patch instead of single DT1s.
 constexpr std::size_t kRestoreSingleLimit = 24;
 
-const ParamDef& Def(int grid, int row) {
+bool IsEfxSlotRow(int grid, int row) {
+    return grid == GridEfx && row >= 1 && row <= kEfxSlotCount;
+}
+
+} // namespace
+
+const ParamDef& PatchRowDef(int grid, int row) {
     switch (grid) {
     case GridTones:
         return PatchToneParams[static_cast<std::size_t>(row)];
@@ -29,12 +35,6 @@ const ParamDef& Def(int grid, int row) {
         return PatchCommonParams[static_cast<std::size_t>(row)];
     }
 }
-
-bool IsEfxSlotRow(int grid, int row) {
-    return grid == GridEfx && row >= 1 && row <= kEfxSlotCount;
-}
-
-} // namespace
 
 std::string PatchTarget::ModeText() const {
     if (partMode) {
@@ -61,12 +61,12 @@ EnvelopeKind EnvelopeOfRow(int toneRow) {
 }
 
 int PatchParamPos(const PatchParam& p) {
-    const int pos = Def(p.grid, p.row).pos;
+    const int pos = PatchRowDef(p.grid, p.row).pos;
     return p.grid == GridTones ? pos + (p.tone - 1) * kToneStride : pos;
 }
 
 int PatchParamSize(const PatchParam& p) {
-    return Def(p.grid, p.row).size;
+    return PatchRowDef(p.grid, p.row).size;
 }
 
 ValueRange PatchParamRange(ByteView image, int grid, int row) {
@@ -76,17 +76,15 @@ ValueRange PatchParamRange(ByteView image, int grid, int row) {
 int AllowedPatchValue(ByteView image, const PatchParam& p, int value) {
     const ValueRange range = PatchParamRange(image, p.grid, p.row);
     int v = std::clamp(value, range.min, range.max);
-    if (p.grid == GridTones) {
-        // A range's lower end never passes its upper end, nor the upper its lower.
-        if (p.row == kVelocityLowerRow || p.row == kKeyLowerRow) {
-            v = std::min(v,
-                         ReadImageValue(image, PatchParamPos({GridTones, p.row + 1, p.tone}), 1));
-        } else if (p.row == kVelocityUpperRow || p.row == kKeyUpperRow) {
-            v = std::max(v,
-                         ReadImageValue(image, PatchParamPos({GridTones, p.row - 1, p.tone}), 1));
-        }
+    // A range's lower end never passes its upper end (the next row), nor the upper its lower.
+    switch (PatchRowDef(p.grid, p.row).role) {
+    case ParamRole::RangeLower:
+        return std::min(v, ReadImageValue(image, PatchParamPos({p.grid, p.row + 1, p.tone}), 1));
+    case ParamRole::RangeUpper:
+        return std::max(v, ReadImageValue(image, PatchParamPos({p.grid, p.row - 1, p.tone}), 1));
+    default:
+        return v;
     }
-    return v;
 }
 
 bool FramePatchImage(Bytes& image) {
@@ -222,7 +220,7 @@ Bytes PatchModel::Dt1(int a3, int a4, ByteView data) const {
 }
 
 Bytes PatchModel::ParamMessage(const PatchParam& p) const {
-    const ParamDef& d = Def(p.grid, p.row);
+    const ParamDef& d = PatchRowDef(p.grid, p.row);
     const int value = GetParamValue(p);
     Bytes data;
     if (d.size == 2) {
@@ -257,7 +255,7 @@ std::string PatchModel::RowName(int grid, int row) const {
     if (IsEfxSlotRow(grid, row)) {
         return std::string(EfxSlotLabel(EfxType(), row));
     }
-    return std::string(Def(grid, row).name);
+    return std::string(PatchRowDef(grid, row).name);
 }
 
 ValueRange PatchRowRange(int grid, int row, int efxType) {
@@ -265,7 +263,7 @@ ValueRange PatchRowRange(int grid, int row, int efxType) {
         const EfxParamDef& d = GetEfxTables().Def(efxType, row);
         return {d.min, d.max};
     }
-    const ParamDef& d = Def(grid, row);
+    const ParamDef& d = PatchRowDef(grid, row);
     return {d.min, d.max};
 }
 
@@ -338,13 +336,9 @@ PatchChange PatchModel::Apply(const PatchEdit& edit) {
         change.send = SetParamValue(v, p);
         change.cells.push_back(p);
         if (p.grid == GridTones) {
-            if (p.row == kToneSwitchRow) {
-                change.toneLabelsChanged = true;
-            } else if (p.row == kWaveSourceRow) {
-                change.cells.push_back({GridTones, kWaveGroupRow, p.tone});
-                change.cells.push_back({GridTones, kWaveNameRow, p.tone});
-            } else if (p.row == kWaveGroupRow) {
-                change.cells.push_back({GridTones, kWaveNameRow, p.tone});
+            change.toneLabelsChanged = PatchRowDef(p.grid, p.row).role == ParamRole::Switch;
+            for (const int row : RowsFollowing(PatchToneParams, p.row)) {
+                change.cells.push_back({GridTones, row, p.tone});
             }
         } else if (p.grid == GridEfx) {
             const int type = EfxType();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/editing/editor_model.h"
+#include "engine/params/param_tables.h"
 #include "engine/params/wave_cards.h"
 #include "engine/sysex/bytes.h"
 #include "engine/sysex/roland.h"
@@ -33,21 +34,6 @@ struct ValueRange {
     int min = 0;
     int max = 127;
 };
-
-// The rows that have a guide picture or follow-ups in the editor.
-inline constexpr int kToneSwitchRow = 0;
-inline constexpr int kWaveSourceRow = 1;
-inline constexpr int kWaveGroupRow = 2;
-inline constexpr int kWaveNameRow = 3;
-inline constexpr int kVelocityLowerRow = 11;
-inline constexpr int kVelocityUpperRow = 12;
-inline constexpr int kKeyLowerRow = 13;
-inline constexpr int kKeyUpperRow = 14;
-inline constexpr int kTvfCurveRow = 85;
-inline constexpr int kTvaCurveRow = 104;
-inline constexpr int kEfxTypeRow = 0;
-inline constexpr int kStructure12Row = 23;
-inline constexpr int kStructure34Row = 25;
 
 // Which envelope a tone row belongs to, for the guide picture.
 enum class EnvelopeKind { None, Pitch, Tvf, Tva };
@@ -220,6 +206,8 @@ inline constexpr std::array<std::size_t, 5> kPatchMessageStarts{0, 85, 225, 365,
 // recomputed; the addresses are kept. False for an image that is not 645 bytes.
 bool FramePatchImage(Bytes& image);
 
+// The parameter table row of a grid's row (0 <= row < the grid's rows).
+const ParamDef& PatchRowDef(int grid, int row);
 // The image positions of a parameter (1-based) and its size.
 int PatchParamPos(const PatchParam& p);
 int PatchParamSize(const PatchParam& p);

@@ -693,12 +693,19 @@ PerfChange PerformanceModel::SetValue(const PerfSetValue& e) {
     }
     int v = e.value;
     if (p.grid == PerfGrid::Parts) {
-        if (p.row == kVoiceReserveRow) {
+        // A range's lower end never passes its upper end (the next row), nor the upper its lower.
+        switch (PerfPartParams[static_cast<std::size_t>(p.row)].role) {
+        case ParamRole::VoiceReserve:
             v = std::min(v, VoiceReserveLimit(p.part));
-        } else if (p.row == kKeyRangeLowerRow) {
-            v = std::min(v, Value({PerfGrid::Parts, kKeyRangeUpperRow, p.part}));
-        } else if (p.row == kKeyRangeUpperRow) {
-            v = std::max(v, Value({PerfGrid::Parts, kKeyRangeLowerRow, p.part}));
+            break;
+        case ParamRole::RangeLower:
+            v = std::min(v, Value({PerfGrid::Parts, p.row + 1, p.part}));
+            break;
+        case ParamRole::RangeUpper:
+            v = std::max(v, Value({PerfGrid::Parts, p.row - 1, p.part}));
+            break;
+        default:
+            break;
         }
     }
     change.before = State();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/editing/editor_model.h"
+#include "engine/params/param_tables.h"
 #include "engine/params/wave_cards.h"
 #include "engine/sysex/bytes.h"
 #include "engine/sysex/dialogs.h"
@@ -32,8 +33,6 @@ inline constexpr int kFirstChoosableRow = 3; // lstPara offers PerfPartParams ro
 
 // PerfPartParams rows with rules of their own.
 inline constexpr int kPartChannelRow = 0;
-inline constexpr int kKeyRangeLowerRow = 8;
-inline constexpr int kKeyRangeUpperRow = 9;
 inline constexpr int kReceiveMidiRow = 12;
 inline constexpr int kPerfEfxTypeRow = 0;
 

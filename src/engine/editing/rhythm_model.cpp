@@ -115,39 +115,9 @@ std::string NumberWithBlank(int n) {
 // UTF-8 to Latin-1 bytes; characters outside Latin-1 become '?', control characters blanks.
 std::vector<std::uint8_t> ToLatin1(std::string_view text) {
     std::vector<std::uint8_t> out;
-    for (std::size_t i = 0; i < text.size();) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        unsigned cp = c;
-        std::size_t len = 1;
-        if (c >= 0xC0 && c < 0xE0) {
-            len = 2;
-            cp = c & 0x1F;
-        } else if (c >= 0xE0 && c < 0xF0) {
-            len = 3;
-            cp = c & 0x0F;
-        } else if (c >= 0xF0) {
-            len = 4;
-            cp = c & 0x07;
-        } else if (c >= 0x80) {
-            cp = '?'; // a stray continuation byte
-        }
-        bool ok = i + len <= text.size();
-        for (std::size_t k = 1; ok && k < len; ++k) {
-            const auto b = static_cast<unsigned char>(text[i + k]);
-            ok = (b & 0xC0) == 0x80;
-            cp = (cp << 6) | (b & 0x3F);
-        }
-        if (!ok) {
-            cp = '?';
-            len = 1;
-        }
-        if (cp < 0x20 || cp == 0x7F) {
-            cp = ' ';
-        } else if (cp > 0xFF) {
-            cp = '?';
-        }
-        out.push_back(static_cast<std::uint8_t>(cp));
-        i += len;
+    for (const char ch : Utf8ToLatin1(text)) {
+        const auto c = static_cast<std::uint8_t>(ch);
+        out.push_back(c < 0x20 || c == 0x7F ? std::uint8_t{' '} : c);
     }
     return out;
 }
@@ -293,14 +263,11 @@ RhythmChange RhythmModel::ApplyValue(const RhythmSetValue& e) {
     c.note = e.note;
     c.rows.push_back(e.row);
     // The wave rows' texts depend on the note's wave source and group.
-    if (e.row == kRhythmWaveSourceRow) {
-        c.rows.push_back(kRhythmWaveGroupRow);
-        c.rows.push_back(kRhythmWaveNameRow);
-    } else if (e.row == kRhythmWaveGroupRow) {
-        c.rows.push_back(kRhythmWaveNameRow);
+    for (const int row : RowsFollowing(RhythmNoteParams, e.row)) {
+        c.rows.push_back(row);
     }
-    c.directoryCell = e.row >= kRhythmWaveSourceRow && e.row <= kRhythmWaveNameRow;
-    c.noteSwitch = e.row == kRhythmSwitchRow;
+    c.directoryCell = IsWaveRow(d);
+    c.noteSwitch = d.role == ParamRole::Switch;
     if (const auto env = RhythmEnvelopeOfRow(e.row)) {
         c.envelopes = 1U << static_cast<unsigned>(*env);
     }

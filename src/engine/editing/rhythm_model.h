@@ -6,6 +6,7 @@
 #include "engine/editing/editor_model.h"
 #include "engine/editing/rhythm_envelope.h"
 #include "engine/editing/value_rules.h"
+#include "engine/params/param_tables.h"
 #include "engine/params/wave_cards.h"
 #include "engine/sysex/bytes.h"
 #include "engine/sysex/dialogs.h"
@@ -25,12 +26,6 @@ inline constexpr int kRhythmNotes = 64;
 inline constexpr int kRhythmFirstKey = 35; // note 0 is B1
 inline constexpr int kRhythmNameLength = 12;
 inline constexpr int kRhythmChannel = 9; // the rhythm part's channel, 0-based
-
-// Rows of RhythmNoteParams the editor treats specially.
-inline constexpr int kRhythmSwitchRow = 0;
-inline constexpr int kRhythmWaveSourceRow = 1;
-inline constexpr int kRhythmWaveGroupRow = 2;
-inline constexpr int kRhythmWaveNameRow = 3;
 
 // Messages of the editor.
 inline constexpr const char* kRhythmInvalidData = "Invalid data!";

@@ -2,6 +2,7 @@
 #include "engine/files/midi_file.h"
 
 #include "engine/files/atomic_file.h"
+#include "engine/files/read_file.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -151,6 +152,7 @@ public:
     bool Commit() {
         Flush();
         if (file_.Commit()) {
+            TellWritten();
             return true;
         }
         const std::string reason = file_.Reason();
@@ -171,6 +173,20 @@ public:
     }
 
 private:
+    // A front end that keeps what is written gets the file as it now stands; one larger than
+    // any patch collection is left out (the library would not take it either).
+    void TellWritten() {
+        constexpr std::uint64_t kLargestTold = std::uint64_t{64} << 20;
+        if (!dialogs_.WantsWrittenFiles() || size_ > kLargestTold) {
+            return;
+        }
+        Bytes written;
+        std::string error;
+        if (ReadWholeFile(destination_, kLargestTold, written, error)) {
+            dialogs_.FileWritten(destination_, written);
+        }
+    }
+
     void Flush() {
         if (used_ > 0) {
             (void)file_.Write(buffer_.get(), used_);

@@ -295,6 +295,17 @@ std::vector<std::string> Profile::KeyNames(const std::string& section) const {
     return names;
 }
 
+std::vector<Profile::Entry> Profile::Entries(const std::string& section) const {
+    std::vector<Entry> entries;
+    if (const Index::Section* s = index_->Find(section)) {
+        entries.reserve(s->keys.size());
+        for (const Index::Key& k : s->keys) {
+            entries.push_back({k.name, text_.substr(k.valueBegin, k.valueEnd - k.valueBegin)});
+        }
+    }
+    return entries;
+}
+
 std::string Profile::WithValue(const std::string& section, const std::string& key,
                                const std::string& value) const {
     const std::vector<Line> lines = SplitLines(text_);

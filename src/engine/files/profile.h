@@ -51,6 +51,14 @@ public:
 
     // The key names of the section, trimmed, in file order (duplicates kept).
     std::vector<std::string> KeyNames(const std::string& section) const;
+    // Every key line of the section with its own value, in file order: a second line of a key
+    // is here with what it says, though Find reads only the first.
+    struct Entry {
+        std::string key;
+        std::string value;
+        bool operator==(const Entry&) const = default;
+    };
+    std::vector<Entry> Entries(const std::string& section) const;
 
     // The text with `key` of `section` set to `value`: the first matching key line is rewritten
     // (its key spelling kept), or a line is added after the section's last key, or the section

@@ -1,6 +1,8 @@
 // The capture thread: one library connection of its own, one transaction a capture.
 #include "engine/library/library_capture.h"
 
+#include "engine/files/read_file.h"
+
 #include <chrono>
 
 namespace orvex {
@@ -36,16 +38,35 @@ bool CaptureQueue::Enabled() const {
     return enabled_;
 }
 
+namespace {
+
+std::int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
 void CaptureQueue::Add(ByteView data, SightingKind how, const std::string& file) {
-    const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                 std::chrono::system_clock::now().time_since_epoch())
-                                 .count();
+    if (!data.empty()) {
+        Queue({Bytes(data.begin(), data.end()), how, file, NowMs()});
+    }
+}
+
+void CaptureQueue::AddFile(const std::string& path, SightingKind how) {
+    if (!path.empty()) {
+        Queue({{}, how, path, NowMs(), true});
+    }
+}
+
+void CaptureQueue::Queue(Job job) {
     {
         const std::lock_guard lock(mutex_);
-        if (!enabled_ || data.empty()) {
+        if (!enabled_) {
             return;
         }
-        jobs_.push_back({Bytes(data.begin(), data.end()), how, file, now});
+        jobs_.push_back(std::move(job));
     }
     wake_.notify_one();
 }
@@ -69,13 +90,17 @@ void CaptureQueue::Run() {
         lock.unlock();
         CaptureDone done{job.how, job.file, {}};
         std::string error;
-        if (!library) {
-            library = PatchLibrary::Open(path_, error, nullptr, create_);
-        }
-        if (library) {
-            done.report = library->Capture(job.data, job.how, job.file, job.time);
-        } else {
+        if (job.readFile && !ReadWholeFile(job.file, kMaxCaptureFile, job.data, error)) {
             done.report.error = error;
+        } else {
+            if (!library) {
+                library = PatchLibrary::Open(path_, error, nullptr, create_);
+            }
+            if (library) {
+                done.report = library->Capture(job.data, job.how, job.file, job.time);
+            } else {
+                done.report.error = error;
+            }
         }
         if (done_) {
             done_(done);

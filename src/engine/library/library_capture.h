@@ -14,6 +14,9 @@
 
 namespace orvex {
 
+// The largest file a capture reads, as large as any file the library imports.
+inline constexpr std::uint64_t kMaxCaptureFile = std::uint64_t{64} << 20;
+
 struct CaptureDone {
     SightingKind how = SightingKind::Received;
     std::string file;
@@ -37,6 +40,9 @@ public:
     bool Enabled() const;
     // Takes a copy of `data` to store with the time of the call; nothing when off.
     void Add(ByteView data, SightingKind how, const std::string& file);
+    // The same for the file at `path` as it is, read on the capture thread (at most
+    // kMaxCaptureFile bytes), so a window that opened or wrote a file never waits for the read.
+    void AddFile(const std::string& path, SightingKind how);
     // Waits until everything taken so far is stored (or has failed).
     void WaitIdle();
 
@@ -46,7 +52,9 @@ private:
         SightingKind how;
         std::string file;
         std::int64_t time;
+        bool readFile = false; // the data is the file's, read when its turn comes
     };
+    void Queue(Job job);
     void Run();
 
     const std::string path_;

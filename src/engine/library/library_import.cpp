@@ -230,6 +230,84 @@ std::string Summary(const FilePatches& found) {
     return text;
 }
 
+// From this many files on, an import is large enough to index its names in one pass.
+constexpr std::size_t kBulkImportFiles = 16;
+// About the patches of a file (a bank), to tell an import that brings most of a library's names.
+constexpr std::int64_t kPatchesPerFile = 128;
+// The page cache of a large import (KiB, negative as PRAGMA cache_size takes it): the indexes of
+// a million patches. Pages are only taken as they are used.
+constexpr int kBulkImportCacheKb = -131072;
+
+// For a large import: the name index's trigger taken away and the index given the import's names
+// in one pass at the end; and, when the import brings about as many names as the library holds,
+// the names' order index dropped and built again in one sorted pass. All inside the import's
+// transaction, so a cancel or a failure leaves them as they were.
+class BulkImport {
+public:
+    BulkImport() = default;
+    BulkImport(const BulkImport&) = delete;
+    BulkImport& operator=(const BulkImport&) = delete;
+    // The connection's cache as it was, however the import ends.
+    ~BulkImport() {
+        if (db_ != nullptr) {
+            (void)db_->Exec("PRAGMA cache_size=" + std::to_string(cacheBefore_));
+        }
+    }
+
+    bool Begin(SqliteDb& db, std::size_t files) {
+        if (!Schema(db, "trigger", "names_search_add", trigger_)) {
+            return false;
+        }
+        // The indexes a large import inserts into at random places (fingerprints, names in
+        // order) stay in memory while it runs, instead of going out to the log and back.
+        cacheBefore_ = db.QueryInt("PRAGMA cache_size", kLibraryCacheKb);
+        if (!db.Exec("PRAGMA cache_size=" + std::to_string(kBulkImportCacheKb))) {
+            return false;
+        }
+        db_ = &db;
+        SqliteStatement last(db, "SELECT coalesce(max(id), 0), count(*) FROM names");
+        if (!last.Step()) {
+            return false;
+        }
+        namesBefore_ = last.Int(0);
+        const std::int64_t names = last.Int(1);
+        last.Reset();
+        if (names <= std::int64_t(files) * kPatchesPerFile &&
+            (!Schema(db, "index", "names_order", order_) || !db.Exec("DROP INDEX names_order"))) {
+            return false;
+        }
+        return db.Exec("DROP TRIGGER names_search_add");
+    }
+
+    // Names get ever larger ids, so the import's are those above the largest before it.
+    bool End(SqliteDb& db) {
+        if (trigger_.empty()) {
+            return true;
+        }
+        SqliteStatement add(db, "INSERT INTO names_search(rowid, fold) SELECT id, fold FROM names"
+                                " WHERE id > ? ORDER BY id");
+        add.Bind(1, namesBefore_);
+        return add.Run() && (order_.empty() || db.Exec(order_)) && db.Exec(trigger_);
+    }
+
+private:
+    static bool Schema(SqliteDb& db, const char* type, const char* name, std::string& sql) {
+        SqliteStatement s(db, "SELECT sql FROM sqlite_schema WHERE type = ? AND name = ?");
+        s.Bind(1, std::string_view(type)).Bind(2, std::string_view(name));
+        if (!s.Step()) {
+            return false;
+        }
+        sql = s.Text(0);
+        return true;
+    }
+
+    SqliteDb* db_ = nullptr;
+    std::int64_t cacheBefore_ = kLibraryCacheKb;
+    std::string trigger_;
+    std::string order_;
+    std::int64_t namesBefore_ = 0;
+};
+
 } // namespace
 
 ImportReport PatchLibrary::Import(const std::vector<std::string>& paths,
@@ -271,6 +349,11 @@ ImportReport PatchLibrary::Import(const std::vector<std::string>& paths,
         }
     }
     if (!store.Valid()) {
+        return fail("Can't write to the library " + path_);
+    }
+    // A large import leaves the name indexes alone while it stores (see BulkImport).
+    BulkImport bulk;
+    if (files.size() >= kBulkImportFiles && !bulk.Begin(db_, files.size())) {
         return fail("Can't write to the library " + path_);
     }
     const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
@@ -383,6 +466,9 @@ ImportReport PatchLibrary::Import(const std::vector<std::string>& paths,
         s->Reset();
     }
     store.Reset();
+    if (!bulk.End(db_)) {
+        return fail("Can't store the import in the library " + path_);
+    }
     if (!db_.Exec("COMMIT")) {
         return fail("Can't store the import in the library " + path_);
     }

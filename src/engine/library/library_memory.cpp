@@ -1,5 +1,6 @@
 // What the library remembers besides imports: every patch received, opened or saved, with its
 // sightings, the recent ones and the history of a name; and the search for similar sounds.
+#include "engine/editing/patch_model.h"
 #include "engine/library/fingerprint.h"
 #include "engine/library/library_schema.h"
 #include "engine/library/patch_library.h"
@@ -250,25 +251,36 @@ std::optional<std::int64_t> PatchLibrary::FindFingerprint(const std::string& hex
     return ids[0];
 }
 
-bool PatchLibrary::RefreshSoundIndex() {
-    SqliteStatement s(db_, "SELECT patch_id, vector FROM sounds WHERE patch_id > ?"
-                           " ORDER BY patch_id");
-    SqliteStatement image(db_, "SELECT image FROM images WHERE patch_id = ?");
-    s.Bind(1, soundsUpTo_);
+namespace {
+
+// Offers every stored vector to `scan`, in the order they lie in the file; a vector of another
+// layout is computed again from the image. False on a read error (the connection's error says
+// why).
+bool ScanSounds(SqliteDb& db, SoundScan& scan) {
+    SqliteStatement s(db, "SELECT patch_id, vector FROM sounds");
+    SqliteStatement stored(db, "SELECT image FROM images WHERE patch_id = ?");
     while (s.Step()) {
-        const std::int64_t id = s.Int(0);
-        // A vector of another layout is computed again from the image.
-        if (!sounds_.Add(id, s.Blob(1))) {
-            image.Reset();
-            image.Bind(1, id);
-            if (image.Step()) {
-                (void)sounds_.Add(id, SoundVectorOf(image.Blob(0)));
-            }
+        const ByteView v = s.BlobView(1);
+        if (IsSoundVector(v)) {
+            scan.Offer(s.Int(0), v);
+            continue;
         }
-        soundsUpTo_ = id;
+        stored.Reset();
+        stored.Bind(1, s.Int(0));
+        if (stored.Step()) {
+            scan.Offer(s.Int(0), SoundVectorOf(stored.BlobView(0)));
+        }
     }
-    return !(s.Failed() || image.Failed()) || Fail("Can't read the library");
+    return s.Valid() && stored.Valid() && !s.Failed() && !stored.Failed();
 }
+
+// A connection that only reads, with a small cache: the vectors pass through it once.
+bool OpenReader(SqliteDb& db, const std::string& path) {
+    return db.Open(path, false) &&
+           db.Exec("PRAGMA query_only=ON; PRAGMA busy_timeout=5000; PRAGMA cache_size=-1024");
+}
+
+} // namespace
 
 std::vector<SimilarSound> PatchLibrary::Similar(ByteView image, int limit) {
     error_.clear();
@@ -277,11 +289,23 @@ std::vector<SimilarSound> PatchLibrary::Similar(ByteView image, int limit) {
         error_ = "Not a patch";
         return {};
     }
-    if (limit <= 0 || !RefreshSoundIndex()) {
+    if (limit <= 0) {
+        return {};
+    }
+    // One pass over the stored vectors, keeping the nearest: nothing is held between searches,
+    // so a search of a library just opened costs what any does. They are read through a
+    // connection of their own with a small cache, so they neither push the names and patches out
+    // of this connection's cache nor take memory (this one reads them if the file cannot be
+    // opened again). Reading parts on several threads, each with a connection, was slower.
+    SqliteDb reader;
+    SqliteDb& db = OpenReader(reader, path_) ? reader : db_;
+    SoundScan scan(vector, std::size_t(limit));
+    if (!ScanSounds(db, scan)) {
+        error_ = "Can't read the library: " + db.Error();
         return {};
     }
     std::vector<SimilarSound> out;
-    for (const SoundIndex::Hit& hit : sounds_.Nearest(vector, std::size_t(limit))) {
+    for (const SoundScan::Hit& hit : scan.Nearest()) {
         auto row = Row(hit.id);
         if (!row) {
             return {};

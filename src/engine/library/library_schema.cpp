@@ -95,10 +95,21 @@ CREATE INDEX sightings_patch ON sightings(patch_id, seen);
 CREATE INDEX sightings_name ON sightings(name_id, seen);
 )sql";
 
+// Version 3: a sound's vector holds its switched-on tones only (layout 2; the vectors are
+// filled in again from the images after this step), and the name index keeps no sizes of the
+// names it covers (nothing ranks by them), which were a tenth of its room.
+constexpr std::string_view kVersion3 = R"sql(
+DELETE FROM sounds;
+DROP TABLE names_search;
+CREATE VIRTUAL TABLE names_search USING fts5(fold, content='names', content_rowid='id',
+    tokenize='trigram case_sensitive 1', columnsize=0);
+INSERT INTO names_search(names_search) VALUES ('rebuild');
+)sql";
+
 } // namespace
 
 const std::vector<std::string_view>& LibraryMigrations() {
-    static const std::vector<std::string_view> steps{kVersion1, kVersion2};
+    static const std::vector<std::string_view> steps{kVersion1, kVersion2, kVersion3};
     return steps;
 }
 

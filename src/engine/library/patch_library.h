@@ -28,6 +28,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,7 +39,7 @@ namespace orvex {
 struct WaveCards;
 
 // The schema this Orvex writes; libraries of a higher version are refused.
-inline constexpr int kLibrarySchemaVersion = 2;
+inline constexpr int kLibrarySchemaVersion = 3;
 // Patches an exported bank holds at most (user patches 1..128).
 inline constexpr int kLibraryBankSize = 128;
 
@@ -213,6 +214,13 @@ struct SimilarSound {
     double distance = 0; // 0..1, SoundDistance
 };
 
+// What a Remove of some patches takes out.
+struct LibraryRemoval {
+    std::int64_t places = 0; // file positions forgotten
+    int patchesGone = 0;     // patches taken out with everything
+    int patchesKept = 0;     // patches that stay for their sightings
+};
+
 // Whether opening a library may make a new one where none is.
 enum class LibraryCreate { IfMissing, Never };
 
@@ -259,6 +267,23 @@ public:
     // too, costs the same. Nothing on failure.
     std::optional<std::vector<LibraryKey>> Order(const LibraryQuery& query,
                                                  const LibraryOrder& order);
+    // Whether Order answers from what it keeps, without reading every name first.
+    bool OrderReady();
+    // The first `rows` results of Order(query, order) and how many there are, read straight
+    // from the names' index, for a list to show before Order is ready (PrepareOrder). Only for
+    // every patch (or every favourite) by name ascending, favourites first or not, and a few
+    // favourites at most; nothing otherwise or on failure: Order answers then.
+    struct FirstResults {
+        std::vector<LibraryKey> keys;
+        std::int64_t count = 0;
+    };
+    std::optional<FirstResults> FirstPage(const LibraryQuery& query, const LibraryOrder& order,
+                                          int rows);
+    // Reads what Order keeps on a worker thread with a connection of its own, unless it is
+    // kept or being read already; the next Order takes it when the library has not changed
+    // since (and waits for it if it is still being read). `ready` is called on that thread
+    // when it is done, whether it succeeded or not.
+    void PrepareOrder(std::function<void()> ready);
     // The results of `keys`, in their order, each under its key's name with its place and tags.
     // Keys whose patch is gone are left out; empty with LastError set on failure.
     std::vector<LibraryRow> Rows(const std::vector<LibraryKey>& keys);
@@ -273,9 +298,13 @@ public:
     std::vector<std::string> Tags(std::int64_t id);
     std::vector<std::string> AllTags();
 
-    // Takes the patches out of the library: their names, places, tags and data. The files they
-    // were found in are never touched (an import of them brings the patches back).
+    // Forgets where the patches were found: their places go. A patch that no sighting holds
+    // (never received, opened or saved) goes with them, with its names, tags and data; one that
+    // has sightings stays with its names, marks and history, found in no file. The files are
+    // never touched (an import of them brings the places back).
     [[nodiscard]] bool Remove(const std::vector<std::int64_t>& ids);
+    // What Remove would take: nothing on failure.
+    std::optional<LibraryRemoval> PlanRemoval(const std::vector<std::int64_t>& ids);
 
     LibraryStats Stats();
 
@@ -324,18 +353,47 @@ private:
     bool Migrate(std::string& error);
     bool CheckVersion(std::int64_t& current, std::string& error);
     bool Fail(const std::string& what);
-    bool RefreshSoundIndex();
+    // Where a page of search results ends: the last row's folded name, name bytes and name id.
+    struct NameKey {
+        std::string fold;
+        Bytes name;
+        std::int64_t id = 0;
+    };
+    bool SearchRest(const std::string& folded, const NameKey& after,
+                    const std::function<bool(LibraryRow&)>& each,
+                    const std::function<bool(std::int64_t)>& firstTime);
+    bool SearchRestIn(const std::string& folded, const NameKey& after,
+                      const std::function<bool(LibraryRow&)>& each,
+                      const std::function<bool(std::int64_t)>& firstTime);
     struct OrderCache;
-    bool FreshOrderCache();
+    // Reads the order cache anew unless it is current (or the one PrepareOrder read is), with
+    // the texts of `column`.
+    bool FreshOrderCache(LibrarySort column);
+    // Every name in order and the marks through `db` (the texts of `column` too); null on
+    // failure (db's error says why). Touches nothing of this object but its path and cards.
+    std::unique_ptr<OrderCache> ReadOrderCache(SqliteDb& db, LibrarySort column) const;
+    // The texts of a sorted column through `db`, unless the cache has them; false on failure
+    // (db's error says why).
+    bool ReadOrderColumn(SqliteDb& db, OrderCache& cache, LibrarySort by) const;
+    // Whether the order cache holds the library as it is: checked before a change of this
+    // connection's own that the cache then follows (a favourite, a tag) instead of being read anew.
+    bool OrderCacheCurrent();
+    void FollowFavourite(std::int64_t id, bool favourite);
+    void FollowTags();
+    std::int64_t CountInOrderCache(const std::string& folded);
 
     SqliteDb db_;
-    // The sound vectors, read once and then as sounds are added (read anew after a Remove).
-    SoundIndex sounds_;
-    std::int64_t soundsUpTo_ = 0;
     std::unique_ptr<OrderCache> orderCache_;
     std::string path_;
     std::string error_;
     const WaveCards* cards_ = nullptr;
+    // The order cache being read by PrepareOrder, and this connection's state when it began.
+    struct PendingOrder {
+        std::future<std::unique_ptr<OrderCache>> cache;
+        std::int64_t dataVersion = -1;
+        std::int64_t changes = -1;
+    };
+    PendingOrder pending_; // last: its worker ends before anything it reads goes
 };
 
 } // namespace orvex

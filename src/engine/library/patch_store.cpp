@@ -105,29 +105,40 @@ bool PatchStore::Store(ByteView image, std::int64_t now, Stored& stored) {
 }
 
 bool FillSoundVectors(SqliteDb& db) {
-    SqliteStatement missing(db, "SELECT i.patch_id, i.image FROM images i WHERE NOT EXISTS"
-                                " (SELECT 1 FROM sounds s WHERE s.patch_id = i.patch_id)");
+    SqliteStatement missing(db, "SELECT i.patch_id, i.image FROM images i WHERE i.patch_id > ?"
+                                " AND NOT EXISTS (SELECT 1 FROM sounds s WHERE"
+                                " s.patch_id = i.patch_id) ORDER BY i.patch_id LIMIT 4096");
     SqliteStatement add(db, "INSERT INTO sounds(patch_id, vector) VALUES (?, ?)");
     if (!missing.Valid() || !add.Valid()) {
         return false;
     }
-    // Read first, then written: a table is not written while a statement walks it.
+    // A batch read, then written (a table is not written while a statement walks it), so memory
+    // stays that of one batch in a library of any size.
     std::vector<std::pair<std::int64_t, Bytes>> vectors;
-    while (missing.Step()) {
-        vectors.emplace_back(missing.Int(0), SoundVectorOf(missing.Blob(1)));
-    }
-    if (missing.Failed()) {
-        return false;
-    }
-    missing.Reset();
-    for (const auto& [id, vector] : vectors) {
-        add.Reset();
-        add.Bind(1, id).BindBlob(2, vector);
-        if (!add.Run()) {
+    std::int64_t after = 0;
+    for (;;) {
+        vectors.clear();
+        missing.Reset();
+        missing.Bind(1, after);
+        while (missing.Step()) {
+            vectors.emplace_back(missing.Int(0), SoundVectorOf(missing.BlobView(1)));
+        }
+        if (missing.Failed()) {
             return false;
         }
+        missing.Reset();
+        if (vectors.empty()) {
+            return true;
+        }
+        for (const auto& [id, vector] : vectors) {
+            add.Reset();
+            add.Bind(1, id).BindBlob(2, vector);
+            if (!add.Run()) {
+                return false;
+            }
+        }
+        after = vectors.back().first;
     }
-    return true;
 }
 
 } // namespace orvex

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <queue>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -44,27 +43,41 @@ constexpr double kTonesWeight = 0.7;
 constexpr double kEfxWeight = 0.1;
 constexpr double kCommonWeight = 0.2;
 
-constexpr std::size_t kToneHead = 4; // switch, wave source, group, number
+constexpr std::size_t kStoredToneHead = 3; // wave source, group, number (a stored tone is on)
 constexpr std::size_t kEfxSlots = 12;
+// A stored vector: layout, tone count, EFX type, the EFX slots, the common values, the tones.
+constexpr std::size_t kVectorHead = 3;
 
 struct Feature {
     PatchParam param;
     double weight = 0; // per row: the group's weight shared by its rows
 };
 
+// Where a tone row of each tone sits in the image, and its range (no tone row depends on the
+// EFX type), so that a vector is read straight off the image.
+struct TonePlace {
+    std::array<int, kPatchTones> pos{};
+    int size = 1;
+    ValueRange range;
+};
+
 struct Layout {
-    std::vector<Feature> tone;   // tone 1's rows, grouped
+    std::vector<Feature> tone; // tone 1's rows, grouped
+    std::vector<TonePlace> tonePlaces;
     std::vector<Feature> common; // common and EFX rows other than the EFX type and slots
     PatchParam efxType;
     std::array<PatchParam, kEfxSlots> efxSlots{};
-    std::size_t toneStride = 0; // bytes of one tone in the raw vector
-    std::size_t length = 0;
+    std::size_t toneStride = 0; // bytes of one stored tone
+    std::size_t head = 0;       // bytes before the first stored tone
     double maxWeight = 0;
+    // The bytes of a vector of `tones` switched-on tones.
+    std::size_t Length(std::size_t tones) const { return head + tones * toneStride; }
 };
 
+// The switch and the wave, which the distance compares as a whole rather than value by value.
 bool IsWaveIdentity(int row) {
-    return row == kToneSwitchRow || row == kWaveSourceRow || row == kWaveGroupRow ||
-           row == kWaveNameRow;
+    const ParamDef& d = PatchToneParams[static_cast<std::size_t>(row)];
+    return d.role == ParamRole::Switch || IsWaveRow(d);
 }
 
 const Layout& TheLayout() {
@@ -84,6 +97,13 @@ const Layout& TheLayout() {
                 const double w = ToneGroupWeight(g) / double(rows.size());
                 l.tone.push_back({{GridTones, r, 1}, w});
                 l.maxWeight = std::max(l.maxWeight, w);
+                TonePlace place;
+                for (int t = 1; t <= kPatchTones; ++t) {
+                    place.pos[std::size_t(t - 1)] = PatchParamPos({GridTones, r, t});
+                }
+                place.size = PatchParamSize({GridTones, r, 1});
+                place.range = PatchRowRange(GridTones, r, 0);
+                l.tonePlaces.push_back(place);
             }
         }
         int slot = 0;
@@ -103,8 +123,8 @@ const Layout& TheLayout() {
                 l.common.push_back({{GridCommon, r, 0}, 1});
             }
         }
-        l.toneStride = kToneHead + l.tone.size();
-        l.length = 1 + kPatchTones * l.toneStride + 1 + kEfxSlots + l.common.size();
+        l.toneStride = kStoredToneHead + l.tone.size();
+        l.head = kVectorHead + kEfxSlots + l.common.size();
         return l;
     }();
     return layout;
@@ -121,10 +141,6 @@ std::uint8_t Scaled(int v, ValueRange range) {
 
 int Value(ByteView image, const PatchParam& p) {
     return ReadImageValue(image, PatchParamPos(p), PatchParamSize(p));
-}
-
-std::size_t Padded(std::size_t n) {
-    return (n + 15) / 16 * 16;
 }
 
 unsigned Sad(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
@@ -146,12 +162,11 @@ unsigned Sad(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
     return sum;
 }
 
-// The search form: per switched-on tone its wave and its weighted values; per sound the EFX
-// type, its values and the common values. Integer costs keep the distance exactly symmetric.
+// Integer costs keep the distance exactly symmetric.
 struct Form {
-    std::size_t toneBytes = 0;   // bytes of a tone record: wave (4) + weighted values, padded
-    std::size_t commonBytes = 0; // EFX slots (16) + common values, padded
-    std::vector<double> scale;   // per tone value: its weight / the largest weight
+    // Per tone value, its weighted form for each scaled value (its weight / the largest weight,
+    // applied and rounded): what a vector stores.
+    std::vector<std::array<std::uint8_t, 256>> weighted;
     unsigned waveCostSameGroup = 0;
     unsigned waveCostPerStep = 0;
     unsigned waveCostOther = 0;
@@ -162,11 +177,14 @@ const Form& TheForm() {
     static const Form form = [] {
         const Layout& l = TheLayout();
         Form f;
-        f.toneBytes = kToneHead + Padded(l.tone.size());
-        f.commonBytes = 16 + Padded(l.common.size());
         double total = kWaveWeight;
         for (const Feature& feat : l.tone) {
-            f.scale.push_back(feat.weight / l.maxWeight);
+            const double scale = feat.weight / l.maxWeight;
+            std::array<std::uint8_t, 256> w{};
+            for (int v = 0; v < 256; ++v) {
+                w[std::size_t(v)] = static_cast<std::uint8_t>(std::lround(v * scale));
+            }
+            f.weighted.push_back(w);
             total += feat.weight;
         }
         // One weighted step of a value of the heaviest rows is 1/255 of that row's weight.
@@ -180,49 +198,49 @@ const Form& TheForm() {
     return form;
 }
 
-bool ToSound(ByteView v, std::uint8_t* tones, int& toneCount, std::uint8_t& efxType,
-             std::uint8_t* common) {
-    if (!IsSoundVector(v)) {
-        return false;
-    }
-    const Layout& l = TheLayout();
+// What the waves of two stored tones (wave source, group and number, then the tone's weighted
+// values) cost: nothing for the same wave, more for another of its group, most for another group.
+unsigned WaveCost(const std::uint8_t* a, const std::uint8_t* b) {
     const Form& f = TheForm();
-    toneCount = 0;
-    for (int t = 0; t < kPatchTones; ++t) {
-        const std::uint8_t* raw = v.data() + 1 + std::size_t(t) * l.toneStride;
-        if (raw[0] == 0) {
-            continue;
-        }
-        std::uint8_t* out = tones + std::size_t(toneCount++) * f.toneBytes;
-        std::fill(out, out + f.toneBytes, 0);
-        out[0] = 1;
-        out[1] = raw[1];
-        out[2] = raw[2];
-        out[3] = raw[3];
-        for (std::size_t k = 0; k < l.tone.size(); ++k) {
-            out[kToneHead + k] =
-                static_cast<std::uint8_t>(std::lround(raw[kToneHead + k] * f.scale[k]));
-        }
+    if (a[0] != b[0] || a[1] != b[1]) {
+        return f.waveCostOther;
     }
-    const std::uint8_t* rest = v.data() + 1 + kPatchTones * l.toneStride;
-    efxType = rest[0];
-    std::fill(common, common + f.commonBytes, 0);
-    std::copy(rest + 1, rest + 1 + kEfxSlots, common);
-    std::copy(rest + 1 + kEfxSlots, rest + 1 + kEfxSlots + l.common.size(), common + 16);
-    return true;
+    if (a[2] != b[2]) {
+        const unsigned steps = static_cast<unsigned>(std::abs(int(a[2]) - int(b[2])));
+        return std::min(f.waveCostOther, f.waveCostSameGroup + f.waveCostPerStep * steps);
+    }
+    return 0;
 }
 
 unsigned ToneCost(const std::uint8_t* a, const std::uint8_t* b) {
-    const Form& f = TheForm();
-    unsigned wave = 0;
-    if (a[1] != b[1] || a[2] != b[2]) {
-        wave = f.waveCostOther;
-    } else if (a[3] != b[3]) {
-        const unsigned steps = static_cast<unsigned>(std::abs(int(a[3]) - int(b[3])));
-        wave = std::min(f.waveCostOther, f.waveCostSameGroup + f.waveCostPerStep * steps);
+    const Layout& l = TheLayout();
+    const unsigned cost = WaveCost(a, b) + Sad(a + kStoredToneHead, b + kStoredToneHead,
+                                               l.toneStride - kStoredToneHead);
+    return std::min(cost, TheForm().toneMax);
+}
+
+// No more than ToneSetDistance: each tone of the smaller set at the cost of the wave nearest to
+// its own, without the values (every matching pays at least that).
+double ToneSetBound(const std::uint8_t* a, int na, const std::uint8_t* b, int nb) {
+    if (na == 0 || nb == 0) {
+        return na == nb ? 0.0 : 1.0;
     }
-    const unsigned cost = wave + Sad(a + kToneHead, b + kToneHead, f.toneBytes - kToneHead);
-    return std::min(cost, f.toneMax);
+    const Layout& l = TheLayout();
+    const Form& f = TheForm();
+    if (na > nb) {
+        std::swap(a, b);
+        std::swap(na, nb);
+    }
+    unsigned sum = 0;
+    for (int i = 0; i < na; ++i) {
+        unsigned least = f.toneMax;
+        for (int j = 0; j < nb; ++j) {
+            least = std::min(least, WaveCost(a + std::size_t(i) * l.toneStride,
+                                             b + std::size_t(j) * l.toneStride));
+        }
+        sum += least;
+    }
+    return (double(sum) + double(nb - na) * f.toneMax) / (double(nb) * f.toneMax);
 }
 
 // The tones of two sounds as sets: the matching of least cost, each tone left over at the
@@ -234,6 +252,7 @@ double ToneSetDistance(const std::uint8_t* a, int na, const std::uint8_t* b, int
     if (na == 0 || nb == 0) {
         return 1;
     }
+    const Layout& l = TheLayout();
     const Form& f = TheForm();
     if (na > nb) {
         std::swap(a, b);
@@ -243,42 +262,57 @@ double ToneSetDistance(const std::uint8_t* a, int na, const std::uint8_t* b, int
     for (int i = 0; i < na; ++i) {
         for (int j = 0; j < nb; ++j) {
             cost[std::size_t(i)][std::size_t(j)] =
-                ToneCost(a + std::size_t(i) * f.toneBytes, b + std::size_t(j) * f.toneBytes);
+                ToneCost(a + std::size_t(i) * l.toneStride, b + std::size_t(j) * l.toneStride);
         }
     }
-    std::array<int, 4> perm{0, 1, 2, 3};
     unsigned best = ~0u;
-    do {
-        unsigned sum = 0;
-        for (int i = 0; i < na; ++i) {
-            sum += cost[std::size_t(i)][std::size_t(perm[std::size_t(i)])];
+    if (na == 1) {
+        // One tone: its best match (the common case, and a search looks at every sound).
+        for (int j = 0; j < nb; ++j) {
+            best = std::min(best, cost[0][std::size_t(j)]);
         }
-        best = std::min(best, sum);
-    } while (std::next_permutation(perm.begin(), perm.begin() + nb));
+    } else {
+        std::array<int, 4> perm{0, 1, 2, 3};
+        do {
+            unsigned sum = 0;
+            for (int i = 0; i < na; ++i) {
+                sum += cost[std::size_t(i)][std::size_t(perm[std::size_t(i)])];
+            }
+            best = std::min(best, sum);
+        } while (std::next_permutation(perm.begin(), perm.begin() + nb));
+    }
     const double total = double(best) + double(nb - na) * f.toneMax;
     return total / (double(nb) * f.toneMax);
 }
 
-// The EFX and common parts, 0..1 weighted: what does not depend on the tones.
-double OuterDistance(std::uint8_t efxA, const std::uint8_t* commonA, std::uint8_t efxB,
-                     const std::uint8_t* commonB) {
+// The EFX and common parts of two vectors, 0..1 weighted: what does not depend on the tones.
+double OuterDistance(const std::uint8_t* a, const std::uint8_t* b) {
     const Layout& l = TheLayout();
-    const Form& f = TheForm();
-    const double efx = efxA != efxB ? 1.0 : Sad(commonA, commonB, 16) / (255.0 * double(kEfxSlots));
-    const double common = l.common.empty() ? 0.0
-                                           : Sad(commonA + 16, commonB + 16, f.commonBytes - 16) /
-                                                 (255.0 * double(l.common.size()));
+    const double efx = a[2] != b[2] ? 1.0
+                                    : Sad(a + kVectorHead, b + kVectorHead, kEfxSlots) /
+                                          (255.0 * double(kEfxSlots));
+    const std::size_t at = kVectorHead + kEfxSlots;
+    const double common =
+        l.common.empty() ? 0.0
+                         : Sad(a + at, b + at, l.common.size()) / (255.0 * double(l.common.size()));
     return kEfxWeight * efx + kCommonWeight * common;
+}
+
+// The distance of two vectors known to be vectors.
+double Distance(const std::uint8_t* a, const std::uint8_t* b) {
+    const Layout& l = TheLayout();
+    return kTonesWeight * ToneSetDistance(a + l.head, a[1], b + l.head, b[1]) + OuterDistance(a, b);
 }
 
 } // namespace
 
-std::size_t SoundVectorLength() {
-    return TheLayout().length;
+std::size_t SoundVectorLength(int tones) {
+    return TheLayout().Length(std::size_t(tones));
 }
 
 bool IsSoundVector(ByteView v) {
-    return v.size() == TheLayout().length && v[0] == kSoundVectorLayout;
+    return v.size() >= kVectorHead && v[0] == kSoundVectorLayout && v[1] <= kPatchTones &&
+           v.size() == TheLayout().Length(v[1]);
 }
 
 Bytes SoundVectorOf(ByteView image) {
@@ -286,58 +320,107 @@ Bytes SoundVectorOf(ByteView image) {
         return {};
     }
     const Layout& l = TheLayout();
-    Bytes v(l.length, 0);
-    v[0] = kSoundVectorLayout;
-    const int efxType = Value(image, l.efxType);
+    const Form& f = TheForm();
+    std::array<int, kPatchTones> on{};
+    std::size_t tones = 0;
     for (int t = 1; t <= kPatchTones; ++t) {
-        std::uint8_t* out = v.data() + 1 + std::size_t(t - 1) * l.toneStride;
-        out[0] = Value(image, {GridTones, kToneSwitchRow, t}) != 0 ? 1 : 0;
-        out[1] = static_cast<std::uint8_t>(Value(image, {GridTones, kWaveSourceRow, t}));
-        out[2] = static_cast<std::uint8_t>(Value(image, {GridTones, kWaveGroupRow, t}));
-        out[3] = static_cast<std::uint8_t>(Value(image, {GridTones, kWaveNameRow, t}));
-        for (std::size_t k = 0; k < l.tone.size(); ++k) {
-            PatchParam p = l.tone[k].param;
-            p.tone = t;
-            out[kToneHead + k] = Scaled(Value(image, p), PatchRowRange(p.grid, p.row, efxType));
+        if (Value(image, {GridTones, kToneSwitchRow, t}) != 0) {
+            on[tones++] = t;
         }
     }
-    std::uint8_t* rest = v.data() + 1 + kPatchTones * l.toneStride;
-    rest[0] = static_cast<std::uint8_t>(efxType);
+    Bytes v(l.Length(tones), 0);
+    v[0] = kSoundVectorLayout;
+    v[1] = static_cast<std::uint8_t>(tones);
+    const int efxType = Value(image, l.efxType);
+    v[2] = static_cast<std::uint8_t>(efxType);
+    std::uint8_t* rest = v.data() + kVectorHead;
     for (std::size_t s = 0; s < kEfxSlots; ++s) {
         const PatchParam& p = l.efxSlots[s];
-        rest[1 + s] = Scaled(Value(image, p), PatchRowRange(p.grid, p.row, efxType));
+        rest[s] = Scaled(Value(image, p), PatchRowRange(p.grid, p.row, efxType));
     }
     for (std::size_t k = 0; k < l.common.size(); ++k) {
         const PatchParam& p = l.common[k].param;
-        rest[1 + kEfxSlots + k] = Scaled(Value(image, p), PatchRowRange(p.grid, p.row, efxType));
+        rest[kEfxSlots + k] = Scaled(Value(image, p), PatchRowRange(p.grid, p.row, efxType));
+    }
+    for (std::size_t n = 0; n < tones; ++n) {
+        const int t = on[n];
+        std::uint8_t* out = v.data() + l.head + n * l.toneStride;
+        out[0] = static_cast<std::uint8_t>(Value(image, {GridTones, kWaveSourceRow, t}));
+        out[1] = static_cast<std::uint8_t>(Value(image, {GridTones, kWaveGroupRow, t}));
+        out[2] = static_cast<std::uint8_t>(Value(image, {GridTones, kWaveNameRow, t}));
+        for (std::size_t k = 0; k < l.tonePlaces.size(); ++k) {
+            const TonePlace& place = l.tonePlaces[k];
+            out[kStoredToneHead + k] = f.weighted[k][Scaled(
+                ReadImageValue(image, place.pos[std::size_t(t - 1)], place.size), place.range)];
+        }
     }
     return v;
 }
 
 double SoundDistance(ByteView a, ByteView b) {
-    const Form& f = TheForm();
-    std::vector<std::uint8_t> ta(4 * f.toneBytes), tb(4 * f.toneBytes);
-    std::vector<std::uint8_t> ca(f.commonBytes), cb(f.commonBytes);
-    int na = 0, nb = 0;
-    std::uint8_t ea = 0, eb = 0;
-    if (!ToSound(a, ta.data(), na, ea, ca.data()) || !ToSound(b, tb.data(), nb, eb, cb.data())) {
+    if (!IsSoundVector(a) || !IsSoundVector(b)) {
         return 1;
     }
-    return kTonesWeight * ToneSetDistance(ta.data(), na, tb.data(), nb) +
-           OuterDistance(ea, ca.data(), eb, cb.data());
+    return Distance(a.data(), b.data());
 }
 
 double PatchDistance(ByteView imageA, ByteView imageB) {
     return SoundDistance(SoundVectorOf(imageA), SoundVectorOf(imageB));
 }
 
+SoundScan::SoundScan(ByteView vector, std::size_t limit)
+    : query_(IsSoundVector(vector) ? Bytes(vector.begin(), vector.end()) : Bytes()),
+      limit_(query_.empty() ? 0 : limit) {
+    best_.reserve(limit_ + 1);
+}
+
+bool SoundScan::Worse(const Hit& x, const Hit& y) {
+    return x.distance < y.distance || (x.distance == y.distance && x.id < y.id);
+}
+
+void SoundScan::Offer(std::int64_t id, ByteView vector) {
+    if (limit_ == 0 || !IsSoundVector(vector)) {
+        return;
+    }
+    const std::uint8_t* q = query_.data();
+    const std::uint8_t* v = vector.data();
+    // A sound whose parts without the tones, with the least its tones can cost, already reach the
+    // worst kept is passed over without comparing its tones; the margin keeps rounding from
+    // passing over one as near as the worst.
+    const Layout& l = TheLayout();
+    const double outer = OuterDistance(q, v);
+    if (best_.size() == limit_ &&
+        outer + kTonesWeight * ToneSetBound(q + l.head, q[1], v + l.head, v[1]) >
+            best_.front().distance + 1e-9) {
+        return;
+    }
+    Keep({id, kTonesWeight * ToneSetDistance(q + l.head, q[1], v + l.head, v[1]) + outer});
+}
+
+void SoundScan::Keep(const Hit& hit) {
+    if (limit_ == 0) {
+        return;
+    }
+    if (best_.size() < limit_) {
+        best_.push_back(hit);
+        std::push_heap(best_.begin(), best_.end(), Worse);
+    } else if (Worse(hit, best_.front())) {
+        std::pop_heap(best_.begin(), best_.end(), Worse);
+        best_.back() = hit;
+        std::push_heap(best_.begin(), best_.end(), Worse);
+    }
+}
+
+std::vector<SoundScan::Hit> SoundScan::Nearest() const {
+    std::vector<Hit> out = best_;
+    std::sort(out.begin(), out.end(), Worse);
+    return out;
+}
+
 struct SoundIndex::Data {
     std::vector<std::int64_t> ids;
-    std::vector<std::uint32_t> toneStart; // index of the sound's first tone record
-    std::vector<std::uint8_t> toneCount;
-    std::vector<std::uint8_t> efxType;
-    std::vector<std::uint8_t> tones;  // tone records back to back
-    std::vector<std::uint8_t> common; // Form::commonBytes per sound
+    std::vector<std::size_t> starts;   // where each sound's vector starts in `vectors`
+    std::vector<std::uint8_t> vectors; // the vectors back to back, as stored
 };
 
 SoundIndex::SoundIndex() : d_(std::make_unique<Data>()) {}
@@ -346,19 +429,12 @@ SoundIndex::SoundIndex(SoundIndex&&) noexcept = default;
 SoundIndex& SoundIndex::operator=(SoundIndex&&) noexcept = default;
 
 bool SoundIndex::Add(std::int64_t id, ByteView vector) {
-    const Form& f = TheForm();
-    std::vector<std::uint8_t> t(4 * f.toneBytes), c(f.commonBytes);
-    int n = 0;
-    std::uint8_t efx = 0;
-    if (!ToSound(vector, t.data(), n, efx, c.data())) {
+    if (!IsSoundVector(vector)) {
         return false;
     }
     d_->ids.push_back(id);
-    d_->toneStart.push_back(static_cast<std::uint32_t>(d_->tones.size() / f.toneBytes));
-    d_->toneCount.push_back(static_cast<std::uint8_t>(n));
-    d_->efxType.push_back(efx);
-    d_->tones.insert(d_->tones.end(), t.begin(), t.begin() + std::ptrdiff_t(n * f.toneBytes));
-    d_->common.insert(d_->common.end(), c.begin(), c.end());
+    d_->starts.push_back(d_->vectors.size());
+    d_->vectors.insert(d_->vectors.end(), vector.begin(), vector.end());
     return true;
 }
 
@@ -371,47 +447,13 @@ void SoundIndex::Clear() {
 }
 
 std::vector<SoundIndex::Hit> SoundIndex::Nearest(ByteView vector, std::size_t limit) const {
-    const Form& f = TheForm();
-    std::vector<std::uint8_t> qt(4 * f.toneBytes), qc(f.commonBytes);
-    int qn = 0;
-    std::uint8_t qe = 0;
-    if (limit == 0 || !ToSound(vector, qt.data(), qn, qe, qc.data())) {
-        return {};
-    }
-    // The best so far, worst on top; a sound whose parts without the tones already reach the
-    // worst is passed over without comparing its tones.
-    const auto worse = [](const Hit& x, const Hit& y) {
-        return x.distance < y.distance || (x.distance == y.distance && x.id < y.id);
-    };
-    std::priority_queue<Hit, std::vector<Hit>, decltype(worse)> best(worse);
+    SoundScan scan(vector, limit);
     const Data& d = *d_;
     for (std::size_t i = 0; i < d.ids.size(); ++i) {
-        const int n = d.toneCount[i];
-        const double outer =
-            OuterDistance(qe, qc.data(), d.efxType[i], d.common.data() + i * f.commonBytes);
-        const int most = std::max(n, qn);
-        const double leftOver = most > 0 ? kTonesWeight * double(std::abs(n - qn)) / most : 0.0;
-        // The margin keeps rounding from passing over a sound as near as the worst kept.
-        if (best.size() == limit && outer + leftOver > best.top().distance + 1e-9) {
-            continue;
-        }
-        const std::uint8_t* tones = d.tones.data() + std::size_t(d.toneStart[i]) * f.toneBytes;
-        const Hit hit{d.ids[i], kTonesWeight * ToneSetDistance(qt.data(), qn, tones, n) + outer};
-        if (best.size() < limit) {
-            best.push(hit);
-        } else if (worse(hit, best.top())) {
-            best.pop();
-            best.push(hit);
-        }
+        const std::size_t end = i + 1 < d.ids.size() ? d.starts[i + 1] : d.vectors.size();
+        scan.Offer(d.ids[i], ByteView(d.vectors.data() + d.starts[i], end - d.starts[i]));
     }
-    std::vector<Hit> out;
-    out.reserve(best.size());
-    while (!best.empty()) {
-        out.push_back(best.top());
-        best.pop();
-    }
-    std::reverse(out.begin(), out.end());
-    return out;
+    return scan.Nearest();
 }
 
 } // namespace orvex

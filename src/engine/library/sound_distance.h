@@ -23,11 +23,14 @@
 namespace orvex {
 
 // The vector's layout; a vector of another layout is computed again from its patch's image.
-inline constexpr std::uint8_t kSoundVectorLayout = 1;
+inline constexpr std::uint8_t kSoundVectorLayout = 2;
 
-// Bytes of a vector: the layout, then for each tone its switch, wave source, group and number
-// and its scaled values, then the EFX type, its 12 scaled values and the scaled common values.
-std::size_t SoundVectorLength();
+// Bytes of a vector of `tones` switched-on tones: the layout, the number of switched-on tones, the
+// EFX type, its 12 scaled values and the scaled common values, then for each switched-on tone its
+// wave source, group and number and its scaled values, each multiplied by its weight (as the
+// search compares them, so a library's vectors are read into the index as they are; weights that
+// change make another layout). Switched-off tones take no room.
+std::size_t SoundVectorLength(int tones);
 
 // The vector of a 645-byte JV-2080 patch image; empty for anything else.
 Bytes SoundVectorOf(ByteView image);
@@ -39,8 +42,31 @@ double SoundDistance(ByteView a, ByteView b);
 // The distance of two patch images.
 double PatchDistance(ByteView imageA, ByteView imageB);
 
-// Many sounds by id, searched for those nearest to one. Held in a form made for the search
-// (each value multiplied by its weight), about 100 bytes a switched-on tone.
+// The sounds nearest to one, from sounds offered one by one (as a library's are read), keeping
+// only the best `limit`: memory does not grow with the sounds looked at.
+class SoundScan {
+public:
+    // Nothing is kept for a `vector` that is not one.
+    SoundScan(ByteView vector, std::size_t limit);
+
+    struct Hit {
+        std::int64_t id = 0;
+        double distance = 0;
+    };
+    // A vector that is not one is passed over.
+    void Offer(std::int64_t id, ByteView vector);
+    // The nearest offered, nearest first; equal distances by id.
+    std::vector<Hit> Nearest() const;
+
+private:
+    static bool Worse(const Hit& x, const Hit& y);
+    void Keep(const Hit& hit);
+    Bytes query_;
+    std::size_t limit_;
+    std::vector<Hit> best_; // a heap, the worst kept on top
+};
+
+// Many sounds by id, held as their vectors, searched for those nearest to one.
 class SoundIndex {
 public:
     SoundIndex();
@@ -53,10 +79,7 @@ public:
     std::size_t Size() const;
     void Clear();
 
-    struct Hit {
-        std::int64_t id = 0;
-        double distance = 0;
-    };
+    using Hit = SoundScan::Hit;
     // The `limit` sounds nearest to `vector`, nearest first; equal distances by id.
     std::vector<Hit> Nearest(ByteView vector, std::size_t limit) const;
 

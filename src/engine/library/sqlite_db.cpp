@@ -143,6 +143,19 @@ Bytes SqliteStatement::Blob(int column) const {
     return p == nullptr ? Bytes() : Bytes(p, p + n);
 }
 
+std::string_view SqliteStatement::TextView(int column) const {
+    const auto* p = sqlite3_column_text(stmt_, column);
+    const int n = sqlite3_column_bytes(stmt_, column);
+    return p == nullptr ? std::string_view()
+                        : std::string_view(reinterpret_cast<const char*>(p), size_t(n));
+}
+
+ByteView SqliteStatement::BlobView(int column) const {
+    const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt_, column));
+    const int n = sqlite3_column_bytes(stmt_, column);
+    return p == nullptr ? ByteView() : ByteView(p, size_t(n));
+}
+
 bool SqliteStatement::IsNull(int column) const {
     return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
 }

@@ -46,6 +46,9 @@ public:
     std::int64_t Int(int column) const;
     std::string Text(int column) const;
     Bytes Blob(int column) const;
+    // The same without a copy, valid until the next Step, Reset or read of that column.
+    std::string_view TextView(int column) const;
+    ByteView BlobView(int column) const;
     bool IsNull(int column) const;
 
 private:

@@ -12,6 +12,7 @@ using G = ParamGroup;
 
 using S = ParamSection;
 using E = ParamEnvelope;
+using Role = ParamRole;
 
 // A row as the block map gives it, with the rule of its value texts; the image position follows
 // from the rows before it. The first row of a section names it, and the rows after it belong to
@@ -26,7 +27,17 @@ struct RowSpec {
     ParamGroup group = ParamGroup::None;
     ParamSection section = ParamSection::None;
     ParamEnvelope envelope = ParamEnvelope::None;
+    ParamRole role = ParamRole::None;
 };
+
+// A row with a role beside its other tags.
+constexpr RowSpec Tagged(RowSpec spec, ParamRole role) {
+    spec.role = role;
+    return spec;
+}
+constexpr ParamRole Lower = ParamRole::RangeLower;
+constexpr ParamRole Upper = ParamRole::RangeUpper;
+constexpr ParamRole Curve = ParamRole::VelocityCurve;
 
 // Row 0 sits at `firstPos`; each following row starts where the previous one ends.
 template <std::size_t N>
@@ -39,8 +50,8 @@ constexpr std::array<ParamDef, N> Chain(const RowSpec (&rows)[N], int firstPos) 
         if (s.section != ParamSection::None) {
             section = s.section;
         }
-        out[r] = ParamDef{s.name, s.offset, s.min,   s.max,   s.size,
-                          pos,    s.rule,   s.group, section, s.envelope};
+        out[r] = ParamDef{s.name, s.offset, s.min,   s.max,      s.size, pos,
+                          s.rule, s.group,  section, s.envelope, s.role};
         pos += s.size;
     }
     return out;
@@ -117,7 +128,7 @@ constexpr RowSpec kPatchCommonRowSpecs[] = {
 
 // Offsets in the tone block.
 constexpr RowSpec kPatchToneRowSpecs[] = {
-    {"Tone switch", 0x00, 0, 1, 1, R::OffOn, G::Waves, S::Wave},                              // 0
+    Tagged({"Tone switch", 0x00, 0, 1, 1, R::OffOn, G::Waves, S::Wave}, Role::Switch),        // 0
     {"Wave source", 0x01, 0, 2, 1, R::WaveSource, G::Waves},                                  // 1
     {"Wave group ID", 0x02, 0, 127, 1, R::WaveGroup, G::Waves},                               // 2
     {"Wave name", 0x03, 0, 255, 2, R::WaveNumber, G::Waves},                                  // 3
@@ -128,10 +139,10 @@ constexpr RowSpec kPatchToneRowSpecs[] = {
     {"Tone delay mode", 0x09, 0, 6, 1, R::ToneDelayMode, G::Waves},                           // 8
     {"Tone delay time", 0x0A, 0, 127, 1, R::Number, G::Waves},                                // 9
     {"Velocity X-fade depth", 0x0B, 0, 127, 1, R::Number, G::Waves},                          // 10
-    {"Velocity range lower", 0x0C, 1, 127, 1, R::Number, G::Waves},                           // 11
-    {"Velocity range upper", 0x0D, 1, 127, 1, R::Number, G::Waves},                           // 12
-    {"Key range lower", 0x0E, 0, 127, 1, R::Note, G::Waves},                                  // 13
-    {"Key range upper", 0x0F, 0, 127, 1, R::Note, G::Waves},                                  // 14
+    Tagged({"Velocity range lower", 0x0C, 1, 127, 1, R::Number, G::Waves}, Lower),            // 11
+    Tagged({"Velocity range upper", 0x0D, 1, 127, 1, R::Number, G::Waves}, Upper),            // 12
+    Tagged({"Key range lower", 0x0E, 0, 127, 1, R::Note, G::Waves}, Lower),                   // 13
+    Tagged({"Key range upper", 0x0F, 0, 127, 1, R::Note, G::Waves}, Upper),                   // 14
     {"Redamper Rx switch", 0x10, 0, 1, 1, R::OffOn, G::Controllers, S::Control},              // 15
     {"Volume Rx switch", 0x11, 0, 1, 1, R::OffOn, G::Controllers},                            // 16
     {"Hold-1 Rx switch", 0x12, 0, 1, 1, R::OffOn, G::Controllers},                            // 17
@@ -202,7 +213,7 @@ constexpr RowSpec kPatchToneRowSpecs[] = {
     {"TVF Resonance", 0x53, 0, 127, 1, R::Number, G::Filter},                                 // 82
     {"TVF Resonance velo.sens.", 0x54, 0, 125, 1, R::VelocitySens, G::Filter},                // 83
     {"TVF ENV depth", 0x55, 0, 126, 1, R::CentredOn63, G::Filter},                            // 84
-    {"TVF ENV velo.curve", 0x56, 0, 6, 1, R::NumberPlusOne, G::Filter},                       // 85
+    Tagged({"TVF ENV velo.curve", 0x56, 0, 6, 1, R::NumberPlusOne, G::Filter}, Curve),        // 85
     {"TVF ENV velo.sens.", 0x57, 0, 125, 1, R::VelocitySens, G::Filter},                      // 86
     {"TVF ENV velo.T1 sens.", 0x58, 0, 14, 1, R::Sensitivity, G::Filter},                     // 87
     {"TVF ENV velo.T4 sens.", 0x59, 0, 14, 1, R::Sensitivity, G::Filter},                     // 88
@@ -221,7 +232,7 @@ constexpr RowSpec kPatchToneRowSpecs[] = {
     {"TVA Bias direction", 0x66, 0, 3, 1, R::BiasDirection, G::Amplifier},                    // 101
     {"TVA Bias point", 0x67, 0, 127, 1, R::Note, G::Amplifier},                               // 102
     {"TVA Bias level", 0x68, 0, 14, 1, R::Sensitivity, G::Amplifier},                         // 103
-    {"TVA ENV velo.curve", 0x69, 0, 6, 1, R::NumberPlusOne, G::Amplifier},                    // 104
+    Tagged({"TVA ENV velo.curve", 0x69, 0, 6, 1, R::NumberPlusOne, G::Amplifier}, Curve),     // 104
     {"TVA ENV velo.sens.", 0x6A, 0, 125, 1, R::VelocitySens, G::Amplifier},                   // 105
     {"TVA ENV velo.T1 sens.", 0x6B, 0, 14, 1, R::Sensitivity, G::Amplifier},                  // 106
     {"TVA ENV velo.T4 sens.", 0x6C, 0, 14, 1, R::Sensitivity, G::Amplifier},                  // 107
@@ -249,7 +260,7 @@ constexpr RowSpec kPatchToneRowSpecs[] = {
 
 // Offsets in the note block.
 constexpr RowSpec kRhythmNoteRowSpecs[] = {
-    {"Note switch", 0x00, 0, 1, 1, R::OffOn},                                            // 0
+    Tagged({"Note switch", 0x00, 0, 1, 1, R::OffOn}, Role::Switch),                      // 0
     {"Wave source", 0x01, 0, 2, 1, R::WaveSource},                                       // 1
     {"Wave group ID", 0x02, 0, 127, 1, R::WaveGroup},                                    // 2
     {"Wave name", 0x03, 0, 255, 2, R::WaveNumber},                                       // 3
@@ -319,28 +330,70 @@ constexpr std::array<ParamDef, kPatchToneRows> kPatchTone =
 constexpr std::array<ParamDef, kRhythmNoteRows> kRhythmNote =
     Chain(kRhythmNoteRowSpecs, kRhythmNoteFirstPos);
 
-int FirstRowOf(std::span<const ParamDef> table, ParamSection section) {
+namespace {
+
+// The first row whose tag `field` is `tag`; -1 when none.
+template <typename Tag>
+constexpr int FirstRowWith(std::span<const ParamDef> table, Tag ParamDef::*field, Tag tag) {
     for (std::size_t r = 0; r < table.size(); ++r) {
-        if (table[r].section == section) {
+        if (table[r].*field == tag) {
             return static_cast<int>(r);
         }
     }
     return -1;
 }
 
+} // namespace
+
+// The rows named in the header are the rows of their tags.
+static_assert(kToneSwitchRow == FirstRowWith(kPatchTone, &ParamDef::role, ParamRole::Switch));
+static_assert(kWaveSourceRow == FirstRowWith(kPatchTone, &ParamDef::rule, R::WaveSource));
+static_assert(kWaveGroupRow == FirstRowWith(kPatchTone, &ParamDef::rule, R::WaveGroup));
+static_assert(kWaveNameRow == FirstRowWith(kPatchTone, &ParamDef::rule, R::WaveNumber));
+static_assert(kEfxTypeRow == FirstRowWith(kPatchEfx, &ParamDef::rule, R::EfxType));
+static_assert(kRhythmSwitchRow == FirstRowWith(kRhythmNote, &ParamDef::role, ParamRole::Switch));
+static_assert(kRhythmWaveSourceRow == FirstRowWith(kRhythmNote, &ParamDef::rule, R::WaveSource));
+static_assert(kRhythmWaveGroupRow == FirstRowWith(kRhythmNote, &ParamDef::rule, R::WaveGroup));
+static_assert(kRhythmWaveNameRow == FirstRowWith(kRhythmNote, &ParamDef::rule, R::WaveNumber));
+static_assert(kPatchTone[kVelocityLowerRow].role == Lower &&
+              kVelocityUpperRow == kVelocityLowerRow + 1 &&
+              kPatchTone[kVelocityLowerRow].name == "Velocity range lower");
+static_assert(kPatchTone[kKeyLowerRow].role == Lower && kKeyUpperRow == kKeyLowerRow + 1 &&
+              kPatchTone[kKeyLowerRow].name == "Key range lower");
+
+int FirstRowOf(std::span<const ParamDef> table, ParamSection section) {
+    return FirstRowWith(table, &ParamDef::section, section);
+}
+
 int FirstRowOf(std::span<const ParamDef> table, ParamEnvelope envelope) {
-    for (std::size_t r = 0; r < table.size(); ++r) {
-        if (table[r].envelope == envelope) {
-            return static_cast<int>(r);
-        }
-    }
-    return -1;
+    return FirstRowWith(table, &ParamDef::envelope, envelope);
+}
+
+int FirstRowOf(std::span<const ParamDef> table, ParamRole role) {
+    return FirstRowWith(table, &ParamDef::role, role);
 }
 
 const std::array<ParamDef, kPatchEfxRows> PatchEfxParams = kPatchEfx;
 const std::array<ParamDef, kPatchCommonRows> PatchCommonParams = kPatchCommon;
 const std::array<ParamDef, kPatchToneRows> PatchToneParams = kPatchTone;
 const std::array<ParamDef, kRhythmNoteRows> RhythmNoteParams = kRhythmNote;
+
+// A range's upper end is the row after its lower end, with the same range.
+constexpr bool RangeEndsPaired(std::span<const ParamDef> table) {
+    for (std::size_t r = 0; r < table.size(); ++r) {
+        const bool lower = table[r].role == ParamRole::RangeLower;
+        const bool upper = table[r].role == ParamRole::RangeUpper;
+        if (lower && (r + 1 >= table.size() || table[r + 1].role != ParamRole::RangeUpper ||
+                      table[r + 1].min != table[r].min || table[r + 1].max != table[r].max)) {
+            return false;
+        }
+        if (upper && (r == 0 || table[r - 1].role != ParamRole::RangeLower)) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(RangeEndsPaired(kPatchTone));
 
 // The last tone parameter is the last data byte of tone 1's message.
 static_assert(kPatchTone.back().pos == kPatchCommonLength + kToneStride - 2);
@@ -387,6 +440,7 @@ struct PartRowSpec {
     int size;
     bool inCommon;
     ValueRule rule;
+    ParamRole role = ParamRole::None;
 };
 
 constexpr PartRowSpec kPerfPartRowSpecs[kPerfPartRows] = {
@@ -397,9 +451,9 @@ constexpr PartRowSpec kPerfPartRowSpecs[kPerfPartRows] = {
     {"Output Send Level", "Out Send", 0x0B, 0, 127, 1, false, R::Number},
     {"Chorus Send Level", "Cho.Send", 0x0C, 0, 127, 1, false, R::Number},
     {"Reverb Send Level", "Rev.Send", 0x0D, 0, 127, 1, false, R::Number},
-    {"Voice Reserve", "Voice Res.", 0x30, 0, 64, 1, true, R::Number},
-    {"Key Range Lower", "K.Rng.Lo", 0x11, 0, 127, 1, false, R::Note},
-    {"Key Range Upper", "K.Rng.Up", 0x12, 0, 127, 1, false, R::Note},
+    {"Voice Reserve", "Voice Res.", 0x30, 0, 64, 1, true, R::Number, ParamRole::VoiceReserve},
+    {"Key Range Lower", "K.Rng.Lo", 0x11, 0, 127, 1, false, R::Note, Lower},
+    {"Key Range Upper", "K.Rng.Up", 0x12, 0, 127, 1, false, R::Note, Upper},
     {"Pitch Coarse Tune", "Coarse", 0x08, 0, 96, 1, false, R::CentredOn48},
     {"Pitch Fine Tune", "Fine", 0x09, 0, 100, 1, false, R::CentredOn50},
     {"Receive Midi", "Rx Midi", 0x00, 0, 1, 1, false, R::PerfOffOn},
@@ -425,6 +479,7 @@ constexpr std::array<PerfPartDef, kPerfPartRows> BuildPerfPartParams() {
         d.max = s.max;
         d.size = s.size;
         d.rule = s.rule;
+        d.role = s.role;
         for (int part = 0; part < kPerfParts; ++part) {
             const auto k = static_cast<std::size_t>(part);
             if (s.inCommon) {
@@ -443,6 +498,10 @@ constexpr std::array<PerfPartDef, kPerfPartRows> BuildPerfPartParams() {
 
 constexpr std::array<PerfPartDef, kPerfPartRows> kPerfPart = BuildPerfPartParams();
 const std::array<PerfPartDef, kPerfPartRows> PerfPartParams = kPerfPart;
+static_assert(kPerfPart[kVoiceReserveRow].role == ParamRole::VoiceReserve);
+static_assert(kPerfPart[kKeyRangeLowerRow].role == Lower &&
+              kPerfPart[kKeyRangeUpperRow].role == Upper &&
+              kKeyRangeUpperRow == kKeyRangeLowerRow + 1);
 
 std::vector<PatchGroup> BuildPatchGroups(int model) {
     std::vector<PatchGroup> groups;
@@ -474,12 +533,31 @@ std::vector<PatchGroup> PatchGroups() {
 }
 
 int RowWithRule(std::span<const ParamDef> table, ValueRule rule) {
-    for (std::size_t r = 0; r < table.size(); ++r) {
-        if (table[r].rule == rule) {
-            return static_cast<int>(r);
-        }
+    return FirstRowWith(table, &ParamDef::rule, rule);
+}
+
+std::vector<int> RowsFollowing(std::span<const ParamDef> table, int row) {
+    std::vector<int> out;
+    if (row < 0 || static_cast<std::size_t>(row) >= table.size()) {
+        return out;
     }
-    return -1;
+    switch (table[static_cast<std::size_t>(row)].rule) {
+    case ValueRule::WaveSource:
+        out.push_back(RowWithRule(table, ValueRule::WaveGroup));
+        out.push_back(RowWithRule(table, ValueRule::WaveNumber));
+        break;
+    case ValueRule::WaveGroup:
+        out.push_back(RowWithRule(table, ValueRule::WaveNumber));
+        break;
+    default:
+        break;
+    }
+    return out;
+}
+
+bool IsWaveRow(const ParamDef& def) {
+    return def.rule == ValueRule::WaveSource || def.rule == ValueRule::WaveGroup ||
+           def.rule == ValueRule::WaveNumber;
 }
 
 int ReadImageValue(std::span<const std::uint8_t> image, int pos, int size) {

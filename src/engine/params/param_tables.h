@@ -37,6 +37,18 @@ enum class ParamGroup : std::uint8_t {
 enum class ParamSection : std::uint8_t { None, Wave, Control, Lfo, Pitch, Tvf, Tva, Pan };
 // The envelope whose times (T1-T4, first) and levels a row holds.
 enum class ParamEnvelope : std::uint8_t { None, Pitch, Tvf, Tva };
+// A row that other code treats by what it does rather than by its value: the switch that turns
+// a tone (or a rhythm note) on; the lower and upper ends of a range (the upper end is the next
+// row), which never pass each other; a velocity curve, which the editor shows as a picture; a
+// part's voice reserve, which the other parts' reserves limit.
+enum class ParamRole : std::uint8_t {
+    None,
+    Switch,
+    RangeLower,
+    RangeUpper,
+    VelocityCurve,
+    VoiceReserve,
+};
 
 struct ParamDef {
     std::string_view name;
@@ -49,15 +61,23 @@ struct ParamDef {
     ParamGroup group = ParamGroup::None; // patch rows only
     ParamSection section = ParamSection::None;
     ParamEnvelope envelope = ParamEnvelope::None;
+    ParamRole role = ParamRole::None;
 };
 
-// The first row of `table` in `section`, or holding `envelope` (its time T1); -1 when none.
+// The first row of `table` in `section`, holding `envelope` (its time T1) or playing `role`; -1
+// when none.
 int FirstRowOf(std::span<const ParamDef> table, ParamSection section);
 int FirstRowOf(std::span<const ParamDef> table, ParamEnvelope envelope);
+int FirstRowOf(std::span<const ParamDef> table, ParamRole role);
 
 // The first row of `table` that shows `rule`, -1 when none: how a block finds the rows whose
 // values other rows' texts depend on (its EFX type, wave source and wave group).
 int RowWithRule(std::span<const ParamDef> table, ValueRule rule);
+// The rows of `table` whose value texts depend on the value of `row`: a wave's group and number
+// follow its source, its number its group. Empty for any other row.
+std::vector<int> RowsFollowing(std::span<const ParamDef> table, int row);
+// Whether a row is one of the three that name a wave together (source, group, number).
+bool IsWaveRow(const ParamDef& def);
 
 // Offset of the EFX type in the patch common; EFX slot n (1..12) follows at this offset + n.
 inline constexpr int kEfxTypeOffset = 0x0C;
@@ -87,6 +107,23 @@ extern const std::array<ParamDef, kPatchEfxRows> PatchEfxParams;
 extern const std::array<ParamDef, kPatchCommonRows> PatchCommonParams;
 extern const std::array<ParamDef, kPatchToneRows> PatchToneParams;
 extern const std::array<ParamDef, kRhythmNoteRows> RhythmNoteParams;
+
+// Rows that code addresses by number: each is the row of its tag (role or rule) in its table,
+// which the tables check as they are built, so a row moved in a table cannot leave its name
+// behind. The upper end of a range is the row after its lower end.
+inline constexpr int kToneSwitchRow = 0; // ParamRole::Switch
+inline constexpr int kWaveSourceRow = 1; // the rules WaveSource, WaveGroup, WaveNumber
+inline constexpr int kWaveGroupRow = 2;
+inline constexpr int kWaveNameRow = 3;
+inline constexpr int kVelocityLowerRow = 11; // ParamRole::RangeLower and RangeUpper
+inline constexpr int kVelocityUpperRow = 12;
+inline constexpr int kKeyLowerRow = 13;
+inline constexpr int kKeyUpperRow = 14;
+inline constexpr int kEfxTypeRow = 0;      // of PatchEfxParams: the rule EfxType
+inline constexpr int kRhythmSwitchRow = 0; // of RhythmNoteParams, as the tone's rows
+inline constexpr int kRhythmWaveSourceRow = 1;
+inline constexpr int kRhythmWaveGroupRow = 2;
+inline constexpr int kRhythmWaveNameRow = 3;
 
 // The performance-common parameters outside its EFX block. `offset` is the data offset in the
 // performance common message; the image position is 10 + offset.
@@ -120,13 +157,17 @@ struct PerfPartDef {
     int max = 0;
     int size = 1;
     ValueRule rule = ValueRule::Unset;
+    ParamRole role = ParamRole::None;
     std::array<std::uint16_t, kPerfParts> address{};
     std::array<int, kPerfParts> pos{};
 };
 
 // Rows in display order; row 7 ("Voice Reserve") lives in the performance common.
 extern const std::array<PerfPartDef, kPerfPartRows> PerfPartParams;
-inline constexpr int kVoiceReserveRow = 7;
+// Rows of PerfPartParams by number, checked against their roles as the table is built.
+inline constexpr int kVoiceReserveRow = 7;  // ParamRole::VoiceReserve
+inline constexpr int kKeyRangeLowerRow = 8; // ParamRole::RangeLower and RangeUpper
+inline constexpr int kKeyRangeUpperRow = 9;
 
 // Position of the performance EFX block relative to the patch one: the performance common has
 // "EFX Source" first, so every EFX row sits one byte later.

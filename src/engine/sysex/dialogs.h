@@ -60,6 +60,10 @@ public:
         (void)path;
         (void)bytes;
     }
+    // Whether a writer that streams a file (a MIDI file made from SysEx, SysEx taken out of a
+    // MIDI file) reads it back for FileWritten. The command line's does; the windows say what
+    // they wrote that way themselves.
+    virtual bool WantsWrittenFiles() const { return false; }
 
     // Which board or card an imported tone's external waveform belongs to. `kind` is 1 for a PCM
     // card, 2 for an expansion board; `info` is the question and `choices` the rows to pick from,

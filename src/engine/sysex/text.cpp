@@ -45,4 +45,38 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+std::string Utf8ToLatin1(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        unsigned cp = c;
+        std::size_t len = 1;
+        if (c >= 0xC0 && c < 0xE0) {
+            len = 2;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c < 0xF0) {
+            len = 3;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0) {
+            len = 4;
+            cp = c & 0x07;
+        } else if (c >= 0x80) {
+            cp = '?'; // a stray continuation byte
+        }
+        bool ok = i + len <= text.size();
+        for (std::size_t k = 1; ok && k < len; ++k) {
+            const auto b = static_cast<unsigned char>(text[i + k]);
+            ok = (b & 0xC0) == 0x80;
+            cp = (cp << 6) | (b & 0x3F);
+        }
+        if (!ok) {
+            cp = '?';
+            len = 1;
+        }
+        out.push_back(static_cast<char>(cp > 0xFF ? '?' : cp));
+        i += len;
+    }
+    return out;
+}
+
 } // namespace orvex

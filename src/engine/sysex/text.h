@@ -1,4 +1,5 @@
-// Small text helpers shared across the engine: trimming and ASCII case-insensitive comparison.
+// Small text helpers shared across the engine: trimming, ASCII case-insensitive comparison, and
+// UTF-8 to Latin-1.
 #pragma once
 
 #include <string>
@@ -14,5 +15,10 @@ std::string_view TrimWhitespace(std::string_view text);
 // True when the texts are equal with A-Z and a-z taken as the same; other bytes compare as they
 // are, so UTF-8 names are never folded half way.
 bool EqualNoCase(std::string_view a, std::string_view b);
+
+// UTF-8 text as Latin-1 bytes: a character outside Latin-1 becomes one '?', and so does each byte
+// that is not part of a whole UTF-8 sequence (text in another encoding), so the characters after
+// it stay as they are. Control characters are kept.
+std::string Utf8ToLatin1(std::string_view text);
 
 } // namespace orvex

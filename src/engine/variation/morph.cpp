@@ -13,8 +13,6 @@ namespace orvex {
 
 namespace {
 
-constexpr int kBlocks = 5;
-
 std::size_t BlockLength(int block) {
     return block == 0 ? kPatchCommonLength : kPatchToneLength;
 }
@@ -59,16 +57,12 @@ bool MorphSender::Due(std::size_t k) const {
     return !SameValue(held_, target_, VariationParams()[k].param);
 }
 
-std::vector<MorphItem> MorphSender::Take(double nowMs) {
-    std::vector<MorphItem> out;
-    const std::span<const VariationParam> params = VariationParams();
-    if (held_.size() != static_cast<std::size_t>(kPatchLength)) {
-        return out;
-    }
+std::array<int, kMorphBlocks> MorphSender::SingleCosts() const {
     // What the due parameters of each block cost as single messages. A new EFX type brings its
     // 12 slots, as the editor sends them (the instrument may reset them when the type changes);
     // that is always longer than the common message, which therefore goes whole.
-    std::array<int, kBlocks> singles{};
+    std::array<int, kMorphBlocks> singles{};
+    const std::span<const VariationParam> params = VariationParams();
     bool typeDue = false; // the type comes before its slots
     for (std::size_t k = 0; k < params.size(); ++k) {
         const PatchParam& p = params[k].param;
@@ -80,6 +74,29 @@ std::vector<MorphItem> MorphSender::Take(double nowMs) {
             singles[static_cast<std::size_t>(BlockOf(p))] += ParamMessageBytes(p);
         }
     }
+    return singles;
+}
+
+int MorphSender::DueBytes() const {
+    if (held_.size() != static_cast<std::size_t>(kPatchLength)) {
+        return 0;
+    }
+    int bytes = 0;
+    const std::array<int, kMorphBlocks> singles = SingleCosts();
+    for (int block = 0; block < kMorphBlocks; ++block) {
+        bytes += std::min(singles[static_cast<std::size_t>(block)],
+                          static_cast<int>(BlockLength(block)));
+    }
+    return bytes;
+}
+
+std::vector<MorphItem> MorphSender::Take(double nowMs) {
+    std::vector<MorphItem> out;
+    const std::span<const VariationParam> params = VariationParams();
+    if (held_.size() != static_cast<std::size_t>(kPatchLength)) {
+        return out;
+    }
+    std::array<int, kMorphBlocks> singles = SingleCosts();
     double busy = std::max(busyUntilMs_, nowMs);
     auto room = [&](int bytes) {
         return busy <= nowMs || busy + bytes * msPerByte_ <= nowMs + aheadMs_;
@@ -141,7 +158,7 @@ Bytes MorphMessages(const PatchModel& model, std::span<const MorphItem> items) {
         }
         const auto first =
             dump.begin() + static_cast<std::ptrdiff_t>(kPatchMessageStarts[static_cast<std::size_t>(
-                               std::clamp(item.block, 0, kBlocks - 1))]);
+                               std::clamp(item.block, 0, kMorphBlocks - 1))]);
         out.insert(out.end(), first, first + static_cast<std::ptrdiff_t>(BlockLength(item.block)));
     }
     return out;

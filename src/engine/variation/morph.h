@@ -6,10 +6,14 @@
 #include "engine/editing/patch_model.h"
 #include "engine/sysex/bytes.h"
 
+#include <array>
 #include <span>
 #include <vector>
 
 namespace orvex {
+
+// The messages of a patch: the common part and tones 1..4.
+inline constexpr int kMorphBlocks = 5;
 
 // One thing to send: a parameter's single DT1, or (block 0..4) a whole message of the patch,
 // the common part or tone 1..4, when that is shorter than the single messages it replaces.
@@ -26,9 +30,12 @@ int MorphItemBytes(const MorphItem& item);
 class MorphSender {
 public:
     // `held` is what the instrument holds when the gesture starts; the wire carries
-    // `bytesPerSecond`, and no more than `aheadMs` of it is handed out beyond the present (the
-    // default holds a whole tone message).
-    MorphSender(Bytes held, double bytesPerSecond, double aheadMs = 50.0);
+    // `bytesPerSecond`, and no more than `aheadMs` of it is handed out beyond the present. What
+    // is handed out is on its way and can no longer follow the slider, so the window is short:
+    // two 5 ms turns of the sender, with a whole message still going alone on an idle wire. (A
+    // window of a whole tone message, 50 ms, left a mutation's release 100 ms behind instead of
+    // 80; bench/bench_variation.cpp BM_MorphSweepAtWirePace shows both.)
+    MorphSender(Bytes held, double bytesPerSecond, double aheadMs = 10.0);
 
     // The blend at the slider's latest position; it replaces any earlier target.
     void SetTarget(Bytes blend);
@@ -41,6 +48,9 @@ public:
 
     // The instrument holds the target.
     bool Done() const;
+    // What the target still needs beyond what is held, in the shortest messages (per message
+    // block the single DT1s or the whole message): its wire time is the least any sender needs.
+    int DueBytes() const;
     const Bytes& Held() const { return held_; }
     const Bytes& Target() const { return target_; }
     // When the wire has carried everything handed out so far.
@@ -49,6 +59,7 @@ public:
 
 private:
     bool Due(std::size_t k) const;
+    std::array<int, kMorphBlocks> SingleCosts() const;
 
     Bytes held_;
     Bytes target_;

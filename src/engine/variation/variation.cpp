@@ -22,59 +22,31 @@ constexpr std::array<std::string_view, kVariationSections> kSectionNames{
 constexpr std::array<std::string_view, kVariationGroups> kGroupNames{
     "waves", "pitch", "filter", "amplifier", "envelopes", "lfos", "controllers", "output"};
 
-// The common rows' groups, row by row. The tempo and the clock source drive the LFOs; the
-// structures and boosters shape how the waves of two tones combine. The patch category (last) is
-// a label, not a sound, and belongs to no group.
-constexpr std::array<std::optional<G>, kPatchCommonRows> kCommonGroups{
-    G::Lfos,        G::Amplifier,   G::Output,      G::Pitch,       G::Controllers, // 0-4
-    G::Controllers, G::Pitch,       G::Pitch,       G::Pitch,       G::Pitch,       // 5-9
-    G::Pitch,       G::Pitch,       G::Pitch,       G::Controllers, G::Controllers, // 10-14
-    G::Controllers, G::Controllers, G::Controllers, G::Controllers, G::Waves,       // 15-19
-    G::Pitch,       G::Pitch,       G::Amplifier,   G::Waves,       G::Waves,       // 20-24
-    G::Waves,       G::Waves,       G::Lfos,        std::nullopt,                   // 25-28
-};
-constexpr int kPatchCategoryRow = 28;
-
-// The tone grid's sections as the editor's GOTO menu names them, each with its group; the
-// envelope times and levels inside them form the envelope group.
-struct ToneSpan {
-    int firstRow;
-    G group;
-};
-constexpr std::array<ToneSpan, 7> kToneSpans{{
-    {0, G::Waves},
-    {15, G::Controllers},
-    {44, G::Lfos},
-    {60, G::Pitch},
-    {79, G::Filter},
-    {100, G::Amplifier},
-    {118, G::Output},
-}};
-
-G ToneGroup(int row) {
-    if (EnvelopeOfRow(row) != EnvelopeKind::None) {
+// The lock group of a row: the part of the sound the parameter tables tag it with, the same tags
+// the sound distance compares sounds by. The EFX block, chorus and reverb (Effects) and the patch
+// category (None, a label rather than a sound) are in no group: only their section's lock holds
+// them.
+std::optional<G> GroupOf(ParamGroup group) {
+    switch (group) {
+    case ParamGroup::Waves:
+        return G::Waves;
+    case ParamGroup::Pitch:
+        return G::Pitch;
+    case ParamGroup::Filter:
+        return G::Filter;
+    case ParamGroup::Amplifier:
+        return G::Amplifier;
+    case ParamGroup::Envelopes:
         return G::Envelopes;
-    }
-    G g = G::Waves;
-    for (const ToneSpan& s : kToneSpans) {
-        if (row >= s.firstRow) {
-            g = s.group;
-        }
-    }
-    return g;
-}
-
-// EFX rows outside the EFX block: its output and sends, its two controls, then chorus and reverb,
-// which only the EFX section's lock holds.
-std::optional<G> EfxGroup(int row) {
-    if (row <= kEfxSlotCount) {
-        return std::nullopt;
-    }
-    if (row <= 16) {
-        return G::Output;
-    }
-    if (row <= 20) {
+    case ParamGroup::Lfos:
+        return G::Lfos;
+    case ParamGroup::Controllers:
         return G::Controllers;
+    case ParamGroup::Output:
+        return G::Output;
+    case ParamGroup::None:
+    case ParamGroup::Effects:
+        break;
     }
     return std::nullopt;
 }
@@ -104,49 +76,36 @@ struct Entry {
     int size = 1;
     int min = 0; // the row's range; EFX slots take their type's range from the image
     int max = 0;
+    bool label = false;    // no part of the sound (the patch category): a mutation leaves it
+    bool lowerEnd = false; // a range's lower end; the next entry is its upper end
 };
-
-const ParamDef& RowDef(int grid, int row) {
-    const auto r = static_cast<std::size_t>(row);
-    return grid == GridTones ? PatchToneParams[r]
-           : grid == GridEfx ? PatchEfxParams[r]
-                             : PatchCommonParams[r];
-}
 
 Entry MakeEntry(int grid, int row, int tone) {
     Entry e;
     VariationParam& v = e.v;
     v.param = {grid, row, tone};
-    const ParamDef& d = RowDef(grid, row);
+    const ParamDef& d = PatchRowDef(grid, row);
     e.pos = PatchParamPos(v.param);
     e.size = d.size;
     e.min = d.min;
     e.max = d.max;
     v.kind = IsChoiceRule(d.rule) ? VariationKind::Choice : VariationKind::Number;
-    switch (grid) {
-    case GridEfx:
-        v.section = VariationSection::Efx;
-        v.group = EfxGroup(row);
-        if (row <= kEfxSlotCount) {
-            v.unit = VariationUnit::EfxBlock;
-        }
-        break;
-    case GridCommon:
-        v.section = VariationSection::Common;
-        v.group = kCommonGroups[static_cast<std::size_t>(row)];
-        break;
-    default:
-        v.section =
-            static_cast<VariationSection>(static_cast<int>(VariationSection::Tone1) + tone - 1);
-        if (row == kToneSwitchRow) {
-            v.toneSwitch = true;
-        } else {
-            v.group = ToneGroup(row);
-        }
-        if (row >= kWaveSourceRow && row <= kWaveNameRow) {
-            v.unit = VariationUnit::Wave;
-        }
-        break;
+    e.label = d.group == ParamGroup::None;
+    e.lowerEnd = d.role == ParamRole::RangeLower;
+    v.section =
+        grid == GridEfx ? VariationSection::Efx
+        : grid == GridCommon
+            ? VariationSection::Common
+            : static_cast<VariationSection>(static_cast<int>(VariationSection::Tone1) + tone - 1);
+    // The tone switch has a lock of its own, whatever part of the sound it is tagged with.
+    v.toneSwitch = grid == GridTones && d.role == ParamRole::Switch;
+    if (!v.toneSwitch) {
+        v.group = GroupOf(d.group);
+    }
+    if (d.rule == ValueRule::EfxType || d.rule == ValueRule::EfxSlot) {
+        v.unit = VariationUnit::EfxBlock;
+    } else if (IsWaveRow(d)) {
+        v.unit = VariationUnit::Wave;
     }
     return e;
 }
@@ -193,10 +152,6 @@ struct Wanted {
     int value;
 };
 
-bool IsLowerEnd(const PatchParam& p) {
-    return p.grid == GridTones && (p.row == kVelocityLowerRow || p.row == kKeyLowerRow);
-}
-
 // Writes wanted values (in entry order, each entry once) through the editor's rule, in an order
 // that lets an ordered pair of range ends reach its new place without being clamped on the way.
 // Returns whether a value changed; the messages are then framed afresh.
@@ -212,7 +167,7 @@ bool Commit(Bytes& image, std::span<const Wanted> wanted) {
     };
     for (std::size_t i = 0; i < wanted.size(); ++i) {
         const Entry& e = entries[wanted[i].k];
-        if (!IsLowerEnd(e.v.param)) {
+        if (!e.lowerEnd) {
             put(e, wanted[i].value);
             continue;
         }
@@ -317,7 +272,14 @@ std::optional<VariationLocks> ParseVariationLocks(std::string_view list, std::st
     std::size_t start = 0;
     while (start <= list.size()) {
         const std::size_t comma = std::min(list.find(',', start), list.size());
-        const std::string_view name = TrimWhitespace(list.substr(start, comma - start));
+        const std::string_view given = TrimWhitespace(list.substr(start, comma - start));
+        // "Tone 1" as the editor's sections are written is tone1.
+        std::string name;
+        for (const char c : given) {
+            if (c != ' ') {
+                name.push_back(c);
+            }
+        }
         bool known = false;
         for (int s = 0; s < kVariationSections; ++s) {
             if (EqualNoCase(name, kSectionNames[static_cast<std::size_t>(s)])) {
@@ -338,7 +300,7 @@ std::optional<VariationLocks> ParseVariationLocks(std::string_view list, std::st
         if (!known) {
             if (error != nullptr) {
                 *error = name.empty() ? std::string("An empty name in the lock list.")
-                                      : "No such lock: \"" + std::string(name) + "\".";
+                                      : "No such lock: \"" + std::string(given) + "\".";
             }
             return std::nullopt;
         }
@@ -440,7 +402,7 @@ Bytes MutatePatch(ByteView image, double amount, const VariationLocks& locks,
             k += kEfxSlotCount;
             continue;
         }
-        if (UnitLocked(e, locks) || (p.grid == GridCommon && p.row == kPatchCategoryRow)) {
+        if (UnitLocked(e, locks) || e.label) {
             continue;
         }
         if (e.v.unit == VariationUnit::Wave) {

@@ -59,7 +59,7 @@ std::string_view VariationSectionName(VariationSection s);
 std::string_view VariationGroupName(VariationGroup g);
 inline constexpr std::string_view kToneSwitchLockName = "switches";
 
-// A comma list of lock names (blanks around names ignored, case ignored); "none" locks nothing.
+// A comma list of lock names (case and blanks ignored: "Tone 1" is tone1); "none" locks nothing.
 // An unknown name gives none, with `error` naming it.
 std::optional<VariationLocks> ParseVariationLocks(std::string_view list, std::string* error);
 
