@@ -1,6 +1,7 @@
 // Faults on a real JACK server: the server dies in the middle of transfers, a peer dies in the
 // middle of a send. Each test has a server of its own (the one it kills), started and stopped by
 // its process id.
+#include "engine/midi/jack_client.h"
 #include "engine/session/paced_send.h"
 #include "engine/sysex/models.h"
 #include "engine/sysex/roland.h"
@@ -9,6 +10,7 @@
 #include "support/dumps.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 
 #include <gtest/gtest.h>
 
@@ -45,12 +47,13 @@ protected:
     void SetUp() override {
         const std::string id = std::to_string(::getpid());
         const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        ASSERT_TRUE(testing::StartJackServer(jackd, "orvex-fault-" + id + "-" + test, error))
-            << error;
+        server = "orvex-fault-" + id + "-" + test;
+        ASSERT_TRUE(testing::StartJackServer(jackd, server, error)) << error;
         sim = "simf" + id;
         ASSERT_TRUE(testing::StartSim(simProcess, sim, {}, error)) << error;
     }
 
+    std::string server;
     testing::Child jackd;
     testing::Child simProcess;
     std::string sim;
@@ -101,12 +104,7 @@ TEST_F(JackFaultTest, TheServerDyingEndsEverySendWithinSeconds) {
 
     // A server of the same name frees the slot the killed one leaked.
     testing::Child again;
-    ASSERT_TRUE(testing::StartJackServer(
-        again,
-        "orvex-fault-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name(),
-        error))
-        << error;
+    ASSERT_TRUE(testing::StartJackServer(again, server, error)) << error;
 }
 
 // A port whose reader is gone takes bytes without complaint: send said "82560 bytes sent", 0.
@@ -164,12 +162,55 @@ TEST_F(JackFaultTest, TheProgramsSendEndsWithAMessageWhenTheServerDies) {
     EXPECT_EQ(jm.midi.selectedOutputDevice.handle, -1);
 
     testing::Child again; // frees the slot the killed server leaked
-    ASSERT_TRUE(testing::StartJackServer(
-        again,
-        "orvex-fault-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name(),
-        error))
-        << error;
+    ASSERT_TRUE(testing::StartJackServer(again, server, error)) << error;
+}
+
+// Our own ports, an output feeding an input, busy when the server is killed: both close at once,
+// without waiting for anything, and no callback of libjack's threads (the cycle; the shutdown
+// notice, which libjack may give from two threads) touches what the closing freed: the thread
+// sanitizer build sees any that does. A few rounds, since it is a matter of timing.
+TEST_F(JackFaultTest, OwnPortsCloseCleanlyWhenTheServerDies) {
+    struct CountingSink : MidiInputSink {
+        void OnMidiBytes(ByteView bytes) override { received.fetch_add(bytes.size()); }
+        std::atomic<std::size_t> received{0};
+    };
+    const std::string client = "orvex-own" + std::to_string(::getpid());
+    const Bytes note{0x90, 0x3C, 0x40};
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        if (round > 0) {
+            ASSERT_TRUE(testing::StartJackServer(jackd, server, error)) << error;
+        }
+        MidiStatus status;
+        std::unique_ptr<MidiOutputPort> out = jack::OpenVirtualOutput(client, status);
+        ASSERT_NE(out, nullptr) << status.text;
+        CountingSink sink;
+        std::unique_ptr<MidiInputPort> in =
+            jack::OpenInput(client + "-in", client + "-out:out", sink, status);
+        ASSERT_NE(in, nullptr) << status.text;
+
+        // Sends until a send fails, as one must once the server is gone (a stalled server ends
+        // a send too), so the join below cannot wait for ever.
+        MidiStatus last;
+        std::thread sender([&] {
+            while ((last = out->Send(note)).Ok()) {
+            }
+        });
+        EXPECT_TRUE(testing::WaitUntil([&] { return sink.received.load() > 0; }))
+            << "nothing arrived while the server ran";
+        jackd.Stop(SIGKILL);
+        const bool noticed =
+            testing::WaitUntil([&] { return !in->StillThere() && !out->StillThere(); }, 30, 1);
+        sender.join();
+        ASSERT_TRUE(noticed) << "the ports did not notice the server's end";
+        EXPECT_EQ(last.code, kMidiErrNotReady) << last.text;
+        EXPECT_EQ(out->Send(note).code, kMidiErrNotReady);
+        // At once, while libjack's threads may still be giving the shutdown notice.
+        in.reset();
+        out.reset();
+    }
+    testing::Child again; // frees the slot the killed server leaked
+    ASSERT_TRUE(testing::StartJackServer(again, server, error)) << error;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // peer that dies in the middle of a dump.
 #include "engine/instrument/memory_map.h"
 #include "engine/instrument/virtual_jv2080.h"
+#include "engine/midi/jack_client.h"
 #include "engine/midi/rtmidi_port.h"
 #include "engine/session/paced_send.h"
 #include "engine/sysex/models.h"
@@ -305,8 +306,13 @@ TEST_F(JackTest, APeerKilledMidDumpGivesAClearErrorAndKeepsWhatArrived) {
     ASSERT_TRUE(tool.Start({testing::BuildProgram("orvex-tool"), "receive", out, "--port", name,
                             "--request", HexText(kFullDumpRequest)},
                            dir.File("receive.log")));
-    // What has arrived cannot be seen from outside the receiving process, so the dump (41 s at
-    // wire speed) gets a moment to be well under way before its sender dies.
+    // What has arrived cannot be seen from outside the receiving process, so once the receive's
+    // input is there the dump (41 s at wire speed) gets a moment to be well under way before its
+    // sender dies. A slow build takes a while to get that far.
+    jack::Probe probe("orvex-test-probe-" + std::to_string(::getpid()));
+    const std::string input = "orvex-tool-" + std::to_string(tool.Pid()) + "-in:in";
+    ASSERT_TRUE(testing::WaitUntil([&] { return probe.PortExists(input); }))
+        << ReadText(dir.File("receive.log"));
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     ASSERT_EQ(tool.Wait(0), -1) << "the receive ended before the peer was killed";
     sim.Stop(9); // as a crash would

@@ -10,6 +10,20 @@
 #include <semaphore.h>
 #include <thread>
 
+#if defined(__SANITIZE_THREAD__)
+#define ORVEX_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ORVEX_TSAN 1
+#endif
+#endif
+#ifdef ORVEX_TSAN
+#include <sanitizer/tsan_interface.h>
+// In the sanitizer's runtime, but not in every compiler's copy of its header.
+extern "C" void __tsan_ignore_thread_begin(void);
+extern "C" void __tsan_ignore_thread_end(void);
+#endif
+
 namespace orvex::jack {
 
 namespace {
@@ -32,6 +46,21 @@ constexpr std::size_t kInputPiece = 128;
 constexpr std::size_t kDefaultPortBuffer = 32768;
 
 void Quiet(const char*) {}
+
+// JACK hands a port buffer from the cycle of the client that writes it to the cycles of those
+// that read it, and back, through futexes the thread sanitizer does not see. Each process callback
+// tells it so: it takes the buffer from whoever used it last and hands it on when done.
+#ifdef ORVEX_TSAN
+void TakeBuffer(void* buffer) {
+    __tsan_acquire(buffer);
+}
+void HandOnBuffer(void* buffer) {
+    __tsan_release(buffer);
+}
+#else
+void TakeBuffer(void*) {}
+void HandOnBuffer(void*) {}
+#endif
 
 // Single-producer, single-consumer queue of byte records (a 4-byte length, then the bytes), made
 // once; neither side locks or allocates.
@@ -118,6 +147,24 @@ double PeriodOf(jack_client_t* client) {
     return (frames > 0 && rate > 0) ? frames / rate : 1024.0 / 48000.0;
 }
 
+// Ends `client`, whose callbacks use `state`: deactivated, so that no process callback runs once
+// that returns, then closed, so that no other does. A client whose server is gone (before or
+// during the deactivation) cannot be closed; it is kept, and `state` with it, since libjack's
+// threads may still be in a callback: the process thread and the notice thread may each give the
+// shutdown notice, after the one we saw.
+void EndClient(jack_client_t* client, bool active, const std::atomic<bool>& gone,
+               std::shared_ptr<void> state) {
+    if (client == nullptr) {
+        return;
+    }
+    if (!gone.load() && (!active || jack_deactivate(client) == 0)) {
+        jack_client_close(client);
+        return;
+    }
+    KeepForever(std::shared_ptr<void>(client, [](void*) {}));
+    KeepForever(std::move(state));
+}
+
 // Input from a JACK port, read by a client of our own rather than RtMidi's: RtMidi holds back a
 // SysEx event that does not end with F7 until one that does comes, so the start of a message
 // whose end never came was lost without a word. The process callback copies every event into a
@@ -130,29 +177,30 @@ public:
                                            MidiInputSink& sink, MidiStatus& status) {
         SilenceJack();
         auto port = std::unique_ptr<InputPort>(new InputPort(source, sink));
+        State& state = *port->state_;
         jack_status_t js{};
         port->client_ = jack_client_open(client.c_str(), JackNoStartServer, &js);
         if (port->client_ == nullptr) {
             status = {kMidiErrNotReady, "No JACK server is running."};
             return nullptr;
         }
-        jack_on_shutdown(port->client_, &InputPort::OnShutdown, port.get());
+        jack_on_shutdown(port->client_, &InputPort::OnShutdown, &state);
         // Whatever one cycle can carry, for as many cycles as the reader may fall behind.
         const double period = PeriodOf(port->client_);
         const int cycles =
             std::max(kInputCycles, static_cast<int>(std::ceil(kInputSeconds / period)));
         try {
-            port->queue_ = std::make_unique<ByteQueue>(PortBufferBytes(port->client_) *
-                                                       static_cast<std::size_t>(cycles));
-            port->scratch_.resize(port->queue_->Capacity());
+            state.queue = std::make_unique<ByteQueue>(PortBufferBytes(port->client_) *
+                                                      static_cast<std::size_t>(cycles));
+            port->scratch_.resize(state.queue->Capacity());
         } catch (const std::bad_alloc&) {
             status = {kMidiErrNoMemory, {}};
             return nullptr;
         }
-        port->port_ =
+        state.port =
             jack_port_register(port->client_, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
-        if (port->port_ == nullptr ||
-            jack_set_process_callback(port->client_, &InputPort::OnCycle, port.get()) != 0) {
+        if (state.port == nullptr ||
+            jack_set_process_callback(port->client_, &InputPort::OnCycle, &state) != 0) {
             status = {kMidiErrNotReady, "The JACK input port cannot be made."};
             return nullptr;
         }
@@ -162,7 +210,7 @@ public:
             return nullptr;
         }
         port->active_ = true;
-        if (jack_connect(port->client_, source.c_str(), jack_port_name(port->port_)) != 0) {
+        if (jack_connect(port->client_, source.c_str(), jack_port_name(state.port)) != 0) {
             status = {kMidiErrPortGone, {}};
             return nullptr;
         }
@@ -170,42 +218,46 @@ public:
     }
 
     ~InputPort() override {
-        if (client_ != nullptr && !gone_.load() && active_) {
-            jack_deactivate(client_); // no callback runs once it returns
-        }
         if (drain_.joinable()) {
             stop_.store(true);
-            ::sem_post(&ready_);
+            ::sem_post(&state_->ready);
             drain_.join();
         }
-        if (client_ != nullptr) {
-            if (gone_.load()) {
-                KeepForever(std::shared_ptr<void>(client_, [](void*) {}));
-            } else {
-                jack_client_close(client_);
-            }
-        }
-        ::sem_destroy(&ready_);
+        EndClient(client_, active_, state_->gone, state_);
     }
 
     bool StillThere() override {
-        return !gone_.load() && jack_port_by_name(client_, source_.c_str()) != nullptr;
+        return !state_->gone.load() && jack_port_by_name(client_, source_.c_str()) != nullptr;
     }
 
 private:
-    InputPort(std::string source, MidiInputSink& sink) : source_(std::move(source)), sink_(sink) {
-        ::sem_init(&ready_, 0, 0);
-    }
+    // What the callbacks use; see EndClient for how long it lives.
+    struct State {
+        State() { ::sem_init(&ready, 0, 0); }
+        ~State() { ::sem_destroy(&ready); }
+        State(const State&) = delete;
+        State& operator=(const State&) = delete;
+
+        jack_port_t* port = nullptr;
+        std::unique_ptr<ByteQueue> queue;
+        std::atomic<std::uint64_t> lost{0};
+        std::atomic<bool> gone{false};
+        sem_t ready{};
+    };
+
+    InputPort(std::string source, MidiInputSink& sink)
+        : source_(std::move(source)), sink_(sink), state_(std::make_shared<State>()) {}
 
     static void OnShutdown(void* arg) {
-        auto* self = static_cast<InputPort*>(arg);
-        self->gone_.store(true);
-        ::sem_post(&self->ready_);
+        auto* self = static_cast<State*>(arg);
+        self->gone.store(true);
+        ::sem_post(&self->ready);
     }
 
     static int OnCycle(jack_nframes_t frames, void* arg) {
-        auto* self = static_cast<InputPort*>(arg);
-        void* buffer = jack_port_get_buffer(self->port_, frames);
+        auto* self = static_cast<State*>(arg);
+        void* buffer = jack_port_get_buffer(self->port, frames);
+        TakeBuffer(buffer);
         const jack_nframes_t n = jack_midi_get_event_count(buffer);
         bool any = false;
         for (jack_nframes_t k = 0; k < n; ++k) {
@@ -214,44 +266,46 @@ private:
                 continue;
             }
             // After a loss nothing more is kept: the reader's ring is made anew first.
-            if (self->lost_.load(std::memory_order_relaxed) > 0 ||
-                !self->queue_->Push(event.buffer, static_cast<std::uint32_t>(event.size))) {
-                self->lost_.fetch_add(event.size, std::memory_order_relaxed);
+            if (self->lost.load(std::memory_order_relaxed) > 0 ||
+                !self->queue->Push(event.buffer, static_cast<std::uint32_t>(event.size))) {
+                self->lost.fetch_add(event.size, std::memory_order_relaxed);
             }
             any = true;
         }
+        HandOnBuffer(buffer);
         if (any) {
-            ::sem_post(&self->ready_);
+            ::sem_post(&self->ready);
         }
         return 0;
     }
 
     // The thread that hands what arrived to the sink.
     void Drain() {
+        ByteQueue& queue = *state_->queue;
         while (!stop_.load()) {
-            ::sem_wait(&ready_);
+            ::sem_wait(&state_->ready);
             std::uint32_t size = 0;
-            while (!stop_.load() && !Lost() && queue_->Front(size)) {
-                const std::uint8_t* bytes = queue_->FrontInPlace(size);
+            while (!stop_.load() && !Lost() && queue.Front(size)) {
+                const std::uint8_t* bytes = queue.FrontInPlace(size);
                 if (bytes == nullptr) {
-                    queue_->ReadFront(scratch_.data(), size);
+                    queue.ReadFront(scratch_.data(), size);
                     bytes = scratch_.data();
                 }
                 Deliver(bytes, size);
-                queue_->Pop(size);
+                queue.Pop(size);
             }
             if (Lost() && !toldLost_) {
                 // The reader starts anew after a loss: what is still queued goes with it.
                 toldLost_ = true;
-                sink_.OnInputLost(lost_.load(std::memory_order_relaxed));
+                sink_.OnInputLost(state_->lost.load(std::memory_order_relaxed));
             }
-            while (toldLost_ && queue_->Front(size)) {
-                queue_->Pop(size);
+            while (toldLost_ && queue.Front(size)) {
+                queue.Pop(size);
             }
         }
     }
 
-    bool Lost() const { return lost_.load(std::memory_order_relaxed) > 0; }
+    bool Lost() const { return state_->lost.load(std::memory_order_relaxed) > 0; }
 
     // One event; SysEx bytes go in pieces, each once the sink has room for it. Stops early when
     // the port closes or input has been lost meanwhile.
@@ -273,16 +327,12 @@ private:
 
     std::string source_;
     MidiInputSink& sink_;
+    std::shared_ptr<State> state_;
     jack_client_t* client_ = nullptr;
-    jack_port_t* port_ = nullptr;
     bool active_ = false;
-    std::atomic<bool> gone_{false};
-    std::unique_ptr<ByteQueue> queue_;
     std::vector<std::uint8_t> scratch_; // a record that wraps round the queue's end
-    std::atomic<std::uint64_t> lost_{0};
     bool toldLost_ = false;
     std::atomic<bool> stop_{false};
-    sem_t ready_{};
     std::thread drain_;
 };
 
@@ -294,25 +344,26 @@ public:
     static std::unique_ptr<OutputPort> Open(const std::string& client, MidiStatus& status) {
         SilenceJack();
         auto port = std::unique_ptr<OutputPort>(new OutputPort());
+        State& state = *port->state_;
         jack_status_t js{};
         port->client_ = jack_client_open((client + "-out").c_str(), JackNoStartServer, &js);
         if (port->client_ == nullptr) {
             status = {kMidiErrNotReady, "No JACK server is running."};
             return nullptr;
         }
-        jack_on_shutdown(port->client_, &OutputPort::OnShutdown, port.get());
+        jack_on_shutdown(port->client_, &OutputPort::OnShutdown, &state);
         port->period_ = PeriodOf(port->client_);
         try {
-            port->queue_ =
+            state.queue =
                 std::make_unique<ByteQueue>(PortBufferBytes(port->client_) * kOutputBuffers);
         } catch (const std::bad_alloc&) {
             status = {kMidiErrNoMemory, {}};
             return nullptr;
         }
-        port->port_ =
+        state.port =
             jack_port_register(port->client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
-        if (port->port_ == nullptr ||
-            jack_set_process_callback(port->client_, &OutputPort::OnCycle, port.get()) != 0 ||
+        if (state.port == nullptr ||
+            jack_set_process_callback(port->client_, &OutputPort::OnCycle, &state) != 0 ||
             jack_activate(port->client_) != 0) {
             status = {kMidiErrNotReady, "The JACK output port cannot be made."};
             return nullptr;
@@ -322,74 +373,82 @@ public:
     }
 
     ~OutputPort() override {
-        if (client_ != nullptr && gone_.load()) {
-            KeepForever(std::shared_ptr<void>(client_, [](void*) {}));
-            return;
-        }
-        if (client_ == nullptr) {
-            return;
-        }
-        if (active_) {
+        State& state = *state_;
+        if (client_ != nullptr && active_ && !state.gone.load()) {
             // What was handed over goes out first: the queue empties, and one more cycle passes
             // the last buffer on.
-            if (WaitFor([&] { return queue_->Empty(); }).Ok()) {
-                const std::uint64_t emptied = cycles_.load();
-                (void)WaitFor([&] { return cycles_.load() > emptied; });
+            if (WaitFor([&] { return state.queue->Empty(); }).Ok()) {
+                const std::uint64_t emptied = state.cycles.load();
+                (void)WaitFor([&] { return state.cycles.load() > emptied; });
             }
-            jack_deactivate(client_);
         }
-        jack_client_close(client_);
+        EndClient(client_, active_, state.gone, state_);
     }
 
     MidiStatus Send(ByteView message) override {
         if (message.empty()) {
             return {};
         }
-        if (MidiStatus first = WaitFor([&] { return maxEvent_.load() > 0; }); !first.Ok()) {
+        State& state = *state_;
+        if (MidiStatus first = WaitFor([&] { return state.maxEvent.load() > 0; }); !first.Ok()) {
             return first;
         }
-        const std::size_t longest = std::min(maxEvent_.load(), queue_->Capacity() - 4);
+        const std::size_t longest = std::min(state.maxEvent.load(), state.queue->Capacity() - 4);
         if (message.size() > longest) {
             return {kMidiErrTooLong, "The message of " + std::to_string(message.size()) +
                                          " bytes is longer than the " + std::to_string(longest) +
                                          " bytes a JACK MIDI port can carry at once."};
         }
         const auto size = static_cast<std::uint32_t>(message.size());
-        return WaitFor([&] { return queue_->Push(message.data(), size); });
+        return WaitFor([&] { return state.queue->Push(message.data(), size); });
     }
     bool KeepsWireTime() const override { return true; }
     MidiStatus Reset() override {
-        reset_.store(true);
+        state_->reset.store(true);
         return {};
     }
-    bool StillThere() override { return !gone_.load(); }
-    int Connections() override { return gone_.load() ? -1 : jack_port_connected(port_); }
+    bool StillThere() override { return !state_->gone.load(); }
+    int Connections() override {
+        return state_->gone.load() ? -1 : jack_port_connected(state_->port);
+    }
 
 private:
-    OutputPort() = default;
+    // What the callbacks use; see EndClient for how long it lives.
+    struct State {
+        jack_port_t* port = nullptr;
+        std::unique_ptr<ByteQueue> queue;
+        std::atomic<std::size_t> maxEvent{0}; // what one event in an empty buffer can hold
+        std::atomic<std::uint64_t> cycles{0};
+        std::atomic<bool> reset{false};
+        std::atomic<bool> gone{false};
+    };
 
-    static void OnShutdown(void* arg) { static_cast<OutputPort*>(arg)->gone_.store(true); }
+    OutputPort() : state_(std::make_shared<State>()) {}
+
+    static void OnShutdown(void* arg) { static_cast<State*>(arg)->gone.store(true); }
 
     static int OnCycle(jack_nframes_t frames, void* arg) {
-        auto* self = static_cast<OutputPort*>(arg);
-        void* buffer = jack_port_get_buffer(self->port_, frames);
+        auto* self = static_cast<State*>(arg);
+        void* buffer = jack_port_get_buffer(self->port, frames);
+        TakeBuffer(buffer);
         jack_midi_clear_buffer(buffer);
-        if (self->maxEvent_.load(std::memory_order_relaxed) == 0) {
-            self->maxEvent_.store(jack_midi_max_event_size(buffer));
+        if (self->maxEvent.load(std::memory_order_relaxed) == 0) {
+            self->maxEvent.store(jack_midi_max_event_size(buffer));
         }
-        const bool reset = self->reset_.exchange(false);
+        const bool reset = self->reset.exchange(false);
         std::uint32_t size = 0;
-        while (self->queue_->Front(size)) {
+        while (self->queue->Front(size)) {
             if (!reset) {
                 auto* room = jack_midi_event_reserve(buffer, 0, size);
                 if (room == nullptr) {
                     break; // the buffer is full: the rest goes in the next cycle
                 }
-                self->queue_->ReadFront(room, size);
+                self->queue->ReadFront(room, size);
             }
-            self->queue_->Pop(size);
+            self->queue->Pop(size);
         }
-        self->cycles_.fetch_add(1, std::memory_order_release);
+        HandOnBuffer(buffer);
+        self->cycles.fetch_add(1, std::memory_order_release);
         return 0;
     }
 
@@ -398,12 +457,13 @@ private:
     MidiStatus WaitFor(Done&& done) {
         const auto pause = std::chrono::duration<double>(std::clamp(period_ / 8, 50e-6, 1e-3));
         auto lastProgress = Clock::now();
-        std::uint64_t seen = cycles_.load();
-        while (!done()) {
-            if (gone_.load()) {
-                return {kMidiErrNotReady, "The JACK server has stopped."};
+        std::uint64_t seen = state_->cycles.load();
+        // Once the server has stopped nothing goes out, even when the queue has room.
+        while (!state_->gone.load()) {
+            if (done()) {
+                return {};
             }
-            const std::uint64_t now = cycles_.load();
+            const std::uint64_t now = state_->cycles.load();
             if (now != seen) {
                 seen = now;
                 lastProgress = Clock::now();
@@ -412,18 +472,13 @@ private:
             }
             std::this_thread::sleep_for(pause);
         }
-        return {};
+        return {kMidiErrNotReady, "The JACK server has stopped."};
     }
 
+    std::shared_ptr<State> state_;
     jack_client_t* client_ = nullptr;
-    jack_port_t* port_ = nullptr;
     bool active_ = false;
     double period_ = 1024.0 / 48000.0;
-    std::unique_ptr<ByteQueue> queue_;
-    std::atomic<std::size_t> maxEvent_{0}; // what one event in an empty buffer can hold
-    std::atomic<std::uint64_t> cycles_{0};
-    std::atomic<bool> reset_{false};
-    std::atomic<bool> gone_{false};
 };
 
 } // namespace
@@ -442,22 +497,18 @@ Probe::Probe(const std::string& name) {
     jack_status_t status{};
     client_ = jack_client_open(name.c_str(), JackNoStartServer, &status);
     if (client_ != nullptr) {
-        jack_on_shutdown(client_, &Probe::OnShutdown, this);
+        jack_on_shutdown(client_, &Probe::OnShutdown, state_.get());
     }
 }
 
 Probe::~Probe() {
-    if (client_ != nullptr && !gone_.load()) {
-        if (active_) {
-            jack_deactivate(client_);
-        }
-        jack_client_close(client_);
-    }
+    EndClient(client_, active_, state_->gone, state_);
 }
 
 bool Probe::CountCycles() {
     std::lock_guard<std::mutex> lock(activation_);
-    if (!active_ && Running() && jack_set_process_callback(client_, &Probe::OnCycle, this) == 0 &&
+    if (!active_ && Running() &&
+        jack_set_process_callback(client_, &Probe::OnCycle, state_.get()) == 0 &&
         jack_activate(client_) == 0) {
         active_ = true;
     }
@@ -490,12 +541,27 @@ bool Probe::FedBy(const std::string& target, const std::string& ownPrefix) const
 }
 
 void Probe::OnShutdown(void* arg) {
-    static_cast<Probe*>(arg)->gone_.store(true);
+    static_cast<State*>(arg)->gone.store(true);
 }
 
 int Probe::OnCycle(jack_nframes_t, void* arg) {
-    static_cast<Probe*>(arg)->cycles_.fetch_add(1);
+    static_cast<State*>(arg)->cycles.fetch_add(1);
     return 0;
+}
+
+void RunUnwatched(const std::function<void()>& work) {
+#ifdef ORVEX_TSAN
+    __tsan_ignore_thread_begin();
+    try {
+        work();
+    } catch (...) {
+        __tsan_ignore_thread_end();
+        throw;
+    }
+    __tsan_ignore_thread_end();
+#else
+    work();
+#endif
 }
 
 void KeepForever(std::shared_ptr<void> object) {

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -32,10 +33,10 @@ public:
     Probe(const Probe&) = delete;
     Probe& operator=(const Probe&) = delete;
 
-    bool Running() const { return client_ != nullptr && !gone_.load(); }
+    bool Running() const { return client_ != nullptr && !state_->gone.load(); }
     // Starts counting cycles; false when the server does not take the client.
     bool CountCycles();
-    std::uint64_t Cycles() const { return cycles_.load(); }
+    std::uint64_t Cycles() const { return state_->cycles.load(); }
     // Seconds per period; 1024 frames at 48 kHz when the server cannot be asked.
     double PeriodSeconds() const;
     bool PortExists(const std::string& name) const;
@@ -46,12 +47,23 @@ public:
 private:
     static void OnShutdown(void* arg);
     static int OnCycle(jack_nframes_t, void* arg);
+    // What the callbacks use: it outlives a client that cannot be closed (jack_client.cpp).
+    struct State {
+        std::atomic<bool> gone{false};
+        std::atomic<std::uint64_t> cycles{0};
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
     jack_client_t* client_ = nullptr;
-    std::atomic<bool> gone_{false};
-    std::atomic<std::uint64_t> cycles_{0};
     std::mutex activation_;
     bool active_ = false;
 };
+
+// Runs `work` without the thread sanitizer watching this thread's memory accesses (in other
+// builds, just runs it). RtMidi hands a message to its JACK thread through libjack's ring buffer,
+// whose ordering the sanitizer cannot see: each copy looked like a race, and producing the report
+// only to suppress it held the real-time thread past its period, so that cycle's messages were
+// lost.
+void RunUnwatched(const std::function<void()>& work);
 
 // Closing a JACK client whose server has died crashes inside libjack. Such a client (RtMidi's, or
 // our own) is kept instead, reachable, until the program ends.

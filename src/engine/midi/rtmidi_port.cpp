@@ -219,7 +219,7 @@ public:
             }
         }
         try {
-            out_->sendMessage(message.data(), message.size());
+            jack::RunUnwatched([&] { out_->sendMessage(message.data(), message.size()); });
         } catch (const RtMidiError& e) {
             return {kMidiErrUnspecified, e.getMessage()};
         }
