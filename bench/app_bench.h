@@ -17,6 +17,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -35,6 +36,15 @@ inline QString WriteConfig(const QString& dir, const char* text) {
     f.open(QIODevice::WriteOnly);
     f.write(text);
     return ini;
+}
+
+// A message as the configuration file writes a dump request macro: "F0 41 10 ...".
+inline QString HexText(const Bytes& message) {
+    QStringList hex;
+    for (std::uint8_t b : message) {
+        hex << QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
+    }
+    return hex.join(QLatin1Char(' '));
 }
 
 inline bool WriteBytes(const QString& path, const Bytes& bytes) {

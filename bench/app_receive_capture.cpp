@@ -8,6 +8,7 @@
 // Usage: orvex-bench-receive-capture [ROUNDS]   (default 10 of each)
 #include "app/app_fixture.h"
 #include "app/main/shell.h"
+#include "app_bench.h"
 
 #include "engine/editing/patch_model.h"
 #include "engine/instrument/memory_map.h"
@@ -73,19 +74,14 @@ int main(int argc, char** argv) {
         return 2;
     }
     const Bytes rq1 = orvex::BuildRq1(orvex::kDefaultSysExHeader, start, size);
-    QStringList hex;
-    for (std::uint8_t b : rq1) {
-        hex << QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
-    }
     QTemporaryDir work;
-    const QString ini = QDir(work.path()).filePath(QStringLiteral("Tessaly.INI"));
-    QFile f(ini);
-    f.open(QIODevice::WriteOnly);
-    f.write(QStringLiteral("[Tessaly]\nInput=Orvex Virtual JV-2080\nOutput=Orvex Virtual JV-2080\n"
-                           "\n[Dump Request Macros]\nUser patches=%1\n")
-                .arg(hex.join(QLatin1Char(' ')))
-                .toUtf8());
-    f.close();
+    const QString ini = orvex::bench::WriteConfig(
+        work.path(),
+        QStringLiteral("[Tessaly]\nInput=Orvex Virtual JV-2080\nOutput=Orvex Virtual JV-2080\n"
+                       "\n[Dump Request Macros]\nUser patches=%1\n")
+            .arg(orvex::bench::HexText(rq1))
+            .toUtf8()
+            .constData());
     const std::string library =
         QDir(work.path()).filePath(QStringLiteral("memory.db")).toStdString();
     {

@@ -6,6 +6,7 @@
 #include "app/app_fixture.h"
 #include "app/dialogs/qt_dialogs.h"
 #include "app/main/shell.h"
+#include "app_bench.h"
 
 #include "engine/instrument/memory_map.h"
 #include "engine/sysex/models.h"
@@ -52,19 +53,14 @@ int main(int argc, char** argv) {
         return 2;
     }
     const orvex::Bytes rq1 = orvex::BuildRq1(orvex::kDefaultSysExHeader, start, size);
-    QStringList hex;
-    for (std::uint8_t b : rq1) {
-        hex << QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
-    }
     QTemporaryDir work;
-    const QString ini = QDir(work.path()).filePath(QStringLiteral("Tessaly.INI"));
-    QFile f(ini);
-    f.open(QIODevice::WriteOnly);
-    f.write(QStringLiteral("[Tessaly]\nInput=Orvex Virtual JV-2080\nOutput=Orvex Virtual JV-2080\n"
-                           "\n[Dump Request Macros]\nBench=%1\n\n[Virtual JV-2080]\nPacing=wire\n")
-                .arg(hex.join(QLatin1Char(' ')))
-                .toUtf8());
-    f.close();
+    const QString ini = orvex::bench::WriteConfig(
+        work.path(),
+        QStringLiteral("[Tessaly]\nInput=Orvex Virtual JV-2080\nOutput=Orvex Virtual JV-2080\n"
+                       "\n[Dump Request Macros]\nBench=%1\n\n[Virtual JV-2080]\nPacing=wire\n")
+            .arg(orvex::bench::HexText(rq1))
+            .toUtf8()
+            .constData());
 
     orvex::testing::ScriptedWindowDialogs dialogs;
     orvex::Shell shell(dialogs);

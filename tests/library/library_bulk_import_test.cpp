@@ -2,6 +2,7 @@
 // at a time do, and a cancelled one leaves the library, its name index and the index's upkeep as
 // they were.
 #include "engine/library/patch_library.h"
+#include "open_library.h"
 #include "support/named_patches.h"
 #include "support/temp_dir.h"
 
@@ -21,12 +22,7 @@ using testing::PlannedPatch;
 using testing::TempDir;
 using testing::WriteFile;
 
-std::unique_ptr<PatchLibrary> OpenOrDie(const std::string& path) {
-    std::string error;
-    auto lib = PatchLibrary::Open(path, error);
-    EXPECT_NE(lib, nullptr) << error;
-    return lib;
-}
+using testing::OpenOrDie;
 
 // 20 bank files of 8 patches: some sounds come again under other names in later files, and
 // some names come again on other sounds.

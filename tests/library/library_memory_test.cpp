@@ -10,6 +10,7 @@
 #include "engine/params/sheet.h"
 #include "engine/sysex/models.h"
 #include "engine/sysex/roland.h"
+#include "open_library.h"
 #include "support/named_patches.h"
 #include "support/temp_dir.h"
 
@@ -31,12 +32,7 @@ using testing::ReadFile;
 using testing::TempDir;
 using testing::WriteFile;
 
-std::unique_ptr<PatchLibrary> OpenOrDie(const std::string& path) {
-    std::string error;
-    auto lib = PatchLibrary::Open(path, error);
-    EXPECT_NE(lib, nullptr) << error;
-    return lib;
-}
+using testing::OpenOrDie;
 
 std::int64_t QueryInt(const std::string& db, const char* sql) {
     sqlite3* raw = nullptr;

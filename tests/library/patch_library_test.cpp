@@ -9,6 +9,7 @@
 #include "engine/params/internal_waves.h"
 #include "engine/sysex/models.h"
 #include "library/library_test_util.h"
+#include "open_library.h"
 #include "support/dumps.h"
 #include "support/named_patches.h"
 #include "support/scripted_dialogs.h"
@@ -39,12 +40,7 @@ using testing::ReadFile;
 using testing::TempDir;
 using testing::WriteFile;
 
-std::unique_ptr<PatchLibrary> OpenOrDie(const std::string& path) {
-    std::string error;
-    auto lib = PatchLibrary::Open(path, error);
-    EXPECT_NE(lib, nullptr) << error;
-    return lib;
-}
+using testing::OpenOrDie;
 
 std::vector<std::string> Names(const std::vector<LibraryRow>& rows) {
     std::vector<std::string> out;
