@@ -31,11 +31,6 @@ extern const char* const kBankHelp =
 
 namespace {
 
-int Usage() {
-    std::fputs(kBankHelp, stderr);
-    return kExitUsage;
-}
-
 struct SlotChoice {
     std::string path;  // empty for an empty slot
     int index = 1;     // 1-based patch of the file
@@ -177,7 +172,7 @@ std::optional<Bytes> ReadInputPatch(const std::string& text, int index, const st
 
 int RunBank(const std::vector<std::string>& args) {
     if (args.size() < 2 || args[0].empty() || (args[0].size() > 1 && args[0].front() == '-')) {
-        return Usage();
+        return Usage(kBankHelp);
     }
     const std::string& out = args[0];
     const std::vector<std::string> slots(args.begin() + 1, args.end());
@@ -192,7 +187,7 @@ int RunBank(const std::vector<std::string>& args) {
         if (text.empty()) {
             std::fputs("orvex-tool: an empty SLOT names no file (write _ for an empty slot)\n",
                        stderr);
-            return Usage();
+            return Usage(kBankHelp);
         }
         const SlotChoice choice = ParseSlot(text);
         if (!choice.error.empty()) {

@@ -71,6 +71,9 @@ std::optional<double> ParseDecimal(const std::string& text);
 // Prints "orvex-tool: <text>" on standard error and returns kExitUsage.
 int Fail(const std::string& text);
 
+// Prints a command's help on standard error and returns kExitUsage.
+int Usage(const char* help);
+
 // Bytes of the largest dump of any model (a full dump, a bank of 128 patches): no command that
 // reads dumps can use a larger file.
 std::uint64_t LargestDump();

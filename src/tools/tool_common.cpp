@@ -44,6 +44,11 @@ int Fail(const std::string& text) {
     return kExitUsage;
 }
 
+int Usage(const char* help) {
+    std::fputs(help, stderr);
+    return kExitUsage;
+}
+
 std::uint64_t LargestDump() {
     std::uint64_t largest = 0;
     for (int model = 1; model <= kModelCount; ++model) {

@@ -36,11 +36,6 @@ extern const char* const kConvertHelp =
 
 namespace {
 
-int Usage() {
-    std::fputs(kConvertHelp, stderr);
-    return kExitUsage;
-}
-
 bool ParseGroup(const std::string& text, int& value) {
     const char* end = text.data() + text.size();
     auto [ptr, ec] = std::from_chars(text.data(), end, value);
@@ -109,7 +104,7 @@ int RunConvert(const std::vector<std::string>& args) {
         const std::string& a = args[i];
         if (a == "--action" || a == "--pcm" || a == "--exp") {
             if (i + 1 >= args.size()) {
-                return Usage();
+                return Usage(kConvertHelp);
             }
             const std::string& value = args[++i];
             if (a == "--action") {
@@ -124,17 +119,17 @@ int RunConvert(const std::vector<std::string>& args) {
             dialogs.preset[a == "--pcm" ? 1 : 2] = group;
             // NOLINTNEXTLINE(bugprone-branch-clone): an unknown option is a usage error too
         } else if (a.size() > 1 && a[0] == '-') {
-            return Usage();
+            return Usage(kConvertHelp);
         } else if (in.empty()) {
             in = a;
         } else if (out.empty()) {
             out = a;
         } else {
-            return Usage();
+            return Usage(kConvertHelp);
         }
     }
     if (in.empty() || out.empty()) {
-        return Usage();
+        return Usage(kConvertHelp);
     }
     if (RefuseSameFile(in, out)) {
         return kExitUsage;

@@ -58,11 +58,6 @@ namespace {
 // Search results are written out this many at a time.
 constexpr std::int64_t kPrintPage = 1000;
 
-int Usage() {
-    std::fputs(kLibraryHelp, stderr);
-    return kExitUsage;
-}
-
 // Tabs and line ends inside a field would break the line-per-patch output.
 std::string Field(std::string text) {
     for (char& c : text) {
@@ -85,7 +80,7 @@ std::unique_ptr<PatchLibrary> OpenLibrary(LibraryCreate create, const WaveCards*
 
 int Import(const std::vector<std::string>& paths) {
     if (paths.empty()) {
-        return Usage();
+        return Usage(kLibraryHelp);
     }
     auto lib = OpenLibrary(LibraryCreate::IfMissing);
     if (!lib) {
@@ -181,7 +176,7 @@ int Search(const std::vector<std::string>& args) {
     std::vector<std::string> rest;
     std::string error;
     if (!ParseQuery(args, 1, 1, *cards, query, rest, error)) {
-        return error.empty() ? Usage() : Fail(error);
+        return error.empty() ? Usage(kLibraryHelp) : Fail(error);
     }
     auto lib = OpenLibrary(LibraryCreate::Never, &*cards);
     if (!lib) {
@@ -217,7 +212,7 @@ int Export(const std::vector<std::string>& args) {
     std::vector<std::string> rest;
     std::string error;
     if (!ParseQuery(args, 1, 2, *cards, query, rest, error)) {
-        return error.empty() ? Usage() : Fail(error);
+        return error.empty() ? Usage(kLibraryHelp) : Fail(error);
     }
     auto lib = OpenLibrary(LibraryCreate::Never, &*cards);
     if (!lib) {
@@ -249,7 +244,7 @@ int Export(const std::vector<std::string>& args) {
 
 int Stats(const std::vector<std::string>& args) {
     if (args.size() != 1) {
-        return Usage();
+        return Usage(kLibraryHelp);
     }
     auto lib = OpenLibrary(LibraryCreate::Never);
     if (!lib) {
@@ -299,11 +294,11 @@ int Similar(const std::vector<std::string>& args) {
         } else if (subject.empty() && !args[i].empty()) {
             subject = args[i];
         } else {
-            return Usage();
+            return Usage(kLibraryHelp);
         }
     }
     if (subject.empty()) {
-        return Usage();
+        return Usage(kLibraryHelp);
     }
     auto lib = OpenLibrary(LibraryCreate::Never);
     if (!lib) {
@@ -415,7 +410,7 @@ int RunLibrary(const std::vector<std::string>& argsIn) {
         return Fail(error);
     }
     if (args.empty()) {
-        return Usage();
+        return Usage(kLibraryHelp);
     }
     const std::string& what = args[0];
     if (what == "import") {

@@ -24,15 +24,6 @@ extern const char* const kExtractSysExHelp =
     "\"Sorry, no SysEx data found.\" and writes no OUT (a file already there is left alone).\n"
     "Exit status: 0 done, 1 nothing found, 2 bad usage or a file that cannot be read or written.\n";
 
-namespace {
-
-int Usage(const char* help) {
-    std::fputs(help, stderr);
-    return kExitUsage;
-}
-
-} // namespace
-
 int RunToMidi(const std::vector<std::string>& args) {
     std::vector<std::string> files;
     std::string name = kConverterTrackName;

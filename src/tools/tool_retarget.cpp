@@ -58,11 +58,6 @@ std::string FindDamage(ByteView data) {
     return {};
 }
 
-int Usage() {
-    std::fputs(kRetargetHelp, stderr);
-    return kExitUsage;
-}
-
 } // namespace
 
 int RunRetarget(const std::vector<std::string>& args) {
@@ -73,24 +68,24 @@ int RunRetarget(const std::vector<std::string>& args) {
         const std::string& a = args[i];
         if (a == "--patch" || a == "--performance" || a == "--rhythm") {
             if (haveTarget || i + 1 >= args.size() || !ParseInt(args[i + 1], target)) {
-                return Usage();
+                return Usage(kRetargetHelp);
             }
             kind = a.substr(2);
             haveTarget = true;
             ++i;
             // NOLINTNEXTLINE(bugprone-branch-clone): an unknown option is a usage error too
         } else if (!a.empty() && a[0] == '-' && a.size() > 1) {
-            return Usage();
+            return Usage(kRetargetHelp);
         } else if (in.empty()) {
             in = a;
         } else if (out.empty()) {
             out = a;
         } else {
-            return Usage();
+            return Usage(kRetargetHelp);
         }
     }
     if (in.empty() || out.empty() || !haveTarget) {
-        return Usage();
+        return Usage(kRetargetHelp);
     }
     if (RefuseSameFile(in, out)) {
         return kExitUsage;

@@ -55,11 +55,6 @@ namespace {
 
 constexpr int kExitBadValue = 1;
 
-int Usage() {
-    std::fputs(kSetHelp, stderr);
-    return kExitUsage;
-}
-
 // What VALUE means for one parameter of one object: a raw value, or a message.
 struct Resolved {
     int value = 0;
@@ -201,7 +196,7 @@ int RunSetFile(const SetArgs& a) {
                     "written to --out");
     }
     if (a.positional.size() != 4) {
-        return Usage();
+        return Usage(kSetHelp);
     }
     if (a.all && a.hasIndex) {
         return Fail("give --index N or --all, not both");
@@ -317,7 +312,7 @@ int RunSetTemp(const SetArgs& a) {
         return Fail("--index, --all and --out go with a FILE, not with --temp");
     }
     if (a.positional.size() != 3) {
-        return Usage();
+        return Usage(kSetHelp);
     }
     if (a.hasPort == a.dryRun) {
         return Fail("--temp needs --port PORT or --dry-run");
@@ -450,7 +445,7 @@ int RunSet(const std::vector<std::string>& args) {
     std::string error;
     if (!ParseArgs(args, a, error)) {
         Fail(error);
-        return Usage();
+        return Usage(kSetHelp);
     }
     return a.hasTemp ? RunSetTemp(a) : RunSetFile(a);
 }

@@ -68,11 +68,6 @@ extern const char* const kBlendHelp =
 
 namespace {
 
-int Usage(const char* help) {
-    std::fputs(help, stderr);
-    return kExitUsage;
-}
-
 // Takes NAME VALUE out of `args` as a number through `parse`; false after a message when it is
 // not one or `valid` refuses it. `what` says which numbers it takes.
 template <typename T, typename Parse, typename Valid>
