@@ -39,11 +39,24 @@ LibrarySighting SightingOf(const SqliteStatement& s) {
     out.patchId = s.Int(1);
     out.time = s.Int(2);
     const std::int64_t how = s.Int(3);
-    out.how = how >= 1 && how <= 3 ? static_cast<SightingKind>(how) : SightingKind::Received;
+    // 0 is only ever a name no sighting holds (`NameHistory`): what an import found.
+    out.how = how >= 0 && how <= 3 ? static_cast<SightingKind>(how) : SightingKind::Received;
     out.file = s.Text(4);
     out.position = static_cast<int>(s.Int(5));
     out.rawName = s.Blob(6);
     out.name = s.Text(7);
+    return out;
+}
+
+// Every sighting the statement gives; nothing when the read fails.
+std::optional<std::vector<LibrarySighting>> ReadSightings(SqliteStatement& s) {
+    std::vector<LibrarySighting> out;
+    while (s.Step()) {
+        out.push_back(SightingOf(s));
+    }
+    if (s.Failed()) {
+        return std::nullopt;
+    }
     return out;
 }
 
@@ -107,7 +120,6 @@ CaptureReport PatchLibrary::Capture(ByteView data, SightingKind how, const std::
 
 std::vector<LibrarySighting> PatchLibrary::Recent(int limit, int offset) {
     error_.clear();
-    std::vector<LibrarySighting> out;
     // Newest sightings first, each sound only at its newest.
     SqliteStatement s(db_, std::string("SELECT ") + kSightingColumns +
                                " FROM sightings s JOIN names n ON n.id = s.name_id"
@@ -115,36 +127,30 @@ std::vector<LibrarySighting> PatchLibrary::Recent(int limit, int offset) {
                                " t.patch_id = s.patch_id ORDER BY t.seen DESC, t.id DESC LIMIT 1)"
                                " ORDER BY s.seen DESC, s.id DESC LIMIT ? OFFSET ?");
     s.Bind(1, std::int64_t{limit}).Bind(2, std::int64_t{offset});
-    while (s.Step()) {
-        out.push_back(SightingOf(s));
-    }
-    if (s.Failed()) {
+    auto out = ReadSightings(s);
+    if (!out) {
         Fail("Can't read the library");
         return {};
     }
-    return out;
+    return *out;
 }
 
 std::vector<LibrarySighting> PatchLibrary::History(std::int64_t id) {
     error_.clear();
-    std::vector<LibrarySighting> out;
     SqliteStatement s(db_, std::string("SELECT ") + kSightingColumns +
                                " FROM sightings s JOIN names n ON n.id = s.name_id"
                                " WHERE s.patch_id = ? ORDER BY s.seen, s.id");
     s.Bind(1, id);
-    while (s.Step()) {
-        out.push_back(SightingOf(s));
-    }
-    if (s.Failed()) {
+    auto out = ReadSightings(s);
+    if (!out) {
         Fail("Can't read the library");
         return {};
     }
-    return out;
+    return *out;
 }
 
 std::vector<LibrarySighting> PatchLibrary::NameHistory(const std::string& name) {
     error_.clear();
-    std::vector<LibrarySighting> out;
     // A name found only by an import counts from the day its sound was added.
     SqliteStatement s(db_, "SELECT coalesce(f.id, 0), n.patch_id,"
                            " coalesce(f.seen, p.added * 1000), coalesce(f.how, 0),"
@@ -154,18 +160,12 @@ std::vector<LibrarySighting> PatchLibrary::NameHistory(const std::string& name) 
                            " t.name_id = n.id ORDER BY t.seen, t.id LIMIT 1)"
                            " WHERE n.fold = ? ORDER BY 3, n.patch_id");
     s.Bind(1, FoldForSearch(TrimSpaces(name)));
-    while (s.Step()) {
-        LibrarySighting sighting = SightingOf(s);
-        if (s.Int(3) == 0) {
-            sighting.how = SightingKind::Imported;
-        }
-        out.push_back(std::move(sighting));
-    }
-    if (s.Failed()) {
+    auto out = ReadSightings(s);
+    if (!out) {
         Fail("Can't read the library");
         return {};
     }
-    return out;
+    return *out;
 }
 
 std::optional<LibraryRow> PatchLibrary::Row(std::int64_t id) {
