@@ -12,6 +12,7 @@
 #include "engine/files/sysex_file.h"
 #include "engine/instrument/memory_map.h"
 #include "engine/sysex/models.h"
+#include "support/area_request.h"
 #include "support/bytes_text.h"
 #include "support/temp_dir.h"
 
@@ -35,12 +36,6 @@
 
 namespace orvex::testing {
 namespace {
-
-Bytes AreaRequest(int area) {
-    Address start{}, size{};
-    EXPECT_TRUE(DumpAreaRange(area, start, size));
-    return BuildRq1(kDefaultSysExHeader, start, size);
-}
 
 // A bank of two valid kits, as user rhythm sets 1 and 2.
 Bytes KitBank(const std::string& first, const std::string& second) {

@@ -5,6 +5,7 @@
 #include "app/dialogs/midi_device_dialog.h"
 #include "app/main/shell.h"
 #include "app_fixture.h"
+#include "support/area_request.h"
 #include "support/dumps.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
@@ -45,12 +46,6 @@ public:
         return std::make_unique<Out>();
     }
 };
-
-Bytes AreaRequest(int area) {
-    Address start{}, size{};
-    EXPECT_TRUE(DumpAreaRange(area, start, size));
-    return BuildRq1(kDefaultSysExHeader, start, size);
-}
 
 class ShellTest : public ::testing::Test {
 protected:

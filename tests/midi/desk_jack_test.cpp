@@ -12,6 +12,7 @@
 #include "engine/midi/rtmidi_port.h"
 #include "engine/sysex/models.h"
 #include "jack_fixture.h"
+#include "support/area_request.h"
 
 #include "../app/app_fixture.h"
 #include "editing/perf_fixtures.h"
@@ -32,12 +33,6 @@
 
 namespace orvex::testing {
 namespace {
-
-Bytes AreaRequest(int area) {
-    Address start{}, size{};
-    EXPECT_TRUE(DumpAreaRange(area, start, size));
-    return BuildRq1(kDefaultSysExHeader, start, size);
-}
 
 class DeskJackTest : public ::testing::Test {
 protected:

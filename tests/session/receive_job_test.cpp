@@ -7,6 +7,7 @@
 #include "engine/session/receive_job.h"
 #include "engine/sysex/models.h"
 #include "engine/sysex/roland.h"
+#include "support/area_request.h"
 #include "support/scripted_dialogs.h"
 
 #include <gtest/gtest.h>
@@ -14,11 +15,7 @@
 namespace orvex {
 namespace {
 
-Bytes AreaRequest(int area) {
-    Address start{}, size{};
-    EXPECT_TRUE(DumpAreaRange(area, start, size));
-    return BuildRq1(kDefaultSysExHeader, start, size);
-}
+using testing::AreaRequest;
 
 class ReceiveJobTest : public ::testing::TestWithParam<bool> {
 protected:
