@@ -1,6 +1,7 @@
 // orvex-tool bank: builds a bank of user patches from patches of other files, slot by slot, and
 // saves it as the organizer saves its destination bank.
 #include "engine/convert/byte_source.h"
+#include "engine/files/atomic_file.h"
 #include "engine/files/sysex_file.h"
 #include "engine/library/patch_bank.h"
 #include "engine/library/patch_scan.h"
@@ -126,11 +127,6 @@ std::optional<FoundPatches> FilePatchesOf(const std::string& path, std::string& 
         std::fprintf(stderr, "orvex-tool: %s: %s\n", path.c_str(), damage.c_str());
     }
     return found;
-}
-
-bool SameFile(const std::string& a, const std::string& b) {
-    std::error_code ec;
-    return std::filesystem::equivalent(a, b, ec) && !ec;
 }
 
 } // namespace
